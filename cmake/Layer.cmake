@@ -1,0 +1,30 @@
+# One layer = one folder = one static library built from the folder's own .cpp
+# files. Its unit tests sit in <layer>/tests/: every *Test.cpp there becomes one
+# test program, so a test file that does not build stops only itself.
+#
+#   pc_add_layer(NAME <layer> [DEPENDS <lower layers and libraries>...]
+#                [EXCLUDE <file names that are chosen elsewhere>...])
+function(pc_add_layer)
+  cmake_parse_arguments(L "" "NAME" "DEPENDS;EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(ex IN LISTS L_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
+  endforeach()
+  add_library(${L_NAME} STATIC ${sources})
+  target_include_directories(${L_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${L_NAME} PUBLIC ${L_DEPENDS})
+endfunction()
+
+#   pc_add_layer_tests(<layer> [extra libraries...])
+function(pc_add_layer_tests layer)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*Test.cpp)
+  foreach(test IN LISTS tests)
+    get_filename_component(stem ${test} NAME_WE)
+    set(target ${layer}_${stem})
+    add_executable(${target} ${test})
+    target_link_libraries(${target} PRIVATE ${layer} ${ARGN} GTest::gtest GTest::gtest_main)
+    gtest_discover_tests(${target}
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1"
+      DISCOVERY_TIMEOUT 60)
+  endforeach()
+endfunction()
