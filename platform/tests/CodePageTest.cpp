@@ -1,0 +1,194 @@
+#include "platform/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+// Each test names the page it needs; the western page is restored after it.
+class CodePage : public ::testing::Test {
+protected:
+    void TearDown() override { plat::SetActiveCodePage(plat::kCodePageWestern); }
+};
+
+// The environment is read at the first use only, so each case runs in a fresh
+// process.
+TEST(CodePageEnvironment, FirstUseHonoursPcCodePage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* value; // null: unset
+        int expected;
+    } cases[] = {{nullptr, 1252}, {"932", 932}, {"1250", 1250}, {"99999", 1252}, {"932x", 1252}, {"", 1252}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "(unset)");
+        EXPECT_EXIT(
+            {
+                if (c.value != nullptr)
+                    setenv("PC_CODEPAGE", c.value, 1);
+                else
+                    unsetenv("PC_CODEPAGE");
+                std::exit(plat::ActiveCodePage() == c.expected ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST_F(CodePage, SetRefusesPagesWithoutConverterAndKeepsTheActiveOne) {
+    ASSERT_TRUE(plat::SetActiveCodePage(932));
+    // 930 is an EBCDIC page: it has a converter but does not keep ASCII.
+    for (int page : {0, -1, 12345, 65001, 930}) {
+        EXPECT_FALSE(plat::SetActiveCodePage(page)) << page;
+        EXPECT_EQ(plat::ActiveCodePage(), 932);
+    }
+    EXPECT_TRUE(plat::SetActiveCodePage(1252));
+    EXPECT_EQ(plat::ActiveCodePage(), 1252);
+}
+
+TEST_F(CodePage, LeadBytesOfTheJapanesePageAndNoneOfTheWesternPage) {
+    ASSERT_TRUE(plat::SetActiveCodePage(932));
+    for (int b = 0; b < 256; ++b) {
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        EXPECT_EQ(plat::IsLeadByte(static_cast<uint8_t>(b)), lead) << std::hex << b;
+    }
+    ASSERT_TRUE(plat::SetActiveCodePage(1252));
+    for (int b = 0; b < 256; ++b)
+        EXPECT_FALSE(plat::IsLeadByte(static_cast<uint8_t>(b))) << std::hex << b;
+}
+
+TEST_F(CodePage, CharNextAndPrevNeverStopInsideADoubleByteCharacter) {
+    ASSERT_TRUE(plat::SetActiveCodePage(932));
+    // U+4E9C is 0x88 0x9F: its trail byte is also a lead byte value, so only a
+    // scan from the start finds the boundaries.
+    const std::string text = "\x88\x9f" "A" "\x82\xa0" "b"s;
+    const struct {
+        size_t offset;
+        size_t next;
+        size_t prev;
+    } cases[] = {{0, 2, 0}, {1, 3, 0}, {2, 3, 0}, {3, 5, 2}, {4, 5, 3}, {5, 6, 3}, {6, 6, 5}, {9, 6, 5}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(plat::CharNext(text, c.offset), c.next) << c.offset;
+        EXPECT_EQ(plat::CharPrev(text, c.offset), c.prev) << c.offset;
+    }
+    // A lead byte at the end, or before a NUL, is a character of one byte.
+    EXPECT_EQ(plat::CharNext("a\x82"s, 1), 2u);
+    EXPECT_EQ(plat::CharNext("\x82\0x"s, 0), 1u);
+
+    ASSERT_TRUE(plat::SetActiveCodePage(1252));
+    EXPECT_EQ(plat::CharNext(text, 0), 1u);
+    EXPECT_EQ(plat::CharPrev(text, 3), 2u);
+}
+
+TEST_F(CodePage, ConvertsToAndFromUtf8) {
+    const struct {
+        int page;
+        std::string codePage;
+        std::string utf8;
+    } cases[] = {
+        {1252, "plain ASCII", "plain ASCII"},
+        {1252, "\x80 caf\xe9 \x9f", "\u20ac caf\u00e9 \u0178"},
+        {1252, "a\0b"s, "a\0b"s},
+        {932, "\x82\xa0\x88\x9f" "A", "\u3042\u4e9cA"},
+        {932, "\xb1", "\uff71"}, // half-width katakana: one byte
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(plat::SetActiveCodePage(c.page));
+        size_t bad = 99;
+        EXPECT_EQ(plat::ToUtf8(c.codePage, &bad), c.utf8) << c.utf8;
+        EXPECT_EQ(bad, 0u);
+        EXPECT_EQ(plat::FromUtf8(c.utf8, &bad), c.codePage) << c.utf8;
+        EXPECT_EQ(bad, 0u);
+    }
+}
+
+TEST_F(CodePage, ReplacesWhatCannotBeConverted) {
+    const struct {
+        int page;
+        std::string codePage;
+        std::string utf8;
+        size_t bad;
+    } toUtf8[] = {
+        // The gaps of the western page survive as control characters.
+        {1252, "a\x81z", "a\u0081z", 1},
+        {932, "a\x82", "a\ufffd", 1},          // lead byte cut off at the end
+        {932, "\x82 b", "\ufffd b", 1},        // lead byte before a byte that cannot follow it
+        {932, "\xfd\xa0", "\ufffd\ufffd", 2},  // bytes the page does not define
+    };
+    for (const auto& c : toUtf8) {
+        ASSERT_TRUE(plat::SetActiveCodePage(c.page));
+        size_t bad = 0;
+        EXPECT_EQ(plat::ToUtf8(c.codePage, &bad), c.utf8);
+        EXPECT_EQ(bad, c.bad);
+    }
+    const struct {
+        int page;
+        std::string utf8;
+        std::string codePage;
+        size_t bad;
+    } fromUtf8[] = {
+        {1252, "\u3042x", "?x", 1},             // not in the page
+        {1252, "\u0081", "\x81", 0},            // back to its gap
+        {932, "\u0081", "?", 1},                // the Japanese page has no such gap
+        {1252, "a\xff\xc3", "a??", 2},          // not UTF-8, and a cut-off sequence
+        {1252, "\xed\xa0\x80", "???", 3},       // an encoded surrogate is not UTF-8
+        {932, "\u00e9", "?", 1},
+    };
+    for (const auto& c : fromUtf8) {
+        ASSERT_TRUE(plat::SetActiveCodePage(c.page));
+        size_t bad = 0;
+        EXPECT_EQ(plat::FromUtf8(c.utf8, &bad), c.codePage);
+        EXPECT_EQ(bad, c.bad);
+    }
+}
+
+// True when text is well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                      : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        uint32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<uint8_t>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        const uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < minimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+TEST_F(CodePage, EveryByteSequenceConvertsToValidUtf8) {
+    // Every pair of bytes, ending with a lead byte cut off.
+    std::string pairs;
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            pairs += static_cast<char>(first);
+            pairs += static_cast<char>(second);
+        }
+    }
+    pairs += '\x82';
+    for (int page : {1252, 932}) {
+        ASSERT_TRUE(plat::SetActiveCodePage(page));
+        const std::string utf8 = plat::ToUtf8(pairs);
+        EXPECT_TRUE(IsValidUtf8(utf8)) << page;
+        // The raw pairs are mostly not UTF-8: every byte comes out as one
+        // byte of the page, never more.
+        size_t bad = 0;
+        const std::string back = plat::FromUtf8(pairs, &bad);
+        EXPECT_GT(bad, 0u);
+        EXPECT_LE(back.size(), pairs.size());
+    }
+}
+
+} // namespace
