@@ -1,0 +1,235 @@
+// The sample data disc as the build leaves it in <build>/disc/: its edition
+// text table and cache, read through the text table, and its sample blob
+// file, read through the resource file reader.
+
+#include "foundation/AFErrorState.h"
+#include "foundation/MMResourceFile.h"
+#include "foundation/SKUTextTable.h"
+#include "foundation/UUFixedString.h"
+#include "foundation/UUStrings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kDisc = PC_DISC_FOLDER "/";
+const std::string kData = PC_DATA_FOLDER "/";
+
+// The date the build gives the disc's text file: 2001-01-01 12:00:00 as a DOS
+// date and time.
+constexpr uint32_t kDiscTextDateTime = 0x2A216000;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The numbers of the edition's texts that the program looks up by number.
+const uint32_t kEditionTexts[] = {1, 100, 135, 136, 157, 162, 163, 375000, 375001, 425, 426, 427, 428};
+
+class DiscTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/disc-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        fRoot = std::string(pattern) + "/";
+        const char* cache = std::getenv("XDG_CACHE_HOME");
+        fHadCache = cache != nullptr;
+        if (cache) {
+            fSavedCache = cache;
+        }
+        setenv("XDG_CACHE_HOME", (fRoot + "cache/").c_str(), 1);
+        ASSERT_TRUE(fDisc.Set(kDisc.c_str()));
+    }
+    void TearDown() override {
+        UUSetEditionTextTable(nullptr);
+        AFErrorState::Clear();
+        if (fHadCache) {
+            setenv("XDG_CACHE_HOME", fSavedCache.c_str(), 1);
+        } else {
+            unsetenv("XDG_CACHE_HOME");
+        }
+        fs::remove_all(fRoot);
+    }
+
+    std::string fRoot;
+    bool fHadCache = false;
+    std::string fSavedCache;
+    UUDirectory fDisc;
+};
+
+TEST_F(DiscTest, TheTextTableHasTheEditionTextsAndItsCacheIsTheTablesOwn) {
+    SKUTextTable* table = SKUTextTable::Create(fDisc, "System");
+    ASSERT_NE(table, nullptr);
+    for (const uint32_t number : kEditionTexts) {
+        const char* text = table->Find(number);
+        ASSERT_NE(text, nullptr) << number;
+        EXPECT_GT(std::strlen(text), 0u) << number;
+        EXPECT_LT(std::strlen(text), 256u) << number << ": longer than a looked-up text keeps";
+    }
+    EXPECT_STREQ(table->Find(1), "Fenk Folivant");
+    EXPECT_STREQ(table->Find(375001), "Missing CD");
+    EXPECT_STREQ(table->Find(kAFErrorCaptionNumber), kAFErrorCaptionDefault);
+    EXPECT_STREQ(table->Find(kAFUnknownFileNumber), kAFUnknownFileDefault);
+    EXPECT_STREQ(table->Find(kAFUnknownErrorNumber), kAFUnknownErrorDefault);
+    EXPECT_STREQ(table->Find(kAFUnknownSystemErrorNumber), kAFUnknownSystemErrorDefault);
+    EXPECT_EQ(table->SourceDateTime(), kDiscTextDateTime) << "the build dates the text file";
+    SKUTextTable::Delete(table);
+
+    // The table parsed the disc's text file (this test's cache folder was
+    // empty) and wrote its cache: the disc's cache has the same bytes.
+    UUDirectory cacheDirectory;
+    ASSERT_TRUE(SKUTextTable::CacheDirectory(fDisc, cacheDirectory));
+    const std::string written = ReadFile(std::string(cacheDirectory.Text()) + "System.itx");
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written, ReadFile(kDisc + "System.itx"));
+}
+
+TEST_F(DiscTest, TheDiscCacheLoadsByItselfIntoTheSameTable) {
+    SKUTextTable* parsed = SKUTextTable::Create(fDisc, "System");
+    ASSERT_NE(parsed, nullptr);
+
+    // A folder without the text file, whose cache is the disc's.
+    const std::string folder = fRoot + "cache-only/";
+    fs::create_directories(folder);
+    UUDirectory cacheOnly;
+    ASSERT_TRUE(cacheOnly.Set(folder.c_str()));
+    UUDirectory cacheDirectory;
+    ASSERT_TRUE(SKUTextTable::CacheDirectory(cacheOnly, cacheDirectory));
+    fs::create_directories(cacheDirectory.Text());
+    fs::copy_file(kDisc + "System.itx", std::string(cacheDirectory.Text()) + "System.itx");
+    SKUTextTable* cached = SKUTextTable::Create(cacheOnly, "System");
+    ASSERT_NE(cached, nullptr);
+
+    EXPECT_EQ(cached->Count(), parsed->Count());
+    EXPECT_EQ(cached->SourceDateTime(), kDiscTextDateTime);
+    std::vector<uint32_t> numbers(std::begin(kEditionTexts), std::end(kEditionTexts));
+    for (uint32_t i = 0; i <= static_cast<uint32_t>(kAFErrorCodeCount); ++i) {
+        numbers.push_back(kAFErrorMessageList * 1000 + i);
+    }
+    for (const uint32_t number : numbers) {
+        const char* a = parsed->Find(number);
+        const char* b = cached->Find(number);
+        EXPECT_EQ(a == nullptr, b == nullptr) << number;
+        if (a && b) {
+            EXPECT_STREQ(a, b) << number;
+        }
+    }
+    SKUTextTable::Delete(cached);
+    SKUTextTable::Delete(parsed);
+}
+
+TEST_F(DiscTest, EveryErrorCodeHasItsOwnMessage) {
+    SKUTextTable* table = SKUTextTable::Create(fDisc, "System");
+    ASSERT_NE(table, nullptr);
+    const uint32_t first = kAFErrorMessageList * 1000;
+
+    // One entry per code, in one run without a gap, each keyed by a code's
+    // exact name: the lookup takes the first entry that starts with the name,
+    // so a name followed by anything but ':' or '=' would be taken for
+    // another code's entry.
+    EXPECT_EQ(table->Find(first + kAFErrorCodeCount), nullptr);
+    for (int32_t code = 0; code < kAFErrorCodeCount; ++code) {
+        const std::string name = AFErrorCodeName(code);
+        const char* entry = nullptr;
+        for (uint32_t i = 0; i < static_cast<uint32_t>(kAFErrorCodeCount); ++i) {
+            const char* text = table->Find(first + i);
+            ASSERT_NE(text, nullptr) << "list 425 ends at entry " << i;
+            if (!entry && std::strncmp(text, name.c_str(), name.size()) == 0) {
+                entry = text;
+            }
+        }
+        ASSERT_NE(entry, nullptr) << name << " has no entry";
+        const char separator = entry[name.size()];
+        EXPECT_TRUE(separator == ':' || separator == '=') << entry;
+        if (separator == '=') {
+            bool known = false;
+            for (int32_t other = 0; other < kAFErrorCodeCount; ++other) {
+                known = known || std::string(entry + name.size() + 1) == AFErrorCodeName(other);
+            }
+            EXPECT_TRUE(known) << entry << ": an alias names a code";
+        }
+    }
+
+    // Through the error box's own formatting: every code but the user error
+    // (which shows the caller's text) has a message, and the messages of the
+    // resource files name the file.
+    UUSetEditionTextTable(table);
+    const UUDirectory noFolder;
+    for (int32_t code = 1; code < kAFErrorCodeCount; ++code) {
+        if (code == AFE_USER_ERROR) {
+            continue;
+        }
+        AFErrorState::Clear();
+        AFErrorState::Record(code, noFolder, "Probe.mmb", 0);
+        const std::string message = AFErrorState::MessageText();
+        EXPECT_NE(message, kAFUnknownErrorDefault) << AFErrorCodeName(code);
+        EXPECT_EQ(message.find('%'), std::string::npos) << message;
+        if (code >= MME_PICTURE_RESOURCE_FILE_NOT_FOUND) {
+            EXPECT_NE(message.find("Probe.mmb"), std::string::npos) << message;
+        }
+    }
+    UUFixedString text;
+    EXPECT_TRUE(UUGetListString(375, 0, text));
+    EXPECT_STREQ(text.Text(), table->Find(375000));
+    AFErrorState::Clear();
+    UUSetEditionTextTable(nullptr);
+    SKUTextTable::Delete(table);
+}
+
+// The disc's blob file, read as a named-subfile container.
+class SampleBlobFile : public MMResourceFileWithNamedSubfiles {
+public:
+    SampleBlobFile() : MMResourceFileWithNamedSubfiles(kMMBlobErrorBase) {}
+    const char* Extension() const override { return kMMBlobExtension; }
+    const char* KindName() const override { return kMMBlobKindName; }
+};
+
+TEST_F(DiscTest, TheSampleContainerHoldsItsSources) {
+    struct Entry {
+        const char* name;
+        uint32_t value;
+        const char* source;
+    };
+    const Entry entries[] = {
+        {"greeting", 1, "greeting.txt"},
+        {"colors", 2, "colors.txt"},
+        {"thanks", 3, "thanks.txt"},
+    };
+    const int32_t n = static_cast<int32_t>(std::size(entries));
+
+    AFErrorState::Clear();
+    SampleBlobFile file;
+    ASSERT_TRUE(file.Open(fDisc, "Sample.mmb", true, true)) << "code " << AFErrorState::Code();
+    EXPECT_EQ(file.FileNumber(), 1);
+    ASSERT_EQ(file.EntryCount(), n);
+    // The container's header and names, then the blob header (sub-version,
+    // shared size, record size: 10 bytes), then the entries.
+    EXPECT_EQ(file.EntryOffset(0), static_cast<uint32_t>(kMMOffsetTableOffset + 4 * (n + 1) + 2 + 36 * n + 10));
+    for (int32_t i = 0; i < n; ++i) {
+        EXPECT_STREQ(file.SubfileName(i), entries[i].name);
+        EXPECT_EQ(file.SubfileValue(i), entries[i].value);
+        const std::string expected = ReadFile(kData + "containers/" + entries[i].source);
+        ASSERT_EQ(file.EntrySize(i), static_cast<int32_t>(expected.size())) << entries[i].name;
+        std::string bytes(expected.size(), '\0');
+        ASSERT_TRUE(file.Stream().Seek(static_cast<int32_t>(file.EntryOffset(i)), kUUSeekBegin));
+        ASSERT_TRUE(file.Stream().ReadBytes(bytes.data(), static_cast<int32_t>(bytes.size())));
+        EXPECT_EQ(bytes, expected) << entries[i].name;
+    }
+    EXPECT_TRUE(file.CloseIfOpen());
+    EXPECT_TRUE(AFErrorState::NoErrorPending());
+}
+
+} // namespace
