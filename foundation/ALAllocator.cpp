@@ -3,6 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// An allocator that recycles blocks itself (none does) must unpoison them.
+// The reserved words of the header and the reserved tail are never written
+// nor read: under AddressSanitizer they are poisoned, so that an overrun just
+// past an engine object (or an underrun into its header) is caught as it would
+// be for a plain malloc block.
+#define PC_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#else
+#define PC_POISON(address, size) ((void)(address), (void)(size))
+#endif
+
 constinit std::atomic<ALAllocator*> ALDefaultAllocator{nullptr};
 constinit std::atomic<ALAllocator*> ALObjectAllocator{nullptr};
 constinit std::atomic<ALAllocator*> UUListNodeAllocator{nullptr};
@@ -154,6 +166,8 @@ void* ALNewBlock(size_t size, size_t alignment, ALAllocator* allocator) noexcept
     BlockHeader* header = reinterpret_cast<BlockHeader*>(object - kALBlockHeaderSize);
     header->fAllocator = allocator;
     header->fBase = block;
+    PC_POISON(header->fReserved, sizeof header->fReserved);
+    PC_POISON(reinterpret_cast<void*>(object + size), kALBlockTailSize);
     return reinterpret_cast<void*>(object);
 }
 

@@ -253,22 +253,39 @@ constexpr size_t kMediumMaxOffset = 0x4000;
 constexpr size_t kMediumDirectLength = 33;
 constexpr size_t kFarDirectLength = 9;
 constexpr size_t kStartRunMax = 238;
+constexpr uint32_t kMaxLazyTries = 2;
 
 struct LZOLevel {
-    uint32_t fLazyTries;
-    size_t fGoodLength;
-    size_t fLazyLimit;
-    uint32_t fChainCount;
-    bool fShortenFarMatches;
+    uint32_t fLazyTries;     // later positions tried for a better match
+    size_t fGoodLength;      // a match this long cuts the search to a quarter
+    size_t fLazyLimit;       // matches this long are taken without trying later ones
+    uint32_t fChainCount;    // candidates searched per position
+    bool fShortenFarMatches; // trade a medium or far match for a cheaper shorter one
 };
 
 constexpr LZOLevel kLevels[kMMLZOMaxLevel] = {
-    {0, 4, 4, 4, false},          {0, 4, 4, 8, false},     {0, 4, 4, 16, false},
-    {1, 4, 4, 16, false},         {1, 8, 16, 32, false},   {1, 8, 16, 128, false},
-    {2, 8, 32, 256, false},       {2, 32, 128, 2048, true}, {2, 2048, 2048, 4096, true},
+    {0, 4, 4, 4, false},         // 1
+    {0, 4, 4, 8, false},         // 2
+    {0, 4, 4, 16, false},        // 3
+    {1, 4, 4, 16, false},        // 4
+    {1, 8, 16, 32, false},       // 5
+    {1, 8, 16, 128, false},      // 6
+    {2, 8, 32, 256, false},      // 7
+    {2, 32, 128, 2048, true},    // 8
+    {2, 2048, 2048, 4096, true}, // 9
 };
+constexpr bool LazyTriesFit() {
+    for (const LZOLevel& level : kLevels) {
+        if (level.fLazyTries > kMaxLazyTries) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(LazyTriesFit());
 
-// Positions are stored plus one, so 0 means none.
+// The search structures over the input, which is held whole: matches reach
+// back at most kWindow bytes. Positions are stored plus one, so 0 means none.
 struct LZODictionary {
     size_t fHead[kChainCount];
     size_t fPrev[kPrevRing];
@@ -291,7 +308,7 @@ struct LZOSearch {
 // `literals` literals precede it (since the previous match or the stream
 // start); 0 when the match cannot be coded there.
 size_t MatchCost(size_t length, size_t offset, size_t literals) {
-    if (length < 2 || offset == 0) {
+    if (length < 2 || offset == 0 || offset > kWindow) {
         return 0;
     }
     if (length == 2) {
@@ -305,9 +322,6 @@ size_t MatchCost(size_t length, size_t offset, size_t literals) {
         return offset <= kThreeByteMaxOffset ? 2 : 0;
     }
     const size_t direct = offset <= kMediumMaxOffset ? kMediumDirectLength : kFarDirectLength;
-    if (offset > kWindow) {
-        return 0;
-    }
     return length <= direct ? 3 : 3 + 1 + (length - direct - 1) / 255;
 }
 
@@ -372,7 +386,7 @@ private:
     size_t fOut = 0;
     bool fHaveMatch = false;
     size_t fSlot = 0; // output index of the last match's trailing-literal byte
-    LZOSearch fSearches[3];
+    LZOSearch fSearches[kMaxLazyTries + 1]; // at the position and the ones tried after it
 };
 
 uint32_t TripleHash(const uint8_t* p) {

@@ -69,5 +69,8 @@ std::vector<MonitorInfo> Monitors();
 // The monitor holding the point, else the nearest one; false when there is
 // no monitor.
 bool MonitorAt(Point screenPoint, MonitorInfo& monitor);
+// The bits per pixel of the monitor (one of Monitors(), found by its name and
+// box); 0 when no such monitor exists now. Asked on the UI thread.
+int32_t MonitorDepth(const MonitorInfo& monitor);
 
 } // namespace plat

@@ -236,4 +236,18 @@ bool MonitorAt(Point screenPoint, MonitorInfo& monitor) {
     return true;
 }
 
+int32_t MonitorDepth(const MonitorInfo& monitor) {
+    int32_t depth = 0;
+    CallOnUiThread([&monitor, &depth] {
+        if (!ws::GuiActive()) return;
+        for (QScreen* screen : QGuiApplication::screens()) {
+            if (screen->name().toStdString() == monitor.name && ws::ToBox(screen->geometry()) == monitor.box) {
+                depth = screen->depth();
+                return;
+            }
+        }
+    });
+    return depth;
+}
+
 } // namespace plat

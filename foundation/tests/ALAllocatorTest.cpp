@@ -514,3 +514,17 @@ TEST(ALMemory, CanReadAndCanWriteFollowTheMemoryMap) {
 }
 
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The reserved tail is poisoned, so a write just past an engine object is an
+// error the sanitizer reports, as it would be for a plain malloc block.
+TEST(ALAllocatorDeathTest, OverrunIntoTheReservedTailIsCaught) {
+    EXPECT_DEATH(
+        {
+            char* volatile text = new char[10];
+            text[10] = 'x';
+            delete[] text;
+        },
+        "heap-buffer-overflow|use-after-poison");
+}
+#endif
