@@ -92,23 +92,25 @@ bool MMEncodedImage::IsValid() const {
     const int64_t end = Word(fBlock, 2 * height);
     if (end > size) return false;
 
+    // The tables first, so that every run list read below lies in the block.
+    if (pixelStart > end) return false;
     for (int64_t r = 0; r < height; ++r) {
         const int64_t runStart = Word(fBlock, r);
         if (r == 0 ? runStart < tables : runStart <= Word(fBlock, r - 1)) return false;
-        const int64_t runEnd = r + 1 < height ? Word(fBlock, r + 1) : pixelStart;
-        if (runEnd <= runStart) return false;
-        const int64_t rowPixels = Word(fBlock, height + r);
-        const int64_t nextPixels = Word(fBlock, height + r + 1);
-        if (nextPixels < rowPixels) return false;
+        if (Word(fBlock, height + r + 1) < Word(fBlock, height + r)) return false;
+    }
+    if (Word(fBlock, height - 1) >= pixelStart) return false;
 
+    for (int64_t r = 0; r < height; ++r) {
+        const int64_t runEnd = r + 1 < height ? Word(fBlock, r + 1) : pixelStart;
         int64_t opaque = 0;
-        const int64_t reached = WalkRuns(fBlock, runStart, runEnd, width,
+        const int64_t reached = WalkRuns(fBlock, Word(fBlock, r), runEnd, width,
                                          [&](bool transparent, int64_t, int64_t n, int64_t) {
                                              if (!transparent) opaque += n;
                                              return true;
                                          });
         if (reached != width) return false;
-        if (nextPixels - rowPixels != opaque * bytesPerPixel) return false;
+        if (Word(fBlock, height + r + 1) - Word(fBlock, height + r) != opaque * bytesPerPixel) return false;
     }
     return true;
 }
@@ -216,12 +218,13 @@ void MMEncodedImage::DrawRows(MMBlitRequest& request, MMRowKernel kernel) const 
     const int64_t rows = int64_t{destination.fBounds.fBottom} - destination.fBounds.fTop;
     const int64_t columns = int64_t{destination.fBounds.fRight} - destination.fBounds.fLeft;
     const int64_t x0 = (walk->fSourceX >> 16) - fBounds.fLeft;
-    // The highest column sampled: the first for a walk to the left, the last
-    // for one to the right; never beyond the image or the scratch row.
-    const int64_t xLast = (walk->fSourceX + (columns - 1) * walk->fStepX) >> 16;
-    int64_t highest = std::max(x0, xLast - fBounds.fLeft);
-    highest = std::min({highest, width - 1, scratchColumns - 1});
-    if (x0 < 0 || x0 > highest) return;
+    // The columns sampled lie between the first destination pixel's and the
+    // last one's; the set-up keeps them inside the image (and the narrowing
+    // above inside the scratch row). A request that does not is not drawn.
+    const int64_t xLast = ((walk->fSourceX + (columns - 1) * walk->fStepX) >> 16) - fBounds.fLeft;
+    const int64_t lowest = std::min(x0, xLast);
+    const int64_t highest = std::max(x0, xLast);
+    if (columns < 1 || lowest < 0 || highest >= std::min(width, scratchColumns)) return;
     const int64_t decoded = highest + 1;
     const uint8_t clearByte = bytesPerPixel == 4 ? kMMClear : 0;
 

@@ -171,6 +171,10 @@ public:
     // Moves just past the chunk, also when the identifier did not match.
     bool Skip();
 
+    // Leaves the reader invalid (an owner found the chunk's contents
+    // damaged); Skip still moves past the chunk.
+    void Invalidate() { fValid = false; }
+
     int32_t Id() const { return fId; }
     int32_t TotalLength() const { return fTotalLength; }
     int32_t HeaderLength() const { return fHeaderLength; }

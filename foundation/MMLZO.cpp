@@ -11,24 +11,132 @@
 
 namespace {
 
+// The copies of the decoder's hot loop. Most literal runs and matches are a
+// few bytes long, too short for a call to memcpy to pay; these copy them with
+// fixed-size unaligned loads and stores instead (a memcpy of a constant size
+// compiles to one move). Like the plain copies they stand for, they read only
+// the bytes they copy and write nothing outside to[0, n).
+
+uint64_t Load8(const uint8_t* p) {
+    uint64_t value;
+    std::memcpy(&value, p, 8);
+    return value;
+}
+void Store8(uint8_t* p, uint64_t value) { std::memcpy(p, &value, 8); }
+uint32_t Load4(const uint8_t* p) {
+    uint32_t value;
+    std::memcpy(&value, p, 4);
+    return value;
+}
+void Store4(uint8_t* p, uint32_t value) { std::memcpy(p, &value, 4); }
+
+// 1 to 3 bytes between places that do not overlap, without a branch.
+inline void CopyFewBytes(uint8_t* to, const uint8_t* from, size_t n) {
+    const uint8_t first = from[0];
+    const uint8_t middle = from[n / 2];
+    const uint8_t last = from[n - 1];
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
+}
+
+// n bytes between places that do not overlap. Up to 16 bytes as two moves
+// that may cover the middle twice (both are loaded before either is stored).
+inline void CopyBytes(uint8_t* to, const uint8_t* from, size_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        const uint64_t head = Load8(from);
+        const uint64_t tail = Load8(from + n - 8);
+        Store8(to, head);
+        Store8(to + n - 8, tail);
+    } else if (n >= 4) {
+        const uint32_t head = Load4(from);
+        const uint32_t tail = Load4(from + n - 4);
+        Store4(to, head);
+        Store4(to + n - 4, tail);
+    } else if (n > 0) {
+        CopyFewBytes(to, from, n);
+    }
+}
+
+// n bytes from `offset` bytes back where offset < n, for the long ones of
+// these matches (n > 16 when offset < 8, see CopyMatchBytes). The copy reads
+// bytes it has just written, so it repeats the last `offset` bytes as a
+// pattern: from its start on, to[i] equals to[i - d] for every multiple d of
+// offset with i - d >= -offset. Eight bytes at a time are taken from such a
+// distance d of at least 8, so that each load reads only bytes written
+// before it.
+inline void CopyRepeating(uint8_t* to, size_t offset, size_t n) {
+    if (offset == 1) {
+        std::memset(to, to[-1], n);
+        return;
+    }
+    size_t i = 0;
+    size_t distance = offset;
+    if (offset < 8) {
+        // The first eight bytes one by one, then from the smallest multiple
+        // of offset that is 8 or more (8 to 14).
+        const uint8_t* from = to - offset;
+        for (; i < 8; ++i) {
+            to[i] = from[i];
+        }
+        distance = (8 + offset - 1) / offset * offset;
+    }
+    for (; i + 8 <= n; i += 8) {
+        Store8(to + i, Load8(to + i - distance));
+    }
+    if (i < n) {
+        // The last bytes as one move ending at n. It reads to[n - 8 -
+        // distance, n - distance): written already (n - distance <= n - 8 <
+        // i), and inside the pattern because n - 8 - distance >= -offset
+        // (distance is the offset itself, or n > 16 and distance - offset
+        // is at most 7).
+        Store8(to + n - 8, Load8(to + n - 8 - distance));
+    }
+}
+
+// A match's n bytes from `offset` back, overlapping or not. A match from
+// fewer than 8 bytes back reads what the last few stores wrote, and a wide
+// load of bytes that several narrower stores wrote cannot take them from the
+// stores: it waits until they reach the cache. So short matches from near
+// by go byte by byte (the common offset 4 of 32-bit pixels); the rest with
+// wide moves.
+inline void CopyMatchBytes(uint8_t* to, size_t offset, size_t n) {
+    if (offset < 8 && n <= 16) {
+        const uint8_t* from = to - offset;
+        for (size_t i = 0; i < n; ++i) {
+            to[i] = from[i];
+        }
+    } else if (offset >= n) {
+        CopyBytes(to, to - offset, n);
+    } else {
+        CopyRepeating(to, offset, n);
+    }
+}
+
 // Reading position and writing position of one decoding run, with the checks
-// that keep both inside their buffers.
+// that keep both inside their buffers. The positions are pointers into the
+// buffers (fIn from fInput to fInputEnd, fOut from fOutput to fOutputEnd).
 class LZODecoder {
 public:
     LZODecoder(const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize)
-        : fInput(input), fInputSize(inputSize), fOutput(output), fOutputSize(outputSize) {}
+        : fInput(input), fInputEnd(input + inputSize), fOutput(output), fOutputEnd(output + outputSize), fIn(input),
+          fOut(output) {}
 
     MMLZODecodeResult Run();
 
 private:
-    bool HasInput(size_t n) const { return n <= fInputSize - fIn; }
+    size_t InputLeft() const { return static_cast<size_t>(fInputEnd - fIn); }
+    size_t OutputLeft() const { return static_cast<size_t>(fOutputEnd - fOut); }
+    size_t Written() const { return static_cast<size_t>(fOut - fOutput); }
 
     // The next input byte into `byte`; false (input overrun) at the end.
     bool Next(uint32_t& byte) {
-        if (fIn >= fInputSize) {
+        if (fIn == fInputEnd) {
             return Fail(kMMLZOInputOverrun);
         }
-        byte = fInput[fIn++];
+        byte = *fIn++;
         return true;
     }
 
@@ -50,39 +158,44 @@ private:
     }
 
     bool CopyLiterals(size_t n) {
-        if (!HasInput(n)) {
+        if (n > InputLeft()) {
             return Fail(kMMLZOInputOverrun);
         }
-        const size_t room = fOutputSize - fOut;
-        const size_t copied = std::min(n, room);
-        if (copied > 0) {
-            std::memcpy(fOutput + fOut, fInput + fIn, copied);
-        }
+        const size_t copied = std::min(n, OutputLeft());
+        CopyBytes(fOut, fIn, copied);
         fOut += copied;
         fIn += copied;
         return copied == n || Fail(kMMLZOOutputOverrun);
     }
 
+    // The 1 to 3 literals after a match.
+    bool CopyTrailingLiterals(size_t n) {
+        if (n > InputLeft()) {
+            return Fail(kMMLZOInputOverrun);
+        }
+        if (n > OutputLeft()) {
+            return CopyLiterals(n); // stops at the output size
+        }
+        CopyFewBytes(fOut, fIn, n);
+        fOut += n;
+        fIn += n;
+        return true;
+    }
+
     bool CopyMatch(size_t offset, size_t length) {
-        if (offset > fOut) {
+        if (offset > Written()) {
             return Fail(kMMLZOLookBehindOverrun);
         }
-        const size_t room = fOutputSize - fOut;
-        const size_t copied = std::min(length, room);
-        uint8_t* to = fOutput + fOut;
-        const uint8_t* from = to - offset;
-        if (offset >= copied) {
-            if (copied > 0) {
-                std::memcpy(to, from, copied);
-            }
-        } else {
-            // Overlapping: byte by byte, so the copy repeats the pattern.
-            for (size_t i = 0; i < copied; ++i) {
-                to[i] = from[i];
-            }
+        const size_t room = OutputLeft();
+        if (length <= room) {
+            CopyMatchBytes(fOut, offset, length);
+            fOut += length;
+            return true;
         }
-        fOut += copied;
-        return copied == length || Fail(kMMLZOOutputOverrun);
+        // Only the first bytes fit.
+        CopyMatchBytes(fOut, offset, room);
+        fOut += room;
+        return Fail(kMMLZOOutputOverrun);
     }
 
     bool Fail(MMLZOError error) {
@@ -90,12 +203,16 @@ private:
         return false;
     }
 
-    const uint8_t* fInput;
-    size_t fInputSize;
-    uint8_t* fOutput;
-    size_t fOutputSize;
-    size_t fIn = 0;
-    size_t fOut = 0;
+    MMLZODecodeResult Stop() const {
+        return MMLZODecodeResult{fError, static_cast<size_t>(fIn - fInput), Written()};
+    }
+
+    const uint8_t* const fInput;
+    const uint8_t* const fInputEnd;
+    uint8_t* const fOutput;
+    uint8_t* const fOutputEnd;
+    const uint8_t* fIn;
+    uint8_t* fOut;
     MMLZOError fError = kMMLZOOk;
 };
 
@@ -106,20 +223,23 @@ enum class LZOState {
     kMatch,        // B: the instruction byte has been read
 };
 
+// The largest short match (t >= 64) with its literals: its second byte, 3
+// literals and the next instruction byte to read; 8 + 3 bytes to write.
+constexpr size_t kShortMatchInput = 5;
+constexpr size_t kShortMatchOutput = 11;
+
 MMLZODecodeResult LZODecoder::Run() {
-    const auto stop = [this]() { return MMLZODecodeResult{fError, fIn, fOut}; };
     uint32_t t = 0;
     LZOState state = LZOState::kLiteralRun;
 
-    if (fInputSize > 0 && fInput[0] > 17) {
-        fIn = 1;
-        const size_t n = fInput[0] - 17u;
+    if (fIn != fInputEnd && *fIn > 17) {
+        const size_t n = *fIn++ - 17u;
         if (!CopyLiterals(n)) {
-            return stop();
+            return Stop();
         }
         if (n < 4) {
             if (!Next(t)) {
-                return stop();
+                return Stop();
             }
             state = LZOState::kMatch;
         } else {
@@ -128,31 +248,69 @@ MMLZODecodeResult LZODecoder::Run() {
     }
 
     for (;;) {
+        if (state == LZOState::kMatch) {
+            // The commonest instruction, a short match and the literals
+            // behind it, while both buffers hold its largest form: the room
+            // is checked once for all of it. The general steps below take
+            // over near the ends, so a stream stops exactly where they say.
+            while (t >= 64 && InputLeft() >= kShortMatchInput && OutputLeft() >= kShortMatchOutput) {
+                const size_t offset = 1 + ((t >> 2) & 7) + (size_t{*fIn++} << 3);
+                if (offset > Written()) {
+                    Fail(kMMLZOLookBehindOverrun);
+                    return Stop();
+                }
+                const size_t length = (t >> 5) + 1;
+                if (offset < 8) {
+                    // 3 to 8 bytes from near by, byte by byte as in
+                    // CopyMatchBytes; the first three unconditionally.
+                    const uint8_t* from = fOut - offset;
+                    fOut[0] = from[0];
+                    fOut[1] = from[1];
+                    fOut[2] = from[2];
+                    for (size_t i = 3; i < length; ++i) {
+                        fOut[i] = from[i];
+                    }
+                } else {
+                    CopyMatchBytes(fOut, offset, length);
+                }
+                fOut += length;
+                const size_t trailing = t & 3u; // t is the byte two before fIn
+                if (trailing == 0) {
+                    state = LZOState::kLiteralRun;
+                    break;
+                }
+                CopyFewBytes(fOut, fIn, trailing);
+                fOut += trailing;
+                fIn += trailing;
+                t = *fIn++;
+            }
+        }
+
         size_t length = 0;
         size_t offset = 0;
         if (state == LZOState::kLiteralRun) {
             if (!Next(t)) {
-                return stop();
+                return Stop();
             }
             if (t < 16) {
                 size_t run = t;
                 if (t == 0 && !ExtendedLength(15, run)) {
-                    return stop();
+                    return Stop();
                 }
                 if (!CopyLiterals(run + 3)) {
-                    return stop();
+                    return Stop();
                 }
                 state = LZOState::kAfterLongRun;
                 continue;
             }
         } else if (state == LZOState::kAfterLongRun) {
             if (!Next(t)) {
-                return stop();
+                return Stop();
             }
             if (t < 16) {
                 uint32_t next = 0;
                 if (!Next(next)) {
-                    return stop();
+                    return Stop();
                 }
                 length = 3;
                 offset = 2049 + (t >> 2) + (size_t{next} << 2);
@@ -166,39 +324,39 @@ MMLZODecodeResult LZODecoder::Run() {
             if (t >= 64) {
                 uint32_t next = 0;
                 if (!Next(next)) {
-                    return stop();
+                    return Stop();
                 }
                 length = (t >> 5) + 1;
                 offset = 1 + ((t >> 2) & 7) + (size_t{next} << 3);
             } else if (t >= 32) {
                 length = (t & 31) + 2;
                 if ((t & 31) == 0 && !ExtendedLength(31 + 2, length)) {
-                    return stop();
+                    return Stop();
                 }
                 if (!Next(d0) || !Next(d1)) {
-                    return stop();
+                    return Stop();
                 }
                 offset = 1 + (d0 >> 2) + (size_t{d1} << 6);
             } else if (t >= 16) {
                 length = (t & 7) + 2;
                 if ((t & 7) == 0 && !ExtendedLength(7 + 2, length)) {
-                    return stop();
+                    return Stop();
                 }
                 if (!Next(d0) || !Next(d1)) {
-                    return stop();
+                    return Stop();
                 }
                 const size_t distance = (size_t{t & 8} << 11) + (d0 >> 2) + (size_t{d1} << 6);
                 if (distance == 0) {
-                    if (fIn < fInputSize) {
+                    if (fIn != fInputEnd) {
                         fError = kMMLZOInputNotConsumed;
                     }
-                    return stop();
+                    return Stop();
                 }
                 offset = distance + 0x4000;
             } else {
                 uint32_t next = 0;
                 if (!Next(next)) {
-                    return stop();
+                    return Stop();
                 }
                 length = 2;
                 offset = 1 + (t >> 2) + (size_t{next} << 2);
@@ -206,16 +364,17 @@ MMLZODecodeResult LZODecoder::Run() {
         }
 
         if (!CopyMatch(offset, length)) {
-            return stop();
+            return Stop();
         }
-        // Every instruction is at least two bytes long, so fIn >= 2 here.
-        const size_t trailing = fInput[fIn - 2] & 3u;
+        // Every instruction is at least two bytes long, so two bytes lie
+        // before fIn here.
+        const size_t trailing = fIn[-2] & 3u;
         if (trailing == 0) {
             state = LZOState::kLiteralRun;
             continue;
         }
-        if (!CopyLiterals(trailing) || !Next(t)) {
-            return stop();
+        if (!CopyTrailingLiterals(trailing) || !Next(t)) {
+            return Stop();
         }
         state = LZOState::kMatch;
     }

@@ -65,8 +65,9 @@ public:
     // ends the stream once all output fits (kOk while more output is
     // pending, kStreamEnd when done).
     CodecResult Deflate(bool finish);
-    // Closes the stream and frees its state. False when the stream was not
-    // finished or its state was damaged; also false when none is open.
+    // Closes the stream and frees its state. False when data went in but the
+    // stream was not finished, when its state was damaged, or when none is
+    // open.
     bool End();
     bool IsStarted() const;
 

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev
   zlib1g-dev libjpeg62-turbo-dev libminizip-dev libsane-dev sane-utils
   fonts-dejavu-core fonts-liberation2
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev liblzo2-dev
 )
 
 missing=()

@@ -1,0 +1,5 @@
+#include "framework/AFCursorSet.h"
+
+bool AFCursorSet::Load() {
+    return true;
+}

@@ -1,0 +1,133 @@
+#pragma once
+// Shared by the framework tests: the allocator of the test applications, an
+// edition text table made from a text given by the test, and the dialog
+// script and log through which message boxes are answered and seen.
+
+#include "foundation/ALAllocator.h"
+#include "foundation/SKUTextTable.h"
+#include "foundation/UUPath.h"
+#include "platform/CodePage.h"
+#include "platform/DialogScript.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace frameworktest {
+
+// The allocator the test applications are made on. Never destroyed: blocks
+// taken from it while an application lived may be freed at any time later.
+inline ALAllocator* TestAllocator() {
+    static ALAllocator* sAllocator = new ALAllocator();
+    return sAllocator;
+}
+
+// A fresh folder under /tmp for the calling test; removed by its owner.
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/pc-framework-test-XXXXXX";
+        if (mkdtemp(pattern) != nullptr) {
+            fPath = std::string(pattern) + "/";
+        }
+        EXPECT_FALSE(fPath.empty());
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!fPath.empty()) std::filesystem::remove_all(fPath, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // The folder, ending in '/'.
+    const std::string& Path() const { return fPath; }
+
+private:
+    std::string fPath;
+};
+
+// The edition text table made from `texts` (the text file's form) while the
+// object lives; its cache goes to a folder of its own.
+class EditionTexts {
+public:
+    explicit EditionTexts(const std::string& texts) {
+        const char* cache = std::getenv("XDG_CACHE_HOME");
+        fHadCache = cache != nullptr;
+        if (cache) fSavedCache = cache;
+        setenv("XDG_CACHE_HOME", (fFolder.Path() + "cache").c_str(), 1);
+        std::ofstream(fFolder.Path() + "System.txt", std::ios::binary | std::ios::trunc) << texts;
+        fTable = SKUTextTable::Create(UUDirectory(fFolder.Path().c_str()), "System");
+        EXPECT_NE(fTable, nullptr);
+        UUSetEditionTextTable(fTable);
+    }
+    ~EditionTexts() {
+        UUSetEditionTextTable(nullptr);
+        SKUTextTable::Delete(fTable);
+        if (fHadCache) {
+            setenv("XDG_CACHE_HOME", fSavedCache.c_str(), 1);
+        } else {
+            unsetenv("XDG_CACHE_HOME");
+        }
+    }
+    EditionTexts(const EditionTexts&) = delete;
+    EditionTexts& operator=(const EditionTexts&) = delete;
+
+private:
+    TempFolder fFolder;
+    SKUTextTable* fTable = nullptr;
+    bool fHadCache = false;
+    std::string fSavedCache;
+};
+
+// Message boxes answered from `script` (platform/DialogScript.h) and logged
+// while the object lives. Without a script the boxes are only logged.
+class DialogLog {
+public:
+    explicit DialogLog(const std::string* script = nullptr) {
+        if (script) {
+            std::ofstream(fFolder.Path() + "script") << *script;
+            setenv("PC_DIALOG_SCRIPT", (fFolder.Path() + "script").c_str(), 1);
+        } else {
+            unsetenv("PC_DIALOG_SCRIPT");
+        }
+        setenv("PC_DIALOG_LOG", (fFolder.Path() + "log").c_str(), 1);
+        plat::RestartDialogScript();
+    }
+    ~DialogLog() {
+        unsetenv("PC_DIALOG_SCRIPT");
+        unsetenv("PC_DIALOG_LOG");
+        plat::RestartDialogScript();
+    }
+    DialogLog(const DialogLog&) = delete;
+    DialogLog& operator=(const DialogLog&) = delete;
+
+    std::vector<std::string> Lines() const {
+        std::ifstream in(fFolder.Path() + "log");
+        std::vector<std::string> lines;
+        std::string line;
+        while (std::getline(in, line)) lines.push_back(line);
+        return lines;
+    }
+
+private:
+    TempFolder fFolder;
+};
+
+// The log line of a message box that showed `text` under `caption` (both in
+// the system code page) and was answered `answer`.
+inline std::string MessageBoxLine(const char* icon, const char* buttons, const std::string& caption,
+                                  const std::string& text, const char* answer) {
+    return std::string("messagebox icon=") + icon + " buttons=" + buttons +
+           " caption=" + plat::QuoteForDialogLog(plat::ToUtf8(caption)) +
+           " text=" + plat::QuoteForDialogLog(plat::ToUtf8(text)) + " -> " + answer;
+}
+
+} // namespace frameworktest

@@ -1,0 +1,577 @@
+// picture-pack: builds a picture resource file ("ZURO Pictures") from a
+// manifest and the small images and palettes it names, through the engine's
+// own writing code: the picture file's setters (MMPictureResourceFile.h), the
+// run-length encoder (MMEncodedImage.h), the palette writer and the LZO1X
+// compressor (MMLZO.h).
+//
+//   picture-pack <manifest> <output file>
+//
+// The manifest holds one statement a line; blank lines and lines whose first
+// non-blank character is '#' are skipped. Paths are relative to the
+// manifest's folder.
+//
+//   file-number 2                 0 to 65535 (decimal or 0x hexadecimal)
+//   time-stamps 0x26FF7EFB 0      the two header stamps (default 0 0)
+//   shared-palette grey.pal       the next shared palette (0, 1, ... in order)
+//   picture <name> <image> [option ...]
+//                                 one entry, in manifest order: its name (at
+//                                 most 31 bytes) and its image, then options:
+//     encoded                     stored as a run-length encoded image
+//     packed                      packed with the LZO1X codec (level 9)
+//     mode=<0..3>                 the transfer mode (default 0)
+//     palette=inline:<file.pal>   the entry's own palette, before its pixels
+//     palette=shared:<k>          shared palette k (default: no palette)
+//     mask=<file.pgm>             32-bit images: each pixel's transparency
+//                                 byte (0 opaque .. 255 clear; default 0)
+//     value=<n>                   the entry's 32-bit value (default 0)
+//     info=<0..63>                the info byte's fields, bits 0 to 5
+//
+// Images are netpbm files, plain (P2, P3) or raw (P5, P6), with a maximum
+// sample value of at most 255; samples are taken as they stand. A grey map
+// (PGM) is an 8-bit picture whose samples are palette indices (0 is the
+// transparent index); a pixel map (PPM) is a 32-bit picture. Widths and
+// heights are 1 to 32767. A palette file (.pal) is text: up to 256 lines
+// "red green blue [fourth byte]" for the entries from 0 on ('#' starts a
+// comment); entries not given are zero.
+//
+// Nothing of the output depends on the time or the machine: the same
+// manifest and files always give the same bytes. On failure the output file
+// is removed and the program ends with status 1.
+
+#include "engine/MMBitmap.h"
+#include "engine/MMColor.h"
+#include "engine/MMEncodedImage.h"
+#include "engine/MMImageDescription.h"
+#include "engine/MMPictureResourceFile.h"
+#include "foundation/AFErrorState.h"
+#include "foundation/MMLZO.h"
+#include "foundation/MMResourceFile.h"
+#include "foundation/UUPath.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kMaxSide = 32767;
+constexpr int32_t kPackLevel = kMMLZOMaxLevel;
+
+struct Picture {
+    std::string fName;
+    std::string fImagePath;
+    std::string fMaskPath;
+    std::string fInlinePalettePath;
+    bool fEncoded = false;
+    bool fPacked = false;
+    int32_t fMode = kMMTransferCopy;
+    int32_t fPaletteKind = kMMPaletteNone;
+    int32_t fSharedIndex = 0;
+    uint32_t fValue = 0;
+    int32_t fInfo = 0;
+    std::string fWhere; // manifest line, for messages
+};
+
+struct Manifest {
+    uint16_t fFileNumber = 0;
+    uint32_t fFirstStamp = 0;
+    uint32_t fSecondStamp = 0;
+    std::vector<std::string> fSharedPalettePaths;
+    std::vector<Picture> fPictures;
+};
+
+// An image read from a netpbm file: 1 byte per pixel for grey maps, 4 (blue,
+// green, red, transparency 0) for pixel maps; rows unpadded.
+struct Image {
+    int32_t fWidth = 0;
+    int32_t fHeight = 0;
+    int32_t fBytesPerPixel = 0;
+    std::vector<uint8_t> fPixels;
+};
+
+bool Fail(const std::string& message) {
+    std::fprintf(stderr, "picture-pack: %s\n", message.c_str());
+    return false;
+}
+
+bool ParseNumber(const std::string& token, uint64_t max, uint64_t& value) {
+    if (token.empty() || token[0] == '-' || token[0] == '+') {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long parsed = std::strtoull(token.c_str(), &end, 0);
+    if (errno != 0 || end == nullptr || *end != '\0' || parsed > max) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    bytes = content.str();
+    return !in.bad();
+}
+
+// --- Sources ----------------------------------------------------------------------
+
+// Reads the header numbers and samples of a netpbm file.
+class NetpbmReader {
+public:
+    explicit NetpbmReader(const std::string& bytes) : fBytes(bytes) {}
+
+    // The next decimal number, skipping blanks and '#' comments.
+    bool Number(uint32_t& value) {
+        for (;;) {
+            while (fAt < fBytes.size() && std::isspace(static_cast<unsigned char>(fBytes[fAt]))) ++fAt;
+            if (fAt < fBytes.size() && fBytes[fAt] == '#') {
+                while (fAt < fBytes.size() && fBytes[fAt] != '\n') ++fAt;
+                continue;
+            }
+            break;
+        }
+        uint64_t number = 0;
+        const size_t start = fAt;
+        while (fAt < fBytes.size() && std::isdigit(static_cast<unsigned char>(fBytes[fAt]))) {
+            number = number * 10 + static_cast<uint64_t>(fBytes[fAt] - '0');
+            if (number > 0xFFFFFFFFu) return false;
+            ++fAt;
+        }
+        value = static_cast<uint32_t>(number);
+        return fAt > start;
+    }
+    // The raw samples start after exactly one blank behind the header.
+    bool Raw(size_t n, std::vector<uint8_t>& samples) {
+        if (fAt >= fBytes.size() || !std::isspace(static_cast<unsigned char>(fBytes[fAt]))) return false;
+        ++fAt;
+        if (fBytes.size() - fAt < n) return false;
+        samples.assign(fBytes.begin() + static_cast<long>(fAt), fBytes.begin() + static_cast<long>(fAt + n));
+        fAt += n;
+        return true;
+    }
+
+private:
+    const std::string& fBytes;
+    size_t fAt = 2;
+};
+
+bool ReadNetpbm(const std::string& path, Image& image) {
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        return Fail(path + ": cannot be read");
+    }
+    if (bytes.size() < 2 || bytes[0] != 'P' || std::strchr("2356", bytes[1]) == nullptr) {
+        return Fail(path + ": not a PGM or PPM image (P2, P3, P5 or P6)");
+    }
+    const bool colour = bytes[1] == '3' || bytes[1] == '6';
+    const bool raw = bytes[1] == '5' || bytes[1] == '6';
+    NetpbmReader reader(bytes);
+    uint32_t width = 0, height = 0, maxval = 0;
+    if (!reader.Number(width) || !reader.Number(height) || !reader.Number(maxval)) {
+        return Fail(path + ": the header needs a width, a height and a maximum value");
+    }
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
+        return Fail(path + ": width and height are 1 to 32767");
+    }
+    if (maxval < 1 || maxval > 255) {
+        return Fail(path + ": the maximum value is 1 to 255");
+    }
+    const size_t channels = colour ? 3 : 1;
+    const size_t count = size_t{width} * height * channels;
+    std::vector<uint8_t> samples;
+    if (raw) {
+        if (!reader.Raw(count, samples)) {
+            return Fail(path + ": the samples end early");
+        }
+    } else {
+        samples.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t sample = 0;
+            if (!reader.Number(sample)) {
+                return Fail(path + ": the samples end early");
+            }
+            samples.push_back(static_cast<uint8_t>(sample));
+        }
+    }
+    for (const uint8_t sample : samples) {
+        if (sample > maxval) {
+            return Fail(path + ": a sample is above the maximum value");
+        }
+    }
+    image.fWidth = static_cast<int32_t>(width);
+    image.fHeight = static_cast<int32_t>(height);
+    image.fBytesPerPixel = colour ? 4 : 1;
+    if (!colour) {
+        image.fPixels = samples;
+        return true;
+    }
+    image.fPixels.resize(size_t{width} * height * 4);
+    for (size_t i = 0; i < size_t{width} * height; ++i) {
+        image.fPixels[4 * i + 0] = samples[3 * i + 2];
+        image.fPixels[4 * i + 1] = samples[3 * i + 1];
+        image.fPixels[4 * i + 2] = samples[3 * i + 0];
+        image.fPixels[4 * i + 3] = kMMOpaque;
+    }
+    return true;
+}
+
+bool ReadPaletteFile(const std::string& path, MMPalette256& palette) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return Fail(path + ": cannot be read");
+    }
+    palette = MMPalette256{};
+    std::string line;
+    int32_t entry = 0;
+    int lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        const size_t comment = line.find('#');
+        if (comment != std::string::npos) line.resize(comment);
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string word; words >> word;) fields.push_back(word);
+        if (fields.empty()) continue;
+        const std::string where = path + ":" + std::to_string(lineNumber) + ": ";
+        if (entry >= MMPalette256::kEntries) {
+            return Fail(where + "a palette has at most 256 entries");
+        }
+        uint64_t v[4] = {0, 0, 0, 0};
+        if (fields.size() < 3 || fields.size() > 4) {
+            return Fail(where + "an entry is red green blue [fourth byte]");
+        }
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (!ParseNumber(fields[i], 255, v[i])) {
+                return Fail(where + "values are 0 to 255");
+            }
+        }
+        palette.fEntries[entry] = MMRGB{static_cast<uint8_t>(v[2]), static_cast<uint8_t>(v[1]),
+                                        static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[3])};
+        ++entry;
+    }
+    return true;
+}
+
+// --- Manifest ---------------------------------------------------------------------
+
+bool ParseOption(const std::string& option, const fs::path& base, const std::string& where, Picture& picture) {
+    uint64_t number = 0;
+    const size_t equals = option.find('=');
+    const std::string key = option.substr(0, equals);
+    const std::string value = equals == std::string::npos ? "" : option.substr(equals + 1);
+    if (option == "encoded") {
+        picture.fEncoded = true;
+    } else if (option == "packed") {
+        picture.fPacked = true;
+    } else if (key == "mode" && equals != std::string::npos) {
+        if (!ParseNumber(value, 3, number)) return Fail(where + "mode is 0 to 3");
+        picture.fMode = static_cast<int32_t>(number);
+    } else if (key == "palette" && value.rfind("inline:", 0) == 0 && value.size() > 7) {
+        picture.fPaletteKind = kMMPaletteInline;
+        picture.fInlinePalettePath = (base / value.substr(7)).string();
+    } else if (key == "palette" && value.rfind("shared:", 0) == 0) {
+        if (!ParseNumber(value.substr(7), 253, number)) return Fail(where + "a shared palette is 0 to 253");
+        picture.fPaletteKind = kMMPaletteShared;
+        picture.fSharedIndex = static_cast<int32_t>(number);
+    } else if (key == "palette" && value == "none") {
+        picture.fPaletteKind = kMMPaletteNone;
+    } else if (key == "mask" && !value.empty()) {
+        picture.fMaskPath = (base / value).string();
+    } else if (key == "value" && equals != std::string::npos) {
+        if (!ParseNumber(value, 0xFFFFFFFFu, number)) return Fail(where + "a value is a 32-bit number");
+        picture.fValue = static_cast<uint32_t>(number);
+    } else if (key == "info" && equals != std::string::npos) {
+        if (!ParseNumber(value, 63, number)) return Fail(where + "info is 0 to 63");
+        picture.fInfo = static_cast<int32_t>(number);
+    } else {
+        return Fail(where + "unknown option '" + option + "'");
+    }
+    return true;
+}
+
+bool ReadManifest(const fs::path& path, Manifest& manifest) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return Fail(path.string() + ": cannot be read");
+    }
+    const fs::path base = path.parent_path();
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const std::string where = path.string() + ":" + std::to_string(lineNumber) + ": ";
+        std::istringstream words(line);
+        std::string keyword;
+        if (!(words >> keyword) || keyword[0] == '#') {
+            continue;
+        }
+        std::vector<std::string> arguments;
+        for (std::string word; words >> word;) {
+            arguments.push_back(word);
+        }
+        uint64_t number = 0;
+        if (keyword == "file-number") {
+            if (arguments.size() != 1 || !ParseNumber(arguments[0], 0xFFFF, number)) {
+                return Fail(where + "file-number takes one number from 0 to 65535");
+            }
+            manifest.fFileNumber = static_cast<uint16_t>(number);
+        } else if (keyword == "time-stamps") {
+            uint64_t second = 0;
+            if (arguments.size() != 2 || !ParseNumber(arguments[0], 0xFFFFFFFFu, number) ||
+                !ParseNumber(arguments[1], 0xFFFFFFFFu, second)) {
+                return Fail(where + "time-stamps takes two 32-bit numbers");
+            }
+            manifest.fFirstStamp = static_cast<uint32_t>(number);
+            manifest.fSecondStamp = static_cast<uint32_t>(second);
+        } else if (keyword == "shared-palette") {
+            if (arguments.size() != 1) {
+                return Fail(where + "shared-palette takes one palette file");
+            }
+            manifest.fSharedPalettePaths.push_back((base / arguments[0]).string());
+        } else if (keyword == "picture") {
+            if (arguments.size() < 2) {
+                return Fail(where + "picture takes a name and an image, then options");
+            }
+            Picture picture;
+            picture.fWhere = where;
+            picture.fName = arguments[0];
+            if (picture.fName.size() >= static_cast<size_t>(kMMSubfileNameSize)) {
+                return Fail(where + "a picture name has at most 31 bytes");
+            }
+            picture.fImagePath = (base / arguments[1]).string();
+            for (size_t i = 2; i < arguments.size(); ++i) {
+                if (!ParseOption(arguments[i], base, where, picture)) {
+                    return false;
+                }
+            }
+            manifest.fPictures.push_back(picture);
+        } else {
+            return Fail(where + "unknown statement '" + keyword + "'");
+        }
+    }
+    if (manifest.fPictures.size() > 0xFFFF) {
+        return Fail(path.string() + ": a file holds at most 65535 pictures");
+    }
+    for (const Picture& picture : manifest.fPictures) {
+        if (picture.fPaletteKind == kMMPaletteShared &&
+            static_cast<size_t>(picture.fSharedIndex) >= manifest.fSharedPalettePaths.size()) {
+            return Fail(picture.fWhere + "shared palette " + std::to_string(picture.fSharedIndex) +
+                        " is not in the manifest");
+        }
+    }
+    return true;
+}
+
+// --- Entries ----------------------------------------------------------------------
+
+// The entry's data as the file stores it (palette, then rows or the encoded
+// block; packed when asked) and its unpacked size (0 when not packed).
+bool MakeEntry(const Picture& picture, const Image& image, std::vector<uint8_t>& data, uint32_t& unpackedSize) {
+    data.clear();
+    if (picture.fPaletteKind == kMMPaletteInline) {
+        MMPalette256 palette;
+        if (!ReadPaletteFile(picture.fInlinePalettePath, palette)) {
+            return false;
+        }
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&palette);
+        data.insert(data.end(), bytes, bytes + sizeof palette);
+    }
+    const int32_t depth = image.fBytesPerPixel == 1 ? kMMDepth8 : kMMDepth32;
+    MMBitmap bitmap = MMBitmap::MMBitmapOver(UUBox(0, 0, image.fWidth, image.fHeight), depth,
+                                             const_cast<uint8_t*>(image.fPixels.data()),
+                                             image.fWidth * image.fBytesPerPixel);
+    bitmap.fTransferMode = picture.fMode;
+    if (picture.fEncoded) {
+        // The size computation refuses rows of more than 1024 bytes, which
+        // encode well enough; the largest block is tried then.
+        int32_t size = MMEncodedImageSize(bitmap);
+        std::vector<uint8_t> block(static_cast<size_t>(size > 0 ? size : 0xFFFF));
+        MMEncodedImage encoded;
+        size = encoded.Encode(bitmap, block.data(), static_cast<uint16_t>(block.size()));
+        if (size == 0) {
+            return Fail(picture.fWhere + "the encoded image would reach 65536 bytes; store it plain");
+        }
+        data.insert(data.end(), block.begin(), block.begin() + size);
+    } else {
+        const size_t rowBytes = static_cast<size_t>(image.fWidth) * static_cast<size_t>(image.fBytesPerPixel);
+        const size_t padded = static_cast<size_t>(UURowBytes(static_cast<int64_t>(rowBytes)));
+        for (int32_t y = 0; y < image.fHeight; ++y) {
+            const uint8_t* row = image.fPixels.data() + static_cast<size_t>(y) * rowBytes;
+            data.insert(data.end(), row, row + rowBytes);
+            data.insert(data.end(), padded - rowBytes, 0);
+        }
+    }
+    unpackedSize = 0;
+    if (!picture.fPacked) {
+        return true;
+    }
+    if (data.size() > 0xFFFFFFFFu) {
+        return Fail(picture.fWhere + "the picture is too large to be packed");
+    }
+    std::vector<uint8_t> packed(data.size() + data.size() / 16 + 64 + 3);
+    size_t packedSize = 0;
+    MMLZOCompressResult result =
+        MMLZOCompress(data.data(), data.size(), packed.data(), packed.size(), &packedSize, nullptr, kPackLevel);
+    if (result == kMMLZOOutputTooSmall) {
+        packed.resize(packedSize);
+        result = MMLZOCompress(data.data(), data.size(), packed.data(), packed.size(), &packedSize, nullptr, kPackLevel);
+    }
+    if (result != kMMLZOCompressed) {
+        return Fail(picture.fWhere + "the picture could not be packed");
+    }
+    unpackedSize = static_cast<uint32_t>(data.size());
+    packed.resize(packedSize);
+    data.swap(packed);
+    return true;
+}
+
+bool LoadImage(const Picture& picture, Image& image) {
+    if (!ReadNetpbm(picture.fImagePath, image)) {
+        return false;
+    }
+    if (picture.fMaskPath.empty()) {
+        return true;
+    }
+    if (image.fBytesPerPixel != 4) {
+        return Fail(picture.fWhere + "a mask belongs to a PPM image");
+    }
+    Image mask;
+    if (!ReadNetpbm(picture.fMaskPath, mask)) {
+        return false;
+    }
+    if (mask.fBytesPerPixel != 1 || mask.fWidth != image.fWidth || mask.fHeight != image.fHeight) {
+        return Fail(picture.fWhere + "the mask must be a PGM image of the picture's size");
+    }
+    for (size_t i = 0; i < mask.fPixels.size(); ++i) {
+        image.fPixels[4 * i + 3] = mask.fPixels[i];
+    }
+    return true;
+}
+
+// Reports the pending error of a failed write step.
+bool FailWithPendingError(const fs::path& output) {
+    const int32_t code = AFErrorState::Code();
+    const char* name = AFErrorCodeName(code);
+    std::string message = output.string() + ": " + (name != nullptr ? name : "error " + std::to_string(code));
+    if (AFErrorState::SystemErrorNumber() != 0) {
+        message += std::string(" (") + AFErrorState::SystemText() + ")";
+    }
+    return Fail(message);
+}
+
+bool Pack(const Manifest& manifest, const fs::path& output) {
+    // Everything is read and made before the file is created, so that a bad
+    // source leaves no file behind.
+    const size_t n = manifest.fPictures.size();
+    std::vector<MMPalette256> shared(manifest.fSharedPalettePaths.size());
+    for (size_t k = 0; k < shared.size(); ++k) {
+        if (!ReadPaletteFile(manifest.fSharedPalettePaths[k], shared[k])) {
+            return false;
+        }
+    }
+    if (shared.size() > 0xFFFF) {
+        return Fail(output.string() + ": a file holds at most 65535 shared palettes");
+    }
+    std::vector<Image> images(n);
+    std::vector<std::vector<uint8_t>> data(n);
+    std::vector<uint32_t> unpacked(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (!LoadImage(manifest.fPictures[i], images[i]) ||
+            !MakeEntry(manifest.fPictures[i], images[i], data[i], unpacked[i])) {
+            return false;
+        }
+    }
+
+    UUDirectory directory((output.parent_path().string() + "/").c_str());
+    const std::string name = output.filename().string();
+    if (!directory.IsSet()) {
+        return Fail(output.string() + ": the folder cannot be used");
+    }
+    MMPictureResourceFile file;
+    if (!file.Create(directory, name.c_str(), static_cast<int32_t>(n), manifest.fFileNumber)) {
+        return FailWithPendingError(output);
+    }
+    bool ok = file.SetSharedPaletteCount(static_cast<int32_t>(shared.size()));
+    for (size_t k = 0; k < shared.size() && ok; ++k) {
+        ok = file.SetSharedPalette(static_cast<int32_t>(k), shared[k]);
+    }
+    for (size_t i = 0; i < n && ok; ++i) {
+        const Picture& picture = manifest.fPictures[i];
+        const Image& image = images[i];
+        const auto index = static_cast<int32_t>(i);
+        ok = file.SetEightBit(index, image.fBytesPerPixel == 1) && file.SetTransferMode(index, picture.fMode) &&
+             file.SetEncoded(index, picture.fEncoded) && file.SetPictureSize(index, image.fWidth, image.fHeight) &&
+             file.SetUnpackedSize(index, unpacked[i]) &&
+             file.SetPaletteKind(index, picture.fPaletteKind, picture.fSharedIndex) &&
+             file.SetInfoBits0To2(index, picture.fInfo & 7) && file.SetInfoBits3To4(index, (picture.fInfo >> 3) & 3) &&
+             file.SetInfoBit5(index, (picture.fInfo >> 5) & 1) && file.SetSubfileName(index, picture.fName.c_str()) &&
+             file.SetSubfileValue(index, picture.fValue);
+    }
+    // The header now has its final size; the entries follow it.
+    ok = ok && file.RewriteHeader();
+    for (size_t i = 0; i < n && ok; ++i) {
+        const std::vector<uint8_t>& bytes = data[i];
+        const int32_t offset = file.Stream().Tell();
+        // Offsets are 32-bit and the engine's files stay below 2 GB.
+        if (offset < 0 || bytes.size() > static_cast<size_t>(INT32_MAX - offset)) {
+            ok = Fail(output.string() + ": the file would grow beyond 2 GB");
+            break;
+        }
+        ok = file.SetEntryOffset(static_cast<int32_t>(i), static_cast<uint32_t>(offset)) &&
+             file.Stream().WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+        if (!ok && AFErrorState::NoErrorPending()) {
+            file.ReportError(kMMStepBadWrite);
+        }
+    }
+    ok = ok && file.SetEndOffset() && file.SetFirstTimeStamp(manifest.fFirstStamp) &&
+         file.SetSecondTimeStamp(manifest.fSecondStamp);
+    if (!ok) {
+        // Nothing half-written stays behind.
+        const bool reported = AFErrorState::IsErrorPending();
+        file.FreeTables(true, true);
+        return reported ? FailWithPendingError(output) : false;
+    }
+    if (!file.CloseWithChecksum(true)) {
+        return FailWithPendingError(output);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: picture-pack <manifest> <output file>\n");
+        return 2;
+    }
+    Manifest manifest;
+    if (!ReadManifest(argv[1], manifest)) {
+        return 1;
+    }
+    std::error_code error;
+    const fs::path output = fs::absolute(argv[2], error);
+    if (error) {
+        Fail(std::string(argv[2]) + ": " + error.message());
+        return 1;
+    }
+    return Pack(manifest, output) ? 0 : 1;
+}
