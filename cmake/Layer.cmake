@@ -31,7 +31,9 @@ function(pc_add_layer_tests layer)
     add_executable(${target} ${test})
     target_link_libraries(${target} PRIVATE ${layer} ${ARGN} GTest::gtest GTest::gtest_main)
     gtest_discover_tests(${target}
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1"
+      # Only one variable fits here: the discovery script flattens a list.
+      # The sanitizer options come from the environment (.ci/run sets them).
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()

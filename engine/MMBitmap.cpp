@@ -1,5 +1,8 @@
 #include "engine/MMBitmap.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "engine/MMBlit.h"
 #include "foundation/ALAllocator.h"
 
@@ -70,6 +73,17 @@ void MMBitmap::DrawRows(MMBlitRequest& request, MMRowKernel kernel) const {
     // ever formed beyond the rows drawn.
     if (request.fStepY == kMMFixedOne) {
         const uint8_t* sourceRow = PixelAddress(column, static_cast<int32_t>(request.fSourceY >> 16));
+        // Whole rows of the same layout on both sides, copied as they are:
+        // one move of the whole block instead of one per row.
+        const int64_t rowBytes = int64_t{request.fWidth} * fBytesPerPixel;
+        if (rows > 1 && fRowStride == destination.fRowStride && rowBytes == std::abs(int64_t{fRowStride}) &&
+            MMIsBlockCopyKernel(kernel)) {
+            const int64_t last = (rows - 1) * fRowStride;
+            const uint8_t* from = fRowStride < 0 ? sourceRow + last : sourceRow;
+            uint8_t* to = fRowStride < 0 ? destination.fPixelBase + last : destination.fPixelBase;
+            std::memmove(to, from, static_cast<size_t>(rows * rowBytes));
+            return;
+        }
         for (int64_t i = 0; i < rows; ++i) {
             kernel(sourceRow + i * fRowStride, destination.fPixelBase + i * destination.fRowStride, request);
         }

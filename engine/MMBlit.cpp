@@ -510,6 +510,11 @@ bool MMBlitRequest::RunIfReady() {
 // ----------------------------------------------------------------------------
 // Fast kernels
 
+bool MMIsBlockCopyKernel(MMRowKernel kernel) {
+    return kernel == kIndexKernels[0][0].fWalk[kPlain] || kernel == kTrueColorKernels[0].fMode[0].fWalk[kPlain] ||
+           kernel == kRGBKernels[1].fWalk[kPlain];
+}
+
 void MMEnableFastKernels(bool fastCopiesOffered) {
     // The plain copies are block copies already and stay as they are; the
     // keyed ones get their word-at-a-time routines.

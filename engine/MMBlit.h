@@ -112,6 +112,10 @@ private:
 // plain kernels: 32 into 32 bits copy and keyed, 8 into 8 bits copy and keyed
 // without an index map. Their results equal the other kernels'. Start-up
 // calls it once with the processor check's answer, before any blit.
+// True for the plain-walk kernels that copy a row as one block of bytes
+// (8 into 8 bits without an index map, 32 into 32, 24 into 24, mode 0).
+bool MMIsBlockCopyKernel(MMRowKernel kernel);
+
 void MMEnableFastKernels(bool fastCopiesOffered);
 // Whether the fast routines are installed.
 bool MMFastKernelsEnabled();

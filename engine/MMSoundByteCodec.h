@@ -28,9 +28,13 @@
 //
 // The reads over a buffered input (UUSoundBytesReadDecoded and
 // UUSoundBytesReadEncoded) are the Read operations of the decoding input
-// stream that the sound loader puts over a compressed entry, and of the
-// encoding stream that builds files; they take the available runs of the
-// buffered input one call per run.
+// stream that the sound loader puts over a compressed entry
+// (UUSoundBytesUncompressFromBufferedInput reads through the first), and of
+// an encoding stream for building files (nothing in the running system
+// encodes, so the second has no stream class). Both take the available runs
+// of the buffered input one call per run; they are templates over any type
+// with the buffered input's operations, so that they are tested over a plain
+// memory input.
 //
 // Threads: everything here is plain computation on the caller's state and
 // buffers; a state belongs to one thread at a time.
@@ -94,7 +98,9 @@ uint8_t MMSoundByteAbsoluteCode(int16_t v);
 // input is not at its end, decodes the run that Peek offers (at most what is
 // still wanted) with one UUSoundBytesDecode call and consumes it; an empty
 // run ends the read unless wait is set, in which case the input is asked to
-// Fill and the read tries again. Returns the bytes delivered (twice the
+// Fill and the read tries again. A fill after which the input still offers
+// nothing (its read failed) ends the read too, so a failing file never
+// holds the caller in the loop. Returns the bytes delivered (twice the
 // samples).
 template <class BufferedInput>
 int32_t UUSoundBytesReadDecoded(BufferedInput& input, MMSoundByteDecoderState& state, void* buffer,
@@ -104,13 +110,13 @@ int32_t UUSoundBytesReadDecoded(BufferedInput& input, MMSoundByteDecoderState& s
     int32_t total = 0;
     while (wanted > 0 && !input.AtEnd()) {
         const uint8_t* codes = nullptr;
-        const int32_t run = input.Peek(codes);
-        if (run <= 0 || codes == nullptr) {
-            if (!wait) {
-                break;
-            }
+        int32_t run = input.Peek(codes);
+        if (run <= 0 && wait) {
             input.Fill();
-            continue;
+            run = input.Peek(codes);
+        }
+        if (run <= 0 || codes == nullptr) {
+            break; // nothing now, or a fill that brought nothing: a failed read
         }
         const int32_t n = run < wanted ? run : wanted;
         UUSoundBytesDecode(state, codes, n, samples);
@@ -126,7 +132,8 @@ int32_t UUSoundBytesReadDecoded(BufferedInput& input, MMSoundByteDecoderState& s
 // samples (aligned, in the machine's byte order), delivers up to count codes,
 // one UUSoundBytesCompress call per run of whole samples, consuming two bytes
 // per code. A run that holds bytes but no whole sample cannot advance and
-// ends the read. Returns the number of codes.
+// ends the read, as does a fill that brings nothing. Returns the number of
+// codes.
 template <class BufferedInput>
 int32_t UUSoundBytesReadEncoded(BufferedInput& input, MMSoundByteEncoderState& state, uint8_t* codes,
                                 int32_t count, bool wait) {
@@ -134,17 +141,14 @@ int32_t UUSoundBytesReadEncoded(BufferedInput& input, MMSoundByteEncoderState& s
     int32_t total = 0;
     while (wanted > 0 && !input.AtEnd()) {
         const uint8_t* bytes = nullptr;
-        const int32_t available = input.Peek(bytes);
-        const int32_t run = available / 2;
-        if (available > 0 && run == 0 && bytes != nullptr) {
-            break;
-        }
-        if (run <= 0 || bytes == nullptr) {
-            if (!wait) {
-                break;
-            }
+        int32_t available = input.Peek(bytes);
+        if (available <= 0 && wait) {
             input.Fill();
-            continue;
+            available = input.Peek(bytes);
+        }
+        const int32_t run = available / 2;
+        if (run <= 0 || bytes == nullptr) {
+            break; // nothing now, half a sample, or a fill that brought nothing
         }
         const int32_t n = run < wanted ? run : wanted;
         UUSoundBytesCompress(state, reinterpret_cast<const int16_t*>(bytes), n, codes);

@@ -5,7 +5,7 @@
 #include "foundation/ALAllocator.h"
 #include "foundation/UUStrings.h"
 #include "framework/AFCursorSet.h"
-#include "framework/AFPulseTask.h"
+#include "foundation/AFPulseTask.h"
 #include "framework/AFWindow.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"

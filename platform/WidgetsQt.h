@@ -12,4 +12,8 @@ namespace plat::ws {
 // window's widget); null when the window has none.
 QWidget* TopLevelWidgetOf(WindowHandle window);
 
+// The widget showing the window itself, made now when the window has none
+// yet; null when the window does not exist. Controls put their widgets in it.
+QWidget* WindowWidgetOf(WindowHandle window);
+
 } // namespace plat::ws

@@ -367,6 +367,11 @@ QWidget* TopLevelWidgetOf(WindowHandle window) {
     return widget ? widget->window() : nullptr;
 }
 
+QWidget* WindowWidgetOf(WindowHandle window) {
+    if (!WidgetOf(window)) SyncNow(window);
+    return WidgetOf(window);
+}
+
 bool UiGrab(WindowHandle window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {
     WindowWidget* widget = WidgetOf(window);
     if (!widget) return false;

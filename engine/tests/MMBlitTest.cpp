@@ -563,3 +563,38 @@ TEST(MMBlitRequest, ClipToSourceBoundsAfterMovingTheSource) {
 }
 
 }  // namespace
+
+// Whole images of one layout are copied as one block rather than row by
+// row; the result must be the same pixels, top-down and bottom-up, and a
+// source box that starts lower copies the right rows.
+TEST(MMBlitRequest, WholeRowCopiesMatchTheReference) {
+    Sequence random(777);
+    MMPalette256 table;
+    for (MMRGB& e : table.fEntries) e = MMRGB{random.Next(), random.Next(), random.Next(), 0};
+    struct Case {
+        UUBox sourceBox;
+        UUBox destinationBox;
+    };
+    const UUBox bounds(0, 0, 8, 6);  // 8 pixels: rows of 8, 24 and 32 bytes, no padding
+    const Case cases[] = {{UUBox(0, 0, 8, 6), UUBox(0, 0, 8, 6)},
+                          {UUBox(0, 2, 8, 6), UUBox(0, 0, 8, 4)},
+                          {UUBox(0, 0, 8, 3), UUBox(0, 3, 8, 6)}};
+    for (int32_t depth : {kMMDepth8, kMMDepth24, kMMDepth32})
+        for (bool bottomUp : {false, true})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << "depth " << depth << " bottom-up " << bottomUp);
+                TestImage source(bounds, depth, kMMTransferCopy, bottomUp);
+                TestImage destination(bounds, depth, kMMTransferCopy, bottomUp);
+                TestImage expected(bounds, depth, kMMTransferCopy, bottomUp);
+                FillRandomly(source, random);
+                FillRandomly(destination, random);
+                std::memcpy(expected.fBytes, destination.fBytes, destination.fSize);
+                MMBlitRequest request;
+                request.fColorTable = &table;
+                ASSERT_TRUE(request.SetUpBoxToBox(source.fBitmap, destination.fBitmap, c.sourceBox,
+                                                  c.destinationBox));
+                ASSERT_TRUE(request.RunIfReady());
+                ReferenceBoxToBox(source, expected, c.sourceBox, c.destinationBox, Operands{&table, nullptr});
+                EXPECT_EQ(0, std::memcmp(expected.fBytes, destination.fBytes, destination.fSize));
+            }
+}

@@ -287,6 +287,17 @@ TEST(MMSoundByteCodec, DecodingReadTakesRunsAndWaitsOnlyWhenAsked) {
     EXPECT_EQ(UUSoundBytesReadDecoded(input, state, out.data(), 2 * 4, true), 0);
     out.resize(40);
     EXPECT_EQ(out, expected);
+
+    // A fill that brings nothing (a failed read) ends a waiting read with
+    // what there was, rather than asking for ever.
+    FakeInput failing;
+    failing.fData = codes;
+    failing.fFilled = 5;
+    MMSoundByteDecoderState any;
+    int16_t some[40];
+    EXPECT_EQ(UUSoundBytesReadDecoded(failing, any, some, 2 * 40, true), 10);
+    EXPECT_EQ(failing.fFills, 1);
+    EXPECT_FALSE(failing.AtEnd());
 }
 
 TEST(MMSoundByteCodec, EncodingReadDeliversOneCodePerSample) {
@@ -318,4 +329,9 @@ TEST(MMSoundByteCodec, EncodingReadDeliversOneCodePerSample) {
     uint8_t code = 0;
     EXPECT_EQ(UUSoundBytesReadEncoded(split, any, &code, 2, true), 0);
     EXPECT_EQ(split.fFills, 0);
+    // Nor does a fill that brings nothing.
+    FakeInput failing;
+    failing.fData = AsBytes({5, 6});
+    EXPECT_EQ(UUSoundBytesReadEncoded(failing, any, &code, 2, true), 0);
+    EXPECT_EQ(failing.fFills, 1);
 }

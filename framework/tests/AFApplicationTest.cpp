@@ -2,7 +2,7 @@
 
 #include "foundation/AFErrorState.h"
 #include "foundation/ALAllocator.h"
-#include "framework/AFPulseTask.h"
+#include "foundation/AFPulseTask.h"
 #include "framework/AFWindow.h"
 #include "framework/Application.h"
 #include "framework/TwainSession.h"

@@ -5,7 +5,7 @@
 #include "framework/AFApplication.h"
 
 #include "foundation/AFErrorState.h"
-#include "framework/AFPulseTask.h"
+#include "foundation/AFPulseTask.h"
 #include "framework/AFWindow.h"
 #include "framework/tests/FrameworkTestSupport.h"
 #include "platform/Thread.h"

@@ -1,4 +1,4 @@
-#include "framework/AFPulseTask.h"
+#include "foundation/AFPulseTask.h"
 
 #include "foundation/ALThread.h"
 #include "platform/Clock.h"

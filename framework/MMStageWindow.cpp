@@ -1,0 +1,56 @@
+#include "framework/MMStageWindow.h"
+
+#include "platform/MessageQueue.h"
+
+namespace {
+// The system command of the keyboard menu key (F10 / Alt).
+constexpr plat::WParam kSysCommandKeyMenu = 0xF100;
+} // namespace
+
+MMStageWindow::MMStageWindow(const AFWindowDescription& description) : AFWindow(description) {}
+
+MMStageWindow::~MMStageWindow() {
+    if (fStage.IsSet()) {
+        fStage->QuitAndWait();
+        fStage.Reset();
+    }
+}
+
+void MMStageWindow::AttachStage(UUOwned<MMStageInputSink> stage) { fStage = stage; }
+
+MMStageControl* MMStageWindow::StageControl() {
+    ALCriticalSectionLock lock(fControlLock);
+    return fControl;
+}
+
+void MMStageWindow::SetStageControl(MMStageControl* control) {
+    ALCriticalSectionLock lock(fControlLock);
+    fControl = control;
+}
+
+bool MMStageWindow::CallInWindowThread(UUOwned<AFCallback> callback) {
+    return AFCallInWindowThread(Handle(), callback);
+}
+
+bool MMStageWindow::CanClose() { return !fStage.IsSet() || StageControl() != nullptr; }
+
+bool MMStageWindow::HandleCommand(int32_t commandId) {
+    {
+        // Held while the control queues the command, so the stage thread
+        // cannot delete the control meanwhile; HandlePrivate never waits for
+        // the stage thread.
+        ALCriticalSectionLock lock(fControlLock);
+        if (fControl && fControl->HandlePrivate(commandId)) return true;
+    }
+    return AFWindow::HandleCommand(commandId);
+}
+
+bool MMStageWindow::HandleMessage(plat::WindowHandle window, uint32_t message, plat::WParam wParam,
+                                  plat::LParam lParam, plat::LResult& result) {
+    if (message == kAFRunCallbackMessage) {
+        result = AFHandleCallbackMessage(wParam, lParam);
+        return true;
+    }
+    if (message == plat::kMsgSysCommand && (wParam & 0xFFF0) == kSysCommandKeyMenu) plat::ReplyToSender(0);
+    return AFWindow::HandleMessage(window, message, wParam, lParam, result);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// MMStageWindow: the top-level window that holds the stage. It owns the stage
+// (attached by the stage's constructor), routes menu and accelerator commands
+// that the stage has bound into the stage's input queue through the stage
+// control, runs callbacks that the stage thread sends it (so that stage-thread
+// code can act on UI-thread objects), and at its end runs the quit handshake
+// with the stage thread before it deletes the stage.
+//
+// Threads: the UI thread makes and deletes the window and handles its
+// messages. The stage thread sets and clears the stage control
+// (SetStageControl) and calls CallInWindowThread; the control pointer is
+// guarded by a lock because HandleCommand uses it on the UI thread.
+//
+// Ownership: the window owns the stage (UUOwned) and deletes it after the
+// quit handshake; the stage owns its control, the window only points at it.
+
+#include "engine/MMStageControl.h"
+#include "foundation/AFCallback.h"
+#include "foundation/ALAllocator.h"
+#include "foundation/UUOwned.h"
+#include "framework/AFWindow.h"
+
+#include <cstdint>
+
+class MMStageWindow : public AFWindow, public MMStageControlHost {
+public:
+    explicit MMStageWindow(const AFWindowDescription& description);
+    // When a stage is attached: the quit handshake (MMStageInputSink::
+    // QuitAndWait), then the stage is deleted; then the window goes.
+    ~MMStageWindow() override;
+
+    // The stage's constructor hands the stage over (UI thread).
+    void AttachStage(UUOwned<MMStageInputSink> stage);
+    MMStageInputSink* Stage() const { return fStage.Get(); }
+    // The stage control, or null (any thread).
+    MMStageControl* StageControl();
+
+    // Any thread (the stage thread): runs the callback on the UI thread and
+    // returns when it has run there, then deletes it. True when it ran.
+    bool CallInWindowThread(UUOwned<AFCallback> callback);
+
+    // False while a stage is attached and its control does not exist (the
+    // stage thread has not made it yet, or the stage has quit).
+    bool CanClose() override;
+    // A command the stage has bound goes into its input queue (true); any
+    // other goes to the ordinary window handling.
+    bool HandleCommand(int32_t commandId) override;
+    // Runs the callbacks sent with kAFRunCallbackMessage; answers the sender
+    // of a keyboard-menu system command at once (so a stage thread that
+    // forwarded it does not wait); the rest goes to AFWindow.
+    bool HandleMessage(plat::WindowHandle window, uint32_t message, plat::WParam wParam, plat::LParam lParam,
+                       plat::LResult& result) override;
+
+    // MMStageControlHost.
+    plat::WindowHandle HostHandle() const override { return Handle(); }
+    void SetStageControl(MMStageControl* control) override;
+
+private:
+    UUOwned<MMStageInputSink> fStage;
+    ALCriticalSection fControlLock; // guards fControl
+    MMStageControl* fControl = nullptr; // not owned
+};

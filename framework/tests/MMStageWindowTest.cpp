@@ -1,0 +1,316 @@
+#include "framework/MMStageWindow.h"
+
+#include "engine/MMStageControl.h"
+#include "foundation/AFCallback.h"
+#include "framework/tests/FrameworkTestSupport.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/Sync.h"
+#include "platform/Thread.h"
+#include "platform/Window.h"
+#include "platform/tests/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace plat;
+
+namespace {
+
+constexpr uint32_t kRunTickMessage = kMsgUser + 1; // thread message: run one tick
+constexpr uint32_t kWakeMessage = kMsgUser + 2;    // thread message: read the loop's condition again
+constexpr int32_t kBoundCommand = 300;
+
+// What the stage of a test did; outlives the stage, which the window deletes.
+struct StageJournal {
+    std::mutex fLock;
+    std::vector<std::string> fSteps;
+    std::vector<MMStageEvent> fEvents;
+
+    void Note(const std::string& step) {
+        std::lock_guard<std::mutex> lock(fLock);
+        fSteps.push_back(step);
+    }
+    std::vector<std::string> Steps() {
+        std::lock_guard<std::mutex> lock(fLock);
+        return fSteps;
+    }
+};
+
+// A stage with its own thread and message loop, doing the least of the quit
+// handshake the window relies on: the thread makes the control, runs a tick
+// for each kRunTickMessage, refuses the quit request inside a tick and
+// accepts it outside (deleting the control, ending the loop); QuitAndWait
+// repeats the request until accepted and joins the thread.
+class ThreadedStage : public MMStageInputSink {
+public:
+    ThreadedStage(MMStageWindow* window, StageJournal* journal) : fWindow(window), fJournal(journal) {
+        fThread = std::thread([this] { Run(); });
+    }
+    ~ThreadedStage() override {
+        if (fThread.joinable()) fThread.join();
+    }
+
+    // Runs `body` on the stage thread inside the next tick.
+    void PostTick(std::function<void()> body) {
+        {
+            std::lock_guard<std::mutex> lock(fTickLock);
+            fTickBody = std::move(body);
+        }
+        PostToThread(fThreadId, kRunTickMessage, 0, 0);
+    }
+    // The stage thread's queue exists and its control is made.
+    bool WaitUntilRunning() { return fRunning.Wait(testsupport::kHangMs); }
+    uint32_t ThreadId() const { return fThreadId; }
+    bool InTick() const { return fInTick; }
+    int Refusals() const { return fRefusals; }
+
+    void PostInput(const MMStageEvent& event) override {
+        std::lock_guard<std::mutex> lock(fJournal->fLock);
+        fJournal->fEvents.push_back(event);
+    }
+    void Paint() override { TakeUpdateBox(fControlWindow); }
+    bool RequestQuit() override {
+        if (fInTick) {
+            fJournal->Note("quit refused in tick");
+            ++fRefusals;
+            PostToThread(fThreadId, kWakeMessage, 0, 0);
+            return false;
+        }
+        fJournal->Note("quit accepted");
+        fQuit = true;
+        delete fControl;
+        fControl = nullptr;
+        PostToThread(fThreadId, kWakeMessage, 0, 0);
+        return true;
+    }
+    void QuitAndWait() override {
+        while (WindowExists(fControlWindow) && SendToWindow(fControlWindow, kMMStageQuitMessage, 0, 0) == 0) {
+        }
+        fThread.join();
+    }
+    bool IsCommandBound(int32_t commandId) override { return commandId == kBoundCommand; }
+    void AppActivated() override {}
+    void AppDeactivated() override {}
+    void WindowActivated() override {}
+    void WindowDeactivated() override {}
+    void KeyboardFocusGained() override {}
+    void KeyboardFocusLost() override {}
+    void RefreshCursor() override {}
+
+private:
+    void Run() {
+        fThreadId = CurrentThreadId();
+        EnsureMessageQueue();
+        fControl = new MMStageControl(fWindow, UUBox(0, 0, 100, 80), this);
+        fControlWindow = fControl->Handle();
+        fRunning.Set();
+        Message m;
+        while (!fQuit && GetNextMessage(m)) {
+            if (m.window == kNoWindow && m.message == kRunTickMessage) {
+                RunTick();
+            } else {
+                DispatchToWindow(m);
+            }
+        }
+        delete fControl;
+    }
+    void RunTick() {
+        std::function<void()> body;
+        {
+            std::lock_guard<std::mutex> lock(fTickLock);
+            body = std::move(fTickBody);
+        }
+        fInTick = true;
+        if (body) body();
+        fInTick = false;
+        fJournal->Note("tick ended");
+    }
+
+    MMStageWindow* fWindow;
+    StageJournal* fJournal;
+    std::atomic<uint32_t> fThreadId{0};
+    Event fRunning{EventReset::kManual};
+    MMStageControl* fControl = nullptr; // stage thread
+    std::atomic<WindowHandle> fControlWindow{kNoWindow};
+    std::atomic<bool> fInTick{false};
+    std::atomic<bool> fQuit{false};
+    std::atomic<int> fRefusals{0};
+    std::mutex fTickLock;
+    std::function<void()> fTickBody;
+    std::thread fThread;
+};
+
+const AFWindowClass& StageWindowClass() {
+    static const AFWindowClass sClass = [] {
+        AFWindowClass windowClass;
+        windowClass.fClassName = "MMStageWindowTestClass";
+        return windowClass;
+    }();
+    return sClass;
+}
+
+AFWindowDescription StageWindowDescription() {
+    AFWindowDescription description;
+    description.fClass = &StageWindowClass();
+    description.fBox = UUBox(50, 60, 450, 360);
+    return description;
+}
+
+// Notes the thread it ran on and writes through a pointer to the sender's
+// local; counts its deletion.
+class ProbeCallback : public AFCallback {
+public:
+    ProbeCallback(uint32_t* ranOn, int* value, std::atomic<int>* deleted, std::function<void()> extra = {})
+        : fRanOn(ranOn), fValue(value), fDeleted(deleted), fExtra(std::move(extra)) {}
+    ~ProbeCallback() override { ++*fDeleted; }
+    void Invoke() override {
+        *fRanOn = CurrentThreadId();
+        *fValue = 42;
+        if (fExtra) fExtra();
+    }
+
+private:
+    uint32_t* fRanOn;
+    int* fValue;
+    std::atomic<int>* fDeleted;
+    std::function<void()> fExtra;
+};
+
+// Reads and dispatches on the UI thread until `done` (woken by kWakeMessage).
+void PumpUntil(const std::atomic<bool>& done) {
+    Message m;
+    while (!done && GetNextMessage(m)) DispatchToWindow(m);
+}
+
+class MMStageWindowTest : public testsupport::GuardedTest {};
+
+} // namespace
+
+TEST_F(MMStageWindowTest, CallbacksOfTheStageThreadRunOnTheUiThreadWhileItWaits) {
+    StageJournal journal;
+    auto* window = new MMStageWindow(StageWindowDescription());
+    ASSERT_NE(window->Handle(), kNoWindow);
+    auto* stage = new ThreadedStage(window, &journal);
+    window->AttachStage(UUOwned<MMStageInputSink>(stage));
+    ASSERT_TRUE(stage->WaitUntilRunning());
+
+    const uint32_t uiThread = CurrentThreadId();
+    std::atomic<bool> done{false};
+    uint32_t ranOn = 0;
+    std::atomic<int> deleted{0};
+    int valueAfterCall = 0;
+    bool ran = false;
+    stage->PostTick([&] {
+        int value = 0;
+        ran = window->CallInWindowThread(UUOwned<AFCallback>(new ProbeCallback(&ranOn, &value, &deleted)));
+        // The sender waited: what the callback wrote is here, and the
+        // callback is gone.
+        valueAfterCall = value;
+        EXPECT_EQ(deleted, 1);
+        done = true;
+        PostToThread(uiThread, kWakeMessage, 0, 0);
+    });
+    PumpUntil(done);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(ranOn, uiThread);
+    EXPECT_EQ(valueAfterCall, 42);
+
+    delete window; // the quit handshake, then the stage goes
+    EXPECT_EQ(journal.Steps(), (std::vector<std::string>{"tick ended", "quit accepted"}));
+}
+
+// The destructor's quit request arrives while a tick runs: refused until the
+// tick ends. Meanwhile the tick sends a callback to the UI thread, which sits
+// in the handshake's blocking send, and that callback runs a modal message
+// box answered by the dialog script: neither thread deadlocks.
+TEST_F(MMStageWindowTest, QuitIsRefusedInsideATickAndAcceptedAfterIt) {
+    const std::string script = "messagebox yes\n";
+    frameworktest::DialogLog dialogs(&script);
+    StageJournal journal;
+    auto* window = new MMStageWindow(StageWindowDescription());
+    auto* stage = new ThreadedStage(window, &journal);
+    window->AttachStage(UUOwned<MMStageInputSink>(stage));
+    ASSERT_TRUE(stage->WaitUntilRunning());
+    EXPECT_TRUE(window->CanClose());
+
+    const uint32_t uiThread = CurrentThreadId();
+    Event tickStarted(EventReset::kManual);
+    uint32_t ranOn = 0;
+    int value = 0;
+    std::atomic<int> deleted{0};
+    MessageBoxAnswer answer = MessageBoxAnswer::kFailed;
+    stage->PostTick([&] {
+        tickStarted.Set();
+        // Stay in the tick until the quit request has been refused once.
+        Message m;
+        while (stage->Refusals() == 0 && GetNextMessage(m)) DispatchToWindow(m);
+        window->CallInWindowThread(UUOwned<AFCallback>(new ProbeCallback(&ranOn, &value, &deleted, [&] {
+            answer = ShowMessageBox(window->Handle(), "Keep the page?", "Stage", MessageBoxButtons::kYesNo,
+                                    MessageBoxIcon::kQuestion);
+        })));
+    });
+    ASSERT_TRUE(tickStarted.Wait(testsupport::kHangMs));
+
+    delete window;
+
+    const std::vector<std::string> steps = journal.Steps();
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_EQ(steps.front(), "quit refused in tick");
+    EXPECT_EQ(steps[steps.size() - 2], "tick ended");
+    EXPECT_EQ(steps.back(), "quit accepted");
+    EXPECT_EQ(ranOn, uiThread);
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(answer, MessageBoxAnswer::kYes);
+    const std::vector<std::string> lines = dialogs.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], frameworktest::MessageBoxLine("question", "yes-no", "Stage", "Keep the page?", "yes"));
+}
+
+TEST_F(MMStageWindowTest, BoundCommandsGoToTheStageAndClosingWaitsForTheControl) {
+    // Without a stage the window may close; with one, only while its control
+    // exists.
+    {
+        MMStageWindow plain(StageWindowDescription());
+        EXPECT_TRUE(plain.CanClose());
+        EXPECT_FALSE(plain.HandleCommand(kBoundCommand));
+        EXPECT_EQ(plain.StageControl(), nullptr);
+    }
+    StageJournal journal;
+    auto* window = new MMStageWindow(StageWindowDescription());
+    auto* stage = new ThreadedStage(window, &journal);
+    window->AttachStage(UUOwned<MMStageInputSink>(stage));
+    ASSERT_TRUE(stage->WaitUntilRunning());
+    ASSERT_NE(window->StageControl(), nullptr);
+    EXPECT_EQ(WindowParent(window->StageControl()->Handle()), window->Handle());
+    EXPECT_EQ(WindowThreadId(window->StageControl()->Handle()), stage->ThreadId());
+    EXPECT_TRUE(window->CanClose());
+
+    // Through the window's message, as a menu or accelerator command comes.
+    SendToWindow(window->Handle(), kMsgCommand, kBoundCommand, 0);
+    EXPECT_TRUE(window->HandleCommand(kBoundCommand));
+    EXPECT_FALSE(window->HandleCommand(kBoundCommand + 1));
+    {
+        std::lock_guard<std::mutex> lock(journal.fLock);
+        ASSERT_EQ(journal.fEvents.size(), 2u);
+        for (const MMStageEvent& e : journal.fEvents) {
+            EXPECT_EQ(e.fKind, MMStageEvent::kCommand);
+            EXPECT_EQ(e.CommandId(), kBoundCommand);
+        }
+    }
+
+    // Once the stage has quit and deleted its control, the window may not close
+    // (in the programs the window's destructor is what asks the stage to quit).
+    EXPECT_EQ(SendToWindow(window->StageControl()->Handle(), kMMStageQuitMessage, 0, 0), 1);
+    EXPECT_EQ(window->StageControl(), nullptr);
+    EXPECT_FALSE(window->CanClose());
+    delete window;
+}
+
+int main(int argc, char** argv) { return testsupport::RunGuiTests(argc, argv); }
