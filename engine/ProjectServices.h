@@ -1,0 +1,218 @@
+#pragma once
+// Services of the project model that the engine and the application
+// framework call: the double-byte character size (UUCharByteCount), text
+// styles (FontInfo, StyleInfo), styled text with its run iterator and
+// measurement (TSMStyledText, TSMStyleRunIterator, MeasureStyleRuns), the
+// calendars' locale data (CalendarLocaleData), paper definitions and the
+// content catalog (PaperDefinition, ContentCatalog) and the plain fields of
+// the current project (ProjectDocument), and the vector-art drawer
+// (AIDrawer).
+//
+// These are the least forms the callers rely on; the project model layer
+// replaces them with its own.
+//
+// Threads: plain values and objects used by one thread at a time.
+// Ownership: each object owns its buffers; a run iterator does not own the
+// styled text it walks, which must outlive it.
+
+#include "engine/MMColor.h"
+#include "engine/UUBox.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat {
+class DrawContext;
+}
+
+// 2 when byte is a lead byte of the system's double-byte code page, else 1.
+int UUCharByteCount(uint8_t byte);
+
+// --- Styles ------------------------------------------------------------------------------
+
+struct FontInfo {
+    static constexpr int32_t kFaceCapacity = 256;
+    static constexpr int16_t kDefaultSize = 12;
+
+    FontInfo();
+    // Copies face (terminated, cut to the capacity at a whole character).
+    void SetFace(const char* face);
+    friend bool operator==(const FontInfo& a, const FontInfo& b);
+
+    char fFace[kFaceCapacity];
+    int16_t fSize = kDefaultSize; // pixels of the drawing surface
+    uint8_t fBold = 0;
+    uint8_t fItalic = 0;
+    uint8_t fUnderline = 0;
+};
+
+struct StyleInfo : FontInfo {
+    static constexpr int32_t kJustifyLeft = 0;
+    static constexpr int32_t kJustifyCentre = 1;
+    static constexpr int32_t kJustifyRight = 2;
+
+    StyleInfo();
+    friend bool operator==(const StyleInfo& a, const StyleInfo& b);
+
+    MMColor fColour;
+    int32_t fJustification = kJustifyLeft;
+};
+
+// --- Styled text ---------------------------------------------------------------------------
+
+class TSMStyledText {
+public:
+    // A run: fLength bytes from byte fStart in one style.
+    struct Run {
+        int32_t fStart = 0;
+        int32_t fLength = 0;
+        StyleInfo fStyle;
+    };
+
+    // A null text gives an empty styled text; a non-empty text needs a style.
+    // The capacity is raised to at least 1 and to the text's length + 1.
+    // Null when a non-empty text has no style, or the maximum is below the
+    // capacity.
+    static std::unique_ptr<TSMStyledText> Make(const char* text, const StyleInfo* style, uint32_t capacity,
+                                               uint32_t growth, uint32_t maximum);
+
+    // Inserts the text's characters in the style at the character index (the
+    // character count appends). False, changing nothing, for a null or empty
+    // text, a text inside this object's own buffer, an index out of range, or
+    // when the buffer would grow past the maximum.
+    bool Insert(int32_t charIndex, const char* text, const StyleInfo& style);
+
+    const char* Text() const { return fText.data(); }
+    int32_t ByteLength() const { return fByteLength; }
+    int32_t CharCount() const { return fCharCount; } // a double-byte character counts once
+    uint32_t Capacity() const { return static_cast<uint32_t>(fText.size()); }
+    const std::vector<Run>& Runs() const { return fRuns; }
+
+private:
+    TSMStyledText() = default;
+    int32_t ByteOffsetOf(int32_t charIndex) const;
+
+    std::vector<char> fText; // the capacity; always terminated
+    int32_t fByteLength = 0;
+    int32_t fCharCount = 0;
+    uint32_t fGrowth = 0;
+    uint32_t fMaximum = 0;
+    std::vector<Run> fRuns;
+};
+
+class TSMStyleRunIterator {
+public:
+    // At the first run (invalid when the text is null or has no run).
+    explicit TSMStyleRunIterator(const TSMStyledText* text);
+
+    bool IsValid() const;
+    // Puts the cursor at the byte index; an index at or past the byte length
+    // (or negative) makes the iterator invalid.
+    void SeekTo(int32_t byteIndex);
+    // The current character; null when invalid.
+    const char* CurrentChar() const;
+    // The current run's style (a default style when invalid).
+    const StyleInfo& CurrentStyle() const;
+    // Bytes from the cursor to the end of the current run; 0 when invalid.
+    int32_t BytesToRunEnd() const;
+    // Steps to the start of the next run; answers IsValid.
+    bool NextRun();
+
+private:
+    const TSMStyledText* fText;
+    int32_t fRun = -1;
+    int32_t fCursor = 0;
+};
+
+// Measures byteCount bytes of the styled text from start (within its text),
+// run by run with each run's font selected into the context: extent[0]
+// receives the summed widths, extent[1] the largest ascent + descent and
+// descent the largest descent. Writes nothing when byteCount is 0 or an
+// output is null.
+void MeasureStyleRuns(plat::DrawContext& context, const TSMStyledText& text, const char* start, int32_t byteCount,
+                      int32_t* extent, int32_t* descent);
+
+// --- Calendars -------------------------------------------------------------------------------
+
+// The calendars' month and weekday names; the application makes one for its
+// lifetime. Holds nothing the engine reads.
+class CalendarLocaleData {
+public:
+    CalendarLocaleData() = default;
+    ~CalendarLocaleData() = default;
+};
+
+// --- Papers and the catalog ----------------------------------------------------------------------
+
+class PaperDefinition {
+public:
+    int32_t fPaperID = 0;
+    int32_t fPagesAcross = 1;
+    int32_t fPagesDown = 1;
+    int32_t fWindowsPaperCode = 0; // a printer paper code
+    int32_t fOrientation = 0;      // 2 landscape, anything else portrait
+    // One entry per sheet; an empty text names no prompt.
+    std::vector<std::string> fSheetPrompts;
+
+    // The prompt to act on before the sheet prints; null when the index is
+    // out of range or the sheet has none.
+    const char* PagePrompt(int16_t sheetIndex) const;
+};
+
+class ContentCatalog {
+public:
+    std::vector<PaperDefinition> fPapers;
+
+    // The first paper definition with the id; null when none has it.
+    const PaperDefinition* FindPaper(int32_t paperID) const;
+};
+
+// --- The project ------------------------------------------------------------------------------
+
+// The plain fields the print code reads, copied from the paper definition
+// when the project is built.
+class ProjectDocument {
+public:
+    static constexpr int32_t kLandscape = 2;
+
+    int32_t fPaperID = 0;
+    int16_t fUnitsPerInch = 0;
+    int32_t fPageWidth = 0;
+    int32_t fPageHeight = 0;
+    int32_t fPagesAcross = 1;
+    int32_t fPagesDown = 1;
+    int32_t fWindowsPaperCode = 0;
+    int32_t fOrientation = 0;
+
+    // Draws one sheet (column = sheet mod pages across, row = sheet div pages
+    // across) into the context, fitted to the page box and kept inside the
+    // printable box (both in device pixels). The project's layout is not
+    // here yet: this draws nothing.
+    void PrintSheet(int16_t sheetIndex, plat::DrawContext& context, const UUBox& pageBox, const UUBox& printableBox,
+                    int32_t dpiX, int32_t dpiY);
+};
+
+// --- Vector art ---------------------------------------------------------------------------------
+
+// Draws a piece of vector art (a word stream with optional layer
+// information; neither owned, both must outlive the drawer) through a
+// drawing context. The art format is not here yet: SetTransform draws
+// nothing but keeps the context's fill mode as it found it.
+class AIDrawer {
+public:
+    AIDrawer(const uint16_t* artWords, const void* layerInfo);
+    ~AIDrawer() = default;
+    AIDrawer(const AIDrawer&) = delete;
+    AIDrawer& operator=(const AIDrawer&) = delete;
+
+    // Maps the art onto the target box turned by rotation degrees (0 to 359)
+    // and draws it with the winding fill mode, which it then restores.
+    void SetTransform(plat::DrawContext& context, const UUBox& target, int32_t rotation, uint8_t flag1,
+                      uint8_t flag2);
+
+private:
+    const uint16_t* fArtWords;
+    const void* fLayerInfo;
+};
