@@ -11,12 +11,12 @@
 
 #include "foundation/AFErrorState.h"
 #include "foundation/MMResourceFile.h"
+#include "fuzz/ContainerFuzzSupport.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,26 +37,8 @@ void Check(bool condition, const char* promise) {
     }
 }
 
-struct WorkFolder {
-    WorkFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zuro-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::perror("zuro-fuzz: no work folder");
-            std::abort();
-        }
-        fPath = pattern + "/";
-        fDirectory.Set(fPath.c_str());
-    }
-    ~WorkFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(fPath, ignored);
-    }
-    std::string fPath;
-    UUDirectory fDirectory;
-};
-
-const WorkFolder& Work() {
-    static const WorkFolder sWork;
+const containerfuzz::WorkFolder& Work() {
+    static const containerfuzz::WorkFolder sWork("zuro-fuzz");
     return sWork;
 }
 
@@ -91,16 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 24)) {
         return 0;
     }
-    const WorkFolder& work = Work();
-    const std::string path = work.fPath + "input.bin";
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
-        std::abort();
-    }
-    if (size > 0 && std::fwrite(data, 1, size, out) != size) {
-        std::abort();
-    }
-    std::fclose(out);
+    const containerfuzz::WorkFolder& work = Work();
+    work.WriteInput("input.bin", data, size);
 
     for (int mode = 0; mode < 8; ++mode) {
         const bool named = (mode & 1) != 0;

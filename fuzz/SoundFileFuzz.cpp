@@ -33,12 +33,12 @@
 #include "engine/MMSoundResourceFile.h"
 #include "foundation/AFErrorState.h"
 #include "foundation/UUMemory.h"
+#include "fuzz/ContainerFuzzSupport.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -54,39 +54,10 @@ void Check(bool condition, const char* promise) {
     }
 }
 
-struct Exact {
-    explicit Exact(size_t n) : fSize(n), fBytes(static_cast<uint8_t*>(std::malloc(n == 0 ? 1 : n))) {
-        if (fBytes == nullptr) std::abort();
-        std::memset(fBytes, 0, n == 0 ? 1 : n);
-    }
-    ~Exact() { std::free(fBytes); }
-    Exact(const Exact&) = delete;
-    Exact& operator=(const Exact&) = delete;
-    int16_t* Samples() { return reinterpret_cast<int16_t*>(fBytes); }
-    size_t fSize;
-    uint8_t* fBytes;
-};
+using containerfuzz::Exact;
 
-struct WorkFolder {
-    WorkFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sound-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::perror("sound-fuzz: no work folder");
-            std::abort();
-        }
-        fPath = pattern + "/";
-        fDirectory.Set(fPath.c_str());
-    }
-    ~WorkFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(fPath, ignored);
-    }
-    std::string fPath;
-    UUDirectory fDirectory;
-};
-
-const WorkFolder& Work() {
-    static const WorkFolder sWork;
+const containerfuzz::WorkFolder& Work() {
+    static const containerfuzz::WorkFolder sWork("sound-fuzz");
     return sWork;
 }
 
@@ -229,16 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 24)) {
         return 0;
     }
-    const WorkFolder& work = Work();
-    const std::string path = work.fPath + "input.mma";
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
-        std::abort();
-    }
-    if (size > 0 && std::fwrite(data, 1, size, out) != size) {
-        std::abort();
-    }
-    std::fclose(out);
+    const containerfuzz::WorkFolder& work = Work();
+    work.WriteInput("input.mma", data, size);
 
     for (int mode = 0; mode < 4; ++mode) {
         const bool optional = (mode & 1) != 0;

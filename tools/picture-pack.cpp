@@ -47,12 +47,11 @@
 #include "foundation/MMLZO.h"
 #include "foundation/MMResourceFile.h"
 #include "foundation/UUPath.h"
+#include "tools/PackTool.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +60,11 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+using packtool::Fail;
+using packtool::ParseNumber;
+using packtool::ReadWholeFile;
+using packtool::Statement;
 
 namespace {
 
@@ -83,9 +87,7 @@ struct Picture {
 };
 
 struct Manifest {
-    uint16_t fFileNumber = 0;
-    uint32_t fFirstStamp = 0;
-    uint32_t fSecondStamp = 0;
+    packtool::CommonManifest fCommon;
     std::vector<std::string> fSharedPalettePaths;
     std::vector<Picture> fPictures;
 };
@@ -98,36 +100,6 @@ struct Image {
     int32_t fBytesPerPixel = 0;
     std::vector<uint8_t> fPixels;
 };
-
-bool Fail(const std::string& message) {
-    std::fprintf(stderr, "picture-pack: %s\n", message.c_str());
-    return false;
-}
-
-bool ParseNumber(const std::string& token, uint64_t max, uint64_t& value) {
-    if (token.empty() || token[0] == '-' || token[0] == '+') {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long parsed = std::strtoull(token.c_str(), &end, 0);
-    if (errno != 0 || end == nullptr || *end != '\0' || parsed > max) {
-        return false;
-    }
-    value = parsed;
-    return true;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream content;
-    content << in.rdbuf();
-    bytes = content.str();
-    return !in.bad();
-}
 
 // --- Sources ----------------------------------------------------------------------
 
@@ -306,67 +278,41 @@ bool ParseOption(const std::string& option, const fs::path& base, const std::str
 }
 
 bool ReadManifest(const fs::path& path, Manifest& manifest) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return Fail(path.string() + ": cannot be read");
-    }
     const fs::path base = path.parent_path();
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        const std::string where = path.string() + ":" + std::to_string(lineNumber) + ": ";
-        std::istringstream words(line);
-        std::string keyword;
-        if (!(words >> keyword) || keyword[0] == '#') {
-            continue;
-        }
-        std::vector<std::string> arguments;
-        for (std::string word; words >> word;) {
-            arguments.push_back(word);
-        }
-        uint64_t number = 0;
-        if (keyword == "file-number") {
-            if (arguments.size() != 1 || !ParseNumber(arguments[0], 0xFFFF, number)) {
-                return Fail(where + "file-number takes one number from 0 to 65535");
-            }
-            manifest.fFileNumber = static_cast<uint16_t>(number);
-        } else if (keyword == "time-stamps") {
-            uint64_t second = 0;
-            if (arguments.size() != 2 || !ParseNumber(arguments[0], 0xFFFFFFFFu, number) ||
-                !ParseNumber(arguments[1], 0xFFFFFFFFu, second)) {
-                return Fail(where + "time-stamps takes two 32-bit numbers");
-            }
-            manifest.fFirstStamp = static_cast<uint32_t>(number);
-            manifest.fSecondStamp = static_cast<uint32_t>(second);
-        } else if (keyword == "shared-palette") {
+    const auto statement = [&](const std::string& keyword, const std::vector<std::string>& arguments,
+                               const std::string&, const std::string& where) {
+        if (keyword == "shared-palette") {
             if (arguments.size() != 1) {
-                return Fail(where + "shared-palette takes one palette file");
+                Fail(where + "shared-palette takes one palette file");
+                return Statement::kFailed;
             }
             manifest.fSharedPalettePaths.push_back((base / arguments[0]).string());
         } else if (keyword == "picture") {
             if (arguments.size() < 2) {
-                return Fail(where + "picture takes a name and an image, then options");
+                Fail(where + "picture takes a name and an image, then options");
+                return Statement::kFailed;
             }
             Picture picture;
             picture.fWhere = where;
             picture.fName = arguments[0];
             if (picture.fName.size() >= static_cast<size_t>(kMMSubfileNameSize)) {
-                return Fail(where + "a picture name has at most 31 bytes");
+                Fail(where + "a picture name has at most 31 bytes");
+                return Statement::kFailed;
             }
             picture.fImagePath = (base / arguments[1]).string();
             for (size_t i = 2; i < arguments.size(); ++i) {
                 if (!ParseOption(arguments[i], base, where, picture)) {
-                    return false;
+                    return Statement::kFailed;
                 }
             }
             manifest.fPictures.push_back(picture);
         } else {
-            return Fail(where + "unknown statement '" + keyword + "'");
+            return Statement::kUnknown;
         }
+        return Statement::kDone;
+    };
+    if (!packtool::ReadManifestLines(path, manifest.fCommon, statement)) {
+        return false;
     }
     if (manifest.fPictures.size() > 0xFFFF) {
         return Fail(path.string() + ": a file holds at most 65535 pictures");
@@ -467,17 +413,6 @@ bool LoadImage(const Picture& picture, Image& image) {
     return true;
 }
 
-// Reports the pending error of a failed write step.
-bool FailWithPendingError(const fs::path& output) {
-    const int32_t code = AFErrorState::Code();
-    const char* name = AFErrorCodeName(code);
-    std::string message = output.string() + ": " + (name != nullptr ? name : "error " + std::to_string(code));
-    if (AFErrorState::SystemErrorNumber() != 0) {
-        message += std::string(" (") + AFErrorState::SystemText() + ")";
-    }
-    return Fail(message);
-}
-
 bool Pack(const Manifest& manifest, const fs::path& output) {
     // Everything is read and made before the file is created, so that a bad
     // source leaves no file behind.
@@ -501,14 +436,9 @@ bool Pack(const Manifest& manifest, const fs::path& output) {
         }
     }
 
-    UUDirectory directory((output.parent_path().string() + "/").c_str());
-    const std::string name = output.filename().string();
-    if (!directory.IsSet()) {
-        return Fail(output.string() + ": the folder cannot be used");
-    }
     MMPictureResourceFile file;
-    if (!file.Create(directory, name.c_str(), static_cast<int32_t>(n), manifest.fFileNumber)) {
-        return FailWithPendingError(output);
+    if (!packtool::CreateOutput(file, output, n, manifest.fCommon)) {
+        return false;
     }
     bool ok = file.SetSharedPaletteCount(static_cast<int32_t>(shared.size()));
     for (size_t k = 0; k < shared.size() && ok; ++k) {
@@ -529,49 +459,16 @@ bool Pack(const Manifest& manifest, const fs::path& output) {
     // The header now has its final size; the entries follow it.
     ok = ok && file.RewriteHeader();
     for (size_t i = 0; i < n && ok; ++i) {
-        const std::vector<uint8_t>& bytes = data[i];
-        const int32_t offset = file.Stream().Tell();
-        // Offsets are 32-bit and the engine's files stay below 2 GB.
-        if (offset < 0 || bytes.size() > static_cast<size_t>(INT32_MAX - offset)) {
-            ok = Fail(output.string() + ": the file would grow beyond 2 GB");
-            break;
-        }
-        ok = file.SetEntryOffset(static_cast<int32_t>(i), static_cast<uint32_t>(offset)) &&
-             file.Stream().WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
-        if (!ok && AFErrorState::NoErrorPending()) {
-            file.ReportError(kMMStepBadWrite);
-        }
+        ok = packtool::WriteEntry(file, static_cast<int32_t>(i), {{data[i].data(), data[i].size()}}, output);
     }
-    ok = ok && file.SetEndOffset() && file.SetFirstTimeStamp(manifest.fFirstStamp) &&
-         file.SetSecondTimeStamp(manifest.fSecondStamp);
-    if (!ok) {
-        // Nothing half-written stays behind.
-        const bool reported = AFErrorState::IsErrorPending();
-        file.FreeTables(true, true);
-        return reported ? FailWithPendingError(output) : false;
-    }
-    if (!file.CloseWithChecksum(true)) {
-        return FailWithPendingError(output);
-    }
-    return true;
+    return packtool::FinishOutput(file, ok, manifest.fCommon, output);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: picture-pack <manifest> <output file>\n");
-        return 2;
-    }
     Manifest manifest;
-    if (!ReadManifest(argv[1], manifest)) {
-        return 1;
-    }
-    std::error_code error;
-    const fs::path output = fs::absolute(argv[2], error);
-    if (error) {
-        Fail(std::string(argv[2]) + ": " + error.message());
-        return 1;
-    }
-    return Pack(manifest, output) ? 0 : 1;
+    return packtool::RunTool(
+        argc, argv, "picture-pack", [&](const fs::path& path) { return ReadManifest(path, manifest); },
+        [&](const fs::path& output) { return Pack(manifest, output); });
 }

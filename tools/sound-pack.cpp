@@ -47,19 +47,20 @@
 #include "foundation/MMResourceFile.h"
 #include "foundation/UUMemory.h"
 #include "foundation/UUPath.h"
+#include "tools/PackTool.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
+
+using packtool::Fail;
+using packtool::ParseNumber;
+using packtool::ReadWholeFile;
+using packtool::Statement;
 
 namespace {
 
@@ -85,9 +86,7 @@ struct Sound {
 };
 
 struct Manifest {
-    uint16_t fFileNumber = 0;
-    uint32_t fFirstStamp = 0;
-    uint32_t fSecondStamp = 0;
+    packtool::CommonManifest fCommon;
     std::vector<Sound> fSounds;
 };
 
@@ -97,36 +96,6 @@ struct Samples {
     int32_t fChannels = 0;
     std::vector<int16_t> fValues;
 };
-
-bool Fail(const std::string& message) {
-    std::fprintf(stderr, "sound-pack: %s\n", message.c_str());
-    return false;
-}
-
-bool ParseNumber(const std::string& token, uint64_t max, uint64_t& value) {
-    if (token.empty() || token[0] == '-' || token[0] == '+') {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long parsed = std::strtoull(token.c_str(), &end, 0);
-    if (errno != 0 || end == nullptr || *end != '\0' || parsed > max) {
-        return false;
-    }
-    value = parsed;
-    return true;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream content;
-    content << in.rdbuf();
-    bytes = content.str();
-    return !in.bad();
-}
 
 bool IsRate(uint64_t rate) {
     return rate == kMMSoundRate11025 || rate == kMMSoundRate22050 || rate == kMMSoundRate44100;
@@ -264,85 +233,61 @@ bool ParseOption(const std::string& option, const std::string& where, Sound& sou
 }
 
 bool ReadManifest(const fs::path& path, Manifest& manifest) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return Fail(path.string() + ": cannot be read");
-    }
     const fs::path base = path.parent_path();
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+    const auto statement = [&](const std::string& keyword, const std::vector<std::string>& arguments,
+                               const std::string&, const std::string& where) {
+        if (keyword != "sound" && keyword != "tone") {
+            return Statement::kUnknown;
         }
-        const std::string where = path.string() + ":" + std::to_string(lineNumber) + ": ";
-        std::istringstream words(line);
-        std::string keyword;
-        if (!(words >> keyword) || keyword[0] == '#') {
-            continue;
+        const bool tone = keyword == "tone";
+        const size_t fixed = tone ? 5 : 2;
+        if (arguments.size() < fixed) {
+            Fail(where + (tone ? "tone takes a name, hz, ms, a rate and a channel count, then options"
+                                  : "sound takes a name and a WAV file, then options"));
+            return Statement::kFailed;
         }
-        std::vector<std::string> arguments;
-        for (std::string word; words >> word;) {
-            arguments.push_back(word);
+        Sound sound;
+        sound.fWhere = where;
+        sound.fName = arguments[0];
+        if (sound.fName.size() >= static_cast<size_t>(kMMSubfileNameSize)) {
+            Fail(where + "a sound name has at most 31 bytes");
+            return Statement::kFailed;
         }
-        uint64_t number = 0;
-        if (keyword == "file-number") {
-            if (arguments.size() != 1 || !ParseNumber(arguments[0], 0xFFFF, number)) {
-                return Fail(where + "file-number takes one number from 0 to 65535");
+        if (tone) {
+            uint64_t hz = 0, ms = 0, rate = 0, channels = 0;
+            if (!ParseNumber(arguments[3], kMMSoundRate44100, rate) || !IsRate(rate)) {
+                Fail(where + "the rate must be 11025, 22050 or 44100");
+                return Statement::kFailed;
             }
-            manifest.fFileNumber = static_cast<uint16_t>(number);
-        } else if (keyword == "time-stamps") {
-            uint64_t second = 0;
-            if (arguments.size() != 2 || !ParseNumber(arguments[0], 0xFFFFFFFFu, number) ||
-                !ParseNumber(arguments[1], 0xFFFFFFFFu, second)) {
-                return Fail(where + "time-stamps takes two 32-bit numbers");
+            if (!ParseNumber(arguments[1], rate / 2, hz) || hz == 0) {
+                Fail(where + "the frequency is 1 to half the rate");
+                return Statement::kFailed;
             }
-            manifest.fFirstStamp = static_cast<uint32_t>(number);
-            manifest.fSecondStamp = static_cast<uint32_t>(second);
-        } else if (keyword == "sound" || keyword == "tone") {
-            const bool tone = keyword == "tone";
-            const size_t fixed = tone ? 5 : 2;
-            if (arguments.size() < fixed) {
-                return Fail(where + (tone ? "tone takes a name, hz, ms, a rate and a channel count, then options"
-                                          : "sound takes a name and a WAV file, then options"));
+            if (!ParseNumber(arguments[2], kMaxToneMs, ms) || ms == 0) {
+                Fail(where + "the duration is 1 to 60000 ms");
+                return Statement::kFailed;
             }
-            Sound sound;
-            sound.fWhere = where;
-            sound.fName = arguments[0];
-            if (sound.fName.size() >= static_cast<size_t>(kMMSubfileNameSize)) {
-                return Fail(where + "a sound name has at most 31 bytes");
+            if (!ParseNumber(arguments[4], 2, channels) || channels == 0) {
+                Fail(where + "the channel count is 1 or 2");
+                return Statement::kFailed;
             }
-            if (tone) {
-                uint64_t hz = 0, ms = 0, rate = 0, channels = 0;
-                if (!ParseNumber(arguments[3], kMMSoundRate44100, rate) || !IsRate(rate)) {
-                    return Fail(where + "the rate must be 11025, 22050 or 44100");
-                }
-                if (!ParseNumber(arguments[1], rate / 2, hz) || hz == 0) {
-                    return Fail(where + "the frequency is 1 to half the rate");
-                }
-                if (!ParseNumber(arguments[2], kMaxToneMs, ms) || ms == 0) {
-                    return Fail(where + "the duration is 1 to 60000 ms");
-                }
-                if (!ParseNumber(arguments[4], 2, channels) || channels == 0) {
-                    return Fail(where + "the channel count is 1 or 2");
-                }
-                sound.fToneHz = static_cast<int32_t>(hz);
-                sound.fToneMs = static_cast<int32_t>(ms);
-                sound.fRate = static_cast<int32_t>(rate);
-                sound.fChannels = static_cast<int32_t>(channels);
-            } else {
-                sound.fWavePath = (base / arguments[1]).string();
-            }
-            for (size_t i = fixed; i < arguments.size(); ++i) {
-                if (!ParseOption(arguments[i], where, sound)) {
-                    return false;
-                }
-            }
-            manifest.fSounds.push_back(sound);
+            sound.fToneHz = static_cast<int32_t>(hz);
+            sound.fToneMs = static_cast<int32_t>(ms);
+            sound.fRate = static_cast<int32_t>(rate);
+            sound.fChannels = static_cast<int32_t>(channels);
         } else {
-            return Fail(where + "unknown statement '" + keyword + "'");
+            sound.fWavePath = (base / arguments[1]).string();
         }
+        for (size_t i = fixed; i < arguments.size(); ++i) {
+            if (!ParseOption(arguments[i], where, sound)) {
+                return Statement::kFailed;
+            }
+        }
+        manifest.fSounds.push_back(sound);
+        return Statement::kDone;
+    };
+    if (!packtool::ReadManifestLines(path, manifest.fCommon, statement)) {
+        return false;
     }
     if (manifest.fSounds.size() > 0xFFFF) {
         return Fail(path.string() + ": a file holds at most 65535 sounds");
@@ -418,17 +363,6 @@ bool LoadSamples(const Sound& sound, Samples& samples) {
     return ReadWave(sound.fWavePath, samples);
 }
 
-// Reports the pending error of a failed write step.
-bool FailWithPendingError(const fs::path& output) {
-    const int32_t code = AFErrorState::Code();
-    const char* name = AFErrorCodeName(code);
-    std::string message = output.string() + ": " + (name != nullptr ? name : "error " + std::to_string(code));
-    if (AFErrorState::SystemErrorNumber() != 0) {
-        message += std::string(" (") + AFErrorState::SystemText() + ")";
-    }
-    return Fail(message);
-}
-
 bool Pack(const Manifest& manifest, const fs::path& output) {
     // Everything is read and made before the file is created, so that a bad
     // source leaves no file behind.
@@ -440,14 +374,9 @@ bool Pack(const Manifest& manifest, const fs::path& output) {
             return false;
         }
     }
-    UUDirectory directory((output.parent_path().string() + "/").c_str());
-    const std::string name = output.filename().string();
-    if (!directory.IsSet()) {
-        return Fail(output.string() + ": the folder cannot be used");
-    }
     MMSoundResourceFile file;
-    if (!file.Create(directory, name.c_str(), static_cast<int32_t>(n), manifest.fFileNumber)) {
-        return FailWithPendingError(output);
+    if (!packtool::CreateOutput(file, output, n, manifest.fCommon)) {
+        return false;
     }
     bool ok = true;
     for (size_t i = 0; i < n && ok; ++i) {
@@ -465,49 +394,19 @@ bool Pack(const Manifest& manifest, const fs::path& output) {
     ok = ok && file.RewriteHeader();
     for (size_t i = 0; i < n && ok; ++i) {
         const Entry& entry = entries[i];
-        const int32_t offset = file.Stream().Tell();
-        const size_t bytes = entry.fEnvelope.size() + entry.fData.size();
-        if (offset < 0 || bytes > static_cast<size_t>(INT32_MAX - offset)) {
-            ok = Fail(output.string() + ": the file would grow beyond 2 GB");
-            break;
-        }
-        ok = file.SetEntryOffset(static_cast<int32_t>(i), static_cast<uint32_t>(offset)) &&
-             file.Stream().WriteBytes(entry.fEnvelope.data(), static_cast<int32_t>(entry.fEnvelope.size())) &&
-             file.Stream().WriteBytes(entry.fData.data(), static_cast<int32_t>(entry.fData.size()));
-        if (!ok && AFErrorState::NoErrorPending()) {
-            file.ReportError(kMMStepBadWrite);
-        }
+        ok = packtool::WriteEntry(file, static_cast<int32_t>(i),
+                                  {{entry.fEnvelope.data(), entry.fEnvelope.size()},
+                                   {entry.fData.data(), entry.fData.size()}},
+                                  output);
     }
-    ok = ok && file.SetEndOffset() && file.SetFirstTimeStamp(manifest.fFirstStamp) &&
-         file.SetSecondTimeStamp(manifest.fSecondStamp);
-    if (!ok) {
-        // Nothing half-written stays behind.
-        const bool reported = AFErrorState::IsErrorPending();
-        file.FreeTables(true, true);
-        return reported ? FailWithPendingError(output) : false;
-    }
-    if (!file.CloseWithChecksum(true)) {
-        return FailWithPendingError(output);
-    }
-    return true;
+    return packtool::FinishOutput(file, ok, manifest.fCommon, output);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: sound-pack <manifest> <output file>\n");
-        return 2;
-    }
     Manifest manifest;
-    if (!ReadManifest(argv[1], manifest)) {
-        return 1;
-    }
-    std::error_code error;
-    const fs::path output = fs::absolute(argv[2], error);
-    if (error) {
-        Fail(std::string(argv[2]) + ": " + error.message());
-        return 1;
-    }
-    return Pack(manifest, output) ? 0 : 1;
+    return packtool::RunTool(
+        argc, argv, "sound-pack", [&](const fs::path& path) { return ReadManifest(path, manifest); },
+        [&](const fs::path& output) { return Pack(manifest, output); });
 }

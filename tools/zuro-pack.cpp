@@ -24,20 +24,21 @@
 
 #include "foundation/AFErrorState.h"
 #include "foundation/MMResourceFile.h"
+#include "tools/PackTool.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 namespace fs = std::filesystem;
+
+using packtool::Fail;
+using packtool::ParseNumber;
+using packtool::ReadWholeFile;
+using packtool::Statement;
 
 namespace {
 
@@ -49,9 +50,7 @@ struct PackEntry {
 
 struct Manifest {
     std::string fKind;
-    uint16_t fFileNumber = 0;
-    uint32_t fFirstStamp = 0;
-    uint32_t fSecondStamp = 0;
+    packtool::CommonManifest fCommon;
     bool fNamed = true;
     std::string fHeaderPath;
     std::vector<PackEntry> fEntries;
@@ -109,114 +108,62 @@ private:
     std::string fHeader;
 };
 
-bool Fail(const std::string& message) {
-    std::fprintf(stderr, "zuro-pack: %s\n", message.c_str());
-    return false;
-}
-
-bool ParseNumber(const std::string& token, uint64_t max, uint64_t& value) {
-    if (token.empty() || token[0] == '-' || token[0] == '+') {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long parsed = std::strtoull(token.c_str(), &end, 0);
-    if (errno != 0 || end == nullptr || *end != '\0' || parsed > max) {
-        return false;
-    }
-    value = parsed;
-    return true;
-}
-
-bool ReadWholeFile(const fs::path& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream content;
-    content << in.rdbuf();
-    bytes = content.str();
-    return !in.bad();
-}
-
 bool ReadManifest(const fs::path& path, Manifest& manifest) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return Fail(path.string() + ": cannot be read");
-    }
     const fs::path base = path.parent_path();
-    std::string line;
-    int lineNumber = 0;
     bool haveKind = false;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        const std::string where = path.string() + ":" + std::to_string(lineNumber) + ": ";
-        std::istringstream words(line);
-        std::string keyword;
-        if (!(words >> keyword) || keyword[0] == '#') {
-            continue;
-        }
-        std::vector<std::string> arguments;
-        for (std::string word; words >> word;) {
-            arguments.push_back(word);
-        }
+    const auto statement = [&](const std::string& keyword, const std::vector<std::string>& arguments,
+                               const std::string& line, const std::string& where) {
         uint64_t number = 0;
         if (keyword == "kind") {
             const size_t start = line.find_first_not_of(" \t", line.find("kind") + 4);
             const size_t end = line.find_last_not_of(" \t");
             manifest.fKind = start == std::string::npos ? "" : line.substr(start, end - start + 1);
             if (manifest.fKind.empty() || manifest.fKind.size() >= static_cast<size_t>(kMMKindNameSize)) {
-                return Fail(where + "a kind name has 1 to 15 bytes");
+                Fail(where + "a kind name has 1 to 15 bytes");
+                return Statement::kFailed;
             }
             haveKind = true;
-        } else if (keyword == "file-number") {
-            if (arguments.size() != 1 || !ParseNumber(arguments[0], 0xFFFF, number)) {
-                return Fail(where + "file-number takes one number from 0 to 65535");
-            }
-            manifest.fFileNumber = static_cast<uint16_t>(number);
-        } else if (keyword == "time-stamps") {
-            uint64_t second = 0;
-            if (arguments.size() != 2 || !ParseNumber(arguments[0], 0xFFFFFFFFu, number) ||
-                !ParseNumber(arguments[1], 0xFFFFFFFFu, second)) {
-                return Fail(where + "time-stamps takes two 32-bit numbers");
-            }
-            manifest.fFirstStamp = static_cast<uint32_t>(number);
-            manifest.fSecondStamp = static_cast<uint32_t>(second);
         } else if (keyword == "subfiles") {
             if (arguments.size() != 1 || (arguments[0] != "named" && arguments[0] != "none")) {
-                return Fail(where + "subfiles is named or none");
+                Fail(where + "subfiles is named or none");
+                return Statement::kFailed;
             }
             manifest.fNamed = arguments[0] == "named";
         } else if (keyword == "header") {
             if (arguments.size() != 1) {
-                return Fail(where + "header takes one file");
+                Fail(where + "header takes one file");
+                return Statement::kFailed;
             }
             manifest.fHeaderPath = (base / arguments[0]).string();
         } else if (keyword == "entry") {
             if (arguments.empty() || arguments.size() > 3) {
-                return Fail(where + "entry takes a file, then optionally a name and a value");
+                Fail(where + "entry takes a file, then optionally a name and a value");
+                return Statement::kFailed;
             }
             PackEntry entry;
             entry.fPath = (base / arguments[0]).string();
             if (arguments.size() > 1) {
                 entry.fName = arguments[1];
                 if (entry.fName.size() >= static_cast<size_t>(kMMSubfileNameSize)) {
-                    return Fail(where + "an entry name has at most 31 bytes");
+                    Fail(where + "an entry name has at most 31 bytes");
+                    return Statement::kFailed;
                 }
             }
             if (arguments.size() > 2) {
                 if (!ParseNumber(arguments[2], 0xFFFFFFFFu, number)) {
-                    return Fail(where + "an entry value is a 32-bit number");
+                    Fail(where + "an entry value is a 32-bit number");
+                    return Statement::kFailed;
                 }
                 entry.fValue = static_cast<uint32_t>(number);
             }
             manifest.fEntries.push_back(entry);
         } else {
-            return Fail(where + "unknown statement '" + keyword + "'");
+            return Statement::kUnknown;
         }
+        return Statement::kDone;
+    };
+    if (!packtool::ReadManifestLines(path, manifest.fCommon, statement)) {
+        return false;
     }
     if (!haveKind) {
         return Fail(path.string() + ": the manifest names no kind");
@@ -234,27 +181,11 @@ bool ReadManifest(const fs::path& path, Manifest& manifest) {
     return true;
 }
 
-// Reports the pending error of a failed write step.
-bool FailWithPendingError(const fs::path& output) {
-    const int32_t code = AFErrorState::Code();
-    const char* name = AFErrorCodeName(code);
-    std::string message = output.string() + ": " + (name != nullptr ? name : "error " + std::to_string(code));
-    if (AFErrorState::SystemErrorNumber() != 0) {
-        message += std::string(" (") + AFErrorState::SystemText() + ")";
-    }
-    return Fail(message);
-}
-
 template <class Base>
 bool Pack(const Manifest& manifest, const std::string& header, const fs::path& output) {
-    UUDirectory directory((output.parent_path().string() + "/").c_str());
-    const std::string name = output.filename().string();
-    if (!directory.IsSet()) {
-        return Fail(output.string() + ": the folder cannot be used");
-    }
     PackFile<Base> file(manifest.fKind, header);
-    if (!file.Create(directory, name.c_str(), static_cast<int32_t>(manifest.fEntries.size()), manifest.fFileNumber)) {
-        return FailWithPendingError(output);
+    if (!packtool::CreateOutput(file, output, manifest.fEntries.size(), manifest.fCommon)) {
+        return false;
     }
     bool ok = true;
     for (size_t i = 0; i < manifest.fEntries.size() && ok; ++i) {
@@ -264,59 +195,35 @@ bool Pack(const Manifest& manifest, const std::string& header, const fs::path& o
             ok = Fail(entry.fPath + ": cannot be read");
             break;
         }
-        const int32_t offset = file.Stream().Tell();
-        // Offsets are 32-bit and the engine's files stay below 2 GB.
-        if (offset < 0 || bytes.size() > static_cast<size_t>(INT32_MAX - offset)) {
-            ok = Fail(output.string() + ": the file would grow beyond 2 GB");
-            break;
-        }
         const auto index = static_cast<int32_t>(i);
-        ok = file.SetEntryOffset(index, static_cast<uint32_t>(offset)) &&
-             file.Stream().WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+        ok = packtool::WriteEntry(file, index, {{bytes.data(), bytes.size()}}, output);
         if constexpr (std::is_base_of_v<MMResourceFileWithNamedSubfiles, Base>) {
             ok = ok && file.SetSubfileName(index, entry.fName.c_str()) && file.SetSubfileValue(index, entry.fValue);
+            if (!ok && AFErrorState::NoErrorPending()) {
+                file.ReportError(kMMStepBadWrite);
+            }
         }
-        if (!ok && AFErrorState::NoErrorPending()) {
-            file.ReportError(kMMStepBadWrite);
-        }
     }
-    ok = ok && file.SetEndOffset() && file.SetFirstTimeStamp(manifest.fFirstStamp) &&
-         file.SetSecondTimeStamp(manifest.fSecondStamp);
-    if (!ok) {
-        // Nothing half-written stays behind.
-        const bool reported = AFErrorState::IsErrorPending();
-        file.FreeTables(true, true);
-        return reported ? FailWithPendingError(output) : false;
-    }
-    if (!file.CloseWithChecksum(true)) {
-        return FailWithPendingError(output);
-    }
-    return true;
+    return packtool::FinishOutput(file, ok, manifest.fCommon, output);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: zuro-pack <manifest> <output file>\n");
-        return 2;
-    }
     Manifest manifest;
-    if (!ReadManifest(argv[1], manifest)) {
-        return 1;
-    }
     std::string header;
-    if (!manifest.fHeaderPath.empty() && !ReadWholeFile(manifest.fHeaderPath, header)) {
-        Fail(manifest.fHeaderPath + ": cannot be read");
-        return 1;
-    }
-    std::error_code error;
-    const fs::path output = fs::absolute(argv[2], error);
-    if (error) {
-        Fail(std::string(argv[2]) + ": " + error.message());
-        return 1;
-    }
-    const bool packed = manifest.fNamed ? Pack<MMResourceFileWithNamedSubfiles>(manifest, header, output)
-                                        : Pack<MMGenericResourceFile>(manifest, header, output);
-    return packed ? 0 : 1;
+    const auto read = [&](const fs::path& path) {
+        if (!ReadManifest(path, manifest)) {
+            return false;
+        }
+        if (!manifest.fHeaderPath.empty() && !ReadWholeFile(manifest.fHeaderPath, header)) {
+            return Fail(manifest.fHeaderPath + ": cannot be read");
+        }
+        return true;
+    };
+    const auto pack = [&](const fs::path& output) {
+        return manifest.fNamed ? Pack<MMResourceFileWithNamedSubfiles>(manifest, header, output)
+                               : Pack<MMGenericResourceFile>(manifest, header, output);
+    };
+    return packtool::RunTool(argc, argv, "zuro-pack", read, pack);
 }

@@ -3,6 +3,7 @@
 #include "engine/MMBitmap.h"
 #include "engine/MMBlit.h"
 #include "engine/MMEncodedImage.h"
+#include "engine/tests/ContainerFixture.h"
 #include "foundation/AFErrorState.h"
 #include "foundation/MMLZO.h"
 #include "foundation/UUMemory.h"
@@ -11,69 +12,17 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using containerfixture::Bytes;
+using containerfixture::Writer;
 
 // ----------------------------------------------------------------------------
 // Hand-made files, field by field from the layouts
-
-// The container's checksum worked out bit by bit, not through a table.
-uint32_t FormatChecksum(const Bytes& bytes, size_t from) {
-    uint32_t value = 0;
-    for (size_t i = from; i < bytes.size(); ++i) {
-        const uint32_t index = ((value >> 24) ^ bytes[i]) & 0xFFu;
-        uint32_t term = 0;
-        for (uint32_t j = 0; j < 8; ++j)
-            if ((index >> j) & 1u) term ^= 0x04C11DB7u << j;
-        value = (value << 8) ^ term;
-    }
-    return value;
-}
-
-// Bytes in either byte order.
-class Writer {
-public:
-    explicit Writer(bool bigEndian) : fBigEndian(bigEndian) {}
-    Writer& Text(const std::string& text, size_t width) {
-        for (size_t i = 0; i < width; ++i) fData.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
-        return *this;
-    }
-    Writer& Raw(const Bytes& bytes) {
-        fData.insert(fData.end(), bytes.begin(), bytes.end());
-        return *this;
-    }
-    Writer& U8(uint8_t v) { return Put(v, 1); }
-    Writer& U16(uint32_t v) { return Put(v, 2); }
-    Writer& U32(uint32_t v) { return Put(v, 4); }
-    size_t Size() const { return fData.size(); }
-    Bytes& Data() { return fData; }
-    void Patch(size_t at, uint32_t v, int width) {
-        for (int i = 0; i < width; ++i) {
-            const int shift = fBigEndian ? 8 * (width - 1 - i) : 8 * i;
-            fData[at + i] = static_cast<uint8_t>(v >> shift);
-        }
-    }
-
-private:
-    Writer& Put(uint32_t v, int width) {
-        for (int i = 0; i < width; ++i) {
-            const int shift = fBigEndian ? 8 * (width - 1 - i) : 8 * i;
-            fData.push_back(static_cast<uint8_t>(v >> shift));
-        }
-        return *this;
-    }
-    bool fBigEndian;
-    Bytes fData;
-};
 
 // A palette whose every entry differs, in memory order (blue, green, red,
 // fourth byte).
@@ -184,13 +133,7 @@ Bytes HandMadeFile(bool bigEndian, Layout* layout = nullptr) {
     const uint32_t n = static_cast<uint32_t>(entries.size());
     Layout l;
     Writer w(bigEndian);
-    w.Text(kMMPictureKindName, 16).Text(bigEndian ? "MM" : "II", 2).U16(3).U32(0);
-    w.U16(kFileNumber).U32(0).U32(0).U16(n);
-    l.offsets = w.Size();
-    for (uint32_t i = 0; i <= n; ++i) w.U32(0);
-    w.U16(0);
-    for (const FixtureEntry& e : entries) w.Text(e.name, 32);
-    for (const FixtureEntry& e : entries) w.U32(e.value);
+    l.offsets = containerfixture::PutNamedHeaders(w, bigEndian, kMMPictureKindName, kFileNumber, entries);
     l.subVersion = w.Size();
     w.U16(10);
     for (const FixtureEntry& e : entries) w.U8(e.info);
@@ -213,8 +156,7 @@ Bytes HandMadeFile(bool bigEndian, Layout* layout = nullptr) {
         l.data.push_back(w.Size());
         w.Raw(StoredData(entries[i], bigEndian));
     }
-    w.Patch(l.offsets + 4 * n, static_cast<uint32_t>(w.Size()), 4);
-    w.Patch(20, FormatChecksum(w.Data(), 24), 4);
+    containerfixture::FinishFile(w, l.offsets, n);
     if (layout != nullptr) *layout = l;
     return w.Data();
 }
@@ -252,30 +194,9 @@ Bytes ReadEntryData(MMPictureResourceFile& file, int32_t i) {
     return data;
 }
 
-class MMPictureResourceFileTest : public ::testing::Test {
+class MMPictureResourceFileTest : public containerfixture::ContainerFileTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/mmpicture-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        fRoot = std::string(pattern) + "/";
-        ASSERT_TRUE(fDirectory.Set(fRoot.c_str()));
-        AFErrorState::Clear();
-    }
-    void TearDown() override {
-        AFErrorState::Clear();
-        fs::remove_all(fRoot);
-    }
-    void WriteFile(const std::string& name, const Bytes& bytes) {
-        std::ofstream out(fRoot + name, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    Bytes ReadFile(const std::string& name) {
-        std::ifstream in(fRoot + name, std::ios::binary);
-        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-
-    std::string fRoot;
-    UUDirectory fDirectory;
+    MMPictureResourceFileTest() : ContainerFileTest("mmpicture-test") {}
 };
 
 } // namespace
