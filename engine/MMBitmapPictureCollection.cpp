@@ -362,17 +362,5 @@ bool MMBitmapPictureCollection::EnsureLoaded(int32_t i) {
     if (!HasSlot(i)) {
         return false;
     }
-    if (fCache.Lock(i)) {
-        return true;
-    }
-    fCache.Unload(i);
-    if (!LoadEntry(i)) {
-        return false;
-    }
-    if (!ReadEntry(i)) {
-        fCache.Unlock(i);
-        fCache.Unload(i);
-        return false;
-    }
-    return true;
+    return MMLockOrLoadEntry(fCache, *this, i);
 }

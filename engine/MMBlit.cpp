@@ -118,14 +118,11 @@ struct OperatorKeyed {
     }
 };
 
-// Adds the destination, weighted by the source's transparency, to the source.
-// The sum saturates: a bright pixel over a bright background stays bright
-// instead of wrapping round to dark.
-struct OperatorPremultiplied {
-    static uint8_t Add(uint32_t source, uint32_t destination, uint32_t t) {
-        const uint32_t sum = source + destination * t / 255;
-        return static_cast<uint8_t>(sum > 255 ? 255 : sum);
-    }
+// Both operators that weigh a pixel by its transparency: an opaque pixel is
+// written as it is, a clear one leaves the destination, and any other
+// combines each colour channel through Combine(source, destination, t).
+template <class Combiner>
+struct OperatorWeighed {
     template <class Destination, class Source>
     static void Apply(const Source& source, const uint8_t* s, uint8_t* d) {
         const Color c = source.Read(s);
@@ -133,30 +130,28 @@ struct OperatorPremultiplied {
         if (t == kMMOpaque) {
             Destination::Write(d, c, kMMOpaque);
         } else if (t != kMMClear) {
-            d[0] = Add(c.fBlue, d[0], t);
-            d[1] = Add(c.fGreen, d[1], t);
-            d[2] = Add(c.fRed, d[2], t);
+            d[0] = Combiner::Combine(c.fBlue, d[0], t);
+            d[1] = Combiner::Combine(c.fGreen, d[1], t);
+            d[2] = Combiner::Combine(c.fRed, d[2], t);
             Destination::SetOpaque(d);
         }
     }
 };
 
-struct OperatorBlend {
-    static uint8_t Mix(uint32_t source, uint32_t destination, uint32_t t) {
-        return static_cast<uint8_t>((source * (255 - t) + destination * t) / 255);
+// Adds the destination, weighted by the source's transparency, to the source.
+// The sum saturates: a bright pixel over a bright background stays bright
+// instead of wrapping round to dark.
+struct OperatorPremultiplied : OperatorWeighed<OperatorPremultiplied> {
+    static uint8_t Combine(uint32_t source, uint32_t destination, uint32_t t) {
+        const uint32_t sum = source + destination * t / 255;
+        return static_cast<uint8_t>(sum > 255 ? 255 : sum);
     }
-    template <class Destination, class Source>
-    static void Apply(const Source& source, const uint8_t* s, uint8_t* d) {
-        const Color c = source.Read(s);
-        const uint32_t t = c.fTransparency;
-        if (t == kMMOpaque) {
-            Destination::Write(d, c, kMMOpaque);
-        } else if (t != kMMClear) {
-            d[0] = Mix(c.fBlue, d[0], t);
-            d[1] = Mix(c.fGreen, d[1], t);
-            d[2] = Mix(c.fRed, d[2], t);
-            Destination::SetOpaque(d);
-        }
+};
+
+// Mixes source and destination in the proportion of the transparency.
+struct OperatorBlend : OperatorWeighed<OperatorBlend> {
+    static uint8_t Combine(uint32_t source, uint32_t destination, uint32_t t) {
+        return static_cast<uint8_t>((source * (255 - t) + destination * t) / 255);
     }
 };
 

@@ -30,6 +30,7 @@
 
 #include "engine/MMColor.h"
 #include "engine/UUBox.h"
+#include "foundation/MMResourceCache.h"
 #include "foundation/MMResourceCollection.h"
 #include "foundation/MMResourceID.h"
 
@@ -37,6 +38,7 @@
 
 class MMBitmap;
 class MMEncodedImage;
+class MMImageDescription;
 
 class MMPictureCollection : public MMResourceCollection {
 public:
@@ -116,3 +118,24 @@ void MMPreloadPicture(int32_t id);
 void MMPurgePicture(int32_t id);
 // Deletes every registered picture collection (each unregisters itself).
 void MMDeleteAllPictureCollections();
+
+// Locks entry i of a collection's cache, loading and reading it first when it
+// is not loaded; an entry whose read fails is unlocked and unloaded again.
+// Serves every collection that keeps its entries in a resource cache and
+// offers LoadEntry (make room) and ReadEntry (fill it).
+template <class Collection>
+bool MMLockOrLoadEntry(MMResourceCache& cache, Collection& collection, int32_t i) {
+    if (cache.Lock(i)) {
+        return true;
+    }
+    cache.Unload(i);
+    if (!collection.LoadEntry(i)) {
+        return false;
+    }
+    if (!collection.ReadEntry(i)) {
+        cache.Unlock(i);
+        cache.Unload(i);
+        return false;
+    }
+    return true;
+}

@@ -178,20 +178,25 @@ bool MMPictureLoader::Obtain(int32_t i, bool encoded, uint8_t*& data, int64_t& s
     return true;
 }
 
-bool MMPictureLoader::GetBitmap(int32_t i, MMBitmap& description, const MMPalette256** palette) {
-    uint8_t* pixels = nullptr;
-    int64_t size = 0;
-    if (!Obtain(i, false, pixels, size, palette)) {
-        return false;
-    }
+void MMPictureLoader::Describe(int32_t i, MMImageDescription& description) const {
     const UUDelta box = fFile->PictureSize(i);
     description.fBitsPerPixel = fFile->BitsPerPixel(i);
     description.fBytesPerPixel = static_cast<uint32_t>(description.fBitsPerPixel / 8);
     description.fDepthCode = fFile->IsEightBit(i) ? kMMDepth8 : kMMDepth32;
     description.fTransferMode = fFile->TransferMode(i);
     description.fBounds = UUBox(0, 0, box.fDx, box.fDy);
+}
+
+bool MMPictureLoader::GetBitmap(int32_t i, MMBitmap& description, const MMPalette256** palette) {
+    uint8_t* pixels = nullptr;
+    int64_t size = 0;
+    if (!Obtain(i, false, pixels, size, palette)) {
+        return false;
+    }
+    Describe(i, description);
     description.fPixelBase = pixels;
-    description.fRowStride = static_cast<int32_t>(UURowBytes(int64_t{box.fDx} * description.fBytesPerPixel));
+    description.fRowStride =
+        static_cast<int32_t>(UURowBytes(int64_t{description.fBounds.fRight} * description.fBytesPerPixel));
     return true;
 }
 
@@ -201,12 +206,7 @@ bool MMPictureLoader::GetEncodedImage(int32_t i, MMEncodedImage& description, co
     if (!Obtain(i, true, block, size, palette)) {
         return false;
     }
-    const UUDelta box = fFile->PictureSize(i);
-    description.fBitsPerPixel = fFile->BitsPerPixel(i);
-    description.fBytesPerPixel = static_cast<uint32_t>(description.fBitsPerPixel / 8);
-    description.fDepthCode = fFile->IsEightBit(i) ? kMMDepth8 : kMMDepth32;
-    description.fTransferMode = fFile->TransferMode(i);
-    description.fBounds = UUBox(0, 0, box.fDx, box.fDy);
+    Describe(i, description);
     description.fBlock = block;
     description.fBlockBytes = static_cast<int32_t>(size);
     return true;
@@ -334,17 +334,5 @@ bool MMPictureLoader::EnsureLoaded(int32_t i) {
     if (!HasEntry(i)) {
         return false;
     }
-    if (fCache.Lock(i)) {
-        return true;
-    }
-    fCache.Unload(i);
-    if (!LoadEntry(i)) {
-        return false;
-    }
-    if (!ReadEntry(i)) {
-        fCache.Unlock(i);
-        fCache.Unload(i);
-        return false;
-    }
-    return true;
+    return MMLockOrLoadEntry(fCache, *this, i);
 }

@@ -96,6 +96,8 @@ public:
     MMPictureResourceFile& File() { return *fFile; }
 
 private:
+    // Size, depth, bits and transfer mode of entry i, common to both forms.
+    void Describe(int32_t i, MMImageDescription& description) const;
     // Takes the open file as its own.
     MMPictureLoader(MMPictureResourceFile* file, int16_t number, int32_t entryCount);
 

@@ -36,6 +36,28 @@ int32_t Remaining(int32_t position, int32_t end) {
     return position >= 0 && position <= end ? end - position : 0;
 }
 
+// The seek of every memory stream: moves position by the distance from the
+// origin; outside 0 to end it records the memory-stream range error. The new
+// position, or -1 on failure, goes to newPosition when one is given.
+template <class Stream>
+bool SeekWithin(Stream& stream, int32_t distance, int32_t origin, int32_t& position, int32_t end,
+                int32_t* newPosition) {
+    if (newPosition) {
+        *newPosition = -1;
+    }
+    if (!stream.IsGood()) {
+        return false;
+    }
+    if (!MoveTo(SeekTarget(distance, origin, position, end), end, position)) {
+        stream.SetError(kUUErrorMemory);
+        return false;
+    }
+    if (newPosition) {
+        *newPosition = position;
+    }
+    return true;
+}
+
 } // namespace
 
 // ----------------------------------------------------------------------------
@@ -45,20 +67,7 @@ UUMemory::UUMemory(void* block, int32_t size)
     : fBlock(static_cast<uint8_t*>(block)), fSize(block && size > 0 ? size : 0) {}
 
 bool UUMemory::Seek(int32_t distance, int32_t origin, int32_t* newPosition) {
-    if (newPosition) {
-        *newPosition = -1;
-    }
-    if (!IsGood()) {
-        return false;
-    }
-    if (!MoveTo(SeekTarget(distance, origin, fPosition, fSize), fSize, fPosition)) {
-        SetError(kUUErrorMemory);
-        return false;
-    }
-    if (newPosition) {
-        *newPosition = fPosition;
-    }
-    return true;
+    return SeekWithin(*this, distance, origin, fPosition, fSize, newPosition);
 }
 
 bool UUMemory::Read(void* buffer, int32_t n) {
@@ -178,20 +187,7 @@ bool FSGrowableMemory::Read(void* buffer, int32_t n) {
 }
 
 bool FSGrowableMemory::Seek(int32_t distance, int32_t origin, int32_t* newPosition) {
-    if (newPosition) {
-        *newPosition = -1;
-    }
-    if (!IsGood()) {
-        return false;
-    }
-    if (!MoveTo(SeekTarget(distance, origin, fPosition, fSize), fSize, fPosition)) {
-        SetError(kUUErrorMemory);
-        return false;
-    }
-    if (newPosition) {
-        *newPosition = fPosition;
-    }
-    return true;
+    return SeekWithin(*this, distance, origin, fPosition, fSize, newPosition);
 }
 
 void FSGrowableMemory::Clear() {
@@ -250,18 +246,5 @@ bool FSVoid::Read(void*, int32_t n) {
 }
 
 bool FSVoid::Seek(int32_t distance, int32_t origin, int32_t* newPosition) {
-    if (newPosition) {
-        *newPosition = -1;
-    }
-    if (!IsGood()) {
-        return false;
-    }
-    if (!MoveTo(SeekTarget(distance, origin, fPosition, fSize), fSize, fPosition)) {
-        SetError(kUUErrorMemory);
-        return false;
-    }
-    if (newPosition) {
-        *newPosition = fPosition;
-    }
-    return true;
+    return SeekWithin(*this, distance, origin, fPosition, fSize, newPosition);
 }

@@ -150,6 +150,23 @@ enum class PaintMode {
     kTextOnIndex // 8-bit text: pixels covered at least half take the text colour
 };
 
+// The colour (0x00RRGGBB) of pixel x of a row of 32-, 24- or 8-bit pixels;
+// 8-bit pixels are looked up in the palette.
+uint32_t PixelRgb(const uint8_t* row, int32_t bitsPerPixel, int32_t x, const PaletteMap& palette) {
+    switch (bitsPerPixel) {
+    case 32: {
+        uint32_t v;
+        std::memcpy(&v, row + static_cast<size_t>(x) * 4, 4);
+        return v & kColourMask;
+    }
+    case 24: {
+        const uint8_t* p = row + static_cast<size_t>(x) * 3;
+        return (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[0];
+    }
+    default: return palette.Rgb(row[x]);
+    }
+}
+
 class Target {
 public:
     virtual ~Target() = default;
@@ -220,19 +237,7 @@ public:
         Touched(QRect(p, QSize(1, 1)));
     }
     uint32_t Read(int x, int y) const {
-        const uint8_t* row = Row(y);
-        switch (fImage.bitsPerPixel) {
-        case 32: {
-            uint32_t v;
-            std::memcpy(&v, row + static_cast<size_t>(x) * 4, 4);
-            return v & kColourMask;
-        }
-        case 24: {
-            const uint8_t* p = row + static_cast<size_t>(x) * 3;
-            return (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[0];
-        }
-        default: return fPalette.Rgb(row[x]);
-        }
+        return PixelRgb(Row(y), fImage.bitsPerPixel, x, fPalette);
     }
     // Moves the pixels of `from` (within the device) to start at `to`, bytes as
     // they are.
@@ -1004,19 +1009,7 @@ bool DrawContext::StretchPixels(const PixelImage& source, const PaletteEntry* so
         return static_cast<const uint8_t*>(source.topRow) + static_cast<ptrdiff_t>(y) * source.strideBytes;
     };
     const auto sourceRgb = [&](int32_t x, int32_t y) -> uint32_t {
-        const uint8_t* row = sourceRow(y);
-        switch (source.bitsPerPixel) {
-        case 32: {
-            uint32_t v;
-            std::memcpy(&v, row + static_cast<size_t>(x) * 4, 4);
-            return v & kColourMask;
-        }
-        case 24: {
-            const uint8_t* p = row + static_cast<size_t>(x) * 3;
-            return (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[0];
-        }
-        default: return sourceColours.Rgb(row[x]);
-        }
+        return PixelRgb(sourceRow(y), source.bitsPerPixel, x, sourceColours);
     };
 
     Impl& d = *fImpl;
