@@ -13,6 +13,10 @@ namespace {
 
 constexpr int32_t kRingGranule = 4096;
 constexpr int32_t kRefillPeriodMs = 100;
+// While the end of the data plays out, the channel looks at the play
+// position this often: often enough to stop within a few milliseconds of the
+// end, without keeping the pulse-task thread spinning.
+constexpr int32_t kDrainPollMs = 10;
 
 } // namespace
 
@@ -308,10 +312,10 @@ int32_t MMPermanentPhysicalSoundChannel::Refill() {
         const int32_t w = fWritePosition;
         if (play > w) {
             FillSilence(play);
-            return 0;
+            return kDrainPollMs;
         }
         if (play == w) {
-            return 0;
+            return kDrainPollMs;
         }
         FillSilence(fRingSize);
         if (fLoop) {
@@ -330,7 +334,7 @@ int32_t MMPermanentPhysicalSoundChannel::Refill() {
             fFillState = 0;
             return AFPulseTask::kNever;
         }
-        return 0;
+        return kDrainPollMs;
     }
     return 0;
 }

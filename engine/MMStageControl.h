@@ -8,10 +8,12 @@
 //
 // Also here, the two sides the control talks to:
 // - MMStageInputSink: what the control (and the stage window) calls on the
-//   stage. The stage derives from it.
+//   stage. MMStage (engine/MMStage.h) implements it; the control's tests
+//   give a recording fake.
 // - MMStageControlHost: what the control needs of the stage window (its
 //   handle, and being told which control it has). The stage window derives
-//   from it.
+//   from it through MMStageHost (engine/MMStage.h), which adds what the
+//   stage itself needs of the window.
 //
 // Threads: the stage thread makes the control (so its window, its messages,
 // its timer and the capture it takes belong to that thread) and deletes it.

@@ -27,6 +27,13 @@ public:
     virtual void Cancel() = 0;
 
     const MMTaskName& Name() const { return fName; }
+    // Renames the task (a thread that learns its name from its script): an
+    // empty or null name keeps the current one.
+    void Rename(const char* name) {
+        if (name && *name) {
+            fName.Assign(name);
+        }
+    }
     MMStageBase* Stage() const { return fStage; }
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "foundation/UUText.h"
 #include "platform/Folders.h"
+#include "platform/IniFile.h"
 #include "platform/Volumes.h"
 
 #include <cerrno>
@@ -389,8 +390,10 @@ bool UUGetTempDirectory(UUPathName& path) {
     return SetFolderText(path, plat::TempFolder());
 }
 
+// Files that the programs keep in the system folder (shared ini files) live
+// in the user's settings folder, beside the typed settings store.
 bool UUGetWindowsDirectory(UUPathName& path) {
-    return SetFolderText(path, plat::UserConfigFolder());
+    return SetFolderText(path, plat::IniFolder());
 }
 
 bool UUSetCurrentDirectory(const UUDirectory& directory) {

@@ -4,7 +4,7 @@
 #include "foundation/AFErrorState.h"
 #include "foundation/ALAllocator.h"
 #include "foundation/UUStrings.h"
-#include "framework/AFCursorSet.h"
+#include "foundation/AFCursorSet.h"
 #include "foundation/AFPulseTask.h"
 #include "framework/AFWindow.h"
 #include "platform/CodePage.h"

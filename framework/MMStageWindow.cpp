@@ -1,5 +1,6 @@
 #include "framework/MMStageWindow.h"
 
+#include "framework/AFApplication.h"
 #include "platform/MessageQueue.h"
 
 namespace {
@@ -16,7 +17,18 @@ MMStageWindow::~MMStageWindow() {
     }
 }
 
-void MMStageWindow::AttachStage(UUOwned<MMStageInputSink> stage) { fStage = stage; }
+void MMStageWindow::AttachStage(UUOwned<MMStage> stage) { fStage = stage; }
+
+bool MMStageWindow::TranslateAccelerator(const plat::Message&) {
+    if (Accelerators() == 0) return false;
+    // FIXME: the platform has no accelerator tables, so no window holds one
+    // and this point is never reached; the translation comes with them.
+    return false;
+}
+
+void MMStageWindow::QuitApplication() {
+    if (AFApplication* application = AFApplication::TheApplication()) application->Quit();
+}
 
 MMStageControl* MMStageWindow::StageControl() {
     ALCriticalSectionLock lock(fControlLock);

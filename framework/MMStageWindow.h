@@ -14,6 +14,7 @@
 // Ownership: the window owns the stage (UUOwned) and deletes it after the
 // quit handshake; the stage owns its control, the window only points at it.
 
+#include "engine/MMStage.h"
 #include "engine/MMStageControl.h"
 #include "foundation/AFCallback.h"
 #include "foundation/ALAllocator.h"
@@ -22,16 +23,16 @@
 
 #include <cstdint>
 
-class MMStageWindow : public AFWindow, public MMStageControlHost {
+class MMStageWindow : public AFWindow, public MMStageHost {
 public:
     explicit MMStageWindow(const AFWindowDescription& description);
-    // When a stage is attached: the quit handshake (MMStageInputSink::
-    // QuitAndWait), then the stage is deleted; then the window goes.
+    // When a stage is attached: the quit handshake (MMStage::QuitAndWait),
+    // then the stage is deleted; then the window goes.
     ~MMStageWindow() override;
 
     // The stage's constructor hands the stage over (UI thread).
-    void AttachStage(UUOwned<MMStageInputSink> stage);
-    MMStageInputSink* Stage() const { return fStage.Get(); }
+    void AttachStage(UUOwned<MMStage> stage) override;
+    MMStage* Stage() const { return fStage.Get(); }
     // The stage control, or null (any thread).
     MMStageControl* StageControl();
 
@@ -51,12 +52,18 @@ public:
     bool HandleMessage(plat::WindowHandle window, uint32_t message, plat::WParam wParam, plat::LParam lParam,
                        plat::LResult& result) override;
 
-    // MMStageControlHost.
+    // MMStageHost.
     plat::WindowHandle HostHandle() const override { return Handle(); }
     void SetStageControl(MMStageControl* control) override;
+    // Stage thread: the stage's first tick shows the window.
+    void ShowHost() override { Show(true); }
+    // Stage thread: the window's accelerator table translates the message.
+    bool TranslateAccelerator(const plat::Message& message) override;
+    // The stage's quit command: the application's Quit.
+    void QuitApplication() override;
 
 private:
-    UUOwned<MMStageInputSink> fStage;
+    UUOwned<MMStage> fStage;
     ALCriticalSection fControlLock; // guards fControl
     MMStageControl* fControl = nullptr; // not owned
 };

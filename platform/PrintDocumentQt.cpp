@@ -4,6 +4,7 @@
 #include "platform/DrawingQt.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -18,12 +19,29 @@ namespace plat {
 struct PrintDocument::Impl {
     std::unique_ptr<QPagedPaintDevice> fDevice;
     std::function<void(const QString&)> fSetTitle;
+    // Undoes a started document while it is still open (cancels a printer's
+    // job); then fDiscard removes what an ended one left (a PDF file).
+    std::function<void()> fCancel;
     std::function<void()> fDiscard;
+    // Makes the device for a document started again after one ended; null
+    // when the device itself starts a new job.
+    std::function<std::unique_ptr<QPagedPaintDevice>()> fRenew;
+    std::function<bool()> fAbortProcedure;
     std::unique_ptr<QPainter> fPainter; // while the document is started
     std::unique_ptr<DrawContext> fPage; // while a page is open
     int32_t fPagesDone = 0;
+    int32_t fDocumentsStarted = 0;
 
     bool Started() const { return fPainter != nullptr; }
+
+    // Ends the painter and undoes the document.
+    void Discard() {
+        fPage.reset();
+        if (fCancel) fCancel();
+        fPainter->end();
+        fPainter.reset();
+        if (fDiscard) fDiscard();
+    }
 };
 
 namespace dq {
@@ -35,11 +53,43 @@ std::unique_ptr<PrintDocument> NewPrintDocument(std::unique_ptr<QPagedPaintDevic
     auto impl = std::make_unique<PrintDocument::Impl>();
     impl->fDevice = std::move(device);
     impl->fSetTitle = std::move(setTitle);
-    impl->fDiscard = std::move(discard);
+    impl->fCancel = std::move(discard);
     return std::make_unique<PrintDocument>(std::move(impl));
 }
 
 } // namespace dq
+
+namespace {
+
+// The files of one PDF document: the first one named by the caller, the
+// following ones numbered beside it.
+struct PdfFiles {
+    QString fFirst;
+    QString fCurrent;
+    int32_t fCount = 1;
+    QPageLayout fLayout;
+    int32_t fDpi = 0;
+    QPdfWriter* fWriter = nullptr; // the current one, owned by the document
+
+    std::unique_ptr<QPdfWriter> NewWriter(const QString& fileName) {
+        auto writer = std::make_unique<QPdfWriter>(fileName);
+        writer->setResolution(fDpi);
+        if (!writer->setPageLayout(fLayout)) return nullptr;
+        fCurrent = fileName;
+        fWriter = writer.get();
+        return writer;
+    }
+
+    QString NextName() {
+        ++fCount;
+        const QFileInfo info(fFirst);
+        const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
+        const QString stem = info.suffix().isEmpty() ? fFirst : fFirst.left(fFirst.size() - suffix.size());
+        return stem + "-" + QString::number(fCount) + suffix;
+    }
+};
+
+} // namespace
 
 std::unique_ptr<PrintDocument> PrintDocument::ToPdfFile(std::string_view path, const PageSetup& setup) {
     if (path.empty() || setup.dpi <= 0 || !(setup.paperWidthMm > 0.0) || !(setup.paperHeightMm > 0.0)) return nullptr;
@@ -54,19 +104,23 @@ std::unique_ptr<PrintDocument> PrintDocument::ToPdfFile(std::string_view path, c
 
     dq::EnsureGuiApplication();
     const std::string utf8 = ToUtf8(path);
-    const QString fileName = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    auto writer = std::make_unique<QPdfWriter>(fileName);
-    writer->setResolution(setup.dpi);
-    const QPageLayout layout(
+    auto files = std::make_shared<PdfFiles>();
+    files->fFirst = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    files->fDpi = setup.dpi;
+    files->fLayout = QPageLayout(
         QPageSize(QSizeF(setup.paperWidthMm, setup.paperHeightMm), QPageSize::Millimeter),
         setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
         QMarginsF(setup.marginLeftMm, setup.marginTopMm, setup.marginRightMm, setup.marginBottomMm),
         QPageLayout::Millimeter);
-    if (!writer->setPageLayout(layout)) return nullptr;
-    QPdfWriter* raw = writer.get();
-    return dq::NewPrintDocument(
-        std::move(writer), [raw](const QString& title) { raw->setTitle(title); },
-        [fileName] { QFile::remove(fileName); });
+    std::unique_ptr<QPdfWriter> writer = files->NewWriter(files->fFirst);
+    if (!writer) return nullptr;
+
+    auto impl = std::make_unique<Impl>();
+    impl->fDevice = std::move(writer);
+    impl->fSetTitle = [files](const QString& title) { files->fWriter->setTitle(title); };
+    impl->fDiscard = [files] { QFile::remove(files->fCurrent); };
+    impl->fRenew = [files]() -> std::unique_ptr<QPagedPaintDevice> { return files->NewWriter(files->NextName()); };
+    return std::make_unique<PrintDocument>(std::move(impl));
 }
 
 PrintDocument::PrintDocument(std::unique_ptr<Impl> impl) : fImpl(std::move(impl)) {}
@@ -97,6 +151,11 @@ DeviceCaps PrintDocument::Capabilities() const {
 bool PrintDocument::StartDocument(std::string_view title) {
     Impl& d = *fImpl;
     if (d.Started()) return false;
+    if (d.fDocumentsStarted > 0 && d.fRenew) {
+        std::unique_ptr<QPagedPaintDevice> device = d.fRenew();
+        if (!device) return false;
+        d.fDevice = std::move(device);
+    }
     if (d.fSetTitle) {
         const std::string utf8 = ToUtf8(title);
         d.fSetTitle(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
@@ -105,6 +164,7 @@ bool PrintDocument::StartDocument(std::string_view title) {
     if (!painter->begin(d.fDevice.get())) return false;
     d.fPainter = std::move(painter);
     d.fPagesDone = 0;
+    ++d.fDocumentsStarted;
     return true;
 }
 
@@ -122,13 +182,27 @@ bool PrintDocument::EndPage() {
     if (!d.fPage) return false;
     d.fPage.reset();
     ++d.fPagesDone;
+    if (d.fAbortProcedure && !d.fAbortProcedure()) {
+        // The procedure may have ended the document itself meanwhile.
+        if (d.Started()) d.Discard();
+        return false;
+    }
     return true;
 }
 
 bool PrintDocument::EndDocument() {
     Impl& d = *fImpl;
     if (!d.Started()) return false;
-    if (d.fPage) EndPage();
+    if (d.fPage) {
+        d.fPage.reset();
+        ++d.fPagesDone;
+    }
+    if (d.fPagesDone == 0) {
+        // The device has a first page open from the start: ending it would
+        // print a blank sheet.
+        d.Discard();
+        return true;
+    }
     const bool ended = d.fPainter->end();
     d.fPainter.reset();
     return ended;
@@ -137,10 +211,11 @@ bool PrintDocument::EndDocument() {
 void PrintDocument::AbortDocument() {
     Impl& d = *fImpl;
     if (!d.Started()) return;
-    d.fPage.reset();
-    d.fPainter->end();
-    d.fPainter.reset();
-    if (d.fDiscard) d.fDiscard();
+    d.Discard();
+}
+
+void PrintDocument::SetAbortProcedure(std::function<bool()> procedure) {
+    fImpl->fAbortProcedure = std::move(procedure);
 }
 
 } // namespace plat

@@ -1,15 +1,23 @@
 // The sample data disc as the build leaves it in <build>/disc/: its edition
-// text table and cache, read through the text table, and its sample blob
-// file, read through the resource file reader.
+// text table and cache, read through the text table; its container written
+// by the generic writer, read through the resource file reader; its script
+// and blob files, read through their loaders and checked against their
+// sources and against the picture and sound files their tables name.
 
+#include "engine/MMBlobFile.h"
+#include "engine/MMPictureLoader.h"
+#include "engine/MMScriptFile.h"
+#include "engine/MMSoundResourceFile.h"
 #include "foundation/AFErrorState.h"
 #include "foundation/MMResourceFile.h"
+#include "foundation/MMResourceID.h"
 #include "foundation/SKUTextTable.h"
 #include "foundation/UUFixedString.h"
 #include "foundation/UUStrings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -189,7 +197,7 @@ TEST_F(DiscTest, EveryErrorCodeHasItsOwnMessage) {
     SKUTextTable::Delete(table);
 }
 
-// The disc's blob file, read as a named-subfile container.
+// The disc's container of the blob kind, read as a named-subfile container.
 class SampleBlobFile : public MMResourceFileWithNamedSubfiles {
 public:
     SampleBlobFile() : MMResourceFileWithNamedSubfiles(kMMBlobErrorBase) {}
@@ -212,7 +220,7 @@ TEST_F(DiscTest, TheSampleContainerHoldsItsSources) {
 
     AFErrorState::Clear();
     SampleBlobFile file;
-    ASSERT_TRUE(file.Open(fDisc, "Sample.mmb", true, true)) << "code " << AFErrorState::Code();
+    ASSERT_TRUE(file.Open(fDisc, "Container.mmb", true, true)) << "code " << AFErrorState::Code();
     EXPECT_EQ(file.FileNumber(), 1);
     ASSERT_EQ(file.EntryCount(), n);
     // The container's header and names, then the blob header (sub-version,
@@ -229,6 +237,121 @@ TEST_F(DiscTest, TheSampleContainerHoldsItsSources) {
         EXPECT_EQ(bytes, expected) << entries[i].name;
     }
     EXPECT_TRUE(file.CloseIfOpen());
+    EXPECT_TRUE(AFErrorState::NoErrorPending());
+}
+
+// The script file's tables: an animation whose rows carry the tags 0 to 15
+// with their values, and a scene of picture buttons. Every picture and sound
+// they name is an entry of the disc's picture and sound files.
+TEST_F(DiscTest, TheSampleScriptsNameThePicturesAndSoundsOfTheDisc) {
+    AFErrorState::Clear();
+    MMScriptLoader* scripts = MMScriptLoader::Open(fDisc, "Sample.mms");
+    ASSERT_NE(scripts, nullptr) << "code " << AFErrorState::Code();
+    MMPictureLoader* pictures = MMPictureLoader::Open(fDisc, "Sample.mmp", false);
+    ASSERT_NE(pictures, nullptr) << "code " << AFErrorState::Code();
+    MMSoundResourceFile sounds;
+    ASSERT_TRUE(sounds.Open(fDisc, "Sample.mma", false, true)) << "code " << AFErrorState::Code();
+    const int16_t number = scripts->Number();
+    EXPECT_EQ(scripts->File().EntryCount(), 2);
+    EXPECT_EQ(scripts->File().MacScript(), MMScriptFile::kNoMacScript);
+
+    const auto isPicture = [&](int32_t id) {
+        return id != -1 && MMResourceFileNumber(id) == pictures->Number() &&
+               MMResourceEntryIndex(id) < pictures->EntryCount() &&
+               pictures->PictureSize(MMResourceEntryIndex(id)).fDx > 0;
+    };
+    const auto isSound = [&](int32_t id) {
+        return id != -1 && MMResourceFileNumber(id) == sounds.FileNumber() &&
+               MMResourceEntryIndex(id) >= 0 && MMResourceEntryIndex(id) < sounds.EntryCount();
+    };
+
+    const MMScriptTable intro(MakeResourceID(number, 0));
+    ASSERT_GT(intro.RowCount(), 0);
+    EXPECT_EQ(intro.RowWidth(), 10);
+    for (const int32_t tag : {0, 1, 2, 3, 5}) {
+        EXPECT_NE(intro.FindRow(0, 0, 0, tag), -1) << "tag " << tag;
+    }
+    EXPECT_STRNE(intro.StringAt(intro.FindRow(0, 0, 0, 0), 2), "");
+    const int32_t layers = intro.UShortAt(intro.FindRow(0, 0, 0, 1), 2);
+    const int32_t channels = intro.UShortAt(intro.FindRow(0, 0, 0, 2), 2);
+    EXPECT_GT(layers, 0);
+    std::vector<int32_t> labels;
+    for (int32_t row = 0; row < intro.RowCount(); ++row) {
+        if (intro.UShortAt(row, 0) == 5) labels.push_back(intro.UShortAt(row, 2));
+    }
+    for (int32_t row = 0; row < intro.RowCount(); ++row) {
+        const int32_t tag = intro.UShortAt(row, 0);
+        ASSERT_LE(tag, 15) << "row " << row;
+        const auto value = static_cast<int16_t>(intro.UShortAt(row, 2));
+        if (tag == 6) {
+            EXPECT_LT(value, layers) << "row " << row;
+        } else if (tag == 7) {
+            EXPECT_TRUE(isPicture(intro.LongAt(row, 2))) << "row " << row;
+        } else if (tag == 8 || tag == 12) {
+            EXPECT_LT(value, channels) << "row " << row;
+        } else if (tag == 9) {
+            EXPECT_TRUE(isSound(intro.LongAt(row, 2))) << "row " << row;
+        } else if (tag == 11 && value != -1) {
+            EXPECT_NE(std::find(labels.begin(), labels.end(), value), labels.end()) << "row " << row;
+        }
+    }
+
+    const MMScriptTable buttons(MakeResourceID(number, 1));
+    ASSERT_EQ(buttons.RowCount(), 3);
+    for (int32_t row = 0; row < buttons.RowCount(); ++row) {
+        SCOPED_TRACE(buttons.StringAt(row, 12));
+        EXPECT_STRNE(buttons.StringAt(row, 12), "");
+        EXPECT_TRUE(isPicture(buttons.LongAt(row, 6)));
+        const int32_t pressed = buttons.ResourceIDAt(row, 10);
+        EXPECT_TRUE(pressed == -1 || isPicture(pressed));
+        const UUPoint at = buttons.PointAt(row, 2);
+        EXPECT_TRUE(at.fX >= 0 && at.fX < 800 && at.fY >= 0 && at.fY < 600);
+    }
+    EXPECT_EQ(buttons.ResourceIDAt(0, 10), MakeResourceID(pictures->Number(), 3));
+
+    EXPECT_TRUE(sounds.CloseIfOpen());
+    MMDeleteAllPictureCollections();
+    MMDeleteAllScriptLoaders();
+    EXPECT_TRUE(AFErrorState::NoErrorPending());
+}
+
+// The blob file: every blob is its source file, with its record and the
+// shared data as the manifest gives them.
+TEST_F(DiscTest, TheSampleBlobsAreTheirSources) {
+    struct Blob {
+        const char* name;
+        const char* source;
+        uint16_t width;
+        uint16_t height;
+    };
+    const Blob blobs[] = {{"star", "star.txt", 40, 38}, {"wave", "wave.txt", 64, 16}, {"frame", "frame.txt", 48, 32}};
+
+    AFErrorState::Clear();
+    MMBlobLoader* loader = MMBlobLoader::Open(fDisc, "Sample.mmb", true);
+    ASSERT_NE(loader, nullptr) << "code " << AFErrorState::Code();
+    ASSERT_EQ(loader->EntryCount(), 3);
+    EXPECT_FALSE(loader->IsSwapped());
+    const std::string pen = ReadFile(kData + "blobs/pen.txt");
+    const MMBlobBytes shared = loader->SharedData();
+    ASSERT_EQ(shared.fSize, static_cast<int32_t>(pen.size()));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(shared.fBytes), pen.size()), pen);
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(blobs[i].name);
+        EXPECT_STREQ(loader->File().SubfileName(i), blobs[i].name);
+        EXPECT_EQ(loader->File().SubfileValue(i), static_cast<uint32_t>(i + 1));
+        const MMBlobHandle handle(MakeResourceID(loader->Number(), i));
+        const std::string expected = ReadFile(kData + "blobs/" + blobs[i].source);
+        ASSERT_EQ(handle.Size(), static_cast<int32_t>(expected.size()));
+        std::string bytes(expected.size(), '\0');
+        ASSERT_TRUE(handle.Read(bytes.data(), 0, static_cast<int32_t>(bytes.size())));
+        EXPECT_EQ(bytes, expected);
+        const MMBlobBytes record = handle.Record();
+        ASSERT_EQ(record.fSize, 4);
+        EXPECT_EQ(record.fBytes[0] | record.fBytes[1] << 8, blobs[i].width);
+        EXPECT_EQ(record.fBytes[2] | record.fBytes[3] << 8, blobs[i].height);
+    }
+    EXPECT_EQ(loader->ReferenceManager()->UseCount(0), 0);
+    MMDeleteAllBlobCollections();
     EXPECT_TRUE(AFErrorState::NoErrorPending());
 }
 

@@ -400,7 +400,7 @@ TEST_F(UUPathTest, SpecialFolders) {
 
     UUPathName windows;
     EXPECT_TRUE(UUGetWindowsDirectory(windows));
-    EXPECT_EQ(std::string(windows.Text()), Text(".config/"));
+    EXPECT_EQ(std::string(windows.Text()), Text(".config/papercraft/"));
 
     UUPathName current;
     ASSERT_TRUE(UUGetCurrentDirectory(current));

@@ -1,5 +1,7 @@
 #include "framework/MMStageWindow.h"
 
+#include "engine/MMScene.h"
+#include "engine/MMStage.h"
 #include "engine/MMStageControl.h"
 #include "foundation/AFCallback.h"
 #include "framework/tests/FrameworkTestSupport.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -23,15 +26,13 @@ using namespace plat;
 
 namespace {
 
-constexpr uint32_t kRunTickMessage = kMsgUser + 1; // thread message: run one tick
-constexpr uint32_t kWakeMessage = kMsgUser + 2;    // thread message: read the loop's condition again
+constexpr uint32_t kWakeMessage = kMsgUser + 2; // thread message: read the loop's condition again
 constexpr int32_t kBoundCommand = 300;
 
 // What the stage of a test did; outlives the stage, which the window deletes.
 struct StageJournal {
     std::mutex fLock;
     std::vector<std::string> fSteps;
-    std::vector<MMStageEvent> fEvents;
 
     void Note(const std::string& step) {
         std::lock_guard<std::mutex> lock(fLock);
@@ -43,109 +44,76 @@ struct StageJournal {
     }
 };
 
-// A stage with its own thread and message loop, doing the least of the quit
-// handshake the window relies on: the thread makes the control, runs a tick
-// for each kRunTickMessage, refuses the quit request inside a tick and
-// accepts it outside (deleting the control, ending the loop); QuitAndWait
-// repeats the request until accepted and joins the thread.
-class ThreadedStage : public MMStageInputSink {
+// A scene without molecules.
+class EmptyScene : public MMScene {
 public:
-    ThreadedStage(MMStageWindow* window, StageJournal* journal) : fWindow(window), fJournal(journal) {
-        fThread = std::thread([this] { Run(); });
-    }
-    ~ThreadedStage() override {
-        if (fThread.joinable()) fThread.join();
-    }
+    explicit EmptyScene(MMStage* stage) : MMScene(stage) {}
+    void Start() override {}
+};
+
+// The real stage on its own thread, with three probes: it signals when its
+// thread has started up, runs a test's body inside a tick (in the scheduler
+// step), and notes the quit requests it refuses and accepts.
+class ProbedStage : public MMStage {
+public:
+    ProbedStage(MMStageWindow* window, StageJournal* journal)
+        : MMStage(window, UUBox(0, 0, 100, 80), 32), fJournal(journal) {}
 
     // Runs `body` on the stage thread inside the next tick.
     void PostTick(std::function<void()> body) {
-        {
-            std::lock_guard<std::mutex> lock(fTickLock);
-            fTickBody = std::move(body);
-        }
-        PostToThread(fThreadId, kRunTickMessage, 0, 0);
+        std::lock_guard<std::mutex> lock(fTickLock);
+        fTickBody = std::move(body);
     }
-    // The stage thread's queue exists and its control is made.
+    // The stage thread has made its control.
     bool WaitUntilRunning() { return fRunning.Wait(testsupport::kHangMs); }
     uint32_t ThreadId() const { return fThreadId; }
-    bool InTick() const { return fInTick; }
     int Refusals() const { return fRefusals; }
 
-    void PostInput(const MMStageEvent& event) override {
-        std::lock_guard<std::mutex> lock(fJournal->fLock);
-        fJournal->fEvents.push_back(event);
-    }
-    void Paint() override { TakeUpdateBox(fControlWindow); }
     bool RequestQuit() override {
-        if (fInTick) {
+        if (!MMStage::RequestQuit()) {
             fJournal->Note("quit refused in tick");
             ++fRefusals;
             PostToThread(fThreadId, kWakeMessage, 0, 0);
             return false;
         }
         fJournal->Note("quit accepted");
-        fQuit = true;
-        delete fControl;
-        fControl = nullptr;
-        PostToThread(fThreadId, kWakeMessage, 0, 0);
         return true;
     }
-    void QuitAndWait() override {
-        while (WindowExists(fControlWindow) && SendToWindow(fControlWindow, kMMStageQuitMessage, 0, 0) == 0) {
-        }
-        fThread.join();
-    }
-    bool IsCommandBound(int32_t commandId) override { return commandId == kBoundCommand; }
-    void AppActivated() override {}
-    void AppDeactivated() override {}
-    void WindowActivated() override {}
-    void WindowDeactivated() override {}
-    void KeyboardFocusGained() override {}
-    void KeyboardFocusLost() override {}
-    void RefreshCursor() override {}
 
-private:
-    void Run() {
+protected:
+    void ThreadStartup() override {
+        MMStage::ThreadStartup();
         fThreadId = CurrentThreadId();
-        EnsureMessageQueue();
-        fControl = new MMStageControl(fWindow, UUBox(0, 0, 100, 80), this);
-        fControlWindow = fControl->Handle();
         fRunning.Set();
-        Message m;
-        while (!fQuit && GetNextMessage(m)) {
-            if (m.window == kNoWindow && m.message == kRunTickMessage) {
-                RunTick();
-            } else {
-                DispatchToWindow(m);
-            }
-        }
-        delete fControl;
     }
-    void RunTick() {
+    void RunScheduler() override {
+        MMStage::RunScheduler();
         std::function<void()> body;
         {
             std::lock_guard<std::mutex> lock(fTickLock);
             body = std::move(fTickBody);
+            fTickBody = nullptr;
         }
-        fInTick = true;
-        if (body) body();
-        fInTick = false;
+        if (!body) return;
+        body();
         fJournal->Note("tick ended");
     }
 
-    MMStageWindow* fWindow;
+private:
     StageJournal* fJournal;
     std::atomic<uint32_t> fThreadId{0};
     Event fRunning{EventReset::kManual};
-    MMStageControl* fControl = nullptr; // stage thread
-    std::atomic<WindowHandle> fControlWindow{kNoWindow};
-    std::atomic<bool> fInTick{false};
-    std::atomic<bool> fQuit{false};
     std::atomic<int> fRefusals{0};
     std::mutex fTickLock;
     std::function<void()> fTickBody;
-    std::thread fThread;
 };
+
+// Makes the stage on the window (which takes it) with one scene and starts it.
+ProbedStage* StartStage(MMStageWindow* window, StageJournal* journal) {
+    auto* stage = new ProbedStage(window, journal);
+    stage->Start(new EmptyScene(stage));
+    return stage;
+}
 
 const AFWindowClass& StageWindowClass() {
     static const AFWindowClass sClass = [] {
@@ -189,7 +157,11 @@ void PumpUntil(const std::atomic<bool>& done) {
     while (!done && GetNextMessage(m)) DispatchToWindow(m);
 }
 
-class MMStageWindowTest : public testsupport::GuardedTest {};
+class MMStageWindowTest : public testsupport::GuardedTest {
+protected:
+    void SetUp() override { ::setenv("PC_SOUND_OUTPUT", "none", 1); }
+    void TearDown() override { ::unsetenv("PC_SOUND_OUTPUT"); }
+};
 
 } // namespace
 
@@ -197,8 +169,8 @@ TEST_F(MMStageWindowTest, CallbacksOfTheStageThreadRunOnTheUiThreadWhileItWaits)
     StageJournal journal;
     auto* window = new MMStageWindow(StageWindowDescription());
     ASSERT_NE(window->Handle(), kNoWindow);
-    auto* stage = new ThreadedStage(window, &journal);
-    window->AttachStage(UUOwned<MMStageInputSink>(stage));
+    ProbedStage* stage = StartStage(window, &journal);
+    EXPECT_EQ(window->Stage(), stage);
     ASSERT_TRUE(stage->WaitUntilRunning());
 
     const uint32_t uiThread = CurrentThreadId();
@@ -235,8 +207,8 @@ TEST_F(MMStageWindowTest, QuitIsRefusedInsideATickAndAcceptedAfterIt) {
     frameworktest::DialogLog dialogs(&script);
     StageJournal journal;
     auto* window = new MMStageWindow(StageWindowDescription());
-    auto* stage = new ThreadedStage(window, &journal);
-    window->AttachStage(UUOwned<MMStageInputSink>(stage));
+    ProbedStage* stage = StartStage(window, &journal);
+    EXPECT_EQ(window->Stage(), stage);
     ASSERT_TRUE(stage->WaitUntilRunning());
     EXPECT_TRUE(window->CanClose());
 
@@ -284,8 +256,25 @@ TEST_F(MMStageWindowTest, BoundCommandsGoToTheStageAndClosingWaitsForTheControl)
     }
     StageJournal journal;
     auto* window = new MMStageWindow(StageWindowDescription());
-    auto* stage = new ThreadedStage(window, &journal);
-    window->AttachStage(UUOwned<MMStageInputSink>(stage));
+    auto* stage = new ProbedStage(window, &journal);
+    EXPECT_EQ(window->Stage(), stage);
+    // The bound command runs on the stage thread, in its scheduler pass.
+    const uint32_t uiThread = CurrentThreadId();
+    std::atomic<int> runs{0};
+    std::atomic<bool> done{false};
+    std::atomic<uint32_t> ranOn{0};
+    struct Counter {
+        std::function<void()> fBody;
+        void Run() { fBody(); }
+    } counter{[&] {
+        ranOn = CurrentThreadId();
+        if (++runs == 2) {
+            done = true;
+            PostToThread(uiThread, kWakeMessage, 0, 0);
+        }
+    }};
+    stage->BindCommand(kBoundCommand, MakeClassCommand("count", stage, &counter, &Counter::Run));
+    stage->Start(new EmptyScene(stage));
     ASSERT_TRUE(stage->WaitUntilRunning());
     ASSERT_NE(window->StageControl(), nullptr);
     EXPECT_EQ(WindowParent(window->StageControl()->Handle()), window->Handle());
@@ -296,14 +285,11 @@ TEST_F(MMStageWindowTest, BoundCommandsGoToTheStageAndClosingWaitsForTheControl)
     SendToWindow(window->Handle(), kMsgCommand, kBoundCommand, 0);
     EXPECT_TRUE(window->HandleCommand(kBoundCommand));
     EXPECT_FALSE(window->HandleCommand(kBoundCommand + 1));
-    {
-        std::lock_guard<std::mutex> lock(journal.fLock);
-        ASSERT_EQ(journal.fEvents.size(), 2u);
-        for (const MMStageEvent& e : journal.fEvents) {
-            EXPECT_EQ(e.fKind, MMStageEvent::kCommand);
-            EXPECT_EQ(e.CommandId(), kBoundCommand);
-        }
-    }
+    PumpUntil(done);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(ranOn, stage->ThreadId());
+    // The stage's first tick showed the window.
+    EXPECT_FALSE(window->IsHidden());
 
     // Once the stage has quit and deleted its control, the window may not close
     // (in the programs the window's destructor is what asks the stage to quit).

@@ -1,5 +1,0 @@
-#include "framework/AFCursorSet.h"
-
-bool AFCursorSet::Load() {
-    return true;
-}
