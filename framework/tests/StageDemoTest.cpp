@@ -148,8 +148,8 @@ protected:
         for (int32_t y = 0; y < StageDemoScene::kHeight; ++y)
             for (int32_t x = 0; x < StageDemoScene::kWidth; ++x) SetPixel(x, y, rgb);
     }
-    // The boxes of the stage whose pixels differ from `rgb`, as one bounding
-    // box, and how many pixels inside `box` do.
+    // The bounding box of the stage's pixels that differ from `rgb` (all
+    // zero when none does).
     UUBox BoundsOfPixelsOtherThan(uint32_t rgb) const {
         UUBox bounds = UUBox::UUBoxBaseZero();
         bool any = false;
@@ -167,6 +167,7 @@ protected:
         }
         return bounds;
     }
+    // How many pixels inside the box are `rgb`.
     int32_t CountInBox(const UUBox& box, uint32_t rgb) const {
         int32_t n = 0;
         for (int32_t y = box.fTop; y < box.fBottom; ++y)
@@ -259,8 +260,7 @@ TEST_F(StageDemoTest, TheFirstTickDrawsBoxesPicturesAndTextIntoEveryEnclosure) {
     }
     backdrop.ReleaseData();
     EXPECT_EQ(differing, 0);
-    // The same picture as the still animation's first layer is not shown:
-    // the still animation draws nothing in its frame.
+    // The animation that was not set going shows nothing in its frame.
     EXPECT_TRUE(BoxIs(StageDemoScene::kAnimationFrame, Rgb(StageDemoScene::kFrameColor)));
 
     // Text: ink of the text colour inside the title's bounds, the background
