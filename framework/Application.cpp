@@ -1,24 +1,366 @@
 #include "framework/Application.h"
 
+#include "engine/MMEngine.h"
+#include "engine/MMSoundManager.h"
+#include "engine/ProjectServices.h"
+#include "foundation/AFErrorState.h"
+#include "foundation/ALAllocator.h"
+#include "foundation/MMResourceCache.h"
+#include "foundation/SKUTextTable.h"
+#include "foundation/UUStrings.h"
+#include "framework/AFEditRichTextControl.h"
 #include "framework/AFWindow.h"
+#include "framework/DesignScene.h"
+#include "framework/ToolPalettePositions.h"
 #include "framework/TwainSession.h"
+#include "framework/VantorStage.h"
+#include "platform/Cursor.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
+#include "platform/Process.h"
+#include "platform/Resources.h"
+#include "platform/Window.h"
 
-Application::Application(ALAllocator* allocator)
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kAllocationFlag = 1;
+
+// The mix is made in 22,050 Hz, 16-bit stereo.
+constexpr uint32_t kSoundFormatCode = 26;
+
+// The main window's icon in the program's resources.
+constexpr uint32_t kMainWindowIcon = 128;
+
+// The file lists tested in the program folder, in this order; the blob list
+// is not tested (a missing blob file is reported by the engine's start-up).
+constexpr uint32_t kTestedFileLists[] = {kMMPictureFileList, kMMSoundFileList, kMMScriptFileList};
+// Item numbers are 16 bits wide within a list.
+constexpr uint32_t kListItemLimit = 0x10000;
+
+// The unattended run (kCreditsAfterVariable): the main window's timer and the
+// command bound on the stage that changes to the credits.
+constexpr uintptr_t kCreditsTimerId = 0x4352;
+constexpr int32_t kCreditsCommandId = 32001;
+
+// Defaults of the texts the start checks show, for a program whose text
+// table is missing.
+constexpr char kAlreadyRunningDefault[] = "The program is already running.";
+constexpr char kColorDepthDefault[] = "The program needs a display of at least 16 bits per pixel.";
+constexpr char kScreenSizeDefault[] = "The program needs a screen of at least 800 x 600 pixels.";
+
+// The process-wide display-monitor setting; written by the program entry
+// before any other thread runs.
+std::atomic<int32_t> gMonitorSetting{1};
+
+// The lock that marks the running copy; held until the process ends.
+plat::InstanceLock& RunningCopyLock() {
+    static plat::InstanceLock sLock;
+    return sLock;
+}
+
+// A text of the edition text table, or the default.
+UUFixedString Text(uint32_t number, const char* defaultText) {
+    UUFixedString text;
+    (void)UUGetStringWithDefault(number, text, defaultText);
+    return text;
+}
+
+// A string resource of the program; empty when it has none.
+UUFixedString StringResource(uint32_t number) {
+    UUFixedString text;
+    (void)UULoadString(number, text);
+    return text;
+}
+
+// The error box's caption (text 425).
+UUFixedString ErrorCaption() {
+    return Text(kAFErrorCaptionNumber, kAFErrorCaptionDefault);
+}
+
+plat::WindowHandle MainWindowHandle(const AFApplication* application) {
+    AFWindow* main = application ? application->MainWindow() : nullptr;
+    return main ? main->Handle() : plat::kNoWindow;
+}
+
+// The insert-the-disc question: OK to look again, anything else to give up.
+bool AskToInsertDisc(const AFApplication* application) {
+    const UUFixedString text = Text(kInsertDiscText, kInsertDiscDefault);
+    const UUFixedString caption = ErrorCaption();
+    // The platform has no box without an icon; the information icon is its
+    // plainest.
+    return plat::ShowMessageBox(MainWindowHandle(application), text.Text(), caption.Text(),
+                                plat::MessageBoxButtons::kOkCancel,
+                                plat::MessageBoxIcon::kInformation) == plat::MessageBoxAnswer::kOk;
+}
+
+// The milliseconds of kCreditsAfterVariable; -1 when it is not set or not a
+// number of milliseconds (then there is no unattended run).
+int32_t CreditsAfterMs() {
+    const char* text = std::getenv(kCreditsAfterVariable);
+    if (text == nullptr || *text < '0' || *text > '9') {
+        return -1;
+    }
+    char* end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    return *end == '\0' && ms >= 0 && ms <= INT32_MAX ? static_cast<int32_t>(ms) : -1;
+}
+
+} // namespace
+
+// --- Program entry --------------------------------------------------------------------
+
+int32_t MonitorSetting() {
+    return gMonitorSetting.load(std::memory_order_acquire);
+}
+
+void SetMonitorSetting(int32_t monitor) {
+    gMonitorSetting.store(monitor, std::memory_order_release);
+}
+
+UUBox ScreenBox(const std::vector<plat::MonitorInfo>& monitors, int32_t setting) {
+    const int32_t count = static_cast<int32_t>(monitors.size());
+    const int32_t n = setting > count ? 1 : setting;
+    if (n < 1 || n > count) {
+        return UUBox::UUBoxBaseZero();
+    }
+    const plat::Box& box = monitors[static_cast<size_t>(n - 1)].box;
+    return UUBox(box.left, box.top, box.right, box.bottom);
+}
+
+UUBox ScreenBox() {
+    return ScreenBox(plat::Monitors(), MonitorSetting());
+}
+
+UUBox CenteredWindowBox(const UUBox& screenBox) {
+    const int32_t left = (screenBox.Width() - kStageWidth) / 2;
+    const int32_t top = (screenBox.Height() - kStageHeight) / 2;
+    return UUBox(left, top, left + kStageWidth, top + kStageHeight);
+}
+
+UUBox CenteredWindowBox() {
+    return CenteredWindowBox(ScreenBox());
+}
+
+bool CheckStartConditions() {
+    const UUFixedString caption = StringResource(kDataDiscLabelString);
+
+    // Another copy holds the lock. A lock that cannot be tried at all (no
+    // runtime folder) does not keep the program from starting.
+    if (RunningCopyLock().Acquire(kApplicationInstanceName) == plat::InstanceLockResult::kHeldElsewhere) {
+        const UUFixedString text = Text(kAlreadyRunningText, kAlreadyRunningDefault);
+        (void)plat::ShowMessageBox(plat::kNoWindow, text.Text(), caption.Text(), plat::MessageBoxButtons::kOk,
+                                   plat::MessageBoxIcon::kInformation);
+        return false;
+    }
+
+    const std::vector<plat::MonitorInfo> monitors = plat::Monitors();
+    const int32_t depth = monitors.empty() ? 0 : plat::MonitorDepth(monitors.front());
+    if (depth < kMinimumBitsPerPixel) {
+        const UUFixedString text = Text(kColorDepthText, kColorDepthDefault);
+        (void)plat::ShowMessageBox(plat::kNoWindow, text.Text(), kDisplaySettingsCaption,
+                                   plat::MessageBoxButtons::kOk, plat::MessageBoxIcon::kStop);
+        return false;
+    }
+
+    const UUBox screen = ScreenBox(monitors, MonitorSetting());
+    if (screen.Width() < kStageWidth || screen.Height() < kStageHeight) {
+        const UUFixedString text = Text(kScreenSizeText, kScreenSizeDefault);
+        (void)plat::ShowMessageBox(plat::kNoWindow, text.Text(), kDisplaySettingsCaption,
+                                   plat::MessageBoxButtons::kOk, plat::MessageBoxIcon::kStop);
+        return false;
+    }
+    return true;
+}
+
+int WinMain(int argc, char** argv, const AFSettingsNames& names) {
+    plat::GuiSession gui(argc, argv);
+    AFSetCommandLine(argc, argv);
+
+    MMPrimarySoundFormat = MMSoundFormat(kSoundFormatCode);
+
+    UUDirectory programDirectory;
+    (void)UUGetProgramDirectory(programDirectory);
+    UUFixedString tableName;
+    if (!UULoadString(kTextTableNameString, tableName)) {
+        (void)tableName.Set(kTextTableNameDefault);
+    }
+    // Without a table every text takes its default.
+    SKUTextTable* table = SKUTextTable::Create(programDirectory, tableName.Text());
+    UUSetEditionTextTable(table);
+
+    SetMonitorSetting(AFSettings(names, programDirectory).MonitorSetting());
+
+    if (!CheckStartConditions()) {
+        UUSetEditionTextTable(nullptr);
+        SKUTextTable::Delete(table);
+        return 1;
+    }
+
+    // Until the stage shows its own cursor.
+    plat::SetCursor(plat::SystemCursorShape(plat::SystemCursor::kWait));
+
+    bool ok = false;
+    {
+        ALAllocator allocator;
+        Application* application = new (&allocator, kAllocationFlag) Application(&allocator, &names);
+        if (application) {
+            ok = application->Run();
+        } else {
+            // No application to show the error: the box is shown here.
+            (void)AFErrorState::RecordFailureWithoutError();
+            const std::string body = AFErrorState::MessageText();
+            const UUFixedString caption = ErrorCaption();
+            (void)plat::ShowMessageBox(plat::kNoWindow, body, caption.Text(), plat::MessageBoxButtons::kOk,
+                                       plat::MessageBoxIcon::kInformation);
+        }
+        UUSetEditionTextTable(nullptr);
+        SKUTextTable::Delete(table);
+        delete application;
+    }
+    return ok ? 0 : 1;
+}
+
+// --- The application --------------------------------------------------------------------
+
+Application::Application(ALAllocator* allocator, const AFSettingsNames* names)
     : AFApplication(allocator),
       fBringUpTwainMessage(plat::RegisterMessage(kBringUpTwainMessageName)),
       fTwainBitmapReadyMessage(plat::RegisterMessage(kTwainBitmapReadyMessageName)),
       fTwainShutDownMessage(plat::RegisterMessage(kTwainShutDownMessageName)),
       fInitializeTwainMessage(plat::RegisterMessage(kInitializeTwainMessageName)),
-      fDestroyTwainMessage(plat::RegisterMessage(kDestroyTwainMessageName)) {}
+      fDestroyTwainMessage(plat::RegisterMessage(kDestroyTwainMessageName)) {
+    fCalendarLocaleData.Set(new (allocator, kAllocationFlag) CalendarLocaleData());
+    if (names != nullptr) {
+        UUDirectory programDirectory;
+        (void)UUGetProgramDirectory(programDirectory);
+        fSettings.Set(new (allocator, kAllocationFlag) AFSettings(*names, programDirectory));
+        fToolPalettePositions.Set(new (allocator, kAllocationFlag) ToolPalettePositions(names->fRegistryKeyPath));
+    }
+    MMResourceCache::SetByteLimit(std::max(plat::PhysicalMemoryBytes() / 2, kMinimumCacheBytes));
+}
 
 Application::~Application() {
+    fToolPalettePositions.Reset();
+    fCalendarLocaleData.Reset();
+    fFontList.Clear();
     fTwainSession.Reset();
+    fSettings.Reset();
 }
 
 void Application::Quit() {
     AFApplication::Quit();
     fQuitFlag.store(true, std::memory_order_release);
+}
+
+bool Application::Init() {
+    // The framework records the failure (the program must not end silently).
+    if (!AFEditRichTextControl::LoadLibrary()) {
+        return false;
+    }
+    if (fSettings.IsSet()) {
+        fSettings->OpenRegistryKey();
+    }
+    if (!AFApplication::Init()) {
+        return false;
+    }
+    if (!FindDataDisc()) {
+        return false;
+    }
+    if (!MMEngineStartup()) {
+        return false;
+    }
+    fTwainSession.Set(new (Allocator(), kAllocationFlag) TwainSession());
+    (void)EnumerateFonts(fFontList);
+    return true;
+}
+
+void Application::Exit() {
+    // The stage thread, the only reader of the palette store's stage, has
+    // ended with the main window.
+    if (fToolPalettePositions.IsSet()) {
+        fToolPalettePositions->SetStage(nullptr);
+    }
+    fStage = nullptr;
+    fMainWindow = nullptr;
+    fMainWindowHandle = plat::kNoWindow;
+    MMEngineShutdown();
+    AFApplication::Exit();
+    (void)AFEditRichTextControl::FreeLibrary();
+}
+
+bool Application::ParseCommandLine() {
+    std::vector<char> token(kUUPathCapacity);
+    const uint32_t size = static_cast<uint32_t>(token.size());
+    const char* position = AFNextCommandLineToken(AFCommandLine(), token.data(), size);
+    fProjectPath.Clear();
+    if (position != nullptr && AFNextCommandLineToken(position, token.data(), size) != nullptr) {
+        (void)fProjectPath.Set(token.data());
+    }
+    return false;
+}
+
+bool Application::CreateMainWindow() {
+    static const AFWindowClass sClass = [] {
+        AFWindowClass windowClass;
+        windowClass.fStyle = plat::kClassOwnDc | plat::kClassDoubleClicks;
+        windowClass.fIconsFromProgram = true;
+        windowClass.fIcon = kMainWindowIcon;
+        windowClass.fHasBackground = true;
+        windowClass.fBackgroundRgb = 0x000000;
+        windowClass.fClassName = kApplicationWindowClassName;
+        return windowClass;
+    }();
+
+    const UUBox screen = ScreenBox();
+    AFWindowDescription description;
+    description.fClass = &sClass;
+    description.fBox = screen;
+    description.fStyle = plat::kStylePopup | plat::kStyleClipChildren;
+    auto* window = new (Allocator(), kAllocationFlag) VantorStageWindow(description);
+    if (window == nullptr) {
+        return AFErrorState::RecordFailureWithoutError();
+    }
+    if (window->Handle() == plat::kNoWindow) {
+        delete window;
+        return AFErrorState::RecordFailureWithoutError();
+    }
+    fMainWindow = window;
+    fMainWindowHandle = window->Handle();
+    const UUFixedString title = Text(1, "");
+    window->SetTitle(title.Text());
+    window->BringToForeground();
+
+    // The window takes the stage as it is made, unless the stage's image
+    // could not be made.
+    fStageBox = CenteredWindowBox(screen);
+    auto* stage = new (Allocator(), kAllocationFlag) VantorStage(window, fStageBox);
+    if (stage == nullptr) {
+        return AFErrorState::RecordFailureWithoutError();
+    }
+    if (!stage->HasOffscreen()) {
+        delete stage;
+        return AFErrorState::RecordFailureWithoutError();
+    }
+    fStage = stage;
+    if (fToolPalettePositions.IsSet()) {
+        fToolPalettePositions->SetStage(stage);
+    }
+    const int32_t creditsAfter = CreditsAfterMs();
+    if (creditsAfter >= 0) {
+        // Bound before the stage thread runs; the timer is served by the loop.
+        stage->BindCommand(kCreditsCommandId, stage->MakeCreditsSceneCommand());
+        (void)plat::StartWindowTimer(fMainWindowHandle, kCreditsTimerId, static_cast<uint32_t>(creditsAfter));
+    }
+    if (fProjectPath.IsSet() && stage->DesignScene() != nullptr) {
+        stage->Start(stage->DesignScene());
+    } else {
+        stage->BeginIntroScene();
+    }
+    return true;
 }
 
 void Application::HandToMainWindow(int32_t commandId) {
@@ -40,6 +382,13 @@ void Application::MessageLoop() {
         const uint32_t number = message.message;
         if (number == plat::kMsgQuit) {
             return;
+        }
+        if (number == plat::kMsgTimer && message.window == fMainWindowHandle && message.wParam == kCreditsTimerId) {
+            (void)plat::StopWindowTimer(fMainWindowHandle, kCreditsTimerId);
+            if (VantorStageWindow* window = LiveMainWindow()) {
+                window->HandleCommand(kCreditsCommandId);
+            }
+            continue;
         }
         // FIXME: the stage thread's priority is lowered while a source is up
         // and raised again when it has closed; the platform has no thread
@@ -80,6 +429,193 @@ void Application::MessageLoop() {
         plat::DispatchToWindow(message);
     }
 }
+
+// --- Data files ---------------------------------------------------------------------------
+
+bool Application::FindDataDisc() {
+    UUDirectory programDirectory;
+    (void)UUGetProgramDirectory(programDirectory);
+    bool missing = false;
+    for (uint32_t list : kTestedFileLists) {
+        for (uint32_t item = 0; item < kListItemLimit && !missing; ++item) {
+            UUPathName name;
+            if (!MMFindListedFile(list, item, name)) {
+                break;
+            }
+            missing = !UUFileExists(programDirectory, name.Text());
+        }
+        if (missing) {
+            break;
+        }
+    }
+    fDataFromDisc.store(missing, std::memory_order_release);
+    if (!missing) {
+        return true;
+    }
+
+    // The engine's start-up adds the disc's root to its search path.
+    UUDirectory root;
+    while (!MMFindDataDisc(root)) {
+        if (!AskToInsertDisc(this)) {
+            const UUFixedString text = Text(kDiscRequiredText, kDiscRequiredDefault);
+            UUPathName current;
+            (void)UUGetCurrentDirectory(current);
+            return AFErrorState::RecordUserError(text.Text(), UUDirectory(current.Text()), "", 0);
+        }
+    }
+    (void)fDiscLabel.Set(StringResource(kDataDiscLabelString).Text());
+    fDiscRoot = root;
+    return true;
+}
+
+bool Application::IsDataDiscPresent() const {
+    if (!DataFromDisc()) {
+        return true;
+    }
+    UUDirectory root;
+    return UUFindVolumeByLabel(fDiscLabel.Text(), root) && root == fDiscRoot;
+}
+
+bool Application::AskForDataDisc() {
+    while (!IsDataDiscPresent()) {
+        if (!AskToInsertDisc(this)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- Stage and design scene -------------------------------------------------------------
+
+VantorStageWindow* Application::LiveMainWindow() const {
+    // A window closed by the user is gone before the run ends: its handle no
+    // longer leads to the object.
+    if (fMainWindow == nullptr || AFWindow::FromHandle(fMainWindowHandle) != fMainWindow) {
+        return nullptr;
+    }
+    return fMainWindow;
+}
+
+VantorStageWindow* Application::MainStageWindow() const {
+    return LiveMainWindow();
+}
+
+VantorStage* Application::Stage() const {
+    VantorStageWindow* window = LiveMainWindow();
+    return window ? dynamic_cast<VantorStage*>(window->Stage()) : nullptr;
+}
+
+::ContentCatalog* Application::ContentCatalog() const {
+    VantorStage* stage = Stage();
+    ::DesignScene* design = stage ? stage->DesignScene() : nullptr;
+    return design ? design->Catalog() : nullptr;
+}
+
+ProjectDocument* Application::CurrentProject() const {
+    VantorStage* stage = Stage();
+    ::DesignScene* design = stage ? stage->DesignScene() : nullptr;
+    return design ? design->CurrentProject() : nullptr;
+}
+
+bool Application::SaveProject() {
+    VantorStage* stage = Stage();
+    ::DesignScene* design = stage ? stage->DesignScene() : nullptr;
+    return design ? design->Save() : false;
+}
+
+// --- Unsaved changes ------------------------------------------------------------------------
+
+void Application::SetUnsaved(int32_t count) {
+    fUnsavedCount.store(count, std::memory_order_release);
+    fUnsavedFlag.store(count != 0, std::memory_order_release);
+}
+
+void Application::MarkUnsaved() {
+    const int32_t count = fUnsavedCount.load(std::memory_order_acquire);
+    fUnsavedCount.store(count == 0 ? 1 : 2, std::memory_order_release);
+    fUnsavedFlag.store(true, std::memory_order_release);
+}
+
+bool Application::ConfirmDiscard() {
+    if (!IsUnsaved()) {
+        return true;
+    }
+    AFMessageBox box(kSaveChangesText, AFMessageBox::kButtonsYesNoCancel, AFMessageBox::kIconQuestion);
+    switch (box.Show()) {
+    case AFMessageBox::kAnswerOkOrYes:
+        return SaveProject();
+    case AFMessageBox::kAnswerNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// --- Window -----------------------------------------------------------------------------------
+
+void Application::PlaceWindow() {
+    VantorStageWindow* window = LiveMainWindow();
+    if (window == nullptr) {
+        return;
+    }
+    const UUBox screen = ScreenBox();
+    window->SetClientBox(screen);
+    fStageBox = CenteredWindowBox(screen);
+    if (MMStageControl* control = window->StageControl()) {
+        (void)plat::MoveWindow(control->Handle(), fStageBox.AsRECT());
+    }
+}
+
+void Application::ShowMessage(const char* text) {
+    AFMessageBox box(text, AFMessageBox::kButtonsOk, AFMessageBox::kIconInformation);
+    (void)box.Show();
+}
+
+// --- Settings and folders ------------------------------------------------------------------
+
+int32_t Application::PaperRegion() const {
+    return fSettings.IsSet() ? fSettings->PaperRegion() : 0;
+}
+
+void Application::PhotoFolder(UUDirectory& out) const {
+    out.Clear();
+    if (fSettings.IsSet()) {
+        fSettings->PhotoFolder(out);
+    }
+}
+
+bool Application::SetPhotoFolder(const UUDirectory& directory) {
+    return fSettings.IsSet() && fSettings->SetPhotoFolder(directory);
+}
+
+bool Application::EnsurePhotosFolder(UUDirectory& out) const {
+    out.Clear();
+    return fSettings.IsSet() && fSettings->EnsurePhotosFolder(out);
+}
+
+void Application::ProjectsFolder(UUDirectory& out) const {
+    out.Clear();
+    if (fSettings.IsSet()) {
+        fSettings->ProjectsFolder(out);
+    }
+}
+
+void Application::IniPath(UUPathName& out) const {
+    out.Clear();
+    if (fSettings.IsSet()) {
+        fSettings->IniPath(out);
+    }
+}
+
+UUDelta Application::PrintNudge() const {
+    return fSettings.IsSet() ? fSettings->PrintNudge() : UUDelta(0, 0);
+}
+
+bool Application::IsVantorUser() const {
+    return fSettings.IsSet() && fSettings->IsVantorUser();
+}
+
+// --- Requests to the UI thread -------------------------------------------------------------
 
 bool Application::InitializeTwain() {
     if (fTwainSession.IsSet()) {

@@ -45,7 +45,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 // The numbers of the edition's texts that the program looks up by number.
-const uint32_t kEditionTexts[] = {1, 100, 135, 136, 157, 162, 163, 375000, 375001, 425, 426, 427, 428};
+const uint32_t kEditionTexts[] = {1, 100, 135, 136, 157, 160, 162, 163, 375000, 375001, 425, 426, 427, 428};
 
 class DiscTest : public ::testing::Test {
 protected:

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Sets up and runs the main program on the sample data. Until edition Fenk
-# starts as a program, this builds the tree and runs the scheduler's console
-# demo instead.
+# Sets up, builds everything and runs edition Fenk on the sample data disc,
+# whose files the build copies beside the program: the intro, the design
+# scene, the credits, the end.
+#
+# FIXME: the design scene is still a stand-in without a way out, so the run
+# goes on to the credits by itself after PC_CREDITS_AFTER_MS milliseconds
+# (8 seconds unless set); set it empty to stay in the design scene.
+# Without a display (no DISPLAY or WAYLAND_DISPLAY) the program runs headless.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,5 +14,11 @@ bash tools/install-deps.sh
 
 build=${BUILD_DIR:-build-run}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$(nproc)" --target scheduler-demo
-"$build/foundation/scheduler-demo"
+cmake --build "$build" -j "$(nproc)"
+
+export PC_CREDITS_AFTER_MS=${PC_CREDITS_AFTER_MS-8000}
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run-fenk: no display; running headless" >&2
+  export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+fi
+exec "$build/editions/fenk/fenk" "$@"

@@ -1,0 +1,30 @@
+// Edition Fenk: the program entry. Everything else is the edition's shared
+// application (framework/Application.h); this edition gives it its settings'
+// names. Its string resources (FenkResources.txt) name the data files, the
+// data disc's label and the text table.
+//
+//   fenk [project]
+//
+// The exit status is 0 when the program ran and ended without an error, 1
+// when it could not start or ended with an error (both shown in a box first).
+// The environment variable PC_CREDITS_AFTER_MS (milliseconds) makes an
+// unattended run: the program goes on to its credits by itself after that
+// time, and the credits end it.
+
+#include "framework/AFSettings.h"
+#include "framework/Application.h"
+
+namespace {
+
+constexpr AFSettingsNames kFenkNames = {
+    "Software\\Vantor Interactive\\Fenk Folivant\\1.0", // registry key (per machine)
+    "fenk.ini",                                         // ini file in the program folder
+    "kto.ini",                                          // ini file shared by the editions
+    "fenk",                                             // folder in the user's data folder
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return WinMain(argc, argv, kFenkNames);
+}

@@ -1,0 +1,64 @@
+#include "framework/DesignScene.h"
+
+#include "engine/ProjectServices.h"
+#include "foundation/ALAllocator.h"
+#include "framework/AFApplication.h"
+#include "framework/Application.h"
+
+#include <utility>
+
+namespace {
+
+constexpr int32_t kAllocationFlag = 1;
+
+template <class T, class... A>
+T* NewObject(A&&... arguments) {
+    return new (ALObjectAllocator.load(), kAllocationFlag) T(std::forward<A>(arguments)...);
+}
+
+} // namespace
+
+// --- ToolTipManager -------------------------------------------------------------------------
+
+ToolTipManager::~ToolTipManager() = default;
+
+void ToolTipManager::ShowToolTip(const char*) {}
+
+void ToolTipManager::TakeMouseEvent(const MMStageEvent&) {}
+
+void ToolTipManager::HideToolTip() {}
+
+// --- DesignScene ----------------------------------------------------------------------------
+
+DesignScene::DesignScene(MMStage* stage) : VantorBaseScene(stage) {
+    fCatalog.Set(NewObject<ContentCatalog>());
+    fToolTips.Set(NewObject<ToolTipManager>());
+}
+
+DesignScene::~DesignScene() {
+    fProject.Reset();
+    fToolTips.Reset();
+    fCatalog.Reset();
+}
+
+void DesignScene::Start() {
+    Application* application = dynamic_cast<Application*>(AFApplication::TheApplication());
+    if (application && application->ProjectPath().IsSet()) {
+        (void)OpenProject(application->ProjectPath().Text());
+    } else {
+        BuildDefaultProject();
+    }
+}
+
+bool DesignScene::Save() {
+    // FIXME: no save dialog and no project file yet (see the header).
+    return false;
+}
+
+bool DesignScene::OpenProject(const char*) {
+    // FIXME: no project file reader yet (see the header): nothing is open.
+    fProject.Reset();
+    return false;
+}
+
+void DesignScene::BuildDefaultProject() { fProject.Set(NewObject<ProjectDocument>()); }
