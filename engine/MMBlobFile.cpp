@@ -197,12 +197,7 @@ MMBlobCollection::MMBlobCollection(int16_t number) : fNumber(number) {
 }
 
 MMBlobCollection::~MMBlobCollection() {
-    // A direct slot that a later collection of the same number took over
-    // stays that one's.
-    const auto number = static_cast<uint16_t>(fNumber);
-    if (number >= MMCollectionRegistry<MMBlobCollection>::kDirectSlots || gBlobRegistry.Find(number) == this) {
-        gBlobRegistry.Unregister(this, number);
-    }
+    gBlobRegistry.UnregisterUnlessReplaced(this, static_cast<uint16_t>(fNumber));
 }
 
 void MMBlobCollection::Acquire(int32_t i) {
@@ -229,25 +224,14 @@ void MMDeleteAllBlobCollections() {
 // MMBlobLoader
 
 MMBlobLoader* MMBlobLoader::Open(const UUDirectory& directory, const char* name, bool readOptionalData) {
-    MMBlobResourceFile* file = new (ALObjectAllocator.load(), kAllocationFlag) MMBlobResourceFile();
+    MMBlobResourceFile* file = MMOpenFileForLoader<MMBlobResourceFile>(directory, name, readOptionalData);
     if (file == nullptr) {
-        AFErrorState::RecordFailureWithoutError();
-        return nullptr;
-    }
-    if (!file->Open(directory, name, readOptionalData, false)) {
-        delete file;
         return nullptr;
     }
     MMLookUpTimeStamp(file->Extension(), file->FileNumber(), file->FirstTimeStamp(), file->SecondTimeStamp());
-    MMBlobLoader* loader = new (ALObjectAllocator.load(), kAllocationFlag)
-        MMBlobLoader(file, static_cast<int16_t>(file->FileNumber()), file->EntryCount());
-    if (loader == nullptr) {
-        file->CloseIfOpen();
-        delete file;
-        AFErrorState::RecordFailureWithoutError();
-        return nullptr;
-    }
-    return loader;
+    return MMLoaderOwningFile(new (ALObjectAllocator.load(), kAllocationFlag)
+                                  MMBlobLoader(file, static_cast<int16_t>(file->FileNumber()), file->EntryCount()),
+                              file);
 }
 
 MMBlobLoader::MMBlobLoader(MMBlobResourceFile* file, int16_t number, int32_t entryCount)

@@ -11,12 +11,7 @@ MMPictureCollection::MMPictureCollection(int16_t number) : fNumber(number) {
 }
 
 MMPictureCollection::~MMPictureCollection() {
-    const uint16_t number = static_cast<uint16_t>(fNumber);
-    // A direct slot is cleared whatever it holds; when a later collection of
-    // the same number took the slot over, it must stay registered.
-    if (number >= MMCollectionRegistry<MMPictureCollection>::kDirectSlots || gPictureRegistry.Find(number) == this) {
-        gPictureRegistry.Unregister(this, number);
-    }
+    gPictureRegistry.UnregisterUnlessReplaced(this, static_cast<uint16_t>(fNumber));
 }
 
 void MMPictureCollection::Acquire(int32_t i) {

@@ -38,27 +38,16 @@ void SwapLongs(uint8_t* data, int64_t n) {
 // Opening and closing
 
 MMPictureLoader* MMPictureLoader::Open(const UUDirectory& directory, const char* name, bool readOptionalData) {
-    MMPictureResourceFile* file = new (ALObjectAllocator.load(), kAllocationFlag) MMPictureResourceFile();
+    MMPictureResourceFile* file = MMOpenFileForLoader<MMPictureResourceFile>(directory, name, readOptionalData);
     if (!file) {
-        AFErrorState::RecordFailureWithoutError();
-        return nullptr;
-    }
-    if (!file->Open(directory, name, readOptionalData, false)) {
-        delete file;
         return nullptr;
     }
     MMLookUpTimeStamp(file->Extension(), file->FileNumber(), file->FirstTimeStamp(), file->SecondTimeStamp());
 
     const int32_t count = file->EntryCount() < kMaxEntries ? file->EntryCount() : kMaxEntries;
-    MMPictureLoader* loader = new (ALObjectAllocator.load(), kAllocationFlag)
-        MMPictureLoader(file, static_cast<int16_t>(file->FileNumber()), count);
-    if (!loader) {
-        file->CloseIfOpen();
-        delete file;
-        AFErrorState::RecordFailureWithoutError();
-        return nullptr;
-    }
-    return loader;
+    return MMLoaderOwningFile(new (ALObjectAllocator.load(), kAllocationFlag)
+                                  MMPictureLoader(file, static_cast<int16_t>(file->FileNumber()), count),
+                              file);
 }
 
 MMPictureLoader::MMPictureLoader(MMPictureResourceFile* file, int16_t number, int32_t entryCount)

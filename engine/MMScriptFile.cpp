@@ -46,19 +46,6 @@ constexpr uint16_t kMacRomanHigh[128] = {
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
 
-void AppendUtf8(std::string& out, uint32_t codePoint) {
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
 bool IsAscii(const uint8_t* text, int32_t length) {
     for (int32_t k = 0; k < length; ++k) {
         if (text[k] >= 0x80) {
@@ -78,7 +65,7 @@ std::string MacRomanToSystem(const uint8_t* text, int32_t length) {
     utf8.reserve(static_cast<size_t>(length) * 2);
     for (int32_t k = 0; k < length; ++k) {
         const uint8_t byte = text[k];
-        AppendUtf8(utf8, byte < 0x80 ? byte : kMacRomanHigh[byte - 0x80]);
+        plat::AppendUtf8(utf8, byte < 0x80 ? byte : kMacRomanHigh[byte - 0x80]);
     }
     return plat::FromUtf8(utf8);
 }
@@ -697,12 +684,7 @@ MMScriptCollection::MMScriptCollection(int16_t number) : fNumber(number) {
 }
 
 MMScriptCollection::~MMScriptCollection() {
-    // A direct slot that a later collection of the same number took over
-    // stays that one's.
-    if (gScriptRegistry.Find(static_cast<uint16_t>(fNumber)) == this ||
-        static_cast<uint16_t>(fNumber) >= MMCollectionRegistry<MMScriptCollection>::kDirectSlots) {
-        gScriptRegistry.Unregister(this, static_cast<uint16_t>(fNumber));
-    }
+    gScriptRegistry.UnregisterUnlessReplaced(this, static_cast<uint16_t>(fNumber));
 }
 
 void MMDeleteAllScriptLoaders() {
@@ -710,13 +692,8 @@ void MMDeleteAllScriptLoaders() {
 }
 
 MMScriptLoader* MMScriptLoader::Open(const UUDirectory& directory, const char* name) {
-    MMScriptFile* file = new (ALObjectAllocator.load(), kAllocationFlag) MMScriptFile();
+    MMScriptFile* file = MMOpenFileForLoader<MMScriptFile>(directory, name, false);
     if (file == nullptr) {
-        AFErrorState::RecordFailureWithoutError();
-        return nullptr;
-    }
-    if (!file->Open(directory, name, false, false)) {
-        delete file;
         return nullptr;
     }
     // Macintosh texts are converted from their script to the system's page,
@@ -730,15 +707,9 @@ MMScriptLoader* MMScriptLoader::Open(const UUDirectory& directory, const char* n
     }
     // Script files carry no stamps of their own for the look-up.
     MMLookUpTimeStamp(file->Extension(), file->FileNumber(), 0, 0);
-    MMScriptLoader* loader =
-        new (ALObjectAllocator.load(), kAllocationFlag) MMScriptLoader(file, static_cast<int16_t>(file->FileNumber()));
-    if (loader == nullptr) {
-        file->CloseIfOpen();
-        delete file;
-        AFErrorState::RecordFailureWithoutError();
-        return nullptr;
-    }
-    return loader;
+    return MMLoaderOwningFile(
+        new (ALObjectAllocator.load(), kAllocationFlag) MMScriptLoader(file, static_cast<int16_t>(file->FileNumber())),
+        file);
 }
 
 MMScriptLoader::MMScriptLoader(MMScriptFile* file, int16_t number) : MMScriptCollection(number), fFile(file) {}

@@ -48,25 +48,13 @@ int32_t MMSoundStreamBudget(MMSoundFormat format) {
 // Opening and closing
 
 MMSoundLoader* MMOpenSoundFile(const UUDirectory& folder, const char* name) {
-    MMSoundResourceFile* file = NewObject<MMSoundResourceFile>();
+    MMSoundResourceFile* file = MMOpenFileForLoader<MMSoundResourceFile>(folder, name, false);
     if (!file) {
-        AFErrorState::RecordFailureWithoutError();
-        return nullptr;
-    }
-    if (!file->Open(folder, name, false, false)) {
-        delete file;
         return nullptr;
     }
     MMLookUpTimeStamp(file->Extension(), file->FileNumber(), file->FirstTimeStamp(), file->SecondTimeStamp());
     const int32_t count = std::min(file->EntryCount(), kMaxEntries);
-    MMSoundLoader* loader = NewObject<MMSoundLoader>(file, count, static_cast<int16_t>(file->FileNumber()));
-    if (!loader) {
-        file->CloseIfOpen();
-        delete file;
-        AFErrorState::RecordFailureWithoutError();
-        return nullptr;
-    }
-    return loader;
+    return MMLoaderOwningFile(NewObject<MMSoundLoader>(file, count, static_cast<int16_t>(file->FileNumber())), file);
 }
 
 MMSoundLoader::MMSoundLoader(MMSoundResourceFile* file, int32_t entryCount, int16_t fileNumber)

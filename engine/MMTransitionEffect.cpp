@@ -102,14 +102,7 @@ void MMTransitionEffect::ApplyPalette(const MMPalette256* palette) {
 
 // --- Cut ------------------------------------------------------------------------------------
 
-void MMTransitionCut::Run(MMControlSurface* destination, MMSurface* source, const UUBox& box,
-                          const MMPalette256* palette) {
-    if (destination == nullptr || source == nullptr) return;
-    Begin(destination, source);
-    ApplyPalette(palette);
-    MMSurfaceUse useDestination(*destination);
-    MMSurfaceUse useSource(*source);
-
+bool MMTransitionCut::Perform(const UUBox& box) {
     const int64_t area = box.Area();
     if (area > sLargestCopyArea) {
         const uint32_t start = plat::Milliseconds();
@@ -127,4 +120,5 @@ void MMTransitionCut::Run(MMControlSurface* destination, MMSurface* source, cons
         sCopyOverhead = std::max(1, ClampToInt32(Elapsed(start)));
         sCopyOverheadToMeasure = false;
     }
+    return true;
 }

@@ -97,6 +97,6 @@ class MMTransitionCut : public MMTransitionEffect {
 public:
     MMTransitionCut() = default;
 
-    void Run(MMControlSurface* destination, MMSurface* source, const UUBox& box,
-             const MMPalette256* palette) override;
+    // Copies the box (timing it as above): always true.
+    bool Perform(const UUBox& box) override;
 };

@@ -45,6 +45,7 @@
 // after CloseIfOpen.
 
 #include "foundation/AFErrorState.h"
+#include "foundation/ALAllocator.h"
 #include "foundation/UUFile.h"
 #include "foundation/UUGrowableArray.h"
 #include "foundation/UUPath.h"
@@ -296,3 +297,38 @@ public:
     const char* Extension() const override { return kMMDummyExtension; }
     const char* KindName() const override { return nullptr; }
 };
+
+// ----------------------------------------------------------------------------
+// Files owned by loaders
+
+// The first step of every loader's Open: a new File (a resource-file kind,
+// made with the engine allocator) opened as `name` in `directory`, reading
+// the optional data as told, without verifying the checksum. Null when there
+// is no memory for it (the failure recorded) or it does not open (Open
+// recorded why); nothing is left behind then.
+template <class File>
+File* MMOpenFileForLoader(const UUDirectory& directory, const char* name, bool readOptionalData) {
+    File* file = new (ALObjectAllocator.load(), 1) File();
+    if (file == nullptr) {
+        AFErrorState::RecordFailureWithoutError();
+        return nullptr;
+    }
+    if (!file->Open(directory, name, readOptionalData, false)) {
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
+
+// The last step: `loader` is the one made for `file` (null when there was no
+// memory for it), which from then on owns the file. Without a loader the file
+// is closed and deleted and the failure recorded. Returns the loader.
+template <class Loader, class File>
+Loader* MMLoaderOwningFile(Loader* loader, File* file) {
+    if (loader == nullptr) {
+        file->CloseIfOpen();
+        delete file;
+        AFErrorState::RecordFailureWithoutError();
+    }
+    return loader;
+}

@@ -117,6 +117,16 @@ public:
         fOverflowCount = static_cast<uint16_t>(count);
     }
 
+    // What a collection's destructor calls: Unregister, except that a direct
+    // slot that a later collection of the same number took over stays that
+    // one's.
+    void UnregisterUnlessReplaced(T* collection, uint16_t number) {
+        if (number < kDirectSlots && fDirect[number] != collection) {
+            return;
+        }
+        Unregister(collection, number);
+    }
+
     // Numbers below 8 read their slot; others are searched in the overflow
     // array from its start. Null when nothing is registered under the number.
     T* Find(uint16_t number) const {

@@ -28,6 +28,7 @@
 #include "foundation/AFErrorState.h"
 #include "foundation/MMResourceID.h"
 #include "fuzz/ContainerFuzzSupport.h"
+#include "fuzz/ScriptFuzzSupport.h"
 #include "platform/CodePage.h"
 
 #include <cstdint>
@@ -40,8 +41,6 @@ namespace {
 // Tables beyond these are not loaded or walked (time, not safety).
 constexpr int32_t kMaxTables = 64;
 constexpr int32_t kMaxEntryBytes = 4 << 20;
-constexpr int32_t kMaxRows = 512;
-constexpr int32_t kMaxColumns = 64;
 
 void Check(bool condition, const char* promise) {
     if (!condition) {
@@ -58,39 +57,29 @@ const containerfuzz::WorkFolder& Work() {
 // Reads every field of the table at every row and column around its extent;
 // the answers outside must be the outside values.
 void Walk(const MMScriptTable& table) {
-    const int32_t rows = table.RowCount() < kMaxRows ? table.RowCount() : kMaxRows;
     const int32_t width = table.RowWidth();
-    const int32_t columns = width + 4 < kMaxColumns ? width + 4 : kMaxColumns;
     uint64_t sum = 0;
-    for (int32_t row = -1; row <= rows; ++row) {
-        for (int32_t column = -2; column < columns; ++column) {
-            const bool inside = row >= 0 && row < table.RowCount() && column >= 0;
-            sum += table.ByteAt(row, column);
-            sum += table.UShortAt(row, column) + table.BoolAt(row, column);
-            sum += static_cast<uint32_t>(table.LongAt(row, column));
-            const char* text = table.StringAt(row, column);
-            Check(text != nullptr, "a text is never null");
-            sum += std::strlen(text);
-            const UUBox box = table.BoxAt(row, column);
-            sum += static_cast<uint32_t>(box.fLeft + box.fBottom);
-            sum += static_cast<uint32_t>(table.PointAt(row, column).fX + table.DeltaAt(row, column).fDy);
-            const int32_t id = table.ResourceIDAt(row, column);
-            if (!inside || column + 2 > width) {
-                Check(id == -1 && table.UShortAt(row, column) == 0 && *text == '\0', "outside values outside");
-            }
-            if (id != -1) {
-                Check(MMResourceFileNumber(id) == MMResourceFileNumber(table.ID()), "relative ids keep the number");
-            }
+    scriptfuzz::ForEachPlaceAround(table, [&](int32_t row, int32_t column) {
+        const bool inside = row >= 0 && row < table.RowCount() && column >= 0;
+        const char* text = table.StringAt(row, column);
+        Check(text != nullptr, "a text is never null");
+        sum += scriptfuzz::ReadEveryField(table, row, column);
+        const int32_t id = table.ResourceIDAt(row, column);
+        if (!inside || column + 2 > width) {
+            Check(id == -1 && table.UShortAt(row, column) == 0 && *text == '\0', "outside values outside");
         }
-        // The searches run over every row, so only the first rows start one.
-        if (row >= 0 && row < rows && row < 16 && width >= 2) {
-            const uint16_t value = table.UShortAt(row, 0);
-            const int32_t count = table.CountRows(row, 0, value);
-            Check(count >= 1, "a row's own value counts");
-            Check(table.FindRow(row, 0, 0, value) == row, "a row finds itself first");
-            Check(table.FindRow(row, 0, count - 1, value) >= row, "the last match lies at or after the row");
-            Check(table.FindRow(row, 0, count, value) == -1, "no match beyond the count");
+        if (id != -1) {
+            Check(MMResourceFileNumber(id) == MMResourceFileNumber(table.ID()), "relative ids keep the number");
         }
+    });
+    // The searches run over every row, so only the first rows start one.
+    for (int32_t row = 0; row < table.RowCount() && row < 16 && width >= 2; ++row) {
+        const uint16_t value = table.UShortAt(row, 0);
+        const int32_t count = table.CountRows(row, 0, value);
+        Check(count >= 1, "a row's own value counts");
+        Check(table.FindRow(row, 0, 0, value) == row, "a row finds itself first");
+        Check(table.FindRow(row, 0, count - 1, value) >= row, "the last match lies at or after the row");
+        Check(table.FindRow(row, 0, count, value) == -1, "no match beyond the count");
     }
     (void)sum;
 }
@@ -106,7 +95,7 @@ void ExerciseTables(MMScriptLoader& loader) {
         MMScriptTable copy;
         copy = table;
         Check(copy.Size() == table.Size() && copy.RowCount() == table.RowCount(), "a copy is the table");
-        for (int32_t column = 0; column + 4 <= table.RowWidth() && column < kMaxColumns; column += 2) {
+        for (int32_t column = 0; column + 4 <= table.RowWidth() && column < scriptfuzz::kMaxColumns; column += 2) {
             for (int32_t row = 0; row < table.RowCount() && row < 8; ++row) {
                 Check(std::strcmp(copy.StringAt(row, column), table.StringAt(row, column)) == 0,
                       "a copy has the same texts");

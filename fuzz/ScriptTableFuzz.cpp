@@ -25,6 +25,7 @@
 #include "foundation/AFErrorState.h"
 #include "foundation/MMResourceID.h"
 #include "fuzz/ContainerFuzzSupport.h"
+#include "fuzz/ScriptFuzzSupport.h"
 #include "platform/CodePage.h"
 
 #include <cstdint>
@@ -37,8 +38,6 @@ namespace {
 
 constexpr size_t kPreface = 8;
 constexpr uint16_t kFileNumber = 3;
-constexpr int32_t kMaxRows = 512;
-constexpr int32_t kMaxColumns = 64;
 
 void Check(bool condition, const char* promise) {
     if (!condition) {
@@ -116,24 +115,17 @@ std::string MakeFile(bool bigEndian, int16_t macScript, uint16_t codePage, uint1
 }
 
 void Walk(const MMScriptTable& table, const MMScriptTable& copy) {
-    const int32_t rows = table.RowCount() < kMaxRows ? table.RowCount() : kMaxRows;
     const int32_t width = table.RowWidth();
-    const int32_t columns = width + 4 < kMaxColumns ? width + 4 : kMaxColumns;
     uint64_t sum = 0;
-    for (int32_t row = -1; row <= rows; ++row) {
-        for (int32_t column = -2; column < columns; ++column) {
-            sum += table.ByteAt(row, column) + table.UShortAt(row, column);
-            sum += static_cast<uint32_t>(table.LongAt(row, column) + table.BoxAt(row, column).fRight);
-            sum += static_cast<uint32_t>(table.PointAt(row, column).fY + table.DeltaAt(row, column).fDx);
-            sum += static_cast<uint32_t>(table.ResourceIDAt(row, column));
-            const char* text = table.StringAt(row, column);
-            Check(std::strcmp(text, copy.StringAt(row, column)) == 0, "a copy has the same texts");
-            Check(table.LongAt(row, column) == copy.LongAt(row, column), "a copy has the same fields");
-            if (row < 0 || row >= table.RowCount() || column < 0 || column + 4 > width) {
-                Check(*text == '\0' && table.LongAt(row, column) == 0, "outside values outside");
-            }
+    scriptfuzz::ForEachPlaceAround(table, [&](int32_t row, int32_t column) {
+        sum += scriptfuzz::ReadEveryField(table, row, column);
+        const char* text = table.StringAt(row, column);
+        Check(std::strcmp(text, copy.StringAt(row, column)) == 0, "a copy has the same texts");
+        Check(table.LongAt(row, column) == copy.LongAt(row, column), "a copy has the same fields");
+        if (row < 0 || row >= table.RowCount() || column < 0 || column + 4 > width) {
+            Check(*text == '\0' && table.LongAt(row, column) == 0, "outside values outside");
         }
-    }
+    });
     for (int32_t n = -1; n < 4; ++n) {
         for (int32_t column = 0; column + 2 <= width && column < 8; column += 2) {
             const int32_t found = table.FindRow(0, column, n, 0);

@@ -51,4 +51,8 @@ std::string ToUtf8(std::string_view text, size_t* unconvertible = nullptr);
 // receives the number of such replacements.
 std::string FromUtf8(std::string_view utf8, size_t* unconvertible = nullptr);
 
+// Appends the UTF-8 bytes of a Unicode code point (one to four bytes; the
+// caller passes a scalar value, below 0x110000 and not a surrogate).
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 } // namespace plat

@@ -1,5 +1,7 @@
 #include "platform/DialogScript.h"
 
+#include "platform/TextCompare.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,15 +31,6 @@ std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
     return text;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
 }
 
 void LoadLocked(Script& script) {
@@ -77,7 +70,7 @@ ScriptResult TakeDialogAnswer(std::string_view kind, std::string& answer) {
     const std::string& line = script.fLines[script.fNext++];
     size_t end = 0;
     while (end < line.size() && !IsBlank(line[end])) ++end;
-    if (!EqualsNoCase(std::string_view(line).substr(0, end), kind)) {
+    if (!EqualsIgnoringAsciiCase(std::string_view(line).substr(0, end), kind)) {
         answer = line;
         return ScriptResult::kMismatch;
     }

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/DialogScript.h"
 #include "platform/Gui.h"
+#include "platform/TextCompare.h"
 #include "platform/Window.h"
 #include "platform/WidgetsQt.h"
 
@@ -70,15 +71,6 @@ const char* NameOf(MessageBoxAnswer answer) {
     return "failed";
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 MessageBoxAnswer Scripted(const ButtonSet& set, std::string& note) {
     std::string value;
     switch (TakeDialogAnswer("messagebox", value)) {
@@ -87,7 +79,7 @@ MessageBoxAnswer Scripted(const ButtonSet& set, std::string& note) {
     case ScriptResult::kAnswered: break;
     }
     for (MessageBoxAnswer offered : set.fAnswers) {
-        if (EqualsNoCase(value, NameOf(offered))) return offered;
+        if (EqualsIgnoringAsciiCase(value, NameOf(offered))) return offered;
     }
     note = "script: answer " + QuoteForDialogLog(value) + " not offered";
     return set.fDismissed;

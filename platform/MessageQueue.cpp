@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Gui.h"
 #include "platform/SimulatedInput.h"
+#include "platform/TextCompare.h"
 #include "platform/Thread.h"
 #include "platform/WindowSystem.h"
 
@@ -190,18 +191,9 @@ LResult CallDirect(WindowHandle window, uint32_t message, WParam wParam, LParam 
     return result;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 int32_t FindAtomLocked(State& s, std::string_view name) {
     for (size_t i = 0; i < s.fAtoms.size(); ++i) {
-        if (!s.fAtoms[i].fName.empty() && EqualsNoCase(s.fAtoms[i].fName, name)) return static_cast<int32_t>(i);
+        if (!s.fAtoms[i].fName.empty() && EqualsIgnoringAsciiCase(s.fAtoms[i].fName, name)) return static_cast<int32_t>(i);
     }
     return -1;
 }

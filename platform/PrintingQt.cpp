@@ -8,6 +8,7 @@
 #include "platform/Gui.h"
 #include "platform/MessageQueue.h"
 #include "platform/Settings.h"
+#include "platform/TextCompare.h"
 #include "platform/WidgetsQt.h"
 #include "platform/Window.h"
 
@@ -39,15 +40,6 @@ QString ToQt(std::string_view text) {
 }
 
 std::string FromQt(const QString& text) { return FromUtf8(text.toStdString()); }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 constexpr double kMmPerInch = 25.4;
 
@@ -331,12 +323,12 @@ void ScriptModelessDialog(WindowHandle dialog, const DialogTemplate& dialogTempl
         case ScriptResult::kExhausted: note = "script: no line left"; break;
         case ScriptResult::kMismatch: note = "script: next line is " + QuoteForDialogLog(value); break;
         case ScriptResult::kAnswered: {
-            if (EqualsNoCase(value, "none")) break;
+            if (EqualsIgnoringAsciiCase(value, "none")) break;
             bool offered = false;
             for (const DialogItem& item : dialogTemplate.items) {
                 if (item.kind != DialogItemKind::kPushButton) continue;
                 const std::string text = WithoutMnemonic(item.text);
-                if (!EqualsNoCase(value, text)) continue;
+                if (!EqualsIgnoringAsciiCase(value, text)) continue;
                 // Posted, so the click arrives when the owner thread next
                 // reads its messages, as a person's would.
                 PostToWindow(dialog, kMsgCommand, ClickParam(item.id),
@@ -377,8 +369,8 @@ bool ScriptedPrintDialog(std::string& note) {
     case ScriptResult::kMismatch: note = "script: next line is " + QuoteForDialogLog(value); return false;
     case ScriptResult::kAnswered: break;
     }
-    if (EqualsNoCase(value, "ok")) return true;
-    if (!EqualsNoCase(value, "cancel")) note = "script: answer " + QuoteForDialogLog(value) + " not offered";
+    if (EqualsIgnoringAsciiCase(value, "ok")) return true;
+    if (!EqualsIgnoringAsciiCase(value, "cancel")) note = "script: answer " + QuoteForDialogLog(value) + " not offered";
     return false;
 }
 

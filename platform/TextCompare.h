@@ -2,12 +2,15 @@
 // Locale-aware comparison and case conversion of text in the active code page
 // (see platform/CodePage.h). Comparison follows the user's default locale with
 // no options: letter case and accents take part, the order is the one people
-// of that locale expect rather than the order of the byte values.
+// of that locale expect rather than the order of the byte values. Names the
+// system itself defines (window classes, properties, atoms, dialog-script
+// words) are compared byte by byte with only ASCII letters folded instead.
 //
 // Every function may be called from any thread; the caller owns the texts.
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace plat {
 
@@ -21,5 +24,9 @@ int CompareText(const char* a, size_t aLength, const char* b, size_t bLength);
 // becoming "SS", a Greek letter missing from the page) stays as it is.
 void UpperText(char* text, size_t length);
 void LowerText(char* text, size_t length);
+
+// Whether a and b have the same bytes once ASCII letters A-Z are taken as
+// a-z; no other byte is folded, whatever the code page.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 } // namespace plat

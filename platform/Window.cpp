@@ -5,6 +5,7 @@
 #include "platform/Gui.h"
 #include "platform/MessageQueue.h"
 #include "platform/SimulatedInput.h"
+#include "platform/TextCompare.h"
 #include "platform/Thread.h"
 #include "platform/WindowSystem.h"
 
@@ -16,19 +17,9 @@ namespace ws {
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    }
-    return true;
-}
-
 std::shared_ptr<ClassRecord> FindClassLocked(State& s, std::string_view name) {
     for (auto& c : s.fClasses) {
-        if (EqualsNoCase(c->fClass.name, name)) return c;
+        if (EqualsIgnoringAsciiCase(c->fClass.name, name)) return c;
     }
     return nullptr;
 }
@@ -843,7 +834,7 @@ bool SetProperty(WindowHandle window, std::string_view name, uintptr_t value) {
     WindowRecord* w = FindLocked(s, window);
     if (!w) return false;
     for (auto& [key, stored] : w->fProperties) {
-        if (EqualsNoCase(key, name)) {
+        if (EqualsIgnoringAsciiCase(key, name)) {
             stored = value;
             return true;
         }
@@ -858,7 +849,7 @@ uintptr_t Property(WindowHandle window, std::string_view name) {
     WindowRecord* w = FindLocked(s, window);
     if (!w) return 0;
     for (const auto& [key, stored] : w->fProperties) {
-        if (EqualsNoCase(key, name)) return stored;
+        if (EqualsIgnoringAsciiCase(key, name)) return stored;
     }
     return 0;
 }
@@ -869,7 +860,7 @@ uintptr_t RemoveProperty(WindowHandle window, std::string_view name) {
     WindowRecord* w = FindLocked(s, window);
     if (!w) return 0;
     for (auto it = w->fProperties.begin(); it != w->fProperties.end(); ++it) {
-        if (EqualsNoCase(it->first, name)) {
+        if (EqualsIgnoringAsciiCase(it->first, name)) {
             const uintptr_t value = it->second;
             w->fProperties.erase(it);
             return value;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -102,6 +103,13 @@ bool ReadManifestLines(const fs::path& path, CommonManifest& common, const State
     return true;
 }
 
+bool CheckEntryCount(const fs::path& path, size_t count, const char* what) {
+    if (count > 0xFFFF) {
+        return Fail(path.string() + ": a file holds at most 65535 " + what);
+    }
+    return true;
+}
+
 bool FailWithPendingError(const fs::path& output) {
     const int32_t code = AFErrorState::Code();
     const char* name = AFErrorCodeName(code);
@@ -138,7 +146,11 @@ bool NextEntryOffset(MMGenericResourceFile& file, size_t size, const fs::path& o
 } // namespace
 
 int RunTool(int argc, char** argv, const char* name, const std::function<bool(const fs::path&)>& read,
-            const std::function<bool(const fs::path&)>& pack) {
+            const std::function<bool(const fs::path&)>& pack, const char* help) {
+    if (help != nullptr && argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(help, stdout);
+        return 0;
+    }
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s <manifest> <output file>\n", name);
         return 2;

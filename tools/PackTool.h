@@ -1,6 +1,7 @@
 #pragma once
 
-// The part the packing tools (zuro-pack, picture-pack, sound-pack) share:
+// The part the packing tools (zuro-pack, picture-pack, sound-pack,
+// script-pack, blob-pack) share: the main with its help text,
 // messages, number parsing, whole-file reading, the manifest's line reading
 // with its common statements (file-number, time-stamps), and the creating and
 // finishing of the output file through the engine's resource-file writer.
@@ -51,14 +52,19 @@ using StatementReader = std::function<Statement(const std::string& keyword, cons
 // common, every other statement to reader. False after a message.
 bool ReadManifestLines(const std::filesystem::path& path, CommonManifest& common, const StatementReader& reader);
 
+// False after "<manifest>: a file holds at most 65535 <what>" when the
+// manifest names more entries than a file's 16-bit entry count holds.
+bool CheckEntryCount(const std::filesystem::path& path, size_t count, const char* what);
+
 // Reports the pending error of a failed write step. Returns false.
 bool FailWithPendingError(const std::filesystem::path& output);
 
 // The tool's main for "<tool> <manifest> <output file>": names the tool for
 // messages, then reads the manifest and packs it into the output's absolute
-// path. 0 when packed, 1 after a failure, 2 for wrong arguments.
+// path. 0 when packed, 1 after a failure, 2 for wrong arguments. A tool with
+// a help text prints it for "<tool> --help" and returns 0.
 int RunTool(int argc, char** argv, const char* name, const std::function<bool(const std::filesystem::path&)>& read,
-            const std::function<bool(const std::filesystem::path&)>& pack);
+            const std::function<bool(const std::filesystem::path&)>& pack, const char* help = nullptr);
 
 // Creates output for count entries of the manifest's file number.
 bool CreateOutput(MMGenericResourceFile& file, const std::filesystem::path& output, size_t count,

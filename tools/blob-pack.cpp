@@ -34,7 +34,6 @@
 #include "tools/PackTool.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -144,8 +143,8 @@ bool ReadManifest(const fs::path& path, Manifest& manifest) {
     if (!packtool::ReadManifestLines(path, manifest.fCommon, statement)) {
         return false;
     }
-    if (manifest.fBlobs.size() > 0xFFFF) {
-        return Fail(path.string() + ": a file holds at most 65535 blobs");
+    if (!packtool::CheckEntryCount(path, manifest.fBlobs.size(), "blobs")) {
+        return false;
     }
     for (const Blob& blob : manifest.fBlobs) {
         if (2 * blob.fRecord.size() > static_cast<size_t>(manifest.fRecordSize)) {
@@ -199,12 +198,8 @@ bool Pack(const Manifest& manifest, const fs::path& output) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
     Manifest manifest;
     return packtool::RunTool(
         argc, argv, "blob-pack", [&](const fs::path& path) { return ReadManifest(path, manifest); },
-        [&](const fs::path& output) { return Pack(manifest, output); });
+        [&](const fs::path& output) { return Pack(manifest, output); }, kHelp);
 }

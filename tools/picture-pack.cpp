@@ -314,8 +314,8 @@ bool ReadManifest(const fs::path& path, Manifest& manifest) {
     if (!packtool::ReadManifestLines(path, manifest.fCommon, statement)) {
         return false;
     }
-    if (manifest.fPictures.size() > 0xFFFF) {
-        return Fail(path.string() + ": a file holds at most 65535 pictures");
+    if (!packtool::CheckEntryCount(path, manifest.fPictures.size(), "pictures")) {
+        return false;
     }
     for (const Picture& picture : manifest.fPictures) {
         if (picture.fPaletteKind == kMMPaletteShared &&

@@ -61,8 +61,6 @@
 #include "tools/PackTool.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -356,8 +354,8 @@ bool ReadManifest(const fs::path& path, Manifest& manifest) {
     if (!packtool::ReadManifestLines(path, manifest.fCommon, statement)) {
         return false;
     }
-    if (manifest.fTables.size() > 0xFFFF) {
-        return Fail(path.string() + ": a file holds at most 65535 tables");
+    if (!packtool::CheckEntryCount(path, manifest.fTables.size(), "tables")) {
+        return false;
     }
     for (Table& table : manifest.fTables) {
         if (!ReadTable(table)) {
@@ -420,12 +418,8 @@ bool Pack(const Manifest& manifest, const fs::path& output) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
     Manifest manifest;
     return packtool::RunTool(
         argc, argv, "script-pack", [&](const fs::path& path) { return ReadManifest(path, manifest); },
-        [&](const fs::path& output) { return Pack(manifest, output); });
+        [&](const fs::path& output) { return Pack(manifest, output); }, kHelp);
 }

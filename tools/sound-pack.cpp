@@ -289,8 +289,8 @@ bool ReadManifest(const fs::path& path, Manifest& manifest) {
     if (!packtool::ReadManifestLines(path, manifest.fCommon, statement)) {
         return false;
     }
-    if (manifest.fSounds.size() > 0xFFFF) {
-        return Fail(path.string() + ": a file holds at most 65535 sounds");
+    if (!packtool::CheckEntryCount(path, manifest.fSounds.size(), "sounds")) {
+        return false;
     }
     return true;
 }

@@ -168,8 +168,8 @@ bool ReadManifest(const fs::path& path, Manifest& manifest) {
     if (!haveKind) {
         return Fail(path.string() + ": the manifest names no kind");
     }
-    if (manifest.fEntries.size() > 0xFFFF) {
-        return Fail(path.string() + ": a file holds at most 65535 entries");
+    if (!packtool::CheckEntryCount(path, manifest.fEntries.size(), "entries")) {
+        return false;
     }
     if (!manifest.fNamed) {
         for (const PackEntry& entry : manifest.fEntries) {

@@ -1,5 +1,6 @@
 #pragma once
-// Shared by the tests of the resource-file kinds (pictures, sounds): hand-made
+// Shared by the tests of the resource-file kinds (pictures, sounds, scripts,
+// blobs): hand-made
 // file bytes written field by field in either byte order, the container's
 // checksum worked out bit by bit, and a test fixture with a private folder
 // the files are written to and read from.
@@ -121,6 +122,28 @@ protected:
     Bytes ReadFile(const std::string& name) {
         std::ifstream in(fRoot + name, std::ios::binary);
         return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    // Writes bytes as the file `name` and opens it as a File (a resource
+    // file kind), reading the optional data and verifying the checksum as
+    // told; the code recorded when it fails, else 0. A file that did not open
+    // must not be in use, and `checkUnopened(file)` checks that it holds
+    // nothing of the bytes. The error state is clear afterwards.
+    template <class File, class CheckUnopened>
+    int32_t OpenedCode(const std::string& name, const Bytes& bytes, bool optional, bool verify,
+                       CheckUnopened checkUnopened) {
+        WriteFile(name, bytes);
+        AFErrorState::Clear();
+        File file;
+        const bool opened = file.Open(fDirectory, name.c_str(), optional, verify);
+        const int32_t code = AFErrorState::Code();
+        if (!opened) {
+            EXPECT_FALSE(file.IsInUse());
+            checkUnopened(file);
+        }
+        file.CloseIfOpen();
+        AFErrorState::Clear();
+        return opened ? 0 : code;
     }
 
     std::string fPrefix;

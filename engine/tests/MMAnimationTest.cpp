@@ -15,6 +15,7 @@
 #include "engine/MMSoundResourceFile.h"
 #include "engine/MMStage.h"
 #include "engine/MMVisual.h"
+#include "engine/tests/StageFixture.h"
 #include "foundation/AFErrorState.h"
 #include "foundation/MMThreadScheduler.h"
 #include "foundation/UUPath.h"
@@ -153,11 +154,7 @@ bool WriteSoundFile(const UUDirectory& directory, const char* name) {
 
 // --- Scene and commands ------------------------------------------------------------------
 
-class EmptyScene : public MMScene {
-public:
-    using MMScene::MMScene;
-    void Start() override {}
-};
+using stagefixture::EmptyScene;
 
 // Counts how often its commands ran.
 struct Counter {
@@ -202,13 +199,7 @@ protected:
                                            UUOwned<MMStageCursors>(), MMStage::ThreadMode::kWithoutThreadForTesting);
         ASSERT_TRUE(fStage->HasOffscreen());
         fScene = new EmptyScene(fStage.get()); // the stage deletes it
-        fStage->StartForTesting(fScene);
-        // The first tick switches to the scene, the first paint lets the
-        // next tick finish the start; from then on every tick is a full one.
-        fStage->Tick();
-        fStage->Paint();
-        fStage->Tick();
-        ASSERT_EQ(fStage->TickMode(), 0);
+        stagefixture::StartToFullTicks(*fStage, fScene);
         ASSERT_EQ(fStage->Now(), 0);
     }
 

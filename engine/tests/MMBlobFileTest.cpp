@@ -111,20 +111,11 @@ protected:
 
     // Opens bytes as a blob file; the recorded code when it fails, else 0.
     int32_t OpenCode(const Bytes& bytes, bool optional) {
-        WriteFile("probe.mmb", bytes);
-        AFErrorState::Clear();
-        MMBlobResourceFile file;
-        const bool opened = file.Open(fDirectory, "probe.mmb", optional, false);
-        const int32_t code = AFErrorState::Code();
-        if (!opened) {
-            EXPECT_FALSE(file.IsInUse());
+        return OpenedCode<MMBlobResourceFile>("probe.mmb", bytes, optional, false, [](MMBlobResourceFile& file) {
             EXPECT_EQ(file.RecordSize(), -1);
             EXPECT_EQ(file.SharedSize(), -1);
             EXPECT_EQ(file.SharedData().fBytes, nullptr);
-        }
-        file.CloseIfOpen();
-        AFErrorState::Clear();
-        return opened ? 0 : code;
+        });
     }
 };
 

@@ -9,6 +9,7 @@
 #include "engine/MMSoundManager.h"
 #include "engine/MMStage.h"
 #include "engine/MMVisual.h"
+#include "engine/tests/StageFixture.h"
 #include "foundation/AFCursorSet.h"
 #include "foundation/ALAllocator.h"
 #include "foundation/MMThreadScheduler.h"
@@ -22,22 +23,6 @@
 #include <vector>
 
 namespace {
-
-uint32_t gClock = 1000;
-uint32_t TestClock() { return gClock; }
-
-class TestStage : public MMStage {
-public:
-    TestStage()
-        : MMStage(nullptr, UUBox(0, 0, 80, 60), 32, UUOwned<MMSoundManager>(), UUOwned<MMTopEnclosure>(),
-                  UUOwned<MMThreadScheduler>(), UUOwned<MMStageCursors>(), ThreadMode::kWithoutThreadForTesting) {}
-};
-
-class EmptyScene : public MMScene {
-public:
-    explicit EmptyScene(MMStage* stage) : MMScene(stage) {}
-    void Start() override {}
-};
 
 // Notes when it is shown and hidden.
 class NotingCursor : public MMCursor {
@@ -61,31 +46,17 @@ MMStageEvent Mouse(int32_t x, int32_t y) { return MMStageEvent::Mouse(0, plat::P
 
 // The stage, with the application's cursor set loaded: what the cursor
 // state applies shows as the test thread's cursor (platform/Cursor.h).
-class MMCursorTest : public ::testing::Test {
+class MMCursorTest : public stagefixture::HandStageTest {
 protected:
     void SetUp() override {
-        ::setenv("PC_SOUND_OUTPUT", "none", 1);
-        plat::SetMillisecondSourceForTesting(&TestClock);
+        HandStageTest::SetUp();
         ASSERT_TRUE(fSet.Load());
         fBeam.LoadSystem(plat::SystemCursor::kIBeam);
-        fStage = new TestStage();
-        ASSERT_TRUE(fStage->HasOffscreen());
-        fScene = new EmptyScene(fStage);
-        fStage->StartForTesting(fScene);
-        fStage->Tick();
+        StartStage(UUBox(0, 0, 80, 60));
     }
-    void TearDown() override {
-        delete fStage;
-        plat::SetMillisecondSourceForTesting(nullptr);
-        ::unsetenv("PC_SOUND_OUTPUT");
-    }
-
-    MMStageCursors& Cursors() { return *fStage->CursorState(); }
 
     AFCursorSet fSet;
     AFCursor fBeam;
-    TestStage* fStage = nullptr;
-    EmptyScene* fScene = nullptr;
     std::vector<std::string> fJournal;
 };
 

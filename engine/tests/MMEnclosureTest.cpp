@@ -8,6 +8,7 @@
 #include "engine/MMStageEvent.h"
 #include "engine/MMSurface.h"
 #include "engine/MMVisual.h"
+#include "engine/tests/StageFixture.h"
 #include "foundation/MMThreadScheduler.h"
 #include "platform/tests/GuiTestSupport.h"
 
@@ -83,18 +84,10 @@ protected:
     // Whether two regions cover the same pixels.
     static bool SameArea(const UURegion& a, const UURegion& b) { return a.CoversRegion(b) && b.CoversRegion(a); }
 
-    uint32_t Pixel(int32_t x, int32_t y) const {
-        MMBitmap image;
-        EXPECT_TRUE(fSurface->GetBitmap(image));
-        const uint8_t* p = image.PixelAddress(x, y);
-        return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-    }
-    int CountPixels(const UUBox& box, uint32_t rgb) const {
-        int count = 0;
-        for (int32_t y = box.fTop; y < box.fBottom; ++y)
-            for (int32_t x = box.fLeft; x < box.fRight; ++x) count += Pixel(x, y) == rgb;
-        return count;
-    }
+    // Red, green and blue of a pixel as 0xRRGGBB.
+    uint32_t Pixel(int32_t x, int32_t y) const { return stagefixture::RgbAt(*fSurface, x, y); }
+    // The number of pixels of the box with the colour.
+    int CountPixels(const UUBox& box, uint32_t rgb) const { return stagefixture::CountRgb(*fSurface, box, rgb); }
     MMStageEvent MouseAt(int32_t x, int32_t y) const { return MMStageEvent::Mouse(0, plat::Point{x, y}, 0); }
 
     std::unique_ptr<MMStage> fStage;

@@ -7,6 +7,7 @@
 #include "engine/MMSoundManager.h"
 #include "engine/MMStage.h"
 #include "engine/MMVisual.h"
+#include "engine/tests/StageFixture.h"
 #include "foundation/MMThreadScheduler.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,8 @@
 
 namespace {
 
-using Strings = std::vector<std::string>;
-
-struct Log {
-    Strings fEntries;
-    void Add(const std::string& entry) { fEntries.push_back(entry); }
-    Strings Take() { return std::exchange(fEntries, {}); }
-};
+using stagefixture::Log;
+using stagefixture::Strings;
 
 constexpr UUBox kStageBox{0, 0, 320, 240};
 const MMColor kRed = MMColor::MMColorFromRGB(255, 0, 0);
@@ -77,21 +73,10 @@ public:
 };
 
 // A molecule that counts DoSetVisibility and takes what it is told to.
-class ProbeMolecule : public MMMolecule {
+class ProbeMolecule : public stagefixture::LoggingMolecule {
 public:
-    ProbeMolecule(MMBaseScene* scene, std::string name, Log& log)
-        : MMMolecule(scene), fName(std::move(name)), fLog(log) {}
-    ~ProbeMolecule() override { fLog.Add(fName + ".~"); }
-    bool KeyDown(uint32_t key) override {
-        fLog.Add(fName + ".KeyDown " + std::to_string(key));
-        return fTakes;
-    }
-    bool Command(int32_t commandId) override {
-        fLog.Add(fName + ".Command " + std::to_string(commandId));
-        return fTakes;
-    }
+    using LoggingMolecule::LoggingMolecule;
 
-    bool fTakes = false;
     int32_t fVisibilityChanges = 0;
 
 protected:
@@ -99,10 +84,6 @@ protected:
         ++fVisibilityChanges;
         MMMolecule::DoSetVisibility(visibility);
     }
-
-private:
-    std::string fName;
-    Log& fLog;
 };
 
 // A push-button interpreter that notes its deletion.

@@ -6,6 +6,7 @@
 #include "engine/MMSoundManager.h"
 #include "engine/MMStage.h"
 #include "engine/MMVisual.h"
+#include "engine/tests/StageFixture.h"
 #include "foundation/MMThreadScheduler.h"
 #include "platform/Clock.h"
 
@@ -16,24 +17,6 @@
 #include <vector>
 
 namespace {
-
-uint32_t gClock = 1000;
-uint32_t TestClock() { return gClock; }
-
-// A stage without thread, with a scene whose visuals are hit-tested for
-// real: the scene's enclosure is the stage's top enclosure.
-class TestStage : public MMStage {
-public:
-    TestStage()
-        : MMStage(nullptr, UUBox(0, 0, 80, 60), 32, UUOwned<MMSoundManager>(), UUOwned<MMTopEnclosure>(),
-                  UUOwned<MMThreadScheduler>(), UUOwned<MMStageCursors>(), ThreadMode::kWithoutThreadForTesting) {}
-};
-
-class EmptyScene : public MMScene {
-public:
-    explicit EmptyScene(MMStage* stage) : MMScene(stage) {}
-    void Start() override {}
-};
 
 // Counts the runs of the commands posted for it.
 struct Counter {
@@ -59,22 +42,13 @@ constexpr int32_t kDrag = MMStageEvent::kButtonHeld;
 constexpr int32_t kRelease = MMStageEvent::kButtonReleased;
 constexpr int32_t kDoubleClick = MMStageEvent::kDoubleClick | MMStageEvent::kButtonHeld;
 
-class MMMouseInterpreterTest : public ::testing::Test {
+// A stage without thread whose scene's visuals are hit-tested for real: the
+// scene's enclosure is the stage's top enclosure.
+class MMMouseInterpreterTest : public stagefixture::HandStageTest {
 protected:
     void SetUp() override {
-        ::setenv("PC_SOUND_OUTPUT", "none", 1);
-        plat::SetMillisecondSourceForTesting(&TestClock);
-        fStage = new TestStage();
-        ASSERT_TRUE(fStage->HasOffscreen());
-        fScene = new EmptyScene(fStage);
-        fStage->StartForTesting(fScene);
-        fStage->Tick(); // the first tick makes the scene current
-        ASSERT_EQ(fStage->CurrentScene(), fScene);
-    }
-    void TearDown() override {
-        delete fStage;
-        plat::SetMillisecondSourceForTesting(nullptr);
-        ::unsetenv("PC_SOUND_OUTPUT");
+        HandStageTest::SetUp();
+        StartStage(UUBox(0, 0, 80, 60));
     }
 
     UUOwned<MMCommand> Command(Counter& counter) {
@@ -86,10 +60,6 @@ protected:
     // converted, kept or not.
     void Feed(const MMStageEvent& event) { fStage->MouseInput(event); }
 
-    MMStageCursors& Cursors() { return *fStage->CursorState(); }
-
-    TestStage* fStage = nullptr;
-    EmptyScene* fScene = nullptr; // the stage deletes it
 };
 
 TEST_F(MMMouseInterpreterTest, SingleEventActsOncePerAcceptedEventAndNeverKeepsTheMouse) {

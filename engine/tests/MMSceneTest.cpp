@@ -8,6 +8,7 @@
 #include "engine/MMStage.h"
 #include "engine/MMStageControl.h"
 #include "engine/MMVisual.h"
+#include "engine/tests/StageFixture.h"
 #include "foundation/MMThreadScheduler.h"
 #include "platform/Window.h"
 #include "platform/tests/GuiTestSupport.h"
@@ -21,38 +22,22 @@
 
 namespace {
 
-// What the probes saw, in order.
-struct Log {
-    std::vector<std::string> fEntries;
-    void Add(const std::string& entry) { fEntries.push_back(entry); }
-    std::vector<std::string> Take() { return std::exchange(fEntries, {}); }
-};
-
-using Strings = std::vector<std::string>;
+using stagefixture::Log;
+using stagefixture::Strings;
 
 // A molecule that records every call it gets; it takes keys and commands
 // when told to, and can run a hook inside a notification.
-class ProbeMolecule : public MMMolecule {
+class ProbeMolecule : public stagefixture::LoggingMolecule {
 public:
-    ProbeMolecule(MMBaseScene* scene, std::string name, Log& log)
-        : MMMolecule(scene), fName(std::move(name)), fLog(log) {}
-    ~ProbeMolecule() override { fLog.Add(fName + ".~"); }
+    using LoggingMolecule::LoggingMolecule;
 
-    bool KeyDown(uint32_t key) override {
-        fLog.Add(fName + ".KeyDown " + std::to_string(key));
-        return fTakes;
-    }
-    bool Command(int32_t commandId) override {
-        fLog.Add(fName + ".Command " + std::to_string(commandId));
-        return fTakes;
-    }
     void FocusGained() override {
         MMMolecule::FocusGained();
-        fLog.Add(fName + ".FocusGained");
+        Note("FocusGained");
     }
     void FocusLost() override {
         MMMolecule::FocusLost();
-        fLog.Add(fName + ".FocusLost");
+        Note("FocusLost");
     }
     void AppActivated() override { Notified("AppActivated"); }
     void AppDeactivated() override { Notified("AppDeactivated"); }
@@ -63,17 +48,13 @@ public:
     void Tick() override { Notified("Tick"); }
     void AfterTick() override { Notified("AfterTick"); }
 
-    bool fTakes = false;
     std::function<void()> fOnNotify;
 
 private:
     void Notified(const char* operation) {
-        fLog.Add(fName + "." + operation);
+        Note(operation);
         if (fOnNotify) fOnNotify();
     }
-
-    std::string fName;
-    Log& fLog;
 };
 
 // A molecule that owns two others, as composite molecules do: it clears

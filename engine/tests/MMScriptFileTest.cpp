@@ -147,20 +147,11 @@ protected:
 
     // Opens bytes as a script file; the recorded code when it fails, else 0.
     int32_t OpenCode(const Bytes& bytes, bool optional) {
-        WriteFile("probe.mms", bytes);
-        AFErrorState::Clear();
-        MMScriptFile file;
-        const bool opened = file.Open(fDirectory, "probe.mms", optional, false);
-        const int32_t code = AFErrorState::Code();
-        if (!opened) {
-            EXPECT_FALSE(file.IsInUse());
+        return OpenedCode<MMScriptFile>("probe.mms", bytes, optional, false, [](MMScriptFile& file) {
             EXPECT_EQ(file.FormatCount(), 0);
             EXPECT_EQ(file.RowCount(0), 0);
             EXPECT_EQ(file.MacScript(), -1);
-        }
-        file.CloseIfOpen();
-        AFErrorState::Clear();
-        return opened ? 0 : code;
+        });
     }
 };
 

@@ -108,19 +108,10 @@ protected:
     MMSoundResourceFileTest() : ContainerFileTest("mmsound-test") {}
     // Opens bytes as a sound file; on failure returns the recorded code.
     int32_t OpenCode(const Bytes& bytes, bool verify = false) {
-        WriteFile("probe.mma", bytes);
-        AFErrorState::Clear();
-        MMSoundResourceFile file;
-        const bool opened = file.Open(fDirectory, "probe.mma", false, verify);
-        const int32_t code = AFErrorState::Code();
-        if (!opened) {
-            EXPECT_FALSE(file.IsInUse());
+        return OpenedCode<MMSoundResourceFile>("probe.mma", bytes, false, verify, [](MMSoundResourceFile& file) {
             EXPECT_EQ(file.EntryCount(), 0);
             EXPECT_FALSE(file.IsCompressed(0));
-        }
-        file.CloseIfOpen();
-        AFErrorState::Clear();
-        return opened ? 0 : code;
+        });
     }
 };
 

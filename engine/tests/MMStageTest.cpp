@@ -8,6 +8,7 @@
 #include "engine/MMSurface.h"
 #include "engine/MMTransitionEffect.h"
 #include "engine/MMVisual.h"
+#include "engine/tests/StageFixture.h"
 #include "foundation/AFCallback.h"
 #include "foundation/MMThreadScheduler.h"
 #include "platform/Clock.h"
@@ -245,11 +246,7 @@ protected:
     // The start, the first tick, the first paint and the tick after it: the
     // stage then runs full ticks. The scene's start is taken off the journal.
     static void StartRunning(MMStage& stage, MMBaseScene* scene, Journal& journal) {
-        stage.StartForTesting(scene);
-        stage.Tick();
-        stage.Paint();
-        stage.Tick();
-        ASSERT_EQ(stage.TickMode(), 0);
+        stagefixture::StartToFullTicks(stage, scene);
         journal.Take();
     }
 

@@ -1,8 +1,8 @@
 #include "engine/MMSurface.h"
 
 #include "engine/MMFont.h"
-#include "engine/MMStageControl.h"
 #include "engine/MMVisual.h"
+#include "engine/tests/StageFixture.h"
 #include "platform/CodePage.h"
 #include "platform/DrawContext.h"
 #include "platform/Window.h"
@@ -642,66 +642,14 @@ TEST(MMSurfaceRealText, InkLiesWhereJustificationAndAnchorPutIt) {
 
 namespace {
 
-// A stage that takes nothing: the control only needs someone to talk to.
-class QuietStage : public MMStageInputSink {
-public:
-    void PostInput(const MMStageEvent&) override {}
-    // Validates the window, as the stage's paint does.
-    void Paint() override { plat::TakeUpdateBox(fWindow); }
-    bool RequestQuit() override { return false; }
-    void QuitAndWait() override {}
-    bool IsCommandBound(int32_t) override { return false; }
-    void AppActivated() override {}
-    void AppDeactivated() override {}
-    void WindowActivated() override {}
-    void WindowDeactivated() override {}
-    void KeyboardFocusGained() override {}
-    void KeyboardFocusLost() override {}
-    void RefreshCursor() override {}
-
-    plat::WindowHandle fWindow = plat::kNoWindow;
-};
-
-class HostWindow : public MMStageControlHost {
-public:
-    HostWindow() {
-        static const std::string sClass = testsupport::RegisterTestClass(plat::DefaultWindowProcedure);
-        fWindow = testsupport::MakeWindow(sClass, plat::kStylePopup | plat::kStyleVisible, plat::Box{0, 0, 240, 180});
-    }
-    ~HostWindow() override { plat::DestroyWindow(fWindow); }
-    plat::WindowHandle HostHandle() const override { return fWindow; }
-    void SetStageControl(MMStageControl*) override {}
-
-    plat::WindowHandle fWindow = plat::kNoWindow;
-};
-
 // A 200 x 150 stage control with its window surface, and a 32-bit source
 // image of the same size.
-class MMControlSurfaceTest : public testsupport::GuardedTest {
+class MMControlSurfaceTest : public stagefixture::ShownControlTest {
 protected:
-    MMControlSurfaceTest() : fControl(&fHost, UUBox(0, 0, 200, 150), &fStage), fSurface(&fControl) {
-        fStage.fWindow = fControl.Handle();
-        plat::SetWindowVisible(fControl.Handle(), true);
-        testsupport::Drain();
+    MMControlSurfaceTest() : ShownControlTest(UUBox(0, 0, 200, 150), plat::Box{0, 0, 240, 180}) {
         fSource = MakeSurface(32, UUBox(0, 0, 200, 150));
     }
 
-    // The pixels the control shows, blue, green, red, transparency 0.
-    uint32_t Shown(int32_t x, int32_t y) {
-        testsupport::Drain();
-        std::vector<uint32_t> pixels;
-        int32_t width = 0, height = 0;
-        if (!plat::GrabWindowPixels(fControl.Handle(), pixels, width, height) || x >= width || y >= height) {
-            ADD_FAILURE() << "no pixel " << x << "," << y;
-            return 0xDEADBEEFu;
-        }
-        return pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFFu;
-    }
-
-    HostWindow fHost;
-    QuietStage fStage;
-    MMStageControl fControl;
-    MMControlSurface fSurface;
     UUOwned<WinMMOffscreenSurface> fSource;
 };
 

@@ -1,7 +1,7 @@
 #include "engine/MMTransitionEffect.h"
 
-#include "engine/MMStageControl.h"
 #include "engine/MMSurface.h"
+#include "engine/tests/StageFixture.h"
 #include "platform/Clock.h"
 #include "platform/DrawContext.h"
 #include "platform/Window.h"
@@ -24,47 +24,12 @@ std::atomic<uint32_t> gNow{0};
 std::atomic<uint32_t> gStep{0};
 uint32_t HandClock() { return gNow.fetch_add(gStep.load()); }
 
-// A stage that takes nothing; its paint validates the window.
-class QuietStage : public MMStageInputSink {
-public:
-    void PostInput(const MMStageEvent&) override {}
-    void Paint() override { plat::TakeUpdateBox(fWindow); }
-    bool RequestQuit() override { return false; }
-    void QuitAndWait() override {}
-    bool IsCommandBound(int32_t) override { return false; }
-    void AppActivated() override {}
-    void AppDeactivated() override {}
-    void WindowActivated() override {}
-    void WindowDeactivated() override {}
-    void KeyboardFocusGained() override {}
-    void KeyboardFocusLost() override {}
-    void RefreshCursor() override {}
-
-    plat::WindowHandle fWindow = plat::kNoWindow;
-};
-
-class HostWindow : public MMStageControlHost {
-public:
-    HostWindow() {
-        static const std::string sClass = testsupport::RegisterTestClass(plat::DefaultWindowProcedure);
-        fWindow = testsupport::MakeWindow(sClass, plat::kStylePopup | plat::kStyleVisible, plat::Box{0, 0, 440, 300});
-    }
-    ~HostWindow() override { plat::DestroyWindow(fWindow); }
-    plat::WindowHandle HostHandle() const override { return fWindow; }
-    void SetStageControl(MMStageControl*) override {}
-
-    plat::WindowHandle fWindow = plat::kNoWindow;
-};
-
 // A 400 x 250 window surface (black) and a red 32-bit source of that size;
 // the clock is the hand clock, standing still, and the measurements start
 // fresh.
-class MMTransitionEffectTest : public testsupport::GuardedTest {
+class MMTransitionEffectTest : public stagefixture::ShownControlTest {
 protected:
-    MMTransitionEffectTest() : fControl(&fHost, UUBox(0, 0, 400, 250), &fStage), fWindow(&fControl) {
-        fStage.fWindow = fControl.Handle();
-        plat::SetWindowVisible(fControl.Handle(), true);
-        testsupport::Drain();
+    MMTransitionEffectTest() : ShownControlTest(UUBox(0, 0, 400, 250), plat::Box{0, 0, 440, 300}) {
         MMPalette256 palette{};
         fSource = MMMakeOffscreenSurface(32, UUBox(0, 0, 400, 250), palette);
         fSource->FillBox(fSource->Bounds(), kRed);
@@ -78,22 +43,6 @@ protected:
         MMTransitionEffect::ResetMeasurements();
     }
 
-    // The pixels the window shows, transparency byte dropped.
-    uint32_t Shown(int32_t x, int32_t y) {
-        testsupport::Drain();
-        std::vector<uint32_t> pixels;
-        int32_t width = 0, height = 0;
-        if (!plat::GrabWindowPixels(fControl.Handle(), pixels, width, height) || x >= width || y >= height) {
-            ADD_FAILURE() << "no pixel " << x << "," << y;
-            return 0xDEADBEEFu;
-        }
-        return pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFFu;
-    }
-
-    HostWindow fHost;
-    QuietStage fStage;
-    MMStageControl fControl;
-    MMControlSurface fWindow;
     UUOwned<WinMMOffscreenSurface> fSource;
 };
 
@@ -142,21 +91,21 @@ TEST_F(MMTransitionEffectTest, NewTransitionsTakeTheClassDefaults) {
 TEST_F(MMTransitionCutTest, CutCopiesTheBoxAndWaitsForNothing) {
     // The clock stands still: a cut that waited would never end.
     MMTransitionCut cut;
-    cut.Run(&fWindow, fSource.Get(), UUBox(10, 20, 60, 70), nullptr);
+    cut.Run(&fSurface, fSource.Get(), UUBox(10, 20, 60, 70), nullptr);
     EXPECT_EQ(Shown(10, 20), kRedPixel);
     EXPECT_EQ(Shown(59, 69), kRedPixel);
     EXPECT_EQ(Shown(60, 69), 0u);
     EXPECT_EQ(Shown(9, 20), 0u);
-    EXPECT_EQ(fWindow.UseCount(), 0);
+    EXPECT_EQ(fSurface.UseCount(), 0);
     EXPECT_EQ(fSource->UseCount(), 0);
     EXPECT_EQ(cut.Source(), fSource.Get());
-    EXPECT_EQ(cut.Destination(), &fWindow);
+    EXPECT_EQ(cut.Destination(), &fSurface);
     EXPECT_EQ(cut.StartTime(), 1000u);
 }
 
 TEST_F(MMTransitionCutTest, FirstCutMeasuresTheCopyOverheadAtLeastOneMillisecond) {
     MMTransitionCut cut;
-    cut.Run(&fWindow, fSource.Get(), UUBox(0, 0, 100, 100), nullptr);
+    cut.Run(&fSurface, fSource.Get(), UUBox(0, 0, 100, 100), nullptr);
     EXPECT_FALSE(MMTransitionEffect::sCopyOverheadToMeasure);
     EXPECT_EQ(MMTransitionEffect::sCopyOverhead, 1) << "no time passed: at least 1";
     EXPECT_EQ(MMTransitionEffect::sCopyCost, 0);
@@ -164,7 +113,7 @@ TEST_F(MMTransitionCutTest, FirstCutMeasuresTheCopyOverheadAtLeastOneMillisecond
 
     // Measured once per program run: later cuts leave it alone.
     gStep = 5;
-    MMTransitionCut().Run(&fWindow, fSource.Get(), UUBox(0, 0, 10, 10), nullptr);
+    MMTransitionCut().Run(&fSurface, fSource.Get(), UUBox(0, 0, 10, 10), nullptr);
     EXPECT_EQ(MMTransitionEffect::sCopyOverhead, 1);
 }
 
@@ -173,7 +122,7 @@ TEST_F(MMTransitionCutTest, CutTimesOnlyCopiesLargerThanAnyBefore) {
     // multiple of 10 ms, so with an area of 100000 pixels the cost in
     // milliseconds per 100000 pixels is that elapsed time itself.
     gStep = 10;
-    MMTransitionCut().Run(&fWindow, fSource.Get(), UUBox(0, 0, 400, 250), nullptr);
+    MMTransitionCut().Run(&fSurface, fSource.Get(), UUBox(0, 0, 400, 250), nullptr);
     EXPECT_EQ(MMTransitionEffect::sLargestCopyArea, 100000);
     const int32_t cost = MMTransitionEffect::sCopyCost;
     EXPECT_GE(cost, 10);
@@ -183,13 +132,13 @@ TEST_F(MMTransitionCutTest, CutTimesOnlyCopiesLargerThanAnyBefore) {
 
     // A smaller area copies without timing, even on a slow clock.
     gStep = 100000;
-    MMTransitionCut().Run(&fWindow, fSource.Get(), UUBox(0, 0, 200, 250), nullptr);
+    MMTransitionCut().Run(&fSurface, fSource.Get(), UUBox(0, 0, 200, 250), nullptr);
     EXPECT_EQ(MMTransitionEffect::sCopyCost, cost);
     EXPECT_EQ(MMTransitionEffect::sLargestCopyArea, 100000);
 
     // A larger one is timed again: the slow clock makes it expensive.
     MMTransitionEffect::sLargestCopyArea = 50000;
-    MMTransitionCut().Run(&fWindow, fSource.Get(), UUBox(0, 0, 300, 250), nullptr);
+    MMTransitionCut().Run(&fSurface, fSource.Get(), UUBox(0, 0, 300, 250), nullptr);
     EXPECT_EQ(MMTransitionEffect::sLargestCopyArea, 75000);
     EXPECT_GE(MMTransitionEffect::sCopyCost, 133333) << "at least 100000 ms for 75000 pixels";
 }
@@ -197,7 +146,7 @@ TEST_F(MMTransitionCutTest, CutTimesOnlyCopiesLargerThanAnyBefore) {
 TEST_F(MMTransitionEffectTest, PaceWaitsUntilEachStepIsDue) {
     gStep = 1;
     StripEffect effect(5);
-    effect.Run(&fWindow, fSource.Get(), UUBox(0, 0, 100, 100), nullptr);
+    effect.Run(&fSurface, fSource.Get(), UUBox(0, 0, 100, 100), nullptr);
     ASSERT_EQ(effect.fPacedAt.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
@@ -209,7 +158,7 @@ TEST_F(MMTransitionEffectTest, PaceWaitsUntilEachStepIsDue) {
     EXPECT_EQ(Shown(2, 50), 0u);
     EXPECT_EQ(Shown(50, 50), 0u);
     EXPECT_EQ(effect.fUses, (std::vector<int16_t>{1, 1}));
-    EXPECT_EQ(fWindow.UseCount(), 0);
+    EXPECT_EQ(fSurface.UseCount(), 0);
     EXPECT_EQ(fSource->UseCount(), 0);
 }
 
@@ -220,7 +169,7 @@ TEST_F(MMTransitionEffectTest, EffectPastTheTimeLimitStopsAndTheBoxIsCopiedWhole
     effect.fOnStep = [](int32_t i) {
         if (i == 3) gNow += 3001;
     };
-    effect.Run(&fWindow, fSource.Get(), UUBox(0, 0, 100, 100), nullptr);
+    effect.Run(&fSurface, fSource.Get(), UUBox(0, 0, 100, 100), nullptr);
     EXPECT_EQ(effect.fPaced, 3) << "stops at the next pacing point";
     EXPECT_EQ(effect.fPacedAt.size(), 2u);
     EXPECT_EQ(Shown(0, 50), kRedPixel) << "copied whole over the effect's strips";
@@ -243,7 +192,7 @@ TEST_F(MMTransitionEffectTest, PaceGivesUpOnlyPastTheLimitAcrossTheClockWrap) {
         gStep = 0;
         StripEffect effect(1);
         effect.fOnStep = [&](int32_t) { gNow = c.start + c.elapsed; };
-        effect.Run(&fWindow, fSource.Get(), UUBox(0, 0, 10, 10), nullptr);
+        effect.Run(&fSurface, fSource.Get(), UUBox(0, 0, 10, 10), nullptr);
         EXPECT_EQ(effect.fPacedAt.size() == 1, c.goesOn);
     }
 }
@@ -254,7 +203,7 @@ TEST_F(MMTransitionEffectTest, ScrollMeasuringRunsPaceWithoutWaitingAndCountsScr
     MMTransitionEffect::sScrollMeasuring = true;
     StripEffect effect(4);
     effect.fOnStep = [&](int32_t) { EXPECT_TRUE(effect.ScrollBy(UUBox(0, 0, 100, 100), 2, 0)); };
-    effect.Run(&fWindow, fSource.Get(), UUBox(0, 0, 100, 100), nullptr);
+    effect.Run(&fSurface, fSource.Get(), UUBox(0, 0, 100, 100), nullptr);
     EXPECT_EQ(effect.fPacedAt.size(), 4u);
     EXPECT_EQ(MMTransitionEffect::sScrollCount, 4);
 
@@ -268,20 +217,20 @@ TEST_F(MMTransitionEffectTest, PaletteGoesToTheDestinationContext) {
     MMPalette256 palette{};
     palette.fEntries[5] = MMRGB{1, 2, 3, 99};
     MMTransitionCut cut;
-    cut.Run(&fWindow, fSource.Get(), UUBox(0, 0, 10, 10), &palette);
-    EXPECT_EQ(fWindow.DC()->Palette()[5], (plat::PaletteEntry{1, 2, 3, 0}));
-    MMTransitionCut().Run(&fWindow, fSource.Get(), UUBox(0, 0, 10, 10), nullptr);
-    EXPECT_EQ(fWindow.DC()->Palette()[5], (plat::PaletteEntry{1, 2, 3, 0})) << "none given: kept";
+    cut.Run(&fSurface, fSource.Get(), UUBox(0, 0, 10, 10), &palette);
+    EXPECT_EQ(fSurface.DC()->Palette()[5], (plat::PaletteEntry{1, 2, 3, 0}));
+    MMTransitionCut().Run(&fSurface, fSource.Get(), UUBox(0, 0, 10, 10), nullptr);
+    EXPECT_EQ(fSurface.DC()->Palette()[5], (plat::PaletteEntry{1, 2, 3, 0})) << "none given: kept";
 }
 
 TEST_F(MMTransitionEffectTest, CommonTransitionWithoutEffectCopiesTheBox) {
     MMTransitionEffect plain;
-    plain.Run(&fWindow, fSource.Get(), UUBox(5, 5, 15, 15), nullptr);
+    plain.Run(&fSurface, fSource.Get(), UUBox(5, 5, 15, 15), nullptr);
     EXPECT_EQ(Shown(5, 5), kRedPixel);
     EXPECT_EQ(Shown(15, 15), 0u);
     // Missing surfaces are refused rather than used.
     plain.Run(nullptr, fSource.Get(), UUBox(0, 0, 10, 10), nullptr);
-    plain.Run(&fWindow, nullptr, UUBox(0, 0, 10, 10), nullptr);
+    plain.Run(&fSurface, nullptr, UUBox(0, 0, 10, 10), nullptr);
     MMTransitionCut().Run(nullptr, nullptr, UUBox(0, 0, 10, 10), nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/MMFont.h"
 #include "engine/MMImageDescription.h"
 #include "engine/MMSurface.h"
+#include "engine/tests/StageFixture.h"
 #include "platform/tests/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -84,19 +85,9 @@ protected:
     }
 
     // Red, green and blue of a pixel as 0xRRGGBB.
-    uint32_t Pixel(int32_t x, int32_t y) const {
-        MMBitmap image;
-        EXPECT_TRUE(fSurface->GetBitmap(image));
-        const uint8_t* p = image.PixelAddress(x, y);
-        return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-    }
+    uint32_t Pixel(int32_t x, int32_t y) const { return stagefixture::RgbAt(*fSurface, x, y); }
     // The number of pixels of the box with the colour.
-    int CountPixels(const UUBox& box, uint32_t rgb) const {
-        int count = 0;
-        for (int32_t y = box.fTop; y < box.fBottom; ++y)
-            for (int32_t x = box.fLeft; x < box.fRight; ++x) count += Pixel(x, y) == rgb;
-        return count;
-    }
+    int CountPixels(const UUBox& box, uint32_t rgb) const { return stagefixture::CountRgb(*fSurface, box, rgb); }
     std::vector<UUBox> TakeBoxes() {
         std::vector<UUBox> boxes;
         boxes.swap(fEnclosure.fBoxes);

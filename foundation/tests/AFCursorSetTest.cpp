@@ -3,6 +3,7 @@
 #include "foundation/AFErrorState.h"
 #include "platform/Cursor.h"
 #include "platform/Folders.h"
+#include "platform/tests/CursorFileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,43 +19,19 @@ namespace {
 
 // --- A one-frame animated cursor, laid out as the format stores it ----------------
 
-struct Bytes : std::vector<uint8_t> {
-    Bytes& U16(uint32_t v) {
-        push_back(static_cast<uint8_t>(v));
-        push_back(static_cast<uint8_t>(v >> 8));
-        return *this;
-    }
-    Bytes& U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) push_back(static_cast<uint8_t>(v >> (8 * i)));
-        return *this;
-    }
-    Bytes& Tag(const char* tag) {
-        insert(end(), tag, tag + 4);
-        return *this;
-    }
-    Bytes& Add(const Bytes& other) {
-        insert(end(), other.begin(), other.end());
-        return *this;
-    }
-};
-
-Bytes Chunk(const char* tag, const Bytes& body) {
-    return Bytes().Tag(tag).U32(static_cast<uint32_t>(body.size())).Add(body);
-}
+using cursorbytes::BitmapHeader;
+using cursorbytes::Bytes;
+using cursorbytes::Chunk;
+using cursorbytes::Directory;
 
 // "RIFF" "ACON": the header (1 frame, 1 step, 6 jiffies, cursor frames) and
 // one frame: a cursor directory with a 1 x 1 32-bit image, opaque red, hot
 // spot (0, 0).
 Bytes OneFrameAnimatedCursor() {
-    Bytes image;
-    image.U32(40).U32(1).U32(2).U16(1).U16(32).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
+    Bytes image = BitmapHeader(1, 1, 32, 0);
     image.U32(0xFFFF0000); // blue 0, green 0, red 255, alpha 255
     image.U32(0);          // the mask row
-    Bytes directory;
-    directory.U16(0).U16(2).U16(1);
-    directory.push_back(1);
-    directory.push_back(1);
-    directory.U16(0).U16(0).U16(0).U32(static_cast<uint32_t>(image.size())).U32(22).Add(image);
+    const Bytes directory = Directory(image, 1, 1, 0, 0);
     Bytes header;
     header.U32(36).U32(1).U32(1).U32(0).U32(0).U32(0).U32(0).U32(6).U32(1);
     Bytes form;

@@ -207,6 +207,22 @@ TEST(MMCollectionRegistry, OverflowArrayIsExactlySized) {
     EXPECT_EQ(counting.Live(), 0);
 }
 
+TEST(MMCollectionRegistry, UnregisterUnlessReplacedKeepsTheSlotsNewHolder) {
+    MMCollectionRegistry<PlainKind> registry;
+    PlainKind first, second, far;
+    registry.Register(&first, 5);
+    registry.Register(&second, 5);
+    registry.Register(&far, 500);
+
+    registry.UnregisterUnlessReplaced(&first, 5);
+    EXPECT_EQ(registry.Find(5), &second) << "the slot's new holder stays";
+    registry.UnregisterUnlessReplaced(&second, 5);
+    EXPECT_EQ(registry.Find(5), nullptr);
+    registry.UnregisterUnlessReplaced(&far, 500);
+    EXPECT_EQ(registry.Find(500), nullptr);
+    EXPECT_EQ(registry.OverflowCount(), 0);
+}
+
 TEST(MMCollectionRegistry, IdentifierForms) {
     TestRegistry registry;
     TestKind low(registry, 2);

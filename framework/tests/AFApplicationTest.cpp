@@ -42,21 +42,8 @@ protected:
     }
 };
 
-const AFWindowClass& TestWindowClass() {
-    static const AFWindowClass sClass = [] {
-        AFWindowClass windowClass;
-        windowClass.fClassName = "AFApplicationTestWindow";
-        return windowClass;
-    }();
-    return sClass;
-}
-
 AFWindow* NewFrameworkWindow(uint32_t style = 0) {
-    AFWindowDescription description;
-    description.fClass = &TestWindowClass();
-    description.fBox = UUBox(10, 10, 110, 90);
-    description.fStyle = style;
-    return new AFWindow(description);
+    return new AFWindow(frameworktest::TestWindowDescription(UUBox(10, 10, 110, 90), style));
 }
 
 // --- Construction ------------------------------------------------------------------
@@ -315,11 +302,8 @@ class EditionLoopTest : public AFApplicationTest {
 protected:
     // The edition's main window, active.
     CommandWindow* MakeMainWindow() {
-        AFWindowDescription description;
-        description.fClass = &TestWindowClass();
-        description.fBox = UUBox(0, 0, 80, 60);
-        description.fStyle = plat::kStyleVisible;
-        auto* window = new CommandWindow(description);
+        auto* window =
+            new CommandWindow(frameworktest::TestWindowDescription(UUBox(0, 0, 80, 60), plat::kStyleVisible));
         window->BringToForeground();
         Drain();
         return window;

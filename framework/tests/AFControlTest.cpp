@@ -18,29 +18,11 @@
 
 namespace {
 
-using frameworktest::TestAllocator;
+using frameworktest::TestApplication;
 using testsupport::Drain;
 
-class TestApplication : public AFApplication {
-public:
-    TestApplication() : AFApplication(TestAllocator()) {}
-    void Quit() override {}
-};
-
-const AFWindowClass& TestClass() {
-    static const AFWindowClass sClass = [] {
-        AFWindowClass windowClass;
-        windowClass.fClassName = "AFControlTestClass";
-        return windowClass;
-    }();
-    return sClass;
-}
-
 AFWindowDescription Description() {
-    AFWindowDescription description;
-    description.fClass = &TestClass();
-    description.fBox = UUBox(40, 40, 440, 340);
-    return description;
+    return frameworktest::TestWindowDescription(UUBox(40, 40, 440, 340));
 }
 
 // Counts the runs of a callback.

@@ -17,23 +17,8 @@
 
 namespace {
 
-using frameworktest::TestAllocator;
+using frameworktest::TestApplication;
 using testsupport::Drain;
-
-class TestApplication : public AFApplication {
-public:
-    TestApplication() : AFApplication(TestAllocator()) {}
-    void Quit() override {}
-};
-
-const AFWindowClass& TestClass() {
-    static const AFWindowClass sClass = [] {
-        AFWindowClass windowClass;
-        windowClass.fClassName = "AFEditRichTextControlTestClass";
-        return windowClass;
-    }();
-    return sClass;
-}
 
 struct Counter {
     void Hit() { ++fCount; }
@@ -83,10 +68,7 @@ class AFEditRichTextControlTest : public testsupport::GuardedTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(AFEditRichTextControl::LoadLibrary());
-        AFWindowDescription description;
-        description.fClass = &TestClass();
-        description.fBox = UUBox(40, 40, 440, 340);
-        fWindow = new AFWindow(description);
+        fWindow = new AFWindow(frameworktest::TestWindowDescription(UUBox(40, 40, 440, 340)));
         ASSERT_NE(fWindow->Handle(), plat::kNoWindow);
         fWindow->Show(true);
         fControl = new AFEditRichTextControl(fWindow, UUBox(20, 30, 320, 230));

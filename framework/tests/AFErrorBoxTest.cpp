@@ -124,15 +124,7 @@ public:
         return true;
     }
     bool CreateMainWindow() override {
-        static AFWindowClass sClass = [] {
-            AFWindowClass windowClass;
-            windowClass.fClassName = "AFErrorBoxTestWindow";
-            return windowClass;
-        }();
-        AFWindowDescription description;
-        description.fClass = &sClass;
-        description.fBox = UUBox(0, 0, 50, 50);
-        return (new AFWindow(description))->Handle() != plat::kNoWindow;
+        return (new AFWindow(frameworktest::TestWindowDescription(UUBox(0, 0, 50, 50))))->Handle() != plat::kNoWindow;
     }
     void MessageLoop() override {
         AFErrorState::RecordCode(MME_PICTURE_RESOURCE_FILE_BAD_READ, 0);

@@ -16,20 +16,9 @@ namespace {
 using frameworktest::DialogLog;
 using frameworktest::TempFolder;
 
-const AFWindowClass& OwnerClass() {
-    static const AFWindowClass sClass = [] {
-        AFWindowClass windowClass;
-        windowClass.fClassName = "AFPrintConfigurationTestOwner";
-        return windowClass;
-    }();
-    return sClass;
-}
-
+// The window that owns the print dialogs.
 AFWindowDescription OwnerDescription() {
-    AFWindowDescription description;
-    description.fClass = &OwnerClass();
-    description.fBox = UUBox(20, 30, 420, 330);
-    return description;
+    return frameworktest::TestWindowDescription(UUBox(20, 30, 420, 330));
 }
 
 // Every test prints to a PDF file of its own folder.

@@ -12,6 +12,7 @@
 #include "platform/Sync.h"
 #include "platform/Window.h"
 #include "platform/tests/GuiTestSupport.h"
+#include "platform/tests/PrintTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,80 +29,17 @@ namespace {
 
 using frameworktest::DialogLog;
 using frameworktest::TempFolder;
-
-// --- What the printed file holds ------------------------------------------------------------
-
-bool HaveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
-
-struct PdfInfo {
-    int pages = -1;
-    double width = 0.0; // points, of the first page
-    double height = 0.0;
-};
-
-PdfInfo ReadPdfInfo(const std::string& path) {
-    PdfInfo info;
-    FILE* pipe = popen(("pdfinfo '" + path + "' 2>/dev/null").c_str(), "r");
-    if (!pipe) return info;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
-        int pages = 0;
-        double w = 0, h = 0;
-        if (std::sscanf(line, "Pages: %d", &pages) == 1) info.pages = pages;
-        if (std::sscanf(line, "Page size: %lf x %lf", &w, &h) == 2) {
-            info.width = w;
-            info.height = h;
-        }
-    }
-    pclose(pipe);
-    return info;
-}
-
-// The first page rasterised at `dpi` (pdftoppm): width, height and RGB
-// bytes; empty when it could not be made.
-struct Raster {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-    uint32_t At(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
-        return (uint32_t{rgb[i]} << 16) | (uint32_t{rgb[i + 1]} << 8) | rgb[i + 2];
-    }
-};
-
-Raster Rasterise(const std::string& pdf, const std::string& prefix, int dpi) {
-    Raster raster;
-    const std::string command =
-        "pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile '" + pdf + "' '" + prefix + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0) return raster;
-    std::ifstream in(prefix + ".ppm", std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    in >> magic >> raster.width >> raster.height >> maxValue;
-    in.get();
-    if (magic != "P6" || maxValue != 255 || raster.width <= 0 || raster.height <= 0) return Raster{};
-    raster.rgb.resize(static_cast<size_t>(raster.width) * raster.height * 3);
-    in.read(reinterpret_cast<char*>(raster.rgb.data()), static_cast<std::streamsize>(raster.rgb.size()));
-    if (!in) return Raster{};
-    return raster;
-}
+using printtest::HaveTool;
+using printtest::PdfInfo;
+using printtest::Raster;
+using printtest::Rasterise;
+using printtest::ReadPdfInfo;
 
 // --- Sessions of the tests --------------------------------------------------------------------
 
-const AFWindowClass& OwnerClass() {
-    static const AFWindowClass sClass = [] {
-        AFWindowClass windowClass;
-        windowClass.fClassName = "AFPrintSessionTestOwner";
-        return windowClass;
-    }();
-    return sClass;
-}
-
+// The window that owns the print dialogs.
 AFWindowDescription OwnerDescription() {
-    AFWindowDescription description;
-    description.fClass = &OwnerClass();
-    description.fBox = UUBox(20, 30, 420, 330);
-    return description;
+    return frameworktest::TestWindowDescription(UUBox(20, 30, 420, 330));
 }
 
 // Pages and copies as set; each printed page is noted (and drawn on) and

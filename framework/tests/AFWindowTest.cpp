@@ -34,21 +34,8 @@ public:
     int fQuits = 0;
 };
 
-const AFWindowClass& TestClass() {
-    static const AFWindowClass sClass = [] {
-        AFWindowClass windowClass;
-        windowClass.fClassName = "AFWindowTestClass";
-        return windowClass;
-    }();
-    return sClass;
-}
-
 AFWindowDescription Description(uint32_t style = 0, UUBox box = UUBox(20, 30, 220, 180)) {
-    AFWindowDescription description;
-    description.fClass = &TestClass();
-    description.fBox = box;
-    description.fStyle = style;
-    return description;
+    return frameworktest::TestWindowDescription(box, style);
 }
 
 // Notes each virtual operation (then does what the base does) and whether

@@ -1,11 +1,15 @@
 #pragma once
 // Shared by the framework tests: the allocator of the test applications, an
-// edition text table made from a text given by the test, and the dialog
-// script and log through which message boxes are answered and seen.
+// application that only stands by, a plain window class and the description
+// of a window of it, an edition text
+// table made from a text given by the test, and the dialog script and log
+// through which message boxes are answered and seen.
 
 #include "foundation/ALAllocator.h"
 #include "foundation/SKUTextTable.h"
 #include "foundation/UUPath.h"
+#include "framework/AFApplication.h"
+#include "framework/AFWindow.h"
 #include "platform/CodePage.h"
 #include "platform/DialogScript.h"
 
@@ -28,6 +32,34 @@ namespace frameworktest {
 inline ALAllocator* TestAllocator() {
     static ALAllocator* sAllocator = new ALAllocator();
     return sAllocator;
+}
+
+// The application of tests that need one to exist (the framework's windows
+// and controls find it), on the test allocator; a quit request is ignored.
+class TestApplication : public AFApplication {
+public:
+    TestApplication() : AFApplication(TestAllocator()) {}
+    void Quit() override {}
+};
+
+// A window class that sets nothing but its name (the framework's procedure,
+// the system's icons), registered on first use; never destroyed.
+inline const AFWindowClass& TestWindowClass() {
+    static const AFWindowClass sClass = [] {
+        AFWindowClass windowClass;
+        windowClass.fClassName = "FrameworkTestWindow";
+        return windowClass;
+    }();
+    return sClass;
+}
+
+// A window of the test class at `box` (screen coordinates) with `style`.
+inline AFWindowDescription TestWindowDescription(const UUBox& box, uint32_t style = 0) {
+    AFWindowDescription description;
+    description.fClass = &TestWindowClass();
+    description.fBox = box;
+    description.fStyle = style;
+    return description;
 }
 
 // A fresh folder under /tmp for the calling test; removed by its owner.

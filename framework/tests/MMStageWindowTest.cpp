@@ -3,6 +3,7 @@
 #include "engine/MMScene.h"
 #include "engine/MMStage.h"
 #include "engine/MMStageControl.h"
+#include "engine/tests/StageFixture.h"
 #include "foundation/AFCallback.h"
 #include "framework/tests/FrameworkTestSupport.h"
 #include "platform/MessageBox.h"
@@ -44,12 +45,7 @@ struct StageJournal {
     }
 };
 
-// A scene without molecules.
-class EmptyScene : public MMScene {
-public:
-    explicit EmptyScene(MMStage* stage) : MMScene(stage) {}
-    void Start() override {}
-};
+using stagefixture::EmptyScene;
 
 // The real stage on its own thread, with three probes: it signals when its
 // thread has started up, runs a test's body inside a tick (in the scheduler
@@ -115,20 +111,8 @@ ProbedStage* StartStage(MMStageWindow* window, StageJournal* journal) {
     return stage;
 }
 
-const AFWindowClass& StageWindowClass() {
-    static const AFWindowClass sClass = [] {
-        AFWindowClass windowClass;
-        windowClass.fClassName = "MMStageWindowTestClass";
-        return windowClass;
-    }();
-    return sClass;
-}
-
 AFWindowDescription StageWindowDescription() {
-    AFWindowDescription description;
-    description.fClass = &StageWindowClass();
-    description.fBox = UUBox(50, 60, 450, 360);
-    return description;
+    return frameworktest::TestWindowDescription(UUBox(50, 60, 450, 360));
 }
 
 // Notes the thread it ran on and writes through a pointer to the sender's

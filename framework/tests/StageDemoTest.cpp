@@ -18,6 +18,7 @@
 #include "engine/MMStage.h"
 #include "engine/MMSurface.h"
 #include "engine/MMVisual.h"
+#include "engine/tests/StageFixture.h"
 #include "foundation/AFErrorState.h"
 #include "platform/Clock.h"
 #include "platform/Volumes.h"
@@ -95,11 +96,7 @@ protected:
         ASSERT_EQ(fHost.fStage.Get(), fStage);
         ASSERT_TRUE(fStage->HasOffscreen());
         fScene = new StageDemoScene(fStage, animation);
-        fStage->StartForTesting(fScene);
-        fStage->Tick();
-        fStage->Paint();
-        fStage->Tick();
-        ASSERT_EQ(fStage->TickMode(), 0);
+        stagefixture::StartToFullTicks(*fStage, fScene);
         ASSERT_EQ(fStage->Now(), 0);
         ASSERT_TRUE(fStage->Offscreen()->GetBitmap(fImage));
     }

@@ -104,6 +104,22 @@ TEST_F(CodePage, ConvertsToAndFromUtf8) {
     }
 }
 
+TEST(Utf8, AppendsOneToFourBytesAtEachBoundary) {
+    const struct {
+        char32_t codePoint;
+        std::string bytes;
+    } cases[] = {
+        {U'\0', "\0"s},           {0x7F, "\x7F"},         {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},      {0x800, "\xE0\xA0\x80"}, {0xFFFD, "\xEF\xBF\xBD"},
+        {0xFFFF, "\xEF\xBF\xBF"}, {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        plat::AppendUtf8(out, c.codePoint);
+        EXPECT_EQ(out, "x" + c.bytes) << std::hex << static_cast<uint32_t>(c.codePoint);
+    }
+}
+
 TEST_F(CodePage, ReplacesWhatCannotBeConverted) {
     const struct {
         int page;

@@ -8,6 +8,7 @@
 #include "platform/Settings.h"
 #include "platform/Window.h"
 #include "platform/tests/GuiTestSupport.h"
+#include "platform/tests/PrintTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -92,34 +93,8 @@ private:
     ScopedEnv fLog;
 };
 
-// What pdfinfo says about a file: its page count and the size of its first
-// page in points; pages -1 when it could not be read.
-struct PdfInfo {
-    int pages = -1;
-    double width = 0.0;
-    double height = 0.0;
-};
-
-bool HavePdfInfo() { return std::system("command -v pdfinfo >/dev/null 2>&1") == 0; }
-
-PdfInfo ReadPdfInfo(const std::string& path) {
-    PdfInfo info;
-    const std::string command = "pdfinfo '" + path + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return info;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
-        int pages = 0;
-        double w = 0, h = 0;
-        if (std::sscanf(line, "Pages: %d", &pages) == 1) info.pages = pages;
-        if (std::sscanf(line, "Page size: %lf x %lf", &w, &h) == 2) {
-            info.width = w;
-            info.height = h;
-        }
-    }
-    pclose(pipe);
-    return info;
-}
+using printtest::PdfInfo;
+using printtest::ReadPdfInfo;
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
@@ -236,7 +211,7 @@ PrinterSettings Settings(int16_t paper, bool landscape, int16_t dpi = 300) {
 }
 
 TEST(PrinterDocuments, SettingsGiveThePageThePdfHas) {
-    if (!HavePdfInfo()) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    if (!printtest::HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
     TempFolder folder;
     struct Case {
         const char* name;
@@ -302,7 +277,7 @@ TEST(PrinterDocuments, TheAbortProcedureStopsTheDocumentAtTheEndOfAPage) {
 }
 
 TEST(PrinterDocuments, LaterDocumentsWriteNewFilesAndEmptyOnesNone) {
-    if (!HavePdfInfo()) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    if (!printtest::HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
     TempFolder folder;
     const std::string path = folder.Path() + "job.pdf";
     auto document = CreatePrinterDocument(PrinterNames{kPdfDriverName, kPdfDeviceName, path}, Settings(kPaperA4, false));
