@@ -7,7 +7,7 @@ MMSoundCollection::MMSoundCollection(int16_t fileNumber) : fFileNumber(fileNumbe
 }
 
 MMSoundCollection::~MMSoundCollection() {
-    gSoundRegistry.Unregister(this, static_cast<uint16_t>(fFileNumber));
+    gSoundRegistry.UnregisterUnlessReplaced(this, static_cast<uint16_t>(fFileNumber));
 }
 
 MMSoundCollection* MMSoundCollection::FromSoundID(MMSoundID id) {
