@@ -1,0 +1,442 @@
+#include "framework/AnimatedButton.h"
+
+#include "engine/MMAnimation.h"
+#include "engine/MMBitmap.h"
+#include "engine/MMBitmapPictureCollection.h"
+#include "engine/MMCursor.h"
+#include "engine/MMEnclosure.h"
+#include "engine/MMScene.h"
+#include "engine/MMScriptFile.h"
+#include "engine/MMSoundCollection.h"
+#include "engine/MMLogicalSoundChannel.h"
+#include "engine/MMSoundLoader.h"
+#include "engine/MMSoundManager.h"
+#include "engine/MMSoundResourceFile.h"
+#include "engine/MMStage.h"
+#include "engine/MMStageEvent.h"
+#include "engine/MMVisual.h"
+#include "foundation/AFErrorState.h"
+#include "foundation/MMResourceID.h"
+#include "foundation/MMThreadScheduler.h"
+#include "foundation/UUPath.h"
+#include "framework/DesignScene.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t gClock = 0;
+uint32_t HandClock() { return gClock; }
+
+// One animation script: rows of a tag and four 16-bit values (10 bytes).
+class Script {
+public:
+    Script& Row(int16_t tag, int16_t a = 0, int16_t b = 0, int16_t c = 0, int16_t d = 0) {
+        fUnits.insert(fUnits.end(), {tag, a, b, c, d});
+        ++fRows;
+        return *this;
+    }
+    Script& Layers(int16_t n) { return Row(MMScriptedAnimationContext::kTagLayerCount, n); }
+    // A frame that holds until the button changes state.
+    Script& Frame(int16_t label) { return Row(MMScriptedAnimationContext::kTagFrame, label, 0); }
+    Script& Place(int16_t layer, int16_t depth) { return Row(MMScriptedAnimationContext::kTagPlaceLayer, layer, depth); }
+    Script& Picture(int32_t id) {
+        const uint32_t v = static_cast<uint32_t>(id);
+        return Row(MMScriptedAnimationContext::kTagPicture, static_cast<int16_t>(v & 0xFFFF),
+                   static_cast<int16_t>(v >> 16));
+    }
+    Script& Post(int16_t key) { return Row(MMScriptedAnimationContext::kTagPostCommand, key); }
+    Script& Channels(int16_t n) { return Row(MMScriptedAnimationContext::kTagChannelCount, n); }
+    Script& Select(int16_t channel) { return Row(MMScriptedAnimationContext::kTagSelectChannel, channel); }
+    Script& Sound(int32_t id) {
+        const uint32_t v = static_cast<uint32_t>(id);
+        return Row(MMScriptedAnimationContext::kTagSound, static_cast<int16_t>(v & 0xFFFF),
+                   static_cast<int16_t>(v >> 16));
+    }
+
+    int32_t Rows() const { return fRows; }
+    std::vector<uint8_t> Bytes() const {
+        std::vector<uint8_t> bytes;
+        for (int16_t unit : fUnits) {
+            bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(unit) & 0xFF));
+            bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(unit) >> 8));
+        }
+        return bytes;
+    }
+
+private:
+    std::vector<int16_t> fUnits;
+    int32_t fRows = 0;
+};
+
+bool WriteScriptFile(const UUDirectory& directory, const char* name, uint16_t number, const Script& script) {
+    MMScriptFile file;
+    if (!file.Create(directory, name, 1, number)) return false;
+    if (!(file.SetMacScript(MMScriptFile::kNoMacScript) && file.SetFormatCount(1) && file.SetFormatWidth(0, 10) &&
+          file.SetRowCount(0, static_cast<uint32_t>(script.Rows())) && file.SetEntryFormat(0, 0) &&
+          file.RewriteHeader())) {
+        return false;
+    }
+    UURandomAccessStream& stream = file.Stream();
+    const std::vector<uint8_t> bytes = script.Bytes();
+    if (!file.SetEntryOffset(0, static_cast<uint32_t>(stream.Tell()))) return false;
+    stream.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return file.SetEndOffset() && file.CloseWithChecksum(true);
+}
+
+constexpr uint16_t kSoundNumber = 7;
+
+// One silent 16-bit stereo sound of 500 ms.
+bool WriteSoundFile(const UUDirectory& directory, const char* name) {
+    MMSoundResourceFile file;
+    if (!file.Create(directory, name, 1, kSoundNumber)) return false;
+    if (!(file.SetRateCode(0, 1) && file.SetSixteenBit(0, true) && file.SetStereo(0, true) &&
+          file.SetStreamMode(0, 0) && file.SetEnvelopeMode(0, 0) && file.SetCompressed(0, false) &&
+          file.SetEnvelopeSize(0, 0) && file.SetDecodedLength(0, 0) && file.RewriteHeader())) {
+        return false;
+    }
+    const std::vector<uint8_t> bytes(static_cast<size_t>(22050 / 2) * 4, 0);
+    UURandomAccessStream& stream = file.Stream();
+    if (!file.SetEntryOffset(0, static_cast<uint32_t>(stream.Tell()))) return false;
+    stream.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return file.SetEndOffset() && file.CloseWithChecksum(true);
+}
+
+class PlainScene : public MMScene {
+public:
+    using MMScene::MMScene;
+    void Start() override {}
+};
+
+// Notes what the button tells the tool-tip manager.
+class RecordingToolTips : public ToolTipManager {
+public:
+    void ShowToolTip(const char* text) override { fLog.push_back(std::string("show ") + text); }
+    void TakeMouseEvent(const MMStageEvent&) override { ++fEvents; }
+    void HideToolTip() override { fLog.push_back("hide"); }
+
+    std::vector<std::string> Take() { return std::exchange(fLog, {}); }
+    std::vector<std::string> fLog;
+    int32_t fEvents = 0;
+};
+
+struct Counter {
+    void Hit() { ++fHits; }
+    int32_t fHits = 0;
+};
+
+constexpr uint16_t kPictureNumber = 5;
+constexpr uint16_t kScriptNumber = 6;
+// The button's place; its pictures are 10 x 6.
+constexpr int32_t kX = 20;
+constexpr int32_t kY = 30;
+const plat::Point kInside{kX + 5, kY + 3};
+const plat::Point kOutside{kX + 50, kY + 40};
+
+constexpr int32_t kHeld = MMStageEvent::kButtonHeld;
+constexpr int32_t kPress = MMStageEvent::kButtonPressed | MMStageEvent::kButtonHeld;
+constexpr int32_t kRelease = MMStageEvent::kButtonReleased;
+
+// A headless stage driven by hand, a picture collection with one picture per
+// button state (picture slot n shows state n) and a script file per test.
+class AnimatedButtonTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("PC_SOUND_OUTPUT", "none", 1);
+        gClock = 100000;
+        plat::SetMillisecondSourceForTesting(&HandClock);
+        char pattern[] = "/tmp/animated-button-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        fRoot = pattern;
+        ASSERT_TRUE(fDirectory.Set((fRoot.string() + "/").c_str()));
+        AFErrorState::Clear();
+
+        fPictures = std::make_unique<MMBitmapPictureCollection>(int16_t{8}, kPictureNumber);
+        std::vector<uint8_t> opaque(10 * 6 * 4, 0);
+        const MMBitmap bitmap = MMBitmap::MMBitmapOver(UUBox(0, 0, 10, 6), kMMDepth32, opaque.data(), 10 * 4);
+        for (int32_t i = 0; i <= 6; ++i) {
+            MMPictureHandle handle = fPictures->StoreBitmapInFreeSlot(bitmap, nullptr);
+            ASSERT_TRUE(handle.IsSet());
+            fHandles.push_back(handle);
+        }
+
+        ASSERT_TRUE(WriteSoundFile(fDirectory, "sounds.mma"));
+        ASSERT_NE(MMOpenSoundFile(fDirectory, "sounds.mma"), nullptr);
+
+        fStage = std::make_unique<MMStage>(nullptr, UUBox(0, 0, 200, 150), 32, UUOwned<MMSoundManager>(),
+                                           UUOwned<MMTopEnclosure>(), UUOwned<MMThreadScheduler>(),
+                                           UUOwned<MMStageCursors>(), MMStage::ThreadMode::kWithoutThreadForTesting);
+        ASSERT_TRUE(fStage->HasOffscreen());
+        fScene = new PlainScene(fStage.get()); // the stage deletes it
+        fStage->StartForTesting(fScene);
+        fStage->Tick();
+        fStage->Paint();
+        fStage->Tick();
+        ASSERT_EQ(fStage->TickMode(), 0);
+    }
+
+    void TearDown() override {
+        fStage.reset();
+        fHandles.clear();
+        fPictures.reset();
+        MMDeleteAllScriptLoaders();
+        MMSoundCollection::DeleteAll();
+        plat::SetMillisecondSourceForTesting(nullptr);
+        ::unsetenv("PC_SOUND_OUTPUT");
+        AFErrorState::Clear();
+        fs::remove_all(fRoot);
+    }
+
+    static int32_t PictureID(int32_t slot) { return MakeResourceID(kPictureNumber, slot); }
+
+    // A one-layer script with a holding frame showing picture n for each
+    // listed state; the frames of states 5 and 6 post the command.
+    static Script States(const std::vector<int16_t>& states) {
+        Script s;
+        s.Layers(1);
+        for (int16_t n : states) {
+            s.Frame(n).Place(0, 0).Picture(PictureID(n));
+            if (n == 5 || n == 6) s.Post(AnimatedButton::kCommandKey);
+        }
+        return s;
+    }
+
+    int32_t Load(const Script& script) {
+        const std::string name = "button" + std::to_string(fFiles) + ".mms";
+        const uint16_t number = static_cast<uint16_t>(kScriptNumber + 10 * fFiles);
+        ++fFiles;
+        EXPECT_TRUE(WriteScriptFile(fDirectory, name.c_str(), number, script));
+        EXPECT_NE(MMScriptLoader::Open(fDirectory, name.c_str()), nullptr);
+        return MakeResourceID(number, 0);
+    }
+
+    AnimatedButton* Make(const Script& script, int16_t hitLayer = -1) {
+        auto* button = new AnimatedButton(fScene, Load(script), &fToolTips, "Open",
+                                          MakeClassCommand("count", fStage.get(), &fCommands, &Counter::Hit), 5, kX,
+                                          kY, 48, 1, hitLayer);
+        fStage->Tick();
+        return button;
+    }
+
+    // Queues one mouse event and runs the tick that dispatches it; a second
+    // tick lets the animation and the posted commands run.
+    void Mouse(plat::Point point, int32_t flags) {
+        fStage->PostInput(MMStageEvent::Mouse(0, point, flags));
+        fStage->Tick();
+        fStage->Tick();
+    }
+
+    // The picture the button's layer shows: the number of its state.
+    int32_t Shown(const AnimatedButton* button) const {
+        const MMPictureVisual* layer = button->Animation()->Visual(0);
+        if (!layer->IsShown()) return -1;
+        return layer->Picture().GlobalID() & 0xFFFF;
+    }
+
+    fs::path fRoot;
+    UUDirectory fDirectory;
+    std::unique_ptr<MMBitmapPictureCollection> fPictures;
+    std::vector<MMPictureHandle> fHandles;
+    std::unique_ptr<MMStage> fStage;
+    PlainScene* fScene = nullptr;
+    int32_t fFiles = 0;
+    RecordingToolTips fToolTips;
+    Counter fCommands;
+};
+
+} // namespace
+
+TEST_F(AnimatedButtonTest, GoesThroughItsStatesAndRunsItsCommandOnReleaseInside) {
+    AnimatedButton* button = Make(States({1, 2, 3, 4, 5}));
+    ASSERT_EQ(button->Animation()->Visual(0)->Position(), UUPoint(kX, kY));
+    EXPECT_EQ(button->Animation()->Thread()->Priority(), 48);
+    EXPECT_EQ(button->State(), 1);
+    EXPECT_EQ(Shown(button), 1);
+
+    Mouse(kInside, 0);
+    EXPECT_EQ(button->State(), 2);
+    EXPECT_EQ(Shown(button), 2);
+    EXPECT_EQ(fToolTips.Take(), std::vector<std::string>{"show Open"});
+    EXPECT_GE(fToolTips.fEvents, 1);
+
+    Mouse(kInside, kPress);
+    EXPECT_EQ(button->State(), 4);
+    EXPECT_EQ(Shown(button), 4);
+    EXPECT_EQ(fStage->MouseInterpreter(), button->Interpreter());
+
+    Mouse(kInside, kRelease);
+    EXPECT_EQ(button->State(), 5);
+    EXPECT_EQ(Shown(button), 5);
+    EXPECT_EQ(fCommands.fHits, 1);
+    EXPECT_TRUE(fStage->SwitchHold());
+
+    // Held: input waits in the queue (one slot stays free) until the reset.
+    for (int32_t i = 0; i < 20; ++i) {
+        fStage->PostInput(MMStageEvent::Key(0, static_cast<uint16_t>(65 + i)));
+        fStage->Tick();
+    }
+    EXPECT_EQ(fStage->InputCount(), MMStage::kInputSlots - 1);
+    EXPECT_EQ(button->State(), 5);
+
+    button->ResetToIdle();
+    EXPECT_FALSE(fStage->SwitchHold());
+    EXPECT_EQ(button->State(), 3);
+    for (int32_t i = 0; i < MMStage::kInputSlots; ++i) fStage->Tick();
+    EXPECT_EQ(fStage->InputCount(), 0);
+    EXPECT_EQ(Shown(button), 3);
+    EXPECT_EQ(fCommands.fHits, 1);
+
+    Mouse(kOutside, 0);
+    EXPECT_EQ(fStage->MouseInterpreter(), nullptr);
+    EXPECT_EQ(button->State(), 3);
+    EXPECT_EQ(fToolTips.Take(), std::vector<std::string>{"hide"});
+}
+
+TEST_F(AnimatedButtonTest, OnlyAReleaseOverTheButtonCounts) {
+    struct Case {
+        const char* name;
+        bool backInside;   // dragged out and back in before the release
+        int32_t state;     // right after the release
+        int32_t commands;
+    };
+    const Case cases[] = {
+        {"released outside", false, 1, 0},
+        {"dragged back in", true, 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fCommands.fHits = 0;
+        AnimatedButton* button = Make(States({1, 2, 3, 4, 5}));
+        Mouse(kInside, 0);
+        Mouse(kInside, kPress);
+        Mouse(kOutside, kHeld);
+        EXPECT_EQ(button->State(), 4); // the button keeps the mouse
+        EXPECT_EQ(fStage->MouseInterpreter(), button->Interpreter());
+        EXPECT_TRUE(fToolTips.Take() == std::vector<std::string>{"show Open"});
+        if (c.backInside) Mouse(kInside, kHeld);
+        const plat::Point at = c.backInside ? kInside : kOutside;
+        fStage->PostInput(MMStageEvent::Mouse(0, at, kRelease));
+        fStage->Tick();
+        EXPECT_EQ(button->State(), c.state);
+        EXPECT_EQ(fStage->SwitchHold(), c.commands == 1);
+        fStage->Tick();
+        EXPECT_EQ(fCommands.fHits, c.commands);
+        // Outside, the next tick finds the mouse gone from the button.
+        EXPECT_EQ(button->State(), c.backInside ? 5 : 3);
+        button->ResetToIdle();
+        delete button;
+        EXPECT_EQ(fStage->MouseInterpreter(), nullptr);
+        fToolTips.Take();
+    }
+}
+
+TEST_F(AnimatedButtonTest, StatesTheScriptLacksAreSkipped) {
+    AnimatedButton* button = Make(States({1, 4, 6}));
+    EXPECT_FALSE(button->HasState(2));
+    EXPECT_TRUE(button->HasState(6));
+
+    Mouse(kInside, 0);
+    EXPECT_EQ(button->State(), 1); // no state 2: unchanged on mouse over
+    EXPECT_EQ(fToolTips.Take(), std::vector<std::string>{"show Open"});
+    Mouse(kInside, kPress);
+    EXPECT_EQ(button->State(), 4);
+    Mouse(kInside, kRelease);
+    EXPECT_EQ(button->State(), 6); // no state 5
+    EXPECT_EQ(Shown(button), 6);
+    EXPECT_EQ(fCommands.fHits, 1);
+
+    button->ResetToIdle(); // no state 3
+    EXPECT_EQ(button->State(), 1);
+    Mouse(kOutside, 0);
+    EXPECT_EQ(button->State(), 1);
+    EXPECT_EQ(Shown(button), 1);
+}
+
+TEST_F(AnimatedButtonTest, AHiddenButtonIgnoresStatesUntilShownAndSetAgain) {
+    AnimatedButton* button = Make(States({1, 2, 3, 4, 5}));
+    Mouse(kInside, 0);
+    ASSERT_EQ(button->State(), 2);
+
+    button->Hide();
+    fStage->Tick();
+    EXPECT_EQ(button->State(), -1);
+    EXPECT_FALSE(button->Animation()->Visual(0)->IsShown());
+    EXPECT_EQ(fStage->MouseInterpreter(), nullptr);
+    EXPECT_EQ(fToolTips.Take(), (std::vector<std::string>{"show Open", "hide"}));
+    button->SetState(2);
+    EXPECT_EQ(button->State(), -1);
+
+    button->Show();
+    EXPECT_EQ(button->State(), -1);
+    button->SetState(2);
+    fStage->Tick();
+    EXPECT_EQ(button->State(), 2);
+    EXPECT_EQ(Shown(button), 2);
+}
+
+TEST_F(AnimatedButtonTest, TheHitLayerAloneTakesTheMouseAndDisablingDetachesIt) {
+    Script s;
+    s.Layers(2);
+    // The hit layer lies in front of the picture layer.
+    s.Frame(1).Place(0, 0).Picture(PictureID(1)).Place(1, 3).Picture(PictureID(0));
+    s.Frame(2).Place(0, 0).Picture(PictureID(2));
+    AnimatedButton* button = Make(s, 1);
+    MMAnimationMolecule* animation = button->Animation();
+    EXPECT_EQ(animation->Visual(0)->MouseInterpreter(), nullptr);
+    EXPECT_EQ(animation->Visual(1)->MouseInterpreter(), button->Interpreter());
+    EXPECT_NE(dynamic_cast<InvisiblePictureVisual*>(animation->Visual(1)), nullptr);
+    EXPECT_EQ(dynamic_cast<InvisiblePictureVisual*>(animation->Visual(0)), nullptr);
+    EXPECT_TRUE(button->HitTest(UUPoint(kInside.x, kInside.y)));
+
+    button->Disable();
+    EXPECT_TRUE(button->IsDisabled());
+    EXPECT_EQ(animation->Visual(1)->MouseInterpreter(), nullptr);
+    EXPECT_FALSE(button->HitTest(UUPoint(kInside.x, kInside.y)));
+    Mouse(kInside, 0);
+    EXPECT_EQ(fStage->MouseInterpreter(), nullptr);
+    button->SetState(2);
+    EXPECT_EQ(button->State(), 1);
+
+    button->Enable();
+    EXPECT_EQ(animation->Visual(1)->MouseInterpreter(), button->Interpreter());
+    EXPECT_EQ(animation->Visual(0)->MouseInterpreter(), nullptr);
+    Mouse(kInside, 0);
+    EXPECT_EQ(button->State(), 2);
+}
+
+TEST_F(AnimatedButtonTest, DeletingAButtonUnderTheMouseGivesTheMouseBack) {
+    AnimatedButton* button = Make(States({1, 2, 3, 4, 5}));
+    Mouse(kInside, kPress);
+    ASSERT_EQ(fStage->MouseInterpreter(), button->Interpreter());
+    delete button;
+    EXPECT_EQ(fStage->MouseInterpreter(), nullptr);
+    EXPECT_EQ(fToolTips.Take(), (std::vector<std::string>{"show Open", "hide"}));
+    Mouse(kInside, kRelease); // nothing left to reach
+    EXPECT_EQ(fCommands.fHits, 0);
+}
+
+TEST_F(AnimatedButtonTest, ASoundPlaysOnWhileTheButtonsAnimationSleeps) {
+    Script s;
+    s.Layers(1).Channels(1);
+    s.Frame(1).Place(0, 0).Picture(PictureID(1));
+    s.Frame(2).Place(0, 0).Picture(PictureID(2)).Select(0).Sound(MakeResourceID(kSoundNumber, 0));
+    AnimatedButton* button = Make(s);
+    Mouse(kInside, 0);
+    ASSERT_EQ(button->State(), 2);
+    MMAnimationMolecule* animation = button->Animation();
+    EXPECT_TRUE(animation->IsAsleep()); // the frame holds
+    EXPECT_EQ(animation->Thread()->TimingState(), MMAnimationThread::kTimingStopped);
+    ASSERT_NE(animation->Channel(0), nullptr);
+    EXPECT_TRUE(animation->Channel(0)->IsPlaying());
+}
