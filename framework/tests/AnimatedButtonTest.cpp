@@ -15,6 +15,7 @@
 #include "engine/MMStage.h"
 #include "engine/MMStageEvent.h"
 #include "engine/MMVisual.h"
+#include "engine/tests/AnimationScriptFixture.h"
 #include "foundation/AFErrorState.h"
 #include "foundation/MMResourceID.h"
 #include "foundation/MMThreadScheduler.h"
@@ -39,79 +40,10 @@ namespace {
 uint32_t gClock = 0;
 uint32_t HandClock() { return gClock; }
 
-// One animation script: rows of a tag and four 16-bit values (10 bytes).
-class Script {
-public:
-    Script& Row(int16_t tag, int16_t a = 0, int16_t b = 0, int16_t c = 0, int16_t d = 0) {
-        fUnits.insert(fUnits.end(), {tag, a, b, c, d});
-        ++fRows;
-        return *this;
-    }
-    Script& Layers(int16_t n) { return Row(MMScriptedAnimationContext::kTagLayerCount, n); }
-    // A frame that holds until the button changes state.
-    Script& Frame(int16_t label) { return Row(MMScriptedAnimationContext::kTagFrame, label, 0); }
-    Script& Place(int16_t layer, int16_t depth) { return Row(MMScriptedAnimationContext::kTagPlaceLayer, layer, depth); }
-    Script& Picture(int32_t id) {
-        const uint32_t v = static_cast<uint32_t>(id);
-        return Row(MMScriptedAnimationContext::kTagPicture, static_cast<int16_t>(v & 0xFFFF),
-                   static_cast<int16_t>(v >> 16));
-    }
-    Script& Post(int16_t key) { return Row(MMScriptedAnimationContext::kTagPostCommand, key); }
-    Script& Channels(int16_t n) { return Row(MMScriptedAnimationContext::kTagChannelCount, n); }
-    Script& Select(int16_t channel) { return Row(MMScriptedAnimationContext::kTagSelectChannel, channel); }
-    Script& Sound(int32_t id) {
-        const uint32_t v = static_cast<uint32_t>(id);
-        return Row(MMScriptedAnimationContext::kTagSound, static_cast<int16_t>(v & 0xFFFF),
-                   static_cast<int16_t>(v >> 16));
-    }
-
-    int32_t Rows() const { return fRows; }
-    std::vector<uint8_t> Bytes() const {
-        std::vector<uint8_t> bytes;
-        for (int16_t unit : fUnits) {
-            bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(unit) & 0xFF));
-            bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(unit) >> 8));
-        }
-        return bytes;
-    }
-
-private:
-    std::vector<int16_t> fUnits;
-    int32_t fRows = 0;
-};
-
-bool WriteScriptFile(const UUDirectory& directory, const char* name, uint16_t number, const Script& script) {
-    MMScriptFile file;
-    if (!file.Create(directory, name, 1, number)) return false;
-    if (!(file.SetMacScript(MMScriptFile::kNoMacScript) && file.SetFormatCount(1) && file.SetFormatWidth(0, 10) &&
-          file.SetRowCount(0, static_cast<uint32_t>(script.Rows())) && file.SetEntryFormat(0, 0) &&
-          file.RewriteHeader())) {
-        return false;
-    }
-    UURandomAccessStream& stream = file.Stream();
-    const std::vector<uint8_t> bytes = script.Bytes();
-    if (!file.SetEntryOffset(0, static_cast<uint32_t>(stream.Tell()))) return false;
-    stream.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return file.SetEndOffset() && file.CloseWithChecksum(true);
-}
-
-constexpr uint16_t kSoundNumber = 7;
-
-// One silent 16-bit stereo sound of 500 ms.
-bool WriteSoundFile(const UUDirectory& directory, const char* name) {
-    MMSoundResourceFile file;
-    if (!file.Create(directory, name, 1, kSoundNumber)) return false;
-    if (!(file.SetRateCode(0, 1) && file.SetSixteenBit(0, true) && file.SetStereo(0, true) &&
-          file.SetStreamMode(0, 0) && file.SetEnvelopeMode(0, 0) && file.SetCompressed(0, false) &&
-          file.SetEnvelopeSize(0, 0) && file.SetDecodedLength(0, 0) && file.RewriteHeader())) {
-        return false;
-    }
-    const std::vector<uint8_t> bytes(static_cast<size_t>(22050 / 2) * 4, 0);
-    UURandomAccessStream& stream = file.Stream();
-    if (!file.SetEntryOffset(0, static_cast<uint32_t>(stream.Tell()))) return false;
-    stream.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return file.SetEndOffset() && file.CloseWithChecksum(true);
-}
+using animationscript::Script;
+using animationscript::WriteScriptFile;
+using animationscript::WriteSoundFile;
+constexpr uint16_t kSoundNumber = animationscript::kSoundFileNumber;
 
 class PlainScene : public MMScene {
 public:
@@ -216,7 +148,7 @@ protected:
         const std::string name = "button" + std::to_string(fFiles) + ".mms";
         const uint16_t number = static_cast<uint16_t>(kScriptNumber + 10 * fFiles);
         ++fFiles;
-        EXPECT_TRUE(WriteScriptFile(fDirectory, name.c_str(), number, script));
+        EXPECT_TRUE(WriteScriptFile(fDirectory, name.c_str(), number, {script}));
         EXPECT_NE(MMScriptLoader::Open(fDirectory, name.c_str()), nullptr);
         return MakeResourceID(number, 0);
     }

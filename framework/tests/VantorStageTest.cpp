@@ -9,6 +9,7 @@
 #include "framework/VantorStage.h"
 
 #include "engine/MMAnimation.h"
+#include "engine/tests/AnimationScriptFixture.h"
 #include "engine/MMBitmap.h"
 #include "engine/MMCursor.h"
 #include "engine/MMLogicalSoundChannel.h"
@@ -110,59 +111,12 @@ plat::CursorResourceRegistration gCursorRegistration(kCursorTable);
 
 // --- The two animations ---------------------------------------------------------------------
 
-// Rows of a tag and four 16-bit values (10 bytes), as the animation reads them.
-class Script {
-public:
-    Script& Row(int16_t tag, int16_t a = 0, int16_t b = 0, int16_t c = 0, int16_t d = 0) {
-        fUnits.insert(fUnits.end(), {tag, a, b, c, d});
-        ++fRows;
-        return *this;
-    }
-    Script& Frame(int16_t label, int16_t duration) {
-        return Row(MMScriptedAnimationContext::kTagFrame, label, duration);
-    }
-    int32_t Rows() const { return fRows; }
-    std::vector<uint8_t> Bytes() const {
-        std::vector<uint8_t> bytes;
-        for (int16_t unit : fUnits) {
-            bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(unit) & 0xFF));
-            bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(unit) >> 8));
-        }
-        return bytes;
-    }
+using animationscript::Script;
+using animationscript::WriteScriptFile;
 
-private:
-    std::vector<int16_t> fUnits;
-    int32_t fRows = 0;
-};
-
-constexpr int32_t kRowWidth = 10;
 // Both animations play two frames of 500 ms: they end at stage time 1000.
 constexpr int32_t kAnimationEndMs = 1000;
 
-bool WriteScriptFile(const UUDirectory& directory, const char* name, uint16_t number,
-                     const std::vector<Script>& scripts) {
-    MMScriptFile file;
-    const auto count = static_cast<int32_t>(scripts.size());
-    if (!file.Create(directory, name, count, number)) return false;
-    if (!(file.SetMacScript(MMScriptFile::kNoMacScript) && file.SetFormatCount(1) &&
-          file.SetFormatWidth(0, kRowWidth))) {
-        return false;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        if (!(file.SetRowCount(i, static_cast<uint32_t>(scripts[i].Rows())) && file.SetEntryFormat(i, 0))) {
-            return false;
-        }
-    }
-    if (!file.RewriteHeader()) return false;
-    UURandomAccessStream& stream = file.Stream();
-    for (int32_t i = 0; i < count; ++i) {
-        const std::vector<uint8_t> bytes = scripts[i].Bytes();
-        if (!file.SetEntryOffset(i, static_cast<uint32_t>(stream.Tell()))) return false;
-        stream.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
-    }
-    return file.SetEndOffset() && file.CloseWithChecksum(true);
-}
 
 // --- The application and the window side ------------------------------------------------------
 
