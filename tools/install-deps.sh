@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libminizip-dev libsane-dev sane-utils
   fonts-dejavu-core fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev liblzo2-dev
-  poppler-utils
+  poppler-utils imagemagick libjpeg-turbo-progs
 )
 
 missing=()
