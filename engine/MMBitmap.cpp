@@ -65,6 +65,46 @@ MMBitmap MMBitmap::SubBitmap(const UUBox& box) const {
     return sub;
 }
 
+namespace {
+
+// The channel value v becomes under brightness and a contrast numerator (a
+// factor of numerator / 100): v x numerator / 100 rounded to the nearest
+// (halves away from zero), plus brightness, within 0..255.
+uint8_t AdjustedChannel(int64_t v, int64_t brightness, int64_t numerator) {
+    int64_t scaled = v;
+    if (numerator != 100) {
+        const int64_t product = v * numerator;
+        scaled = product >= 0 ? (product + 50) / 100 : (product - 50) / 100;
+    }
+    const int64_t result = scaled + brightness;
+    return static_cast<uint8_t>(result < 0 ? 0 : result > 255 ? 255 : result);
+}
+
+}  // namespace
+
+void MMBitmap::AdjustBrightnessContrast(int32_t brightness, int32_t contrast) {
+    if (!IsValid() || (fDepthCode != kMMDepth32 && fDepthCode != kMMDepth24)) return;
+    const int64_t numerator = contrast == 50 ? 100 : contrast > 50 ? 2 * int64_t{contrast} : int64_t{contrast} + 50;
+    if (numerator == 100 && brightness == 0) return;
+
+    // Every channel value maps the same way: one table for the whole bitmap.
+    uint8_t map[256];
+    for (int v = 0; v < 256; ++v) map[v] = AdjustedChannel(v, brightness, numerator);
+
+    const int64_t width = int64_t{fBounds.fRight} - fBounds.fLeft;
+    const int64_t step = fDepthCode == kMMDepth32 ? 4 : 3;
+    // A row stride of 0 describes one row, however tall the bounds.
+    const int64_t rows = fRowStride == 0 ? 1 : int64_t{fBounds.fBottom} - fBounds.fTop;
+    for (int64_t row = 0; row < rows; ++row) {
+        uint8_t* pixel = fPixelBase + row * fRowStride;
+        for (int64_t x = 0; x < width; ++x, pixel += step) {
+            pixel[0] = map[pixel[0]];
+            pixel[1] = map[pixel[1]];
+            pixel[2] = map[pixel[2]];
+        }
+    }
+}
+
 void MMBitmap::DrawRows(MMBlitRequest& request, MMRowKernel kernel) const {
     const MMBitmap& destination = request.fDestination;
     const int64_t rows = int64_t{destination.fBounds.fBottom} - destination.fBounds.fTop;

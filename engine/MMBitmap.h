@@ -60,6 +60,15 @@ public:
     // clipping: box must lie inside bounds.
     MMBitmap SubBitmap(const UUBox& box) const;
 
+    // Brightness and contrast over every pixel of the bounds: blue, green and
+    // red of 32-bit pixels (the transparency byte stays) and of 24-bit
+    // pixels. brightness is added to each channel; contrast 50 keeps the
+    // scale, above 50 it is 2 x contrast / 100, below 50 (contrast + 50) / 100,
+    // from black; results are rounded to the nearest and kept within 0..255.
+    // An 8-bit or invalid bitmap is left as it is (its colours are in a
+    // colour table: adjust that as a 256 x 1 32-bit bitmap).
+    void AdjustBrightnessContrast(int32_t brightness, int32_t contrast);
+
     uint8_t* fPixelBase;  // the pixel at (bounds.left, bounds.top)
     int32_t fRowStride;   // bytes from one row to the next; negative bottom-up
 };

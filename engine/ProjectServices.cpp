@@ -219,7 +219,7 @@ const PaperDefinition* ContentCatalog::FindPaper(int32_t paperID) const {
 
 // --- The project ------------------------------------------------------------------------------
 
-void ProjectDocument::PrintSheet(int16_t, plat::DrawContext&, const UUBox&, const UUBox&, int32_t, int32_t) {}
+void ProjectDocument::PrintSheet(int16_t, MMSurface&, const UUBox&, const UUBox&, int32_t, int32_t) {}
 
 // --- Vector art ---------------------------------------------------------------------------------
 

@@ -27,6 +27,8 @@ namespace plat {
 class DrawContext;
 }
 
+class MMSurface;
+
 // 2 when byte is a lead byte of the system's double-byte code page, else 1.
 int UUCharByteCount(uint8_t byte);
 
@@ -186,12 +188,18 @@ public:
     int32_t fWindowsPaperCode = 0;
     int32_t fOrientation = 0;
 
+    ProjectDocument() = default;
+    virtual ~ProjectDocument() = default;
+    ProjectDocument(const ProjectDocument&) = default;
+    ProjectDocument& operator=(const ProjectDocument&) = default;
+
     // Draws one sheet (column = sheet mod pages across, row = sheet div pages
-    // across) into the context, fitted to the page box and kept inside the
-    // printable box (both in device pixels). The project's layout is not
-    // here yet: this draws nothing.
-    void PrintSheet(int16_t sheetIndex, plat::DrawContext& context, const UUBox& pageBox, const UUBox& printableBox,
-                    int32_t dpiX, int32_t dpiY);
+    // across) into the device surface on the printer's page, fitted to the
+    // page box and kept inside the printable box (both in the surface's
+    // device units). The project's layout is not here yet: this draws
+    // nothing. Virtual so that a project kind (and a test) draws its own.
+    virtual void PrintSheet(int16_t sheetIndex, MMSurface& surface, const UUBox& pageBox, const UUBox& printableBox,
+                            int32_t dpiX, int32_t dpiY);
 };
 
 // --- Vector art ---------------------------------------------------------------------------------

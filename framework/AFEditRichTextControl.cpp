@@ -183,6 +183,8 @@ void AFEditRichTextControl::SetModified(bool modified) { Edit().SetModified(modi
 
 void AFEditRichTextControl::Undo() { Edit().Undo(); }
 
+void AFEditRichTextControl::EmptyUndoBuffer() { Edit().EmptyUndoBuffer(); }
+
 void AFEditRichTextControl::Clear() { Edit().DeleteSelection(); }
 
 void AFEditRichTextControl::GetTextLength(int32_t& length, int16_t&) { length = Edit().TextLength(); }
@@ -196,6 +198,11 @@ void AFEditRichTextControl::SetTextCounted(const char* text, int32_t n) {
     // Never past the n bytes the caller vouches for.
     const size_t length = n > 0 ? strnlen(text, static_cast<size_t>(n)) : 0;
     Edit().SetText(std::string_view(text ? text : "", length));
+}
+
+void AFEditRichTextControl::ReplaceSelection(const char* text, int32_t n) {
+    if (text == nullptr || n <= 0) return;
+    Edit().ReplaceSelection(std::string_view(text, strnlen(text, static_cast<size_t>(n))));
 }
 
 void AFEditRichTextControl::GetSelectedText(char* buffer, int32_t size) {
@@ -280,6 +287,15 @@ int32_t AFEditRichTextControl::LineCount() { return Edit().LineCount(); }
 
 UUPoint AFEditRichTextControl::LinePosition(int32_t line) {
     const plat::Point point = Edit().PositionFromChar(Edit().LineIndex(line));
+    return UUPoint(point.x, point.y);
+}
+
+int32_t AFEditRichTextControl::LineIndex(int32_t line) { return Edit().LineIndex(line); }
+
+int32_t AFEditRichTextControl::LineLength(int32_t position) { return Edit().LineLength(position); }
+
+UUPoint AFEditRichTextControl::PositionFromChar(int32_t position) {
+    const plat::Point point = Edit().PositionFromChar(position);
     return UUPoint(point.x, point.y);
 }
 

@@ -102,6 +102,8 @@ public:
     void IsModified(bool& modified);
     void SetModified(bool modified);
     void Undo();
+    // Forgets every edit and format change made so far (nothing to undo).
+    void EmptyUndoBuffer();
     // Deletes the selected text.
     void Clear();
     // `unused` is not used.
@@ -112,6 +114,11 @@ public:
     void SetText(const char* text, int16_t unused);
     // At most n bytes of the text, up to a NUL.
     void SetTextCounted(const char* text, int32_t n);
+    // Replaces the selection (nothing selected: inserts at the caret) by at
+    // most n bytes of the text, up to a NUL, in the format the next typed
+    // text would get; the caret goes after it. Neither the text limit nor
+    // protection applies (the program's own change, as SetText).
+    void ReplaceSelection(const char* text, int32_t n);
     // The selected text and a NUL when they fit into size bytes; otherwise
     // the buffer is left untouched.
     void GetSelectedText(char* buffer, int32_t size);
@@ -139,6 +146,13 @@ public:
     // Where the line's first character is shown, in the rich-text window's
     // client coordinates.
     UUPoint LinePosition(int32_t line);
+    // As plat::RichEdit: the position of the line's first character (-1 for
+    // a line that does not exist), the length of the line holding the
+    // position (its break not counted), and where the character at the
+    // position is shown, in the rich-text window's client coordinates.
+    int32_t LineIndex(int32_t line);
+    int32_t LineLength(int32_t position);
+    UUPoint PositionFromChar(int32_t position);
 
     // --- Formats (to the selection, or to the default format: SetFormatTarget) ---
     // The colour, which also marks the text protected.

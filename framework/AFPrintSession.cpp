@@ -83,10 +83,9 @@ void AFPrintSession::PrintDialogFlags(plat::PrintDialogRequest& request) {
 }
 
 int32_t AFPrintSession::PrintDocument(const char* documentName) {
-    AFPrintSession* idle = nullptr;
-    if (!sCurrentSession.compare_exchange_strong(idle, this)) return kPrintFailed;
+    if (!BeginCurrentSession()) return kPrintFailed;
     if (!BeginStatus(documentName)) {
-        sCurrentSession.store(nullptr);
+        EndCurrentSession();
         return kPrintFailed;
     }
     int32_t result = StartDocument(documentName);
@@ -108,7 +107,7 @@ int32_t AFPrintSession::PrintDocument(const char* documentName) {
         if (result == kPrintDone) result = EndDocument();
     }
     EndStatus();
-    sCurrentSession.store(nullptr);
+    EndCurrentSession();
     return fAbort ? kPrintCancelled : result;
 }
 
@@ -262,6 +261,16 @@ void AFPrintSession::AbortDocument() {
 }
 
 AFPrintSession* AFPrintSession::CurrentSession() { return sCurrentSession.load(); }
+
+bool AFPrintSession::BeginCurrentSession() {
+    AFPrintSession* idle = nullptr;
+    return sCurrentSession.compare_exchange_strong(idle, this);
+}
+
+void AFPrintSession::EndCurrentSession() {
+    AFPrintSession* self = this;
+    (void)sCurrentSession.compare_exchange_strong(self, nullptr);
+}
 
 // --- AFPrintSessionFromList ------------------------------------------------------------------
 

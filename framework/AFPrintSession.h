@@ -149,6 +149,13 @@ public:
     // The session whose PrintDocument runs now, or null.
     static AFPrintSession* CurrentSession();
 
+protected:
+    // For kinds with a document loop of their own: makes this the current
+    // session for the job; false (nothing changed) while another job runs.
+    bool BeginCurrentSession();
+    // Ends the job's claim (only this session's own).
+    void EndCurrentSession();
+
 private:
     AFPrintConfiguration* fConfiguration; // not owned
     MMPalette256 fColors;

@@ -409,7 +409,7 @@ void Application::MessageLoop() {
         }
         if (number == fInitializeTwainMessage) {
             if (fTwainSession.IsSet()) {
-                fTwainSession->Initialize();
+                fTwainSession->Initialize(this, fMainWindowHandle);
             }
             continue;
         }

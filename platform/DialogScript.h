@@ -16,6 +16,14 @@
 //     dropped). Kinds and answers compare without regard to ASCII case.
 //   - message boxes: kind `messagebox`, answer one of `ok`, `cancel`, `retry`,
 //     `yes`, `no`, e.g. "messagebox yes".
+//   - file open and save dialogs (platform/FileDialog.h): kind `filedialog`,
+//     answer `cancel` or the chosen path, e.g. "filedialog /tmp/photo.jpg".
+//   - choice dialogs (platform/FileDialog.h): kind `choice`, answer `cancel`,
+//     `ok` (the preselected entry) or `select <entry text>`.
+//   - a scanner source's settings dialog (platform/Scanner.h): kind
+//     `scanner`, answer `cancel` or `scan`, the latter optionally followed by
+//     `resolution=<dpi>` and, last, `mode=<colour mode>` (each one the device
+//     offers), e.g. "scanner scan resolution=75 mode=Gray".
 // A request whose next line has another kind, or an answer the request does
 // not offer, takes that line anyway, logs the mismatch and answers as if the
 // person had dismissed it (message boxes: Cancel, else No, else OK). With no

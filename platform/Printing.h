@@ -33,6 +33,16 @@
 // "printdialog ok" (the settings as they stand, the whole page range) or
 // "printdialog cancel", and logs one line:
 //   printdialog kind=print|setup printer="<device>" copies=<n> pages=<from>-<to> -> ok|cancel
+// An "ok" may name what the person chose, after blanks: "copies=<n>" (1 to
+// 32767) and "pages=<from>-<to>" (a page range within the one offered, as
+// a person types it: from may be above to), e.g. "printdialog ok copies=2
+// pages=3-2". The print setup dialog offers neither, a dialog without page
+// numbers no range; an answer that names what the dialog does not offer is
+// not offered (the dialog is dismissed). The log shows the values chosen.
+//
+// Test printers: printers that exist only while a test adds them, so that
+// code above this layer can be tested with the papers, resolutions, landscape
+// angle and unprintable border of a printer it describes (see TestPrinter).
 //
 // Modeless dialogs: a top-level window made from a dialog template, owned
 // by the calling thread, with push buttons and centred texts (platform/
@@ -177,8 +187,9 @@ struct PrinterInfo {
     bool isPdf = false;
 };
 
-// The printers of the print service, then the PDF printer; exactly one is
-// the default.
+// The printers of the print service, then the test printers, then the PDF
+// printer; exactly one is the default (a test printer so marked comes before
+// the print service's default).
 std::vector<PrinterInfo> Printers();
 
 // The default printer and its default settings; false only when there is
@@ -212,6 +223,42 @@ bool QueryPrinterCapabilities(const PrinterNames& names, PrinterCapabilities& ca
 // orientation and the resolution are fixed now); null when the printer is
 // not known. Capabilities of the document are the page's.
 std::unique_ptr<PrintDocument> CreatePrinterDocument(const PrinterNames& names, const PrinterSettings& settings);
+
+// --- Test printers ------------------------------------------------------------------------
+
+inline constexpr const char kTestDriverName[] = "test";
+
+// A printer of a test. Its names are (kTestDriverName, device, port): it
+// prints as the PDF printer does, into the PDF file its port names
+// (PdfOutputPath when the port is empty; Printers and DefaultPrinter hand
+// it out with PdfOutputPath). QueryPrinterCapabilities answers its
+// capabilities as they are given (the paper codes and sizes need not match
+// the known papers). Its documents have the paper, orientation and
+// resolution of the settings they are made with (its default resolution
+// when they name none) and its unprintable border: the margins are those of
+// the paper held upright, turned with a landscape page as its landscape
+// angle says (90: the page is the paper turned a quarter counterclockwise,
+// so the paper's top edge is the page's left edge; 270: a quarter
+// clockwise, the paper's top edge is the page's right edge; any other angle
+// keeps the margins as they are).
+struct TestPrinter {
+    std::string device;
+    PrinterCapabilities capabilities;
+    double marginLeftMm = 0.0;
+    double marginTopMm = 0.0;
+    double marginRightMm = 0.0;
+    double marginBottomMm = 0.0;
+    // Its default settings (deviceName is set to the device).
+    PrinterSettings defaults;
+    // The default printer while it is added (the last one added so marked).
+    bool isDefault = false;
+};
+
+// Adds the printer (after those added before), replacing one of the same
+// device name. Any thread.
+void AddTestPrinter(const TestPrinter& printer);
+// Removes every test printer. Any thread.
+void RemoveTestPrinters();
 
 // --- The print dialog ------------------------------------------------------------------------
 

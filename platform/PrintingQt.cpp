@@ -149,6 +149,55 @@ constexpr uint32_t kDefaultFields =
 
 bool IsPdf(const PrinterNames& names) { return names.driver == kPdfDriverName; }
 
+// --- Test printers ---------------------------------------------------------------------------------
+
+std::mutex& TestPrinterLock() {
+    static std::mutex* sLock = new std::mutex;
+    return *sLock;
+}
+std::vector<TestPrinter>& TestPrinterList() {
+    static auto* sPrinters = new std::vector<TestPrinter>;
+    return *sPrinters;
+}
+
+std::vector<TestPrinter> TestPrintersNow() {
+    std::lock_guard<std::mutex> lock(TestPrinterLock());
+    return TestPrinterList();
+}
+
+// The test printer the names name; false when there is none.
+bool FindTestPrinter(const PrinterNames& names, TestPrinter* out = nullptr) {
+    if (names.driver != kTestDriverName) return false;
+    std::lock_guard<std::mutex> lock(TestPrinterLock());
+    for (const TestPrinter& printer : TestPrinterList()) {
+        if (printer.device != names.device) continue;
+        if (out) *out = printer;
+        return true;
+    }
+    return false;
+}
+
+PrinterNames TestPrinterNames(const TestPrinter& printer) {
+    return PrinterNames{kTestDriverName, printer.device, PdfOutputPath()};
+}
+
+PrinterSettings TestPrinterSettings(const TestPrinter& printer) {
+    PrinterSettings settings = printer.defaults;
+    settings.deviceName = printer.device;
+    return settings;
+}
+
+// The last test printer marked default; false when none is.
+bool DefaultTestPrinter(TestPrinter& out) {
+    bool found = false;
+    for (const TestPrinter& printer : TestPrintersNow()) {
+        if (!printer.isDefault) continue;
+        out = printer;
+        found = true;
+    }
+    return found;
+}
+
 PrinterNames PdfPrinterNames() { return PrinterNames{kPdfDriverName, kPdfDeviceName, PdfOutputPath()}; }
 
 PrinterSettings PdfPrinterSettings() {
@@ -208,7 +257,7 @@ bool CupsPrinterSettings(const std::string& device, PrinterSettings& settings) {
 }
 
 bool IsKnownPrinter(const PrinterNames& names) {
-    if (IsPdf(names)) return true;
+    if (IsPdf(names) || FindTestPrinter(names)) return true;
     if (names.driver != kCupsDriverName) return false;
     return WithCupsPrinter(names.device, [](const QPrinterInfo&) {});
 }
@@ -362,15 +411,78 @@ std::string DialogLogLine(const PrintDialogRequest& request, const PrinterNames&
     return line;
 }
 
-bool ScriptedPrintDialog(std::string& note) {
+// The blank-separated words of a script answer.
+std::vector<std::string> AnswerWords(const std::string& value) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < value.size()) {
+        const size_t start = value.find_first_not_of(" \t", at);
+        if (start == std::string::npos) break;
+        const size_t end = std::min(value.find_first_of(" \t", start), value.size());
+        words.push_back(value.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
+// A whole decimal number within [low, high]; false for anything else.
+bool ParseNumber(std::string_view text, int32_t low, int32_t high, int32_t& out) {
+    if (text.empty() || text.size() > 6) return false;
+    int32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+// "ok" with what the person chose ("copies=<n>", "pages=<from>-<to>"), applied
+// to the request only when all of it is offered.
+bool ApplyScriptedChoices(const std::vector<std::string>& words, PrintDialogRequest& request) {
+    const bool setup = request.flags & kPrintDialogPrintSetup;
+    const bool pageNumbers = !setup && !(request.flags & kPrintDialogNoPageNumbers);
+    PrintDialogRequest chosen = request;
+    chosen.flags &= ~kPrintDialogPageNumbers;
+    for (size_t i = 1; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const size_t equals = word.find('=');
+        if (equals == std::string::npos) return false;
+        const std::string name = word.substr(0, equals);
+        const std::string_view value = std::string_view(word).substr(equals + 1);
+        if (EqualsIgnoringAsciiCase(name, "copies") && !setup) {
+            int32_t copies = 0;
+            if (!ParseNumber(value, 1, 32767, copies)) return false;
+            chosen.copies = static_cast<int16_t>(copies);
+        } else if (EqualsIgnoringAsciiCase(name, "pages") && pageNumbers) {
+            const size_t dash = value.find('-');
+            int32_t from = 0, to = 0;
+            if (dash == std::string_view::npos || !ParseNumber(value.substr(0, dash), request.minPage, request.maxPage, from) ||
+                !ParseNumber(value.substr(dash + 1), request.minPage, request.maxPage, to))
+                return false;
+            chosen.fromPage = static_cast<int16_t>(from);
+            chosen.toPage = static_cast<int16_t>(to);
+            chosen.flags |= kPrintDialogPageNumbers;
+        } else {
+            return false;
+        }
+    }
+    request = chosen;
+    return true;
+}
+
+bool ScriptedPrintDialog(PrintDialogRequest& request, std::string& note) {
     std::string value;
     switch (TakeDialogAnswer("printdialog", value)) {
     case ScriptResult::kExhausted: note = "script: no line left"; return false;
     case ScriptResult::kMismatch: note = "script: next line is " + QuoteForDialogLog(value); return false;
     case ScriptResult::kAnswered: break;
     }
-    if (EqualsIgnoringAsciiCase(value, "ok")) return true;
-    if (!EqualsIgnoringAsciiCase(value, "cancel")) note = "script: answer " + QuoteForDialogLog(value) + " not offered";
+    const std::vector<std::string> words = AnswerWords(value);
+    if (!words.empty() && EqualsIgnoringAsciiCase(words[0], "ok") && ApplyScriptedChoices(words, request)) return true;
+    if (!(words.size() == 1 && EqualsIgnoringAsciiCase(words[0], "cancel")))
+        note = "script: answer " + QuoteForDialogLog(value) + " not offered";
     return false;
 }
 
@@ -381,9 +493,10 @@ bool ShownPrintDialog(WindowHandle owner, PrintDialogRequest& request, PrinterNa
     bool confirmed = false;
     CallOnUiThread([&] {
         QPrinter printer(QPrinter::HighResolution);
-        if (IsPdf(names)) {
+        // A test printer shows as the file it writes.
+        if (IsPdf(names) || names.driver == kTestDriverName) {
             printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(ToQt(names.port));
+            printer.setOutputFileName(ToQt(names.port.empty() ? PdfOutputPath() : names.port));
         } else {
             printer.setPrinterName(ToQt(names.device));
         }
@@ -478,15 +591,30 @@ std::vector<PrinterInfo> Printers() {
         info.isDefault = name == cups.defaultName;
         printers.push_back(info);
     }
+    TestPrinter testDefault;
+    const bool haveTestDefault = DefaultTestPrinter(testDefault);
+    if (haveTestDefault)
+        for (PrinterInfo& info : printers) info.isDefault = false;
+    for (const TestPrinter& printer : TestPrintersNow()) {
+        PrinterInfo info;
+        info.names = TestPrinterNames(printer);
+        info.isDefault = haveTestDefault && printer.device == testDefault.device;
+        printers.push_back(info);
+    }
     PrinterInfo pdf;
     pdf.names = PdfPrinterNames();
     pdf.isPdf = true;
-    pdf.isDefault = cups.defaultName.empty();
+    pdf.isDefault = cups.defaultName.empty() && !haveTestDefault;
     printers.push_back(pdf);
     return printers;
 }
 
 bool DefaultPrinter(PrinterNames& names, PrinterSettings& settings) {
+    if (TestPrinter printer; DefaultTestPrinter(printer)) {
+        names = TestPrinterNames(printer);
+        settings = TestPrinterSettings(printer);
+        return true;
+    }
     const CupsPrinters cups = ListCupsPrinters();
     if (!cups.defaultName.empty() && CupsPrinterSettings(cups.defaultName, settings)) {
         names = PrinterNames{kCupsDriverName, cups.defaultName, ""};
@@ -499,6 +627,10 @@ bool DefaultPrinter(PrinterNames& names, PrinterSettings& settings) {
 
 bool QueryPrinterCapabilities(const PrinterNames& names, PrinterCapabilities& capabilities) {
     capabilities = PrinterCapabilities{};
+    if (TestPrinter printer; FindTestPrinter(names, &printer)) {
+        capabilities = printer.capabilities;
+        return true;
+    }
     if (IsPdf(names)) {
         for (const Paper& paper : PaperTable()) {
             capabilities.paperCodes.push_back(paper.code);
@@ -546,6 +678,28 @@ std::unique_ptr<PrintDocument> CreatePrinterDocument(const PrinterNames& names, 
         setup.dpi = page.dpi > 0 ? page.dpi : kPdfDefaultDpi;
         return PrintDocument::ToPdfFile(names.port.empty() ? PdfOutputPath() : names.port, setup);
     }
+    if (TestPrinter printer; FindTestPrinter(names, &printer)) {
+        PageSetup setup;
+        setup.paperWidthMm = page.widthMm;
+        setup.paperHeightMm = page.heightMm;
+        setup.landscape = page.landscape;
+        const int32_t ownDpi = printer.defaults.printQuality > 0 ? printer.defaults.printQuality : kPdfDefaultDpi;
+        setup.dpi = page.dpi > 0 ? page.dpi : ownDpi;
+        // The paper's margins (left, top, right, bottom), and which of them
+        // lies at the page's left, top, right and bottom.
+        const double paper[4] = {printer.marginLeftMm, printer.marginTopMm, printer.marginRightMm,
+                                 printer.marginBottomMm};
+        static constexpr int kUpright[4] = {0, 1, 2, 3};
+        static constexpr int kTurnedLeft[4] = {1, 2, 3, 0};  // 90: the paper's top edge on the left
+        static constexpr int kTurnedRight[4] = {3, 0, 1, 2}; // 270: the paper's top edge on the right
+        const int32_t angle = page.landscape ? printer.capabilities.landscapeAngle : 0;
+        const int* side = angle == 90 ? kTurnedLeft : angle == 270 ? kTurnedRight : kUpright;
+        setup.marginLeftMm = paper[side[0]];
+        setup.marginTopMm = paper[side[1]];
+        setup.marginRightMm = paper[side[2]];
+        setup.marginBottomMm = paper[side[3]];
+        return PrintDocument::ToPdfFile(names.port.empty() ? PdfOutputPath() : names.port, setup);
+    }
     if (names.driver != kCupsDriverName) return nullptr;
     std::unique_ptr<QPrinter> printer;
     WithCupsPrinter(names.device, [&](const QPrinterInfo& info) {
@@ -561,6 +715,24 @@ std::unique_ptr<PrintDocument> CreatePrinterDocument(const PrinterNames& names, 
         std::move(printer), [raw](const QString& title) { raw->setDocName(title); }, [raw] { raw->abort(); });
 }
 
+// --- Test printers -----------------------------------------------------------------------------------
+
+void AddTestPrinter(const TestPrinter& printer) {
+    std::lock_guard<std::mutex> lock(TestPrinterLock());
+    std::vector<TestPrinter>& list = TestPrinterList();
+    for (TestPrinter& existing : list) {
+        if (existing.device != printer.device) continue;
+        existing = printer;
+        return;
+    }
+    list.push_back(printer);
+}
+
+void RemoveTestPrinters() {
+    std::lock_guard<std::mutex> lock(TestPrinterLock());
+    TestPrinterList().clear();
+}
+
 // --- The print dialog -------------------------------------------------------------------------------
 
 bool RunPrintDialog(WindowHandle owner, PrintDialogRequest& request, PrinterNames& names,
@@ -570,8 +742,7 @@ bool RunPrintDialog(WindowHandle owner, PrintDialogRequest& request, PrinterName
     bool confirmed = false;
     std::string note;
     if (DialogScriptActive()) {
-        confirmed = ScriptedPrintDialog(note);
-        if (confirmed) request.flags &= ~kPrintDialogPageNumbers;
+        confirmed = ScriptedPrintDialog(request, note);
     } else if (HasGui()) {
         confirmed = ShownPrintDialog(owner, request, names, settings);
     } else {

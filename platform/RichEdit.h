@@ -214,6 +214,13 @@ public:
     // selection goes to the start.
     bool SetText(std::string_view text);
     std::string SelectedText() const;
+    // Replaces the selected text (nothing selected: inserts at the caret) by
+    // `text` (up to its first NUL) as the program's own change: neither the
+    // limit nor protection applies. The text takes the format the next typed
+    // text would get (a selection: the format of its first character); the
+    // paragraphs its breaks start take the caret's paragraph format. The
+    // caret goes after it. One step to undo; sets the modify flag.
+    bool ReplaceSelection(std::string_view text);
 
     // --- Selection ---
     // start 0 and end -1 select everything; end -1 means the end of the

@@ -1191,6 +1191,22 @@ bool RichEdit::SetText(std::string_view text) {
     });
 }
 
+bool RichEdit::ReplaceSelection(std::string_view text) {
+    text = text.substr(0, std::min(text.find('\0'), text.size()));
+    const WindowHandle window = fWindow;
+    return WithRecord(window, [&](RichRecord& r) {
+        const std::string clean = CleanText(text);
+        const QTextCursor caret = r.widget->textCursor();
+        const int from = caret.selectionStart();
+        const int to = caret.selectionEnd();
+        if (from == to && clean.empty()) return;
+        const QTextCharFormat format = from < to ? FormatAtChar(DocumentOf(r), from) : InsertionFormat(r, from);
+        Replace(r, from, to, clean, format);
+        r.modified = true;
+        ReportChange(window, true);
+    });
+}
+
 std::string RichEdit::SelectedText() const {
     std::string text;
     WithRecord(fWindow, [&](RichRecord& r) {

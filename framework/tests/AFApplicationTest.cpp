@@ -314,6 +314,9 @@ protected:
 };
 
 TEST_F(EditionLoopTest, ServesTheFiveMessagesRegisteredByName) {
+    // Bringing up a source with no device shows the acquisition error box.
+    const std::string script = "messagebox ok\n";
+    DialogLog log(&script);
     EditionApplication application(true);
     CommandWindow* main = MakeMainWindow();
     ASSERT_EQ(application.MainWindow(), main);

@@ -396,6 +396,28 @@ TEST_F(AFEditRichTextControlTest, DefaultTargetFormatsWhatAnEmptyControlGets) {
     EXPECT_TRUE(CachedChar().effects & plat::kEffectItalic);
 }
 
+TEST_F(AFEditRichTextControlTest, InsertsCountedTextAtTheSelectionAndReadsLines) {
+    fControl->SetText("ab\r\ncd", 0);
+    EXPECT_EQ(fControl->LineCount(), 2);
+    EXPECT_EQ(fControl->LineIndex(1), 4);
+    EXPECT_EQ(fControl->LineIndex(2), -1);
+    EXPECT_EQ(fControl->LineLength(4), 2);
+    EXPECT_EQ(fControl->PositionFromChar(4), fControl->LinePosition(1));
+    EXPECT_GT(fControl->PositionFromChar(4).fY, fControl->PositionFromChar(0).fY);
+
+    fControl->SetSelection(6, 6);
+    fControl->ReplaceSelection("efgh", 2);
+    EXPECT_EQ(Text(), "ab\r\ncdef") << "n bytes";
+    fControl->ReplaceSelection("xy\0z", 4);
+    EXPECT_EQ(Text(), "ab\r\ncdefxy") << "up to a NUL";
+    fControl->ReplaceSelection(nullptr, 3);
+    fControl->ReplaceSelection("ignored", -1);
+    EXPECT_EQ(Text(), "ab\r\ncdefxy");
+    fControl->EmptyUndoBuffer();
+    fControl->Undo();
+    EXPECT_EQ(Text(), "ab\r\ncdefxy") << "nothing left to undo";
+}
+
 TEST_F(AFEditRichTextControlTest, RenderDrawsIntoADrawingContext) {
     fControl->SetText("Printed words", 0);
     constexpr int32_t kWidth = 200;

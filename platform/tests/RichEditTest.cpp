@@ -321,6 +321,48 @@ TEST_F(RichEditTest, LimitBoundsOnlyTheUsersEdits) {
     EXPECT_EQ(fEdit.Text(), "abcd") << "a double-byte character is not cut to fit";
 }
 
+// The program's own insertion: the format the next typed text gets, past
+// the limit and protection, one step to undo.
+TEST_F(RichEditTest, ReplaceSelectionInsertsAsTheProgramsOwnChange) {
+    fEdit.SetText("abc");
+    fEdit.SetTextLimit(4);
+    fEdit.SetSelection(0, 3);
+    fEdit.SetCharFormat(plat::FormatTarget::kSelection, Change(plat::kCharMaskProtected, plat::kEffectProtected));
+    fEdit.SetEventMask(kAllEvents);
+    fEdit.SetSelection(3, 3);
+    fEdit.SetCharFormat(plat::FormatTarget::kSelection, Change(plat::kCharMaskBold, plat::kEffectBold));
+    fEdit.SetModified(false);
+    fReceived.clear();
+    ASSERT_TRUE(fEdit.ReplaceSelection("de\nf\0ignored"s));
+    EXPECT_EQ(fEdit.Text(), "abcde\r\nf") << "neither cut by the limit nor refused as protected";
+    EXPECT_EQ(Codes(plat::kMsgCommand), (std::vector<uint32_t>{plat::kEditChanged}));
+    for (const Received& r : fReceived) EXPECT_NE(r.code, plat::kRichEditProtected);
+    EXPECT_EQ(Selection(), std::make_pair(8, 8)) << "the caret after the insertion";
+    EXPECT_TRUE(fEdit.IsModified());
+    fEdit.SetSelection(3, 8);
+    const plat::CharFormat inserted = fEdit.CharFormatOf(plat::FormatTarget::kSelection);
+    EXPECT_TRUE(inserted.mask & plat::kCharMaskBold);
+    EXPECT_TRUE(inserted.effects & plat::kEffectBold);
+    fEdit.SetSelection(0, 3);
+    EXPECT_FALSE(fEdit.CharFormatOf(plat::FormatTarget::kSelection).effects & plat::kEffectBold);
+
+    // A selection is replaced, its first character's format kept.
+    fEdit.SetSelection(1, 2);
+    ASSERT_TRUE(fEdit.ReplaceSelection("XY"));
+    EXPECT_EQ(fEdit.Text(), "aXYcde\r\nf");
+    fEdit.SetSelection(1, 3);
+    EXPECT_TRUE(fEdit.CharFormatOf(plat::FormatTarget::kSelection).effects & plat::kEffectProtected);
+
+    fEdit.Undo();
+    EXPECT_EQ(fEdit.Text(), "abcde\r\nf");
+    fEdit.Undo();
+    EXPECT_EQ(fEdit.Text(), "abc") << "one step each";
+    fEdit.SetSelection(1, 1);
+    fReceived.clear();
+    EXPECT_TRUE(fEdit.ReplaceSelection(""));
+    EXPECT_TRUE(Codes(plat::kMsgCommand).empty()) << "nothing to insert, nothing changed";
+}
+
 TEST_F(RichEditTest, UndoTakesBackEditsAndFormatChanges) {
     fEdit.SetText("abc");
     EXPECT_FALSE(fEdit.CanUndo()) << "set text starts a fresh history";
