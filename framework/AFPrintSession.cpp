@@ -83,6 +83,17 @@ void AFPrintSession::PrintDialogFlags(plat::PrintDialogRequest& request) {
 }
 
 int32_t AFPrintSession::PrintDocument(const char* documentName) {
+    return RunDocumentJob(documentName, [this] {
+        int32_t result = kPrintDone;
+        const int16_t copies = Copies();
+        const int16_t pages = PageCount();
+        for (int16_t copy = 0; copy < copies && result == kPrintDone; ++copy)
+            for (int16_t page = 0; page < pages && result == kPrintDone; ++page) result = PrintOnePage(page);
+        return result;
+    });
+}
+
+int32_t AFPrintSession::RunDocumentJob(const char* documentName, const std::function<int32_t()>& printPages) {
     if (!BeginCurrentSession()) return kPrintFailed;
     if (!BeginStatus(documentName)) {
         EndCurrentSession();
@@ -90,25 +101,24 @@ int32_t AFPrintSession::PrintDocument(const char* documentName) {
     }
     int32_t result = StartDocument(documentName);
     if (result == kPrintDone) {
-        const int16_t copies = Copies();
-        const int16_t pages = PageCount();
-        for (int16_t copy = 0; copy < copies && result == kPrintDone; ++copy) {
-            for (int16_t page = 0; page < pages && result == kPrintDone; ++page) {
-                result = StartPage();
-                if (result != kPrintDone) break;
-                if (!PrintPage(page)) {
-                    AbortDocument();
-                    result = kPrintPageFailed;
-                    break;
-                }
-                result = EndPage();
-            }
-        }
+        result = printPages();
+        // Only a job that went through every page has a document to end;
+        // every other ended or aborted its document on the way.
         if (result == kPrintDone) result = EndDocument();
     }
     EndStatus();
     EndCurrentSession();
     return fAbort ? kPrintCancelled : result;
+}
+
+int32_t AFPrintSession::PrintOnePage(int16_t page) {
+    int32_t result = StartPage();
+    if (result != kPrintDone) return result;
+    if (!PrintPage(page)) {
+        AbortDocument();
+        return kPrintPageFailed;
+    }
+    return EndPage();
 }
 
 int16_t AFPrintSession::PageCount() { return 1; }

@@ -37,6 +37,7 @@
 #include "platform/Message.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -155,6 +156,14 @@ protected:
     bool BeginCurrentSession();
     // Ends the job's claim (only this session's own).
     void EndCurrentSession();
+    // The frame of a document job: claims the session, shows the status
+    // dialog and starts the document; then printPages prints (a result code
+    // back) and, when all went well, the document ends. kPrintCancelled when
+    // the user stopped the job on the way.
+    int32_t RunDocumentJob(const char* documentName, const std::function<int32_t()>& printPages);
+    // Starts a page, has PrintPage draw it and ends it; a page that cannot be
+    // drawn aborts the document (kPrintPageFailed).
+    int32_t PrintOnePage(int16_t page);
 
 private:
     AFPrintConfiguration* fConfiguration; // not owned

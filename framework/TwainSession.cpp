@@ -129,13 +129,7 @@ void TwainSession::SelectSourceByName(const char* name) {
         }
     }
     // No source of that name: the default one.
-    fLastResult = CallDSM(&fApplicationIdentity, nullptr, plat::kScanGroupControl, plat::kScanDataIdentity,
-                          plat::kScanMsgGetDefault, &fSourceIdentity);
-    if (fLastResult == plat::kScanFailure) {
-        SetMessage(kTwainUnknownError);
-    } else {
-        ProductNameOf(fSourceIdentity, fSourceName);
-    }
+    SelectDefaultSource();
 }
 
 // --- UI thread ------------------------------------------------------------------------------------
@@ -208,6 +202,10 @@ void TwainSession::EnumerateSources() {
             break;
         }
     }
+    SelectDefaultSource();
+}
+
+void TwainSession::SelectDefaultSource() {
     fLastResult = CallDSM(&fApplicationIdentity, nullptr, plat::kScanGroupControl, plat::kScanDataIdentity,
                           plat::kScanMsgGetDefault, &fSourceIdentity);
     if (fLastResult == plat::kScanFailure) {

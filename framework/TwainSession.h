@@ -145,6 +145,9 @@ private:
     void LoadManager();
     void OpenManager();
     void EnumerateSources();
+    // Makes the manager's default source the session's (its name kept); an
+    // unknown error when the manager has none.
+    void SelectDefaultSource();
     void OpenSource();
     void BeforeEnable();
     void EnableSource();

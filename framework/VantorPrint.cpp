@@ -286,13 +286,8 @@ const char* VantorPrintSession::SheetPrompt(int32_t sheet) const {
 }
 
 int32_t VantorPrintSession::PrintDocument(const char* documentName) {
-    if (!BeginCurrentSession()) return kPrintFailed;
-    if (!BeginStatus(documentName)) {
-        EndCurrentSession();
-        return kPrintFailed;
-    }
-    int32_t result = StartDocument(documentName);
-    if (result == kPrintDone) {
+    return RunDocumentJob(documentName, [this, documentName] {
+        int32_t result = kPrintDone;
         const int16_t copies = Copies();
         const int16_t sheets = PageCount();
         const int32_t first = fPrintConfiguration ? fPrintConfiguration->FirstSheet() : 0;
@@ -315,23 +310,11 @@ int32_t VantorPrintSession::PrintDocument(const char* documentName) {
                     result = StartDocument(documentName);
                     if (result != kPrintDone) break;
                 }
-                result = StartPage();
-                if (result != kPrintDone) break;
-                if (!PrintPage(To16(sheet))) {
-                    AbortDocument();
-                    result = kPrintPageFailed;
-                    break;
-                }
-                result = EndPage();
+                result = PrintOnePage(To16(sheet));
             }
         }
-        // Only a job that went through every sheet has a document to end;
-        // every other ended or aborted its document on the way.
-        if (result == kPrintDone) result = EndDocument();
-    }
-    EndStatus();
-    EndCurrentSession();
-    return AbortFlag() ? kPrintCancelled : result;
+        return result;
+    });
 }
 
 bool VantorPrintSession::PrintPage(int16_t sheet) {

@@ -20,7 +20,7 @@
 
 #include "platform/ImageCodec.h"
 
-#include "platform/File.h"
+#include "platform/ImageFileRead.h"
 
 #include <algorithm>
 #include <cstring>
@@ -449,34 +449,12 @@ ImageCodecResult DecodeFileBytes(const uint8_t* data, size_t size, const ImportC
                      options);
 }
 
-ImageCodecResult ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
-    if (path == nullptr) return ImageCodecResult::kBadArgument;
-    File file;
-    if (file.Open(path, FileAccess::kRead, FileCreation::kOpenExisting) != 0) return ImageCodecResult::kOpenFailed;
-    int64_t size = 0;
-    if (file.Size(&size) != 0 || size < 0) return ImageCodecResult::kOpenFailed;
-    if (size > kMaxImageFileBytes) return ImageCodecResult::kTooLarge;
-    try {
-        bytes->resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return ImageCodecResult::kOutOfMemory;
-    }
-    size_t at = 0;
-    while (at < bytes->size()) {
-        const int32_t chunk = static_cast<int32_t>(std::min<size_t>(bytes->size() - at, size_t(1) << 30));
-        int32_t done = 0;
-        if (file.Read(bytes->data() + at, chunk, &done) != 0 || done <= 0) return ImageCodecResult::kOpenFailed;
-        at += static_cast<size_t>(done);
-    }
-    return ImageCodecResult::kOk;
-}
-
 } // namespace
 
 ImageCodecResult ImportBmpFile(const char* path, const ImportCallbacks& callbacks, const ImportOptions& options) {
     if (!ValidCallbacks(callbacks, options)) return ImageCodecResult::kBadArgument;
     std::vector<uint8_t> bytes;
-    const ImageCodecResult read = ReadWholeFile(path, &bytes);
+    const ImageCodecResult read = ReadWholeImageFile(path, &bytes);
     if (read != ImageCodecResult::kOk) return read;
     return DecodeFileBytes(bytes.data(), bytes.size(), callbacks, options);
 }

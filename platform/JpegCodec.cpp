@@ -1,6 +1,7 @@
 #include "platform/ImageCodec.h"
 
 #include "platform/File.h"
+#include "platform/ImageFileRead.h"
 
 #include <algorithm>
 #include <climits>
@@ -73,30 +74,6 @@ void SetUpErrors(ErrorManager* errors) {
     errors->fLibrary.error_exit = OnErrorExit;
     errors->fLibrary.emit_message = OnEmitMessage;
     errors->fLibrary.output_message = OnOutputMessage;
-}
-
-// ---- reading a file whole ---------------------------------------------------
-
-ImageCodecResult ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
-    if (path == nullptr) return ImageCodecResult::kBadArgument;
-    File file;
-    if (file.Open(path, FileAccess::kRead, FileCreation::kOpenExisting) != 0) return ImageCodecResult::kOpenFailed;
-    int64_t size = 0;
-    if (file.Size(&size) != 0 || size < 0) return ImageCodecResult::kOpenFailed;
-    if (size > kMaxImageFileBytes) return ImageCodecResult::kTooLarge;
-    try {
-        bytes->resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return ImageCodecResult::kOutOfMemory;
-    }
-    size_t at = 0;
-    while (at < bytes->size()) {
-        const int32_t chunk = static_cast<int32_t>(std::min<size_t>(bytes->size() - at, size_t(1) << 30));
-        int32_t done = 0;
-        if (file.Read(bytes->data() + at, chunk, &done) != 0 || done <= 0) return ImageCodecResult::kOpenFailed;
-        at += static_cast<size_t>(done);
-    }
-    return ImageCodecResult::kOk;
 }
 
 // ---- import -------------------------------------------------------------------
@@ -372,7 +349,7 @@ ImageCodecResult WriteWholeFile(const char* path, const std::vector<uint8_t>& by
 
 ImageCodecResult ImportJpegFile(const char* path, const ImportCallbacks& callbacks, const ImportOptions& options) {
     std::vector<uint8_t> bytes;
-    const ImageCodecResult read = ReadWholeFile(path, &bytes);
+    const ImageCodecResult read = ReadWholeImageFile(path, &bytes);
     if (read != ImageCodecResult::kOk) return read;
     return DecodeJpeg(bytes.data(), bytes.size(), callbacks, options);
 }

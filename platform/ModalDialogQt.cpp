@@ -1,17 +1,10 @@
 #include "platform/ModalDialog.h"
 
-#include "platform/CodePage.h"
 #include "platform/Control.h"
-#include "platform/DialogScript.h"
-#include "platform/Gui.h"
+#include "platform/DialogItemsQt.h"
 #include "platform/MessageQueue.h"
 #include "platform/Printing.h"
-#include "platform/TextCompare.h"
-#include "platform/WidgetsQt.h"
 #include "platform/Window.h"
-
-#include <QLabel>
-#include <QWidget>
 
 #include <map>
 #include <mutex>
@@ -28,7 +21,7 @@ constexpr char kModalDialogClassName[] = "PlatModalDialog";
 // stack for the whole run; the table below finds it by the dialog's handle.
 struct ModalRecord {
     ModalDialogProcedure procedure;
-    std::vector<std::pair<WindowHandle, uint16_t>> items;
+    dlg::ItemList items;
     bool ended = false;
     int32_t result = 0;
 };
@@ -51,17 +44,13 @@ ModalRecord* RecordOf(WindowHandle dialog) {
 
 WindowHandle ItemOf(WindowHandle dialog, uint16_t id) {
     std::lock_guard<std::mutex> lock(RecordLock());
-    if (ModalRecord* record = RecordOf(dialog))
-        for (const auto& [window, itemId] : record->items)
-            if (itemId == id) return window;
-    return kNoWindow;
+    ModalRecord* record = RecordOf(dialog);
+    return record != nullptr ? dlg::FindItem(record->items, id) : kNoWindow;
 }
-
-WParam ClickParam(uint16_t id) { return (static_cast<WParam>(kButtonClicked) << 16) | id; }
 
 // The Cancel click that Escape and the close request stand for.
 void SendCancel(WindowHandle dialog) {
-    SendToWindow(dialog, kMsgCommand, ClickParam(kDialogCancel),
+    SendToWindow(dialog, kMsgCommand, dlg::ClickParam(kDialogCancel),
                  static_cast<LParam>(ToParam(ItemOf(dialog, kDialogCancel))));
 }
 
@@ -87,10 +76,7 @@ LResult ModalDialogWindowProcedure(WindowHandle window, uint32_t message, WParam
         record = RecordOf(window);
         // A control's click names the control; the procedure gets the
         // item's id as well.
-        if (record != nullptr && message == kMsgCommand && lParam != 0) {
-            for (const auto& [item, id] : record->items)
-                if (ToParam(item) == static_cast<WParam>(lParam)) wParam = (wParam & ~WParam{0xFFFF}) | id;
-        }
+        if (record != nullptr && message == kMsgCommand) wParam = dlg::WithItemId(record->items, wParam, lParam);
     }
     // The record belongs to this thread's run, which outlives the window:
     // the procedure is called outside the lock (it may end the dialog).
@@ -103,57 +89,18 @@ LResult ModalDialogWindowProcedure(WindowHandle window, uint32_t message, WParam
 }
 
 bool RegisterModalDialogClass() {
-    static const bool sRegistered = [] {
-        WindowClass windowClass;
-        windowClass.name = kModalDialogClassName;
-        windowClass.procedure = &ModalDialogWindowProcedure;
-        windowClass.hasBackground = true;
-        windowClass.backgroundRgb = 0xF0F0F0;
-        return RegisterWindowClass(windowClass) || FindWindowClass(kModalDialogClassName);
-    }();
+    static const bool sRegistered = dlg::RegisterDialogWindowClass(kModalDialogClassName, &ModalDialogWindowProcedure);
     return sRegistered;
-}
-
-// Dialog units of the template's font in pixels (as the modeless dialogs
-// measure them).
-int32_t UnitsAcross(int32_t units) { return units * 6 / 4; }
-int32_t UnitsDown(int32_t units) { return units * 13 / 8; }
-
-Box PixelBox(const Box& units, Point origin) {
-    const int32_t left = origin.x + UnitsAcross(units.left), top = origin.y + UnitsDown(units.top);
-    return Box{left, top, left + UnitsAcross(units.Width()), top + UnitsDown(units.Height())};
-}
-
-std::string WithoutMnemonic(std::string_view text) {
-    std::string plain;
-    for (char c : text)
-        if (c != '&') plain += c;
-    return plain;
 }
 
 // Makes the items as child controls of the dialog; false when one cannot be
 // made.
 bool MakeItems(WindowHandle dialog, const DialogTemplate& dialogTemplate, ModalRecord& record) {
     for (const DialogItem& item : dialogTemplate.items) {
-        const bool button = item.kind == DialogItemKind::kPushButton;
-        WindowCreation control;
-        control.className = button ? kButtonClassName : kStaticClassName;
-        control.title = item.text;
-        control.style = kStyleChild | kStyleVisible | (button ? kButtonPush | kStyleTabStop : kStaticNoPrefix);
-        control.box = PixelBox(item.box, Point{0, 0});
-        control.parent = dialog;
-        const WindowHandle window = CreateWindow(control);
+        const WindowHandle window = dlg::MakeItem(dialog, item);
         if (window == kNoWindow) return false;
-        {
-            std::lock_guard<std::mutex> lock(RecordLock());
-            record.items.emplace_back(window, item.id);
-        }
-        if (!button && HasGui()) {
-            CallOnUiThread([window] {
-                if (QWidget* host = ws::WindowWidgetOf(window))
-                    for (QLabel* label : host->findChildren<QLabel*>()) label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-            });
-        }
+        std::lock_guard<std::mutex> lock(RecordLock());
+        record.items.emplace_back(window, item.id);
     }
     return true;
 }
@@ -167,42 +114,8 @@ WindowHandle FirstButton(const DialogTemplate& dialogTemplate, WindowHandle dial
 // Under the dialog script: the button to click (posted), nothing, or the
 // dismissal; and the log line.
 void ScriptModalDialog(WindowHandle dialog, const DialogTemplate& dialogTemplate) {
-    std::string answer = "shown";
-    std::string note;
-    if (DialogScriptActive()) {
-        answer = "cancel";
-        std::string value;
-        switch (TakeDialogAnswer("dialog", value)) {
-        case ScriptResult::kExhausted: note = "script: no line left"; break;
-        case ScriptResult::kMismatch: note = "script: next line is " + QuoteForDialogLog(value); break;
-        case ScriptResult::kAnswered: {
-            if (EqualsIgnoringAsciiCase(value, "none")) {
-                answer = "none";
-                break;
-            }
-            bool offered = false;
-            for (const DialogItem& item : dialogTemplate.items) {
-                if (item.kind != DialogItemKind::kPushButton) continue;
-                const std::string text = WithoutMnemonic(item.text);
-                if (!EqualsIgnoringAsciiCase(value, text)) continue;
-                PostToWindow(dialog, kMsgCommand, ClickParam(item.id),
-                             static_cast<LParam>(ToParam(ItemOf(dialog, item.id))));
-                answer = QuoteForDialogLog(ToUtf8(text));
-                offered = true;
-                break;
-            }
-            if (!offered) note = "script: answer " + QuoteForDialogLog(value) + " not offered";
-            break;
-        }
-        }
-        if (answer == "cancel") {
-            PostToWindow(dialog, kMsgCommand, ClickParam(kDialogCancel),
-                         static_cast<LParam>(ToParam(ItemOf(dialog, kDialogCancel))));
-        }
-    }
-    std::string line = "dialog caption=" + QuoteForDialogLog(ToUtf8(dialogTemplate.caption)) + " -> " + answer;
-    if (!note.empty()) line += " (" + note + ")";
-    LogDialog(line);
+    dlg::ScriptDialog(dialog, dialogTemplate, kDialogCancel, dlg::UnansweredDialog::kCancelled,
+                      [dialog](uint16_t id) { return ItemOf(dialog, id); });
 }
 
 bool HasEnded(ModalRecord& record) {
@@ -231,7 +144,7 @@ int32_t RunModalDialog(uint16_t templateId, WindowHandle owner, ModalDialogProce
     creation.className = kModalDialogClassName;
     creation.title = dialogTemplate.caption;
     creation.style = kStyleCaption;
-    creation.box = PixelBox(dialogTemplate.box, owner != kNoWindow ? ClientToScreen(owner, Point{0, 0}) : Point{0, 0});
+    creation.box = dlg::PixelBox(dialogTemplate.box, owner != kNoWindow ? ClientToScreen(owner, Point{0, 0}) : Point{0, 0});
     creation.parent = owner;
     creation.creationData = &record;
     const WindowHandle dialog = CreateWindow(creation);

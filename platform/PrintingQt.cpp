@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Control.h"
+#include "platform/DialogItemsQt.h"
 #include "platform/DialogScript.h"
 #include "platform/DrawingQt.h"
 #include "platform/Folders.h"
@@ -14,7 +15,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
@@ -278,7 +278,7 @@ std::map<uint16_t, DialogTemplate>& Templates() {
 
 struct DialogRecord {
     DialogProcedure procedure;
-    std::vector<std::pair<WindowHandle, uint16_t>> items;
+    dlg::ItemList items;
 };
 
 std::mutex& DialogLock() {
@@ -293,17 +293,12 @@ std::map<uint32_t, DialogRecord>& Dialogs() {
 WindowHandle ItemOf(WindowHandle dialog, uint16_t id) {
     std::lock_guard<std::mutex> lock(DialogLock());
     auto it = Dialogs().find(HandleValue(dialog));
-    if (it == Dialogs().end()) return kNoWindow;
-    for (const auto& [window, itemId] : it->second.items)
-        if (itemId == id) return window;
-    return kNoWindow;
+    return it == Dialogs().end() ? kNoWindow : dlg::FindItem(it->second.items, id);
 }
-
-WParam ClickParam(uint16_t id) { return (static_cast<WParam>(kButtonClicked) << 16) | id; }
 
 // Presses the button of that id as its click would.
 void PressButton(WindowHandle dialog, uint16_t id) {
-    SendToWindow(dialog, kMsgCommand, ClickParam(id), static_cast<LParam>(ToParam(ItemOf(dialog, id))));
+    SendToWindow(dialog, kMsgCommand, dlg::ClickParam(id), static_cast<LParam>(ToParam(ItemOf(dialog, id))));
 }
 
 LResult DialogWindowProcedure(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
@@ -319,10 +314,7 @@ LResult DialogWindowProcedure(WindowHandle window, uint32_t message, WParam wPar
             procedure = it->second.procedure;
             // A control's click names the control; the dialog's procedure
             // gets the item's id as well.
-            if (message == kMsgCommand && lParam != 0) {
-                for (const auto& [item, id] : it->second.items)
-                    if (ToParam(item) == static_cast<WParam>(lParam)) wParam = (wParam & ~WParam{0xFFFF}) | id;
-            }
+            if (message == kMsgCommand) wParam = dlg::WithItemId(it->second.items, wParam, lParam);
         }
     }
     const bool ownMessage = message != kMsgNcCreate && message != kMsgCreate && message != kMsgNcDestroy;
@@ -335,67 +327,14 @@ LResult DialogWindowProcedure(WindowHandle window, uint32_t message, WParam wPar
 }
 
 bool RegisterDialogClass() {
-    static const bool sRegistered = [] {
-        WindowClass windowClass;
-        windowClass.name = kDialogClassName;
-        windowClass.procedure = &DialogWindowProcedure;
-        windowClass.hasBackground = true;
-        windowClass.backgroundRgb = 0xF0F0F0;
-        return RegisterWindowClass(windowClass) || FindWindowClass(kDialogClassName);
-    }();
+    static const bool sRegistered = dlg::RegisterDialogWindowClass(kDialogClassName, &DialogWindowProcedure);
     return sRegistered;
-}
-
-// Dialog units of the template's font in pixels.
-int32_t UnitsAcross(int32_t units) { return units * 6 / 4; }
-int32_t UnitsDown(int32_t units) { return units * 13 / 8; }
-
-Box PixelBox(const Box& units, Point origin) {
-    const int32_t left = origin.x + UnitsAcross(units.left), top = origin.y + UnitsDown(units.top);
-    return Box{left, top, left + UnitsAcross(units.Width()), top + UnitsDown(units.Height())};
-}
-
-std::string WithoutMnemonic(std::string_view text) {
-    std::string plain;
-    for (char c : text)
-        if (c != '&') plain += c;
-    return plain;
 }
 
 // Under the dialog script: the button to press, if any, and the log.
 void ScriptModelessDialog(WindowHandle dialog, const DialogTemplate& dialogTemplate) {
-    std::string answer = "none";
-    std::string note;
-    if (DialogScriptActive()) {
-        std::string value;
-        switch (TakeDialogAnswer("dialog", value)) {
-        case ScriptResult::kExhausted: note = "script: no line left"; break;
-        case ScriptResult::kMismatch: note = "script: next line is " + QuoteForDialogLog(value); break;
-        case ScriptResult::kAnswered: {
-            if (EqualsIgnoringAsciiCase(value, "none")) break;
-            bool offered = false;
-            for (const DialogItem& item : dialogTemplate.items) {
-                if (item.kind != DialogItemKind::kPushButton) continue;
-                const std::string text = WithoutMnemonic(item.text);
-                if (!EqualsIgnoringAsciiCase(value, text)) continue;
-                // Posted, so the click arrives when the owner thread next
-                // reads its messages, as a person's would.
-                PostToWindow(dialog, kMsgCommand, ClickParam(item.id),
-                             static_cast<LParam>(ToParam(ItemOf(dialog, item.id))));
-                answer = QuoteForDialogLog(ToUtf8(text));
-                offered = true;
-                break;
-            }
-            if (!offered) note = "script: answer " + QuoteForDialogLog(value) + " not offered";
-            break;
-        }
-        }
-    } else {
-        answer = "shown";
-    }
-    std::string line = "dialog caption=" + QuoteForDialogLog(ToUtf8(dialogTemplate.caption)) + " -> " + answer;
-    if (!note.empty()) line += " (" + note + ")";
-    LogDialog(line);
+    dlg::ScriptDialog(dialog, dialogTemplate, kCancelId, dlg::UnansweredDialog::kLeftOpen,
+                      [dialog](uint16_t id) { return ItemOf(dialog, id); });
 }
 
 // --- The print dialog ----------------------------------------------------------------------------
@@ -780,7 +719,7 @@ WindowHandle CreateModelessDialog(const DialogTemplate& dialogTemplate, WindowHa
     creation.className = kDialogClassName;
     creation.title = dialogTemplate.caption;
     creation.style = kStyleCaption;
-    creation.box = PixelBox(dialogTemplate.box, origin);
+    creation.box = dlg::PixelBox(dialogTemplate.box, origin);
     creation.parent = WindowExists(owner) ? owner : kNoWindow;
     const WindowHandle dialog = CreateWindow(creation);
     if (dialog == kNoWindow) return kNoWindow;
@@ -789,28 +728,13 @@ WindowHandle CreateModelessDialog(const DialogTemplate& dialogTemplate, WindowHa
         Dialogs()[HandleValue(dialog)].procedure = std::move(procedure);
     }
     for (const DialogItem& item : dialogTemplate.items) {
-        WindowCreation control;
-        const bool button = item.kind == DialogItemKind::kPushButton;
-        control.className = button ? kButtonClassName : kStaticClassName;
-        control.title = item.text;
-        control.style = kStyleChild | kStyleVisible | (button ? kButtonPush | kStyleTabStop : kStaticNoPrefix);
-        control.box = PixelBox(item.box, Point{0, 0});
-        control.parent = dialog;
-        const WindowHandle window = CreateWindow(control);
+        const WindowHandle window = dlg::MakeItem(dialog, item);
         if (window == kNoWindow) {
             DestroyWindow(dialog);
             return kNoWindow;
         }
-        {
-            std::lock_guard<std::mutex> lock(DialogLock());
-            Dialogs()[HandleValue(dialog)].items.emplace_back(window, item.id);
-        }
-        if (!button && HasGui()) {
-            CallOnUiThread([window] {
-                if (QWidget* host = ws::WindowWidgetOf(window))
-                    for (QLabel* label : host->findChildren<QLabel*>()) label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-            });
-        }
+        std::lock_guard<std::mutex> lock(DialogLock());
+        Dialogs()[HandleValue(dialog)].items.emplace_back(window, item.id);
     }
     SetWindowVisible(dialog, true);
     ScriptModelessDialog(dialog, dialogTemplate);

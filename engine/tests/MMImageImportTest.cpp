@@ -5,6 +5,7 @@
 #include "foundation/UUFile.h"
 #include "foundation/UUMemory.h"
 #include "foundation/UUPath.h"
+#include "engine/tests/ImageFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,10 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using imagefixture::Bytes;
+using imagefixture::HaveTool;
+using imagefixture::ReadAll;
+using imagefixture::RunCommand;
 
 // ----------------------------------------------------------------------------
 // Reference pictures and the tools that make and read files
@@ -65,19 +69,6 @@ Picture Gradient(int32_t width, int32_t height) {
     return p;
 }
 
-bool HaveTool(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool RunCommand(const std::string& command) {
-    return std::system(command.c_str()) == 0;
-}
-
-Bytes ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 void WriteAll(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -90,27 +81,9 @@ void WritePpm(const std::string& path, const Picture& picture) {
     WriteAll(path, bytes);
 }
 
-// A binary PPM as the tools write it (no comments).
+// A binary PPM as the tools write it.
 bool ReadPpm(const std::string& path, Picture& picture) {
-    const Bytes bytes = ReadAll(path);
-    size_t at = 0;
-    const auto number = [&](int32_t& value) {
-        while (at < bytes.size() && std::isspace(bytes[at])) ++at;
-        if (at >= bytes.size() || !std::isdigit(bytes[at])) return false;
-        value = 0;
-        while (at < bytes.size() && std::isdigit(bytes[at])) value = value * 10 + (bytes[at++] - '0');
-        return true;
-    };
-    int32_t maxValue = 0;
-    if (bytes.size() < 2 || bytes[0] != 'P' || bytes[1] != '6') return false;
-    at = 2;
-    if (!number(picture.width) || !number(picture.height) || !number(maxValue) || maxValue != 255) return false;
-    ++at;
-    const size_t size = size_t(picture.width) * picture.height * 3;
-    if (bytes.size() - at < size) return false;
-    picture.rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                       bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
-    return true;
+    return imagefixture::ReadPpm(path, picture.width, picture.height, picture.rgb);
 }
 
 // The red, green and blue of picture row `row` (0 = top) at x of an imported
@@ -139,17 +112,8 @@ int MaxDifference(const MMPhotoImage& photo, const Picture& picture) {
     return worst;
 }
 
-class ImageFiles : public ::testing::Test {
+class ImageFiles : public imagefixture::ImageFolderTest {
 protected:
-    void SetUp() override {
-        std::string pattern = "/tmp/mmimageimport-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        fRoot = pattern + "/";
-        ASSERT_TRUE(fDirectory.Set(fRoot.c_str()));
-    }
-    void TearDown() override { std::filesystem::remove_all(fRoot); }
-
-    std::string Path(const std::string& name) const { return fRoot + name; }
     // Writes the picture as PPM and runs the command with {in} and {out}
     // replaced by the PPM's path and the file's.
     void Make(const Picture& picture, const std::string& name, std::string command) {
@@ -161,16 +125,7 @@ protected:
         replace("{out}", "'" + Path(name) + "'");
         ASSERT_TRUE(RunCommand(command)) << command;
     }
-
-    std::string fRoot;
-    UUDirectory fDirectory;
 };
-
-#define REQUIRE_TOOLS(...)                                                              \
-    for (const char* tool : {__VA_ARGS__})                                              \
-        if (!HaveTool(tool)) {                                                          \
-            GTEST_SKIP() << tool << " is not installed";                                \
-        }
 
 // ----------------------------------------------------------------------------
 // LoadImageFile

@@ -6,6 +6,7 @@
 #include "foundation/ALAllocator.h"
 #include "foundation/UUMemory.h"
 #include "foundation/UUPath.h"
+#include "engine/tests/ImageFixture.h"
 #include "platform/DrawContext.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,11 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using imagefixture::Bytes;
+using imagefixture::HaveTool;
+using imagefixture::ReadAll;
+using imagefixture::ReadPpm;
+using imagefixture::RunCommand;
 
 // ----------------------------------------------------------------------------
 // Pixels as plain values
@@ -680,52 +685,8 @@ TEST(MMPhotoImage, DrawingIntoADeviceGoesThroughItsContext) {
 // ----------------------------------------------------------------------------
 // Files: JPEG out, and the whole life of an imported photo
 
-bool HaveTool(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool RunCommand(const std::string& command) {
-    return std::system(command.c_str()) == 0;
-}
-
-Bytes ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// A binary PPM (P6, no comments): width, height and red, green, blue
-// triples, the top row first.
-bool ReadPpm(const std::string& path, int32_t& width, int32_t& height, Bytes& rgb) {
-    const Bytes bytes = ReadAll(path);
-    size_t at = 2;
-    const auto number = [&](int32_t& value) {
-        while (at < bytes.size() && std::isspace(bytes[at])) ++at;
-        if (at >= bytes.size() || !std::isdigit(bytes[at])) return false;
-        value = 0;
-        while (at < bytes.size() && std::isdigit(bytes[at])) value = value * 10 + (bytes[at++] - '0');
-        return true;
-    };
-    int32_t maxValue = 0;
-    if (bytes.size() < 2 || bytes[0] != 'P' || bytes[1] != '6') return false;
-    if (!number(width) || !number(height) || !number(maxValue) || maxValue != 255) return false;
-    ++at;
-    const size_t size = size_t(width) * height * 3;
-    if (bytes.size() - at < size) return false;
-    rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
-    return true;
-}
-
-class PhotoFiles : public ::testing::Test {
+class PhotoFiles : public imagefixture::ImageFolderTest {
 protected:
-    void SetUp() override {
-        std::string pattern = "/tmp/mmphotoimage-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        fRoot = pattern + "/";
-        ASSERT_TRUE(fDirectory.Set(fRoot.c_str()));
-    }
-    void TearDown() override { std::filesystem::remove_all(fRoot); }
-    std::string Path(const std::string& name) const { return fRoot + name; }
-
     // Writes a PPM of width x height whose pixels differ from row to row and
     // column to column, smooth enough for JPEG.
     void WriteSourcePpm(int32_t width, int32_t height) {
@@ -740,16 +701,7 @@ protected:
         std::ofstream(Path("source.ppm"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                                    static_cast<std::streamsize>(bytes.size()));
     }
-
-    std::string fRoot;
-    UUDirectory fDirectory;
 };
-
-#define REQUIRE_TOOLS(...)                                                              \
-    for (const char* tool : {__VA_ARGS__})                                              \
-        if (!HaveTool(tool)) {                                                          \
-            GTEST_SKIP() << tool << " is not installed";                                \
-        }
 
 // How a decoded JPEG (top row first) differs from the photo's memory rows
 // taken top-down, as SaveJPEG hands them out: the largest and the mean

@@ -5,13 +5,12 @@
 
 #include "foundation/AFFileDialog.h"
 
-#include "platform/DialogScript.h"
+#include "platform/tests/DialogScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,35 +18,11 @@
 
 namespace {
 
-// A fresh folder, the dialog script and its log for each test.
-class AFFileDialogTest : public ::testing::Test {
+// A fresh folder with a photos folder, the dialog script and its log for
+// each test.
+class AFFileDialogTest : public testsupport::DialogScriptTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/pc-filedialog-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        fFolder = std::string(pattern) + "/";
-        std::filesystem::create_directory(fFolder + "photos");
-    }
-    void TearDown() override {
-        unsetenv("PC_DIALOG_SCRIPT");
-        unsetenv("PC_DIALOG_LOG");
-        plat::RestartDialogScript();
-        std::error_code ignored;
-        std::filesystem::remove_all(fFolder, ignored);
-    }
-    void Answer(const std::string& script) {
-        std::ofstream(fFolder + "script") << script;
-        setenv("PC_DIALOG_SCRIPT", (fFolder + "script").c_str(), 1);
-        setenv("PC_DIALOG_LOG", (fFolder + "log").c_str(), 1);
-        plat::RestartDialogScript();
-    }
-    std::vector<std::string> Log() const {
-        std::ifstream in(fFolder + "log");
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-    std::string fFolder;
+    void SetUp() override { std::filesystem::create_directory(fFolder + "photos"); }
 };
 
 TEST_F(AFFileDialogTest, TheFiltersLastCharacterSeparatesItsStrings) {

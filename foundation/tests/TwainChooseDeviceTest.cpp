@@ -3,14 +3,11 @@
 
 #include "foundation/TwainChooseDevice.h"
 
-#include "platform/DialogScript.h"
+#include "platform/tests/DialogScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -36,34 +33,7 @@ public:
     std::vector<int32_t> fSelected;
 };
 
-class TwainChooseDeviceTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/pc-choosedevice-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        fFolder = std::string(pattern) + "/";
-    }
-    void TearDown() override {
-        unsetenv("PC_DIALOG_SCRIPT");
-        unsetenv("PC_DIALOG_LOG");
-        plat::RestartDialogScript();
-        std::error_code ignored;
-        std::filesystem::remove_all(fFolder, ignored);
-    }
-    void Answer(const std::string& script) {
-        std::ofstream(fFolder + "script") << script;
-        setenv("PC_DIALOG_SCRIPT", (fFolder + "script").c_str(), 1);
-        setenv("PC_DIALOG_LOG", (fFolder + "log").c_str(), 1);
-        plat::RestartDialogScript();
-    }
-    std::vector<std::string> Log() const {
-        std::ifstream in(fFolder + "log");
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-    std::string fFolder;
-};
+using TwainChooseDeviceTest = testsupport::DialogScriptTest;
 
 TEST_F(TwainChooseDeviceTest, ListsTheSourcesInOrderWithTheCurrentOneSelectedWhateverItsCase) {
     Answer("choice ok\n");

@@ -1,5 +1,6 @@
 #include "foundation/UUConsole.h"
 
+#include "foundation/tests/FolderFixture.h"
 #include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
@@ -22,30 +23,12 @@ public:
     std::vector<std::string> fPrinted;
 };
 
-class UUConsoleTest : public ::testing::Test {
+class UUConsoleTest : public foundationtest::FolderFixture {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/pc-uuconsole-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        fPath = pattern;
-        ASSERT_TRUE(fDirectory.Set((fPath + "/").c_str()));
-    }
     void TearDown() override {
         plat::SetActiveCodePage(plat::kCodePageWestern);
-        std::error_code ignored;
-        fs::remove_all(fPath, ignored);
+        FolderFixture::TearDown();
     }
-
-    void WriteText(const char* name, const std::string& text) {
-        std::ofstream(fPath + "/" + name, std::ios::binary) << text;
-    }
-    std::string ReadText(const char* name) {
-        std::ifstream in(fPath + "/" + name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    std::string fPath;
-    UUDirectory fDirectory;
 };
 
 TEST_F(UUConsoleTest, PrintfFormatsAndPrintsOnce) {

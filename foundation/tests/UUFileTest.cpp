@@ -1,5 +1,6 @@
 #include "foundation/UUFile.h"
 
+#include "foundation/tests/FolderFixture.h"
 #include "platform/DialogScript.h"
 
 #include <gtest/gtest.h>
@@ -16,32 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class UUFileFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/pc-uufile-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        fPath = pattern;
-        ASSERT_TRUE(fDirectory.Set(fPath.c_str()));
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(fPath, ignored);
-    }
+using foundationtest::FolderFixture;
 
-    void WriteText(const char* name, const std::string& text) {
-        std::ofstream(fPath + "/" + name, std::ios::binary) << text;
-    }
-    std::string ReadText(const char* name) {
-        std::ifstream in(fPath + "/" + name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    std::string fPath;
-    UUDirectory fDirectory;
-};
-
-using UUFileTest = UUFileFixture;
+using UUFileTest = FolderFixture;
 
 TEST_F(UUFileTest, ReadingAMissingFileGivesFileNotFound) {
     UUFile file(fDirectory, "missing.bin");
@@ -186,7 +164,7 @@ private:
     int fFailures;
 };
 
-using UURecoverableCDFileTest = UUFileFixture;
+using UURecoverableCDFileTest = FolderFixture;
 
 TEST_F(UURecoverableCDFileTest, ShortReadOfADamagedFileIsAnErrorNotAPrompt) {
     WriteText("cut.bin", "abc");

@@ -12,6 +12,7 @@
 #include "framework/AFWindow.h"
 #include "platform/CodePage.h"
 #include "platform/DialogScript.h"
+#include "platform/tests/DialogScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -63,28 +64,7 @@ inline AFWindowDescription TestWindowDescription(const UUBox& box, uint32_t styl
 }
 
 // A fresh folder under /tmp for the calling test; removed by its owner.
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/pc-framework-test-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) {
-            fPath = std::string(pattern) + "/";
-        }
-        EXPECT_FALSE(fPath.empty());
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!fPath.empty()) std::filesystem::remove_all(fPath, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    // The folder, ending in '/'.
-    const std::string& Path() const { return fPath; }
-
-private:
-    std::string fPath;
-};
+using TempFolder = testsupport::TempFolder;
 
 // The edition text table made from `texts` (the text file's form) while the
 // object lives; its cache goes to a folder of its own.
@@ -123,31 +103,12 @@ private:
 // while the object lives. Without a script the boxes are only logged.
 class DialogLog {
 public:
-    explicit DialogLog(const std::string* script = nullptr) {
-        if (script) {
-            std::ofstream(fFolder.Path() + "script") << *script;
-            setenv("PC_DIALOG_SCRIPT", (fFolder.Path() + "script").c_str(), 1);
-        } else {
-            unsetenv("PC_DIALOG_SCRIPT");
-        }
-        setenv("PC_DIALOG_LOG", (fFolder.Path() + "log").c_str(), 1);
-        plat::RestartDialogScript();
-    }
-    ~DialogLog() {
-        unsetenv("PC_DIALOG_SCRIPT");
-        unsetenv("PC_DIALOG_LOG");
-        plat::RestartDialogScript();
-    }
+    explicit DialogLog(const std::string* script = nullptr) { testsupport::UseDialogScript(fFolder, script); }
+    ~DialogLog() { testsupport::UseNoDialogScript(); }
     DialogLog(const DialogLog&) = delete;
     DialogLog& operator=(const DialogLog&) = delete;
 
-    std::vector<std::string> Lines() const {
-        std::ifstream in(fFolder.Path() + "log");
-        std::vector<std::string> lines;
-        std::string line;
-        while (std::getline(in, line)) lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> Lines() const { return testsupport::ReadLines(fFolder.File("log")); }
 
 private:
     TempFolder fFolder;

@@ -8,6 +8,7 @@
 #include "platform/Scanner.h"
 
 #include "platform/DialogScript.h"
+#include "platform/tests/DialogScriptTestSupport.h"
 #include "platform/MessageQueue.h"
 #include "platform/Sync.h"
 #include "platform/tests/GuiTestSupport.h"
@@ -37,49 +38,20 @@ using namespace plat;
 
 constexpr char kBaseConf[] = "number_of_devices 2\nmode Color\nresolution 50.0\ntest-picture \"Color pattern\"\n";
 
-// A folder of its own under /tmp, removed with the object.
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/pc-scanner-test-XXXXXX";
-        if (mkdtemp(pattern)) fPath = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!fPath.empty()) std::filesystem::remove_all(fPath, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& Path() const { return fPath; }
-    std::string File(const char* name) const { return fPath + "/" + name; }
-
-private:
-    std::string fPath;
-};
+using testsupport::TempFolder;
+using testsupport::UseDialogScript;
+using testsupport::UseNoDialogScript;
 
 // A library configuration that offers only the test backend, with `conf` as
-// its test.conf.
+// its test.conf; the folder ends in '/'.
 void WriteConfig(const std::string& folder, const std::string& conf) {
-    std::ofstream(folder + "/dll.conf") << "test\n";
-    std::ofstream(folder + "/test.conf") << conf;
+    std::ofstream(folder + "dll.conf") << "test\n";
+    std::ofstream(folder + "test.conf") << conf;
 }
 void WriteConfig(const TempFolder& folder, const std::string& conf) { WriteConfig(folder.Path(), conf); }
 
 // The configuration of this process; made before the library starts.
 TempFolder* gConfig = nullptr;
-
-void UseScript(const TempFolder& folder, const std::string& script) {
-    std::ofstream(folder.File("script")) << script;
-    setenv("PC_DIALOG_SCRIPT", folder.File("script").c_str(), 1);
-    setenv("PC_DIALOG_LOG", folder.File("log").c_str(), 1);
-    RestartDialogScript();
-}
-
-void UseNoScript() {
-    unsetenv("PC_DIALOG_SCRIPT");
-    unsetenv("PC_DIALOG_LOG");
-    RestartDialogScript();
-}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -250,9 +222,10 @@ uint32_t Little(const std::vector<uint8_t>& b, size_t at, int bytes) {
     return ::testing::AssertionSuccess();
 }
 
-// The picture scanimage takes from test:0 of the configuration folder.
+// The picture scanimage takes from test:0 of the configuration folder (ending
+// in '/').
 bool ScanImage(const std::string& configFolder, const std::string& arguments, Samples& out) {
-    const std::string file = configFolder + "/scanimage.pnm";
+    const std::string file = configFolder + "scanimage.pnm";
     const std::string command = "SANE_CONFIG_DIR='" + configFolder + "' timeout 60 scanimage -d test:0 --format=pnm " +
                                 arguments + " > '" + file + "' 2>/dev/null";
     return std::system(command.c_str()) == 0 && ReadPnm(ReadFile(file), out);
@@ -294,7 +267,7 @@ class Scanner : public testsupport::GuardedTest {
 protected:
     void TearDown() override {
         FreeScanManager();
-        UseNoScript();
+        UseNoDialogScript();
         SetScanTimeoutForTesting(0);
     }
     TempFolder fFolder;
@@ -355,7 +328,7 @@ TEST_F(Scanner, CallsOutOfOrderFailWithASequenceError) {
 }
 
 TEST_F(Scanner, AScriptedScanDeliversTheDevicesPictureAsABottomUpDib) {
-    UseScript(fFolder, "scanner scan\n");
+    UseDialogScript(fFolder, "scanner scan\n");
     ManagerCalls calls;
     std::vector<uint8_t> dib;
     ASSERT_TRUE(AcquireScripted(calls, dib));
@@ -372,7 +345,7 @@ TEST_F(Scanner, AScriptedScanDeliversTheDevicesPictureAsABottomUpDib) {
 TEST_F(Scanner, TheScriptChoosesResolutionAndModeAndTheImageInfoTellsThem) {
     // On test:1: a device keeps its settings, and other tests expect test:0's
     // own.
-    UseScript(fFolder, "scanner scan resolution=75 mode=gray\n");
+    UseDialogScript(fFolder, "scanner scan resolution=75 mode=gray\n");
     ManagerCalls calls;
     ASSERT_EQ(calls.OpenManager(), kScanSuccess);
     ASSERT_EQ(calls.OpenSource("frontend-tester (test:1)"), kScanSuccess);
@@ -414,7 +387,7 @@ TEST_F(Scanner, ACancelOrAnAnswerTheSourceDoesNotOfferAsksToClose) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         std::remove(fFolder.File("log").c_str());
-        UseScript(fFolder, c.script);
+        UseDialogScript(fFolder, c.script);
         ManagerCalls calls;
         ASSERT_EQ(calls.OpenManager(), kScanSuccess);
         ASSERT_EQ(calls.OpenSource(), kScanSuccess);
@@ -430,7 +403,7 @@ TEST_F(Scanner, ACancelOrAnAnswerTheSourceDoesNotOfferAsksToClose) {
 }
 
 TEST_F(Scanner, EventsOfAnEarlierEnablingAreConsumedButAskNothing) {
-    UseScript(fFolder, "scanner cancel\nscanner scan\n");
+    UseDialogScript(fFolder, "scanner cancel\nscanner scan\n");
     ManagerCalls calls;
     ASSERT_EQ(calls.OpenManager(), kScanSuccess);
     ASSERT_EQ(calls.OpenSource(), kScanSuccess);
@@ -450,7 +423,7 @@ TEST_F(Scanner, EventsOfAnEarlierEnablingAreConsumedButAskNothing) {
 }
 
 TEST_F(Scanner, TheSourcesDialogOffersTheDevicesSettingsAndScanSendsTheTransfer) {
-    UseNoScript();
+    UseNoDialogScript();
     ManagerCalls calls;
     ASSERT_EQ(calls.OpenManager(), kScanSuccess);
     ASSERT_EQ(calls.OpenSource("frontend-tester (test:1)"), kScanSuccess);
@@ -491,7 +464,7 @@ TEST_F(Scanner, TheSourcesDialogOffersTheDevicesSettingsAndScanSendsTheTransfer)
 }
 
 TEST_F(Scanner, ClosingTheSourcesDialogAsksToClose) {
-    UseNoScript();
+    UseNoDialogScript();
     ManagerCalls calls;
     ASSERT_EQ(calls.OpenManager(), kScanSuccess);
     ASSERT_EQ(calls.OpenSource(), kScanSuccess);
@@ -507,7 +480,7 @@ TEST_F(Scanner, ClosingTheSourcesDialogAsksToClose) {
 }
 
 TEST_F(Scanner, TheManagersOwnSelectionTakesTheChosenSource) {
-    UseScript(fFolder, "choice select FRONTEND-TESTER (test:1)\nchoice cancel\n");
+    UseDialogScript(fFolder, "choice select FRONTEND-TESTER (test:1)\nchoice cancel\n");
     ManagerCalls calls;
     ASSERT_EQ(calls.OpenManager(), kScanSuccess);
     ScanIdentity identity;
@@ -527,7 +500,7 @@ TEST_F(Scanner, TheManagersOwnSelectionTakesTheChosenSource) {
 // gives up after the time-out, and later calls fail at once until the
 // thread answers again.
 TEST_F(Scanner, ADeviceThatNeverAnswersCountsAsNoDevice) {
-    UseScript(fFolder, "scanner scan\n");
+    UseDialogScript(fFolder, "scanner scan\n");
     ManagerCalls calls;
     ASSERT_EQ(calls.OpenManager(), kScanSuccess);
     ASSERT_EQ(calls.OpenSource(), kScanSuccess);
@@ -590,13 +563,13 @@ void ScanInFreshProcess(const std::string& conf, const std::string& script, cons
     TempFolder folder;
     WriteConfig(folder, conf);
     setenv("SANE_CONFIG_DIR", folder.Path().c_str(), 1);
-    UseScript(folder, script);
+    UseDialogScript(folder, script);
     ManagerCalls calls;
     std::vector<uint8_t> dib;
     Samples ours, theirs;
     ::testing::AssertionResult result = AcquireScripted(calls, dib);
     if (result) result = ReadDib(dib, ours);
-    const std::string reference = folder.File("reference");
+    const std::string reference = folder.File("reference/");
     std::filesystem::create_directory(reference);
     WriteConfig(reference, referenceConf ? std::string(kBaseConf) + referenceConf : conf);
     if (result && !ScanImage(reference, scanImageArguments, theirs)) {
