@@ -32,6 +32,7 @@
 
 #include "engine/MMImageImport.h"
 #include "engine/MMPhotoImage.h"
+#include "fuzz/ImageFuzzSupport.h"
 #include "platform/ImageCodec.h"
 
 #include <cstdint>
@@ -42,85 +43,28 @@
 
 namespace {
 
-constexpr int64_t kMaxFuzzPixels = int64_t(1) << 20;
-
-void Check(bool condition, const char* promise) {
-    if (!condition) {
-        std::fprintf(stderr, "BMP reader broke its promise: %s\n", promise);
-        std::abort();
-    }
-}
+using imagefuzz::Check;
 
 // Bytes in a malloc block of exactly their size.
-struct Exact {
-    Exact(const uint8_t* data, size_t n) : fSize(n), fBytes(static_cast<uint8_t*>(std::malloc(n == 0 ? 1 : n))) {
-        if (fBytes == nullptr) std::abort();
-        if (n > 0 && data != nullptr) std::memcpy(fBytes, data, n);
+struct Exact : containerfuzz::Exact {
+    Exact(const uint8_t* data, size_t n) : containerfuzz::Exact(n) {
+        if (n > 0) std::memcpy(fBytes, data, n);
     }
-    ~Exact() { std::free(fBytes); }
-    Exact(const Exact&) = delete;
-    Exact& operator=(const Exact&) = delete;
-    size_t fSize;
-    uint8_t* fBytes;
 };
 
-// Collects what an import delivers and checks each callback's promises.
-struct Collector {
-    bool fUseDestinations = false;
-    bool fHeaderSeen = false;
-    plat::ImageInfo fInfo;
+// Adds the BMP reader's promises about colour tables, and keeps the table.
+class Collector : public imagefuzz::Collector {
+public:
     std::vector<uint8_t> fTable;
-    std::vector<std::vector<uint8_t>> fRows;
-    std::vector<Exact*> fDestinations;
 
-    ~Collector() {
-        for (Exact* e : fDestinations) delete e;
-    }
-
-    static bool Header(void* context, const plat::ImageInfo& info) {
-        auto* self = static_cast<Collector*>(context);
-        Check(!self->fHeaderSeen, "one header");
-        self->fHeaderSeen = true;
-        self->fInfo = info;
-        Check(info.fWidth > 0 && info.fHeight > 0, "a positive size");
+protected:
+    void CheckHeader(const plat::ImageInfo& info) override {
         const bool indices = info.fRowForm == plat::RowForm::kIndex8;
         Check(indices == (info.fColourTable != nullptr), "a colour table exactly with index rows");
-        Check(info.fRowBytes == info.fWidth * static_cast<int32_t>(info.fRowForm), "row bytes match the form");
         Check(info.fColoursInFile >= 0 && info.fColoursInFile <= 256, "at most 256 colours");
         if (indices) {
-            self->fTable.assign(info.fColourTable, info.fColourTable + 1024);
-            for (int i = 0; i < 256; ++i) Check(self->fTable[4 * i + 3] == 0, "colour entries end in 0");
-        }
-        self->fInfo.fColourTable = nullptr;
-        return int64_t(info.fWidth) * info.fHeight <= kMaxFuzzPixels;
-    }
-    static uint8_t* Destination(void* context, int32_t rowIndex) {
-        auto* self = static_cast<Collector*>(context);
-        Check(self->fHeaderSeen, "destinations after the header");
-        Check(rowIndex == static_cast<int32_t>(self->fDestinations.size()), "destinations in order");
-        auto* block = new Exact(nullptr, static_cast<size_t>(self->fInfo.fRowBytes));
-        std::memset(block->fBytes, 0xA5, block->fSize);
-        self->fDestinations.push_back(block);
-        return block->fBytes;
-    }
-    static bool Row(void* context, int32_t rowIndex, uint8_t* rowData) {
-        auto* self = static_cast<Collector*>(context);
-        Check(self->fHeaderSeen, "rows after the header");
-        Check(rowIndex == static_cast<int32_t>(self->fRows.size()), "rows in order");
-        Check(rowIndex < self->fInfo.fHeight, "no row beyond the height");
-        if (self->fUseDestinations) Check(rowData == self->fDestinations.back()->fBytes, "the row is its destination");
-        self->fRows.emplace_back(rowData, rowData + self->fInfo.fRowBytes);
-        if (self->fInfo.fRowForm == plat::RowForm::kBgrx32)
-            for (int32_t x = 0; x < self->fInfo.fWidth; ++x) Check(rowData[4 * x + 3] == 0, "fourth bytes are 0");
-        return true;
-    }
-    plat::ImportCallbacks Callbacks() {
-        return plat::ImportCallbacks{this, Header, fUseDestinations ? Destination : nullptr, Row};
-    }
-    void CheckOutcome(plat::ImageCodecResult result) const {
-        if (result == plat::ImageCodecResult::kOk) {
-            Check(fHeaderSeen, "success went through the header");
-            Check(static_cast<int32_t>(fRows.size()) == fInfo.fHeight, "success delivered every row");
+            fTable.assign(info.fColourTable, info.fColourTable + 1024);
+            for (int i = 0; i < 256; ++i) Check(fTable[4 * i + 3] == 0, "colour entries end in 0");
         }
     }
 };
@@ -184,7 +128,7 @@ bool ReadDibForms(const uint8_t* data, size_t size) {
     } else {
         Check(result != plat::ImageCodecResult::kOk, "a DIB that reads can be measured");
     }
-    return !whole.fHeaderSeen || int64_t(whole.fInfo.fWidth) * whole.fInfo.fHeight <= kMaxFuzzPixels;
+    return whole.Small();
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "engine/MMImageImport.h"
 #include "engine/MMPhotoImage.h"
 #include "fuzz/ContainerFuzzSupport.h"
+#include "fuzz/ImageFuzzSupport.h"
 #include "platform/ImageCodec.h"
 
 #include <cstdint>
@@ -39,60 +40,14 @@
 
 namespace {
 
-constexpr int64_t kMaxFuzzPixels = int64_t(1) << 20;
+using imagefuzz::Check;
 
-void Check(bool condition, const char* promise) {
-    if (!condition) {
-        std::fprintf(stderr, "JPEG import broke its promise: %s\n", promise);
-        std::abort();
-    }
-}
-
-struct Collector {
-    bool fUseDestinations = false;
-    bool fHeaderSeen = false;
-    plat::ImageInfo fInfo;
-    std::vector<std::vector<uint8_t>> fRows;
-    std::vector<containerfuzz::Exact*> fDestinations;
-
-    ~Collector() {
-        for (containerfuzz::Exact* e : fDestinations) delete e;
-    }
-
-    static bool Header(void* context, const plat::ImageInfo& info) {
-        auto* self = static_cast<Collector*>(context);
-        Check(!self->fHeaderSeen, "one header");
-        self->fHeaderSeen = true;
-        self->fInfo = info;
-        Check(info.fWidth > 0 && info.fHeight > 0, "a positive size");
+// Adds the JPEG decoder's promises: direct colours, known components.
+class Collector : public imagefuzz::Collector {
+protected:
+    void CheckHeader(const plat::ImageInfo& info) override {
         Check(info.fColourTable == nullptr && info.fRowForm != plat::RowForm::kIndex8, "no colour table");
-        Check(info.fRowBytes == info.fWidth * static_cast<int32_t>(info.fRowForm), "row bytes match the form");
         Check(info.fComponents == 1 || info.fComponents == 3 || info.fComponents == 4, "known components");
-        return int64_t(info.fWidth) * info.fHeight <= kMaxFuzzPixels;
-    }
-    static uint8_t* Destination(void* context, int32_t rowIndex) {
-        auto* self = static_cast<Collector*>(context);
-        Check(self->fHeaderSeen, "destinations after the header");
-        Check(rowIndex == static_cast<int32_t>(self->fDestinations.size()), "destinations in order");
-        self->fDestinations.push_back(new containerfuzz::Exact(static_cast<size_t>(self->fInfo.fRowBytes)));
-        return self->fDestinations.back()->fBytes;
-    }
-    static bool Row(void* context, int32_t rowIndex, uint8_t* rowData) {
-        auto* self = static_cast<Collector*>(context);
-        Check(self->fHeaderSeen, "rows after the header");
-        Check(rowIndex == static_cast<int32_t>(self->fRows.size()) && rowIndex < self->fInfo.fHeight, "rows in order");
-        if (self->fUseDestinations) Check(rowData == self->fDestinations.back()->fBytes, "the row is its destination");
-        self->fRows.emplace_back(rowData, rowData + self->fInfo.fRowBytes);
-        return true;
-    }
-    plat::ImportCallbacks Callbacks() {
-        return plat::ImportCallbacks{this, Header, fUseDestinations ? Destination : nullptr, Row};
-    }
-    void CheckOutcome(plat::ImageCodecResult result) const {
-        if (result == plat::ImageCodecResult::kOk) {
-            Check(fHeaderSeen, "success went through the header");
-            Check(static_cast<int32_t>(fRows.size()) == fInfo.fHeight, "success delivered every row");
-        }
     }
 };
 
@@ -135,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The engine's loader reads files that start with the JPEG signature as
     // JPEG; others would go to its BMP reader (BmpReaderFuzz covers that).
     const bool signature = size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
-    const bool small = !three.fHeaderSeen || int64_t(three.fInfo.fWidth) * three.fInfo.fHeight <= kMaxFuzzPixels;
+    const bool small = three.Small();
     if (!signature || !small) return 0;
     Folder().WriteInput("input.jpg", data, size);
     UUOwned<MMPhotoImage> photo = LoadImageFile(Folder().fDirectory, "input.jpg");
