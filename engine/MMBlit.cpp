@@ -344,6 +344,25 @@ void SampledRun(int64_t start, int64_t step, int64_t n, int64_t low, int64_t hig
     if (last > n) last = n;
 }
 
+// One axis of a source span [sourceLow, sourceHigh) stretched onto the
+// destination span [destinationLow, destinationHigh), drawn from clipLow on:
+// the 16.16 source advance per destination pixel and the 16.16 source
+// position of the first drawn pixel. Spans of one length copy pixel for pixel;
+// others sample each destination pixel at its centre.
+void StretchAxis(int32_t sourceLow, int32_t sourceHigh, int32_t destinationLow, int32_t destinationHigh,
+                 int32_t clipLow, int64_t& step, int64_t& start) {
+    const int64_t sourceLength = int64_t{sourceHigh} - sourceLow;
+    const int64_t destinationLength = int64_t{destinationHigh} - destinationLow;
+    const int64_t skipped = int64_t{clipLow} - destinationLow;
+    if (sourceLength == destinationLength) {
+        step = kMMFixedOne;
+        start = (sourceLow + skipped) * kMMFixedOne;
+    } else {
+        step = sourceLength * kMMFixedOne / destinationLength;
+        start = step * skipped + sourceLow * kMMFixedOne + step / 2;
+    }
+}
+
 }  // namespace
 
 // ----------------------------------------------------------------------------
@@ -375,26 +394,8 @@ bool MMBlitRequest::SetUpToBox(const MMImageDescription& source, const MMBitmap&
     fDestination = destinationBitmap.SubBitmap(clip);
 
     const UUBox& from = source.fBounds;
-    const int64_t h = int64_t{from.fBottom} - from.fTop;
-    const int64_t H = int64_t{destinationBox.fBottom} - destinationBox.fTop;
-    const int64_t dy = int64_t{clip.fTop} - destinationBox.fTop;
-    if (h == H) {
-        fStepY = kMMFixedOne;
-        fSourceY = (from.fTop + dy) * kMMFixedOne;
-    } else {
-        fStepY = h * kMMFixedOne / H;
-        fSourceY = fStepY * dy + from.fTop * kMMFixedOne + fStepY / 2;
-    }
-    const int64_t w = int64_t{from.fRight} - from.fLeft;
-    const int64_t W = int64_t{destinationBox.fRight} - destinationBox.fLeft;
-    const int64_t dx = int64_t{clip.fLeft} - destinationBox.fLeft;
-    if (w == W) {
-        fStepX = kMMFixedOne;
-        fSourceX = (from.fLeft + dx) * kMMFixedOne;
-    } else {
-        fStepX = w * kMMFixedOne / W;
-        fSourceX = fStepX * dx + from.fLeft * kMMFixedOne + fStepX / 2;
-    }
+    StretchAxis(from.fTop, from.fBottom, destinationBox.fTop, destinationBox.fBottom, clip.fTop, fStepY, fSourceY);
+    StretchAxis(from.fLeft, from.fRight, destinationBox.fLeft, destinationBox.fRight, clip.fLeft, fStepX, fSourceX);
     return FinishSetUp(destinationBitmap.fDepthCode);
 }
 

@@ -27,6 +27,32 @@ int LastError() {
     return errno != 0 ? errno : EIO;
 }
 
+// Reads or writes (transfer: ::read or ::write) count bytes through
+// descriptor, again after an interruption, until all are moved or the file
+// moves no more; *done counts the bytes moved. 0, or the error that stopped
+// it (EBADF without a descriptor).
+template <typename Byte, typename Transfer>
+int TransferAll(int descriptor, Byte* bytes, int32_t count, int32_t* done, Transfer transfer) {
+    *done = 0;
+    if (descriptor < 0) {
+        return EBADF;
+    }
+    while (*done < count) {
+        const ssize_t moved = transfer(descriptor, bytes + *done, static_cast<size_t>(count - *done));
+        if (moved < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return LastError();
+        }
+        if (moved == 0) {
+            break;
+        }
+        *done += static_cast<int32_t>(moved);
+    }
+    return 0;
+}
+
 int64_t ModificationSeconds(const struct stat& status) {
     return static_cast<int64_t>(status.st_mtim.tv_sec);
 }
@@ -175,47 +201,11 @@ int File::Close() {
 }
 
 int File::Read(void* buffer, int32_t count, int32_t* done) {
-    *done = 0;
-    if (fDescriptor < 0) {
-        return EBADF;
-    }
-    auto* bytes = static_cast<char*>(buffer);
-    while (*done < count) {
-        const ssize_t got = ::read(fDescriptor, bytes + *done, static_cast<size_t>(count - *done));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return LastError();
-        }
-        if (got == 0) {
-            break;
-        }
-        *done += static_cast<int32_t>(got);
-    }
-    return 0;
+    return TransferAll(fDescriptor, static_cast<char*>(buffer), count, done, ::read);
 }
 
 int File::Write(const void* buffer, int32_t count, int32_t* done) {
-    *done = 0;
-    if (fDescriptor < 0) {
-        return EBADF;
-    }
-    const auto* bytes = static_cast<const char*>(buffer);
-    while (*done < count) {
-        const ssize_t put = ::write(fDescriptor, bytes + *done, static_cast<size_t>(count - *done));
-        if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return LastError();
-        }
-        if (put == 0) {
-            break;
-        }
-        *done += static_cast<int32_t>(put);
-    }
-    return 0;
+    return TransferAll(fDescriptor, static_cast<const char*>(buffer), count, done, ::write);
 }
 
 int File::Seek(int64_t distance, SeekOrigin origin, int64_t* position) {

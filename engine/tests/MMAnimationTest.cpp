@@ -1,6 +1,7 @@
 #include "engine/MMAnimation.h"
 
 #include "engine/tests/AnimationScriptFixture.h"
+#include "engine/tests/AnimationStageFixture.h"
 
 #include "engine/MMBitmap.h"
 #include "engine/MMBitmapPictureCollection.h"
@@ -27,113 +28,45 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
 // --- The hand-set clock -----------------------------------------------------------------
 
-uint32_t gClock = 0;
-uint32_t HandClock() { return gClock; }
+using animationstage::gClock;
+using animationstage::kClockStart;
 
 // --- Scripts -----------------------------------------------------------------------------
 
 using animationscript::kSoundFileNumber;
 using animationscript::kSoundMs;
 using animationscript::Script;
-using animationscript::WriteScriptFile;
-using animationscript::WriteSoundFile;
 
-// --- Scene and commands ------------------------------------------------------------------
+// --- Commands ----------------------------------------------------------------------------
 
-using stagefixture::EmptyScene;
-
-// Counts how often its commands ran.
-struct Counter {
-    void Hit() { ++fHits; }
-    int32_t fHits = 0;
-};
+using animationstage::Counter;
 
 // --- Fixture -----------------------------------------------------------------------------
 
-constexpr uint16_t kScriptFileNumber = 6;
-constexpr int16_t kPictureNumber = 5;
-
 // A headless stage driven by hand on a hand-set clock, with a script file, a
-// collection of pictures of known sizes and one 500 ms sound. The sound
-// output is off: sounds play by their clock alone.
-class MMAnimationTest : public ::testing::Test {
+// collection of pictures of known sizes and one 500 ms sound.
+class MMAnimationTest : public animationstage::AnimationStageFixture {
 protected:
     // Picture slots: width 10 x 6, width 4 x 3, and two more 2 x 2.
     enum { kWide = 0, kNarrow = 1, kThird = 2, kFourth = 3 };
 
-    void SetUp() override {
-        ::setenv("PC_SOUND_OUTPUT", "none", 1);
-        gClock = 100000;
-        plat::SetMillisecondSourceForTesting(&HandClock);
-        char pattern[] = "/tmp/mmanimation-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        fRoot = pattern;
-        ASSERT_TRUE(fDirectory.Set((fRoot.string() + "/").c_str()));
-        AFErrorState::Clear();
-
-        fPictures = std::make_unique<MMBitmapPictureCollection>(int16_t{8}, kPictureNumber);
+    void StorePictures() override {
         StorePicture(10, 6);
         StorePicture(4, 3);
         StorePicture(2, 2);
         StorePicture(2, 2);
-
-        ASSERT_TRUE(WriteSoundFile(fDirectory, "sounds.mma"));
-        ASSERT_NE(MMOpenSoundFile(fDirectory, "sounds.mma"), nullptr);
-
-        fStage = std::make_unique<MMStage>(nullptr, UUBox(0, 0, 200, 150), 32, UUOwned<MMSoundManager>(),
-                                           UUOwned<MMTopEnclosure>(), UUOwned<MMThreadScheduler>(),
-                                           UUOwned<MMStageCursors>(), MMStage::ThreadMode::kWithoutThreadForTesting);
-        ASSERT_TRUE(fStage->HasOffscreen());
-        fScene = new EmptyScene(fStage.get()); // the stage deletes it
-        stagefixture::StartToFullTicks(*fStage, fScene);
-        ASSERT_EQ(fStage->Now(), 0);
     }
-
-    void TearDown() override {
-        fStage.reset(); // stops the scene: its molecules go
-        fHandles.clear();
-        fPictures.reset();
-        MMDeleteAllScriptLoaders();
-        MMSoundCollection::DeleteAll();
-        plat::SetMillisecondSourceForTesting(nullptr);
-        ::unsetenv("PC_SOUND_OUTPUT");
-        AFErrorState::Clear();
-        fs::remove_all(fRoot);
-    }
-
-    void StorePicture(int32_t width, int32_t height) {
-        std::vector<uint8_t> bytes(static_cast<size_t>(width * height * 4), 0);
-        const MMBitmap bitmap = MMBitmap::MMBitmapOver(UUBox(0, 0, width, height), kMMDepth32, bytes.data(), width * 4);
-        MMPictureHandle handle = fPictures->StoreBitmapInFreeSlot(bitmap, nullptr);
-        ASSERT_TRUE(handle.IsSet());
-        fHandles.push_back(handle);
-    }
-    static int32_t PictureID(int32_t slot) { return MakeResourceID(kPictureNumber, slot); }
     // The uses of a picture slot (the fixture's own handle is one).
     int32_t Uses(int32_t slot) const { return fPictures->SlotAt(slot)->fReferenceCount; }
     static int32_t SoundID() { return MakeResourceID(kSoundFileNumber, 0); }
-
-    // Writes the scripts into a new script file and returns the identifier
-    // of the first; the others follow it.
-    int32_t Load(const std::vector<Script>& scripts) {
-        const std::string name = "anim" + std::to_string(fFiles) + ".mms";
-        const uint16_t number = static_cast<uint16_t>(kScriptFileNumber + 10 * fFiles);
-        ++fFiles;
-        EXPECT_TRUE(WriteScriptFile(fDirectory, name.c_str(), number, scripts));
-        EXPECT_NE(MMScriptLoader::Open(fDirectory, name.c_str()), nullptr);
-        return MakeResourceID(number, 0);
-    }
 
     MMAnimationMolecule* Make(const Script& script, int32_t usage = 0,
                               UUOwned<MMAnimationThread> thread = UUOwned<MMAnimationThread>()) {
@@ -142,7 +75,7 @@ protected:
 
     // One full tick at stage time t.
     void TickAt(int32_t t) {
-        gClock = 100000 + static_cast<uint32_t>(t);
+        gClock = kClockStart + static_cast<uint32_t>(t);
         fStage->Tick();
         ASSERT_EQ(fStage->Now(), t);
     }
@@ -153,14 +86,6 @@ protected:
     UUOwned<MMCommand> CountingCommand(Counter& counter, const char* name = "count") {
         return MakeClassCommand(name, fStage.get(), &counter, &Counter::Hit);
     }
-
-    fs::path fRoot;
-    UUDirectory fDirectory;
-    std::unique_ptr<MMBitmapPictureCollection> fPictures;
-    std::vector<MMPictureHandle> fHandles;
-    std::unique_ptr<MMStage> fStage;
-    EmptyScene* fScene = nullptr;
-    int32_t fFiles = 0;
 };
 
 // A script of frames 100 ms long, frame i placing layer 0 at x = i.
@@ -268,10 +193,10 @@ TEST_F(MMAnimationTest, TheFirstAfterTickMovesARealtimeScheduleByTheFirstFramesD
     MMAnimationMolecule* m = Make(Numbered(4, true));
     m->Goto(1);
     // A tick whose drawing takes 30 ms: the after-tick sees the later time.
-    gClock = 100000;
+    gClock = kClockStart;
     fStage->SwitchScene();
     fStage->RunScheduler();
-    gClock = 100030;
+    gClock = kClockStart + 30;
     fStage->Redraw();
     fStage->TickScene();
     EXPECT_EQ(m->Thread()->NextDue(), 130);

@@ -12,6 +12,7 @@
 #include "foundation/MMStageBase.h"
 #include "foundation/MMThreadScheduler.h"
 #include "foundation/UUPath.h"
+#include "foundation/tests/FakeStage.h"
 
 #include <gtest/gtest.h>
 
@@ -75,14 +76,7 @@ bool WriteSoundFile(const UUDirectory& directory, const char* name) {
     return file.SetEndOffset() && file.CloseWithChecksum(true);
 }
 
-class FakeStage : public MMStageBase {
-public:
-    MMThreadScheduler& Scheduler() override { return fScheduler; }
-    int32_t Now() const override { return fNow; }
-
-    MMThreadScheduler fScheduler;
-    int32_t fNow = 1000;
-};
+using foundationtest::FakeStage;
 
 // A source over bytes in memory.
 class MemorySource final : public MMSoundSource {
@@ -191,7 +185,7 @@ protected:
     fs::path fCapture;
     UUDirectory fDirectory;
     AFPulseTaskManager fPulses;
-    FakeStage fStage;
+    FakeStage fStage{1000};
     std::unique_ptr<MMSoundManager> fManager;
     std::unique_ptr<MMGenericSoundChannel> fChannel;
 };

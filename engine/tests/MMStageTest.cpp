@@ -153,24 +153,7 @@ public:
     MMPalette256 fPalette{};
 };
 
-// The window side: takes the stage, counts what the stage asks of it.
-class FakeHost : public MMStageHost {
-public:
-    plat::WindowHandle HostHandle() const override { return plat::kNoWindow; }
-    void SetStageControl(MMStageControl*) override {}
-    void AttachStage(UUOwned<MMStage> stage) override {
-        ++fAttached;
-        fStage = stage;
-    }
-    void ShowHost() override { ++fShown; }
-    bool TranslateAccelerator(const plat::Message&) override { return false; }
-    void QuitApplication() override { ++fQuits; }
-
-    int fAttached = 0;
-    int fShown = 0;
-    int fQuits = 0;
-    UUOwned<MMStage> fStage; // deleted before the host's other members
-};
+using stagefixture::CountingHost;
 
 // A stage without thread that notes every event it dispatches.
 class TestStage : public MMStage {
@@ -258,7 +241,7 @@ protected:
 // --- Construction -------------------------------------------------------------------------
 
 TEST_F(MMStageTest, ConstructionMakesWhatIsMissingAndAttachesToTheWindow) {
-    FakeHost host;
+    CountingHost host;
     auto* scheduler = new MMThreadScheduler();
     auto* stage = new TestStage(&host, 32, UUOwned<MMThreadScheduler>(scheduler));
     EXPECT_EQ(host.fAttached, 1);
@@ -283,7 +266,7 @@ TEST_F(MMStageTest, ConstructionMakesWhatIsMissingAndAttachesToTheWindow) {
 }
 
 TEST_F(MMStageTest, WithoutAnImageTheStageHasNothingElseAndStaysUnattached) {
-    FakeHost host;
+    CountingHost host;
     TestStage stage(&host, 7); // no such depth: no image
     EXPECT_FALSE(stage.HasOffscreen());
     EXPECT_EQ(host.fAttached, 0);
@@ -295,7 +278,7 @@ TEST_F(MMStageTest, WithoutAnImageTheStageHasNothingElseAndStaysUnattached) {
 // --- Tick modes -----------------------------------------------------------------------------
 
 TEST_F(MMStageTest, FirstTickShowsTheWindowAndNothingElseTicksUntilItsFirstPaint) {
-    FakeHost host;
+    CountingHost host;
     auto* stage = new TestStage(&host);
     auto* intro = new TestScene(stage, &fJournal, "intro");
     stage->StartForTesting(intro);
@@ -698,7 +681,7 @@ TEST_F(MMStageTest, TheInterpreterUnderTheMouseGetsEventsInItsEnclosureAndMayKee
 // --- Keys, commands, notifications --------------------------------------------------------------------
 
 TEST_F(MMStageTest, CommandsGoToTheSceneFirstAndOtherwiseRunTheBoundCommand) {
-    FakeHost host;
+    CountingHost host;
     auto* stage = new TestStage(&host);
     auto* intro = new TestScene(stage, &fJournal, "intro");
     StartRunning(*stage, intro, fJournal);

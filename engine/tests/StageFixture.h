@@ -1,9 +1,9 @@
 #pragma once
 // Shared by the engine tests of the stage and what lives on it: a headless
-// stage driven by hand on an empty scene, a journal of what test probes saw
-// with a molecule that writes to it, the red, green and blue of a surface's
-// pixels, and a stage control shown in a host window whose pixels the tests
-// read back.
+// stage driven by hand on an empty scene, a host that counts what the stage
+// asks of it, a journal of what test probes saw with a molecule that writes
+// to it, the red, green and blue of a surface's pixels, and a stage control
+// shown in a host window whose pixels the tests read back.
 //
 // Threads: the test's own thread, which is the UI thread of the test program
 // (the control window tests run under testsupport::RunGuiTests). Each fixture
@@ -33,6 +33,26 @@
 namespace stagefixture {
 
 // --- A headless stage ----------------------------------------------------------------------
+
+// The window side of a stage without a window: takes the stage (its
+// constructor hands it over) and counts what the stage asks of it.
+class CountingHost : public MMStageHost {
+public:
+    plat::WindowHandle HostHandle() const override { return plat::kNoWindow; }
+    void SetStageControl(MMStageControl*) override {}
+    void AttachStage(UUOwned<MMStage> stage) override {
+        ++fAttached;
+        fStage = stage;
+    }
+    void ShowHost() override { ++fShown; }
+    bool TranslateAccelerator(const plat::Message&) override { return false; }
+    void QuitApplication() override { ++fQuits; }
+
+    int fAttached = 0;
+    int fShown = 0;
+    int fQuits = 0;
+    UUOwned<MMStage> fStage; // deleted before the host's other members
+};
 
 // A scene with nothing on it.
 class EmptyScene : public MMScene {

@@ -16,19 +16,12 @@
 #include "foundation/MMSemaphore.h"
 #include "foundation/MMStageBase.h"
 #include "foundation/MMThreadScheduler.h"
+#include "foundation/tests/FakeStage.h"
 #include "platform/Thread.h"
 
 namespace {
 
-// A stage whose clock the test moves by hand.
-class FakeStage : public MMStageBase {
-public:
-    MMThreadScheduler& Scheduler() override { return fScheduler; }
-    int32_t Now() const override { return fNow; }
-
-    MMThreadScheduler fScheduler;
-    int32_t fNow = 0;
-};
+using foundationtest::FakeStage;
 
 // Turns a hang of the hand-over into a failure: aborts the test program when
 // a test has not finished within a generous time.

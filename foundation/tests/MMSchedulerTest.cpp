@@ -13,19 +13,12 @@
 #include "foundation/MMSemaphore.h"
 #include "foundation/MMStageBase.h"
 #include "foundation/MMTaskName.h"
+#include "foundation/tests/FakeStage.h"
 #include "platform/CodePage.h"
 
 namespace {
 
-// A stage whose clock the test moves by hand.
-class FakeStage : public MMStageBase {
-public:
-    MMThreadScheduler& Scheduler() override { return fScheduler; }
-    int32_t Now() const override { return fNow; }
-
-    MMThreadScheduler fScheduler;
-    int32_t fNow = 0;
-};
+using foundationtest::FakeStage;
 
 using Log = std::vector<std::string>;
 

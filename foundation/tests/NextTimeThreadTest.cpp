@@ -8,17 +8,11 @@
 
 #include "foundation/MMStageBase.h"
 #include "foundation/MMThreadScheduler.h"
+#include "foundation/tests/FakeStage.h"
 
 namespace {
 
-class FakeStage : public MMStageBase {
-public:
-    MMThreadScheduler& Scheduler() override { return fScheduler; }
-    int32_t Now() const override { return fNow; }
-
-    MMThreadScheduler fScheduler;
-    int32_t fNow = 0;
-};
+using foundationtest::FakeStage;
 
 using Log = std::vector<std::string>;
 

@@ -2,13 +2,13 @@
 
 #include "foundation/UUFile.h"
 #include "platform/Volumes.h"
+#include "platform/tests/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -49,30 +49,7 @@ protected:
     std::string fRoot;
 };
 
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : fName(name) {
-        if (const char* old = std::getenv(name)) {
-            fOld = old;
-        }
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnvironment() {
-        if (fOld) {
-            ::setenv(fName.c_str(), fOld->c_str(), 1);
-        } else {
-            ::unsetenv(fName.c_str());
-        }
-    }
-
-private:
-    std::string fName;
-    std::optional<std::string> fOld;
-};
+using testsupport::ScopedEnvironment;
 
 // ----------------------------------------------------------------------------
 

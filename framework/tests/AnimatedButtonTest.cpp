@@ -16,6 +16,7 @@
 #include "engine/MMStageEvent.h"
 #include "engine/MMVisual.h"
 #include "engine/tests/AnimationScriptFixture.h"
+#include "engine/tests/AnimationStageFixture.h"
 #include "foundation/AFErrorState.h"
 #include "foundation/MMResourceID.h"
 #include "foundation/MMThreadScheduler.h"
@@ -27,29 +28,16 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-uint32_t gClock = 0;
-uint32_t HandClock() { return gClock; }
-
 using animationscript::Script;
-using animationscript::WriteScriptFile;
-using animationscript::WriteSoundFile;
+using animationstage::Counter;
 constexpr uint16_t kSoundNumber = animationscript::kSoundFileNumber;
-
-class PlainScene : public MMScene {
-public:
-    using MMScene::MMScene;
-    void Start() override {}
-};
 
 // Notes what the button tells the tool-tip manager.
 class RecordingToolTips : public ToolTipManager {
@@ -63,13 +51,6 @@ public:
     int32_t fEvents = 0;
 };
 
-struct Counter {
-    void Hit() { ++fHits; }
-    int32_t fHits = 0;
-};
-
-constexpr uint16_t kPictureNumber = 5;
-constexpr uint16_t kScriptNumber = 6;
 // The button's place; its pictures are 10 x 6.
 constexpr int32_t kX = 20;
 constexpr int32_t kY = 30;
@@ -82,55 +63,14 @@ constexpr int32_t kRelease = MMStageEvent::kButtonReleased;
 
 // A headless stage driven by hand, a picture collection with one picture per
 // button state (picture slot n shows state n) and a script file per test.
-class AnimatedButtonTest : public ::testing::Test {
+class AnimatedButtonTest : public animationstage::AnimationStageFixture {
 protected:
-    void SetUp() override {
-        ::setenv("PC_SOUND_OUTPUT", "none", 1);
-        gClock = 100000;
-        plat::SetMillisecondSourceForTesting(&HandClock);
-        char pattern[] = "/tmp/animated-button-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        fRoot = pattern;
-        ASSERT_TRUE(fDirectory.Set((fRoot.string() + "/").c_str()));
-        AFErrorState::Clear();
-
-        fPictures = std::make_unique<MMBitmapPictureCollection>(int16_t{8}, kPictureNumber);
-        std::vector<uint8_t> opaque(10 * 6 * 4, 0);
-        const MMBitmap bitmap = MMBitmap::MMBitmapOver(UUBox(0, 0, 10, 6), kMMDepth32, opaque.data(), 10 * 4);
+    // Seven 10 x 6 pictures: slots 0 to 6.
+    void StorePictures() override {
         for (int32_t i = 0; i <= 6; ++i) {
-            MMPictureHandle handle = fPictures->StoreBitmapInFreeSlot(bitmap, nullptr);
-            ASSERT_TRUE(handle.IsSet());
-            fHandles.push_back(handle);
+            StorePicture(10, 6);
         }
-
-        ASSERT_TRUE(WriteSoundFile(fDirectory, "sounds.mma"));
-        ASSERT_NE(MMOpenSoundFile(fDirectory, "sounds.mma"), nullptr);
-
-        fStage = std::make_unique<MMStage>(nullptr, UUBox(0, 0, 200, 150), 32, UUOwned<MMSoundManager>(),
-                                           UUOwned<MMTopEnclosure>(), UUOwned<MMThreadScheduler>(),
-                                           UUOwned<MMStageCursors>(), MMStage::ThreadMode::kWithoutThreadForTesting);
-        ASSERT_TRUE(fStage->HasOffscreen());
-        fScene = new PlainScene(fStage.get()); // the stage deletes it
-        fStage->StartForTesting(fScene);
-        fStage->Tick();
-        fStage->Paint();
-        fStage->Tick();
-        ASSERT_EQ(fStage->TickMode(), 0);
     }
-
-    void TearDown() override {
-        fStage.reset();
-        fHandles.clear();
-        fPictures.reset();
-        MMDeleteAllScriptLoaders();
-        MMSoundCollection::DeleteAll();
-        plat::SetMillisecondSourceForTesting(nullptr);
-        ::unsetenv("PC_SOUND_OUTPUT");
-        AFErrorState::Clear();
-        fs::remove_all(fRoot);
-    }
-
-    static int32_t PictureID(int32_t slot) { return MakeResourceID(kPictureNumber, slot); }
 
     // A one-layer script with a holding frame showing picture n for each
     // listed state; the frames of states 5 and 6 post the command.
@@ -144,17 +84,8 @@ protected:
         return s;
     }
 
-    int32_t Load(const Script& script) {
-        const std::string name = "button" + std::to_string(fFiles) + ".mms";
-        const uint16_t number = static_cast<uint16_t>(kScriptNumber + 10 * fFiles);
-        ++fFiles;
-        EXPECT_TRUE(WriteScriptFile(fDirectory, name.c_str(), number, {script}));
-        EXPECT_NE(MMScriptLoader::Open(fDirectory, name.c_str()), nullptr);
-        return MakeResourceID(number, 0);
-    }
-
     AnimatedButton* Make(const Script& script, int16_t hitLayer = -1) {
-        auto* button = new AnimatedButton(fScene, Load(script), &fToolTips, "Open",
+        auto* button = new AnimatedButton(fScene, Load({script}), &fToolTips, "Open",
                                           MakeClassCommand("count", fStage.get(), &fCommands, &Counter::Hit), 5, kX,
                                           kY, 48, 1, hitLayer);
         fStage->Tick();
@@ -176,13 +107,6 @@ protected:
         return layer->Picture().GlobalID() & 0xFFFF;
     }
 
-    fs::path fRoot;
-    UUDirectory fDirectory;
-    std::unique_ptr<MMBitmapPictureCollection> fPictures;
-    std::vector<MMPictureHandle> fHandles;
-    std::unique_ptr<MMStage> fStage;
-    PlainScene* fScene = nullptr;
-    int32_t fFiles = 0;
     RecordingToolTips fToolTips;
     Counter fCommands;
 };

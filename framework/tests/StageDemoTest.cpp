@@ -51,20 +51,7 @@ const UUBox kPanelHoverOnStage = Moved(StageDemoScene::kPanelHoverBox, StageDemo
 const UUBox kInsetOnStage = Moved(StageDemoScene::kInsetBox, StageDemoScene::kPanelBox.TopLeft());
 const UUBox kInsetHoverOnStage = Moved(StageDemoScene::kInsetHoverBox, kInsetOnStage.TopLeft());
 
-// The window side of the stage: owns it (the stage's constructor hands it
-// over) and counts the quit requests.
-class DemoHost : public MMStageHost {
-public:
-    plat::WindowHandle HostHandle() const override { return plat::kNoWindow; }
-    void SetStageControl(MMStageControl*) override {}
-    void AttachStage(UUOwned<MMStage> stage) override { fStage = stage; }
-    void ShowHost() override {}
-    bool TranslateAccelerator(const plat::Message&) override { return false; }
-    void QuitApplication() override { ++fQuits; }
-
-    int fQuits = 0;
-    UUOwned<MMStage> fStage;
-};
+using stagefixture::CountingHost;
 
 class StageDemoTest : public ::testing::Test {
 protected:
@@ -196,7 +183,7 @@ protected:
     }
 
     static bool sEngineStarted;
-    DemoHost fHost;
+    CountingHost fHost;
     MMStage* fStage = nullptr;        // owned by fHost
     StageDemoScene* fScene = nullptr; // owned by the stage
     MMBitmap fImage;

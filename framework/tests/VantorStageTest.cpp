@@ -10,6 +10,7 @@
 
 #include "engine/MMAnimation.h"
 #include "engine/tests/AnimationScriptFixture.h"
+#include "engine/tests/StageFixture.h"
 #include "engine/MMBitmap.h"
 #include "engine/MMCursor.h"
 #include "engine/MMLogicalSoundChannel.h"
@@ -34,6 +35,7 @@
 #include "platform/Thread.h"
 #include "platform/Volumes.h"
 #include "platform/Window.h"
+#include "platform/tests/CursorFileBytes.h"
 #include "platform/tests/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -53,41 +55,15 @@ using frameworktest::TestAllocator;
 
 // --- The edition's cursor resources -------------------------------------------------------
 
-struct Bytes : std::vector<uint8_t> {
-    Bytes& U16(uint32_t v) {
-        push_back(static_cast<uint8_t>(v));
-        push_back(static_cast<uint8_t>(v >> 8));
-        return *this;
-    }
-    Bytes& U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) push_back(static_cast<uint8_t>(v >> (8 * i)));
-        return *this;
-    }
-    Bytes& Tag(const char* tag) {
-        insert(end(), tag, tag + 4);
-        return *this;
-    }
-    Bytes& Add(const Bytes& other) {
-        insert(end(), other.begin(), other.end());
-        return *this;
-    }
-};
-
-Bytes Chunk(const char* tag, const Bytes& body) {
-    return Bytes().Tag(tag).U32(static_cast<uint32_t>(body.size())).Add(body);
-}
+using cursorbytes::Bytes;
+using cursorbytes::Chunk;
 
 // An animated cursor of one frame: a 1 x 1 opaque 32-bit image.
 Bytes OneFrameAnimatedCursor() {
-    Bytes image;
-    image.U32(40).U32(1).U32(2).U16(1).U16(32).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
+    Bytes image = cursorbytes::BitmapHeader(1, 1, 32, 0);
     image.U32(0xFFFF0000);
     image.U32(0);
-    Bytes directory;
-    directory.U16(0).U16(2).U16(1);
-    directory.push_back(1);
-    directory.push_back(1);
-    directory.U16(0).U16(0).U16(0).U32(static_cast<uint32_t>(image.size())).U32(22).Add(image);
+    const Bytes directory = cursorbytes::Directory(image, 1, 1, 0, 0);
     Bytes header;
     header.U32(36).U32(1).U32(1).U32(0).U32(0).U32(0).U32(0).U32(6).U32(1);
     Bytes form;
@@ -129,20 +105,7 @@ public:
     int fQuits = 0;
 };
 
-// Owns the stage (its constructor hands it over) and counts the stage's
-// own quit requests.
-class FakeHost : public MMStageHost {
-public:
-    plat::WindowHandle HostHandle() const override { return plat::kNoWindow; }
-    void SetStageControl(MMStageControl*) override {}
-    void AttachStage(UUOwned<MMStage> stage) override { fStage = stage; }
-    void ShowHost() override {}
-    bool TranslateAccelerator(const plat::Message&) override { return false; }
-    void QuitApplication() override { ++fQuits; }
-
-    int fQuits = 0;
-    UUOwned<MMStage> fStage;
-};
+using stagefixture::CountingHost;
 
 constexpr uint32_t kClockStart = 50000;
 uint32_t gClock = kClockStart;
@@ -246,7 +209,7 @@ protected:
 
     TempFolder fFolder;
     UUDirectory fScriptFolder;
-    FakeHost fHost;
+    CountingHost fHost;
     VantorStage* fStage = nullptr;
     MMBitmap fImage;
     int32_t fLastTick = 0;

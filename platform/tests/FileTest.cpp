@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
+#include "platform/tests/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,31 +50,7 @@ std::string ReadText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Sets or clears an environment variable for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : fName(name) {
-        if (const char* old = std::getenv(name)) {
-            fOld = old;
-        }
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnvironment() {
-        if (fOld) {
-            ::setenv(fName.c_str(), fOld->c_str(), 1);
-        } else {
-            ::unsetenv(fName.c_str());
-        }
-    }
-
-private:
-    std::string fName;
-    std::optional<std::string> fOld;
-};
+using testsupport::ScopedEnvironment;
 
 // ----------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "platform/Window.h"
 #include "platform/tests/GuiTestSupport.h"
 #include "platform/tests/PrintTestSupport.h"
+#include "platform/tests/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,29 +42,7 @@ private:
     std::string fPath;
 };
 
-// Sets an environment variable (null: removes it) while it lives.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : fName(name) {
-        if (const char* old = std::getenv(name)) fOld = old;
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (fOld) {
-            setenv(fName.c_str(), fOld->c_str(), 1);
-        } else {
-            unsetenv(fName.c_str());
-        }
-    }
-
-private:
-    std::string fName;
-    std::optional<std::string> fOld;
-};
+using testsupport::ScopedEnvironment;
 
 // Dialog script and log of one test.
 class ScriptedDialogs {
@@ -89,8 +67,8 @@ public:
 
 private:
     TempFolder fFolder;
-    ScopedEnv fScript;
-    ScopedEnv fLog;
+    ScopedEnvironment fScript;
+    ScopedEnvironment fLog;
 };
 
 using printtest::PdfInfo;
@@ -133,7 +111,7 @@ TEST(Papers, CodesMapToTheirSizes) {
 TEST(Printers, ThePdfPrinterIsListedLastAndIsTheDefaultOnABareMachine) {
     TempFolder folder;
     const std::string output = folder.Path() + "out.pdf";
-    ScopedEnv env("PC_PDF_OUTPUT", output.c_str());
+    ScopedEnvironment env("PC_PDF_OUTPUT", output.c_str());
 
     const std::vector<PrinterInfo> printers = Printers();
     ASSERT_FALSE(printers.empty());
@@ -160,10 +138,10 @@ TEST(Printers, ThePdfPrinterIsListedLastAndIsTheDefaultOnABareMachine) {
 
 TEST(Printers, ThePdfFileComesFromTheVariableThenTheSettingThenTheDocumentsFolder) {
     TempFolder folder;
-    ScopedEnv home("HOME", folder.Path().c_str());
-    ScopedEnv xdgConfig("XDG_CONFIG_HOME", (folder.Path() + "xdg").c_str());
-    ScopedEnv config("PC_CONFIG_HOME", (folder.Path() + "config").c_str());
-    ScopedEnv variable("PC_PDF_OUTPUT", nullptr);
+    ScopedEnvironment home("HOME", folder.Path().c_str());
+    ScopedEnvironment xdgConfig("XDG_CONFIG_HOME", (folder.Path() + "xdg").c_str());
+    ScopedEnvironment config("PC_CONFIG_HOME", (folder.Path() + "config").c_str());
+    ScopedEnvironment variable("PC_PDF_OUTPUT", nullptr);
 
     // Without a documents folder: the home folder.
     EXPECT_EQ(PdfOutputPath(), folder.Path() + "Printout.pdf");
@@ -302,7 +280,7 @@ TEST(PrinterDocuments, LaterDocumentsWriteNewFilesAndEmptyOnesNone) {
 TEST(PrintDialog, UnderTheScriptTheDialogAnswersFromItsLine) {
     TempFolder folder;
     const std::string output = folder.Path() + "dialog.pdf";
-    ScopedEnv env("PC_PDF_OUTPUT", output.c_str());
+    ScopedEnvironment env("PC_PDF_OUTPUT", output.c_str());
     ScriptedDialogs dialogs("printdialog ok\nprintdialog Cancel\nmessagebox ok\nprintdialog maybe\n");
 
     PrinterNames names;
