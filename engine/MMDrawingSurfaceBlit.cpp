@@ -8,7 +8,8 @@
 
 namespace {
 
-// The 16.16 step that maps source extent onto destination extent.
+// The 16.16 step that maps source extent onto destination extent. The
+// set-ups get here only with a non-empty clip box, so destination > 0.
 int64_t Step(int64_t source, int64_t destination) {
     return source * kMMFixedOne / destination;
 }
@@ -39,20 +40,9 @@ bool MMDrawingSurfaceBlitRequest::BeginSetUp(MMSurface& surface, const UUBox& de
 
 bool MMDrawingSurfaceBlitRequest::SetUpToBox(const MMImageDescription& source, MMSurface& surface,
                                              const UUBox& destinationBox) {
-    if (!BeginSetUp(surface, destinationBox)) return false;
-    fSource = &source;
-    // The clip box is not empty, so neither is destinationBox: both divisors
-    // are positive.
-    const int64_t w = int64_t{source.fBounds.fRight} - source.fBounds.fLeft;
-    const int64_t h = int64_t{source.fBounds.fBottom} - source.fBounds.fTop;
-    const int64_t W = int64_t{destinationBox.fRight} - destinationBox.fLeft;
-    const int64_t H = int64_t{destinationBox.fBottom} - destinationBox.fTop;
-    fStepY = h == H ? kMMFixedOne : Step(h, H);
-    fStepX = w == W ? kMMFixedOne : Step(w, W);
-    fSourceX = int64_t{source.fBounds.fLeft} * kMMFixedOne;
-    fSourceY = int64_t{source.fBounds.fTop} * kMMFixedOne;
-    fReady = ChooseKernel(surface.PixelFormat());
-    return fReady;
+    // Equal extents give a step of exactly one pixel, so the whole source box
+    // maps pixel to pixel.
+    return SetUpBoxToBox(source, surface, source.fBounds, destinationBox);
 }
 
 bool MMDrawingSurfaceBlitRequest::SetUpBoxToBox(const MMImageDescription& source, MMSurface& surface,
@@ -90,8 +80,8 @@ bool MMDrawingSurfaceBlitRequest::Execute() {
     // box been drawn, at its centre.
     const int64_t dy = int64_t{visible.fTop} - fDestinationBox.fTop;
     const int64_t dx = int64_t{visible.fLeft} - fDestinationBox.fLeft;
-    fSourceY += fStepY == kMMFixedOne ? dy * kMMFixedOne + kMMFixedOne / 2 : fStepY * dy + fStepY / 2;
-    fSourceX += fStepX == kMMFixedOne ? dx * kMMFixedOne + kMMFixedOne / 2 : fStepX * dx + fStepX / 2;
+    fSourceY += fStepY * dy + fStepY / 2;
+    fSourceX += fStepX * dx + fStepX / 2;
 
     // The request is spent: its positions now belong to the visible part.
     fReady = false;

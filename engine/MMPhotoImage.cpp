@@ -10,6 +10,7 @@
 #include "platform/DrawContext.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -136,7 +137,11 @@ void TurnInSquare(uint8_t* base, int64_t width, int64_t height, int64_t bytesPer
 // --- Construction ---------------------------------------------------------------------------
 
 UUOwned<MMRotatableBitmapWithPixels> MMMakePhotoBitmap(const UUBox& box, int32_t depthCode) {
-    if (!box.IsNotEmpty() || WidthOf(box) * HeightOf(box) > kMMMaxPhotoPixels)
+    // The stored form keeps the box's corners as 16-bit coordinates: a photo
+    // beyond them could not be saved in a project and read back.
+    const auto fits16 = [](int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; };
+    if (!box.IsNotEmpty() || WidthOf(box) * HeightOf(box) > kMMMaxPhotoPixels || !fits16(box.fLeft) ||
+        !fits16(box.fTop) || !fits16(box.fRight) || !fits16(box.fBottom))
         return UUOwned<MMRotatableBitmapWithPixels>();
     UUOwned<MMRotatableBitmapWithPixels> bitmap = MMMakeRotatableBitmap(box, depthCode, ALObjectAllocator.load());
     if (bitmap.IsSet()) std::memset(bitmap->fPixelBlock, 0, ALArrayCount(bitmap->fPixelBlock));

@@ -48,8 +48,8 @@ inline constexpr int64_t kMMMaxPhotoPixels = int64_t{1} << 28;
 // A turnable bitmap for a photo of box and depthCode, from the engine's
 // object allocator, every byte of its block zero (so that row padding and
 // the room for turns never carry stale memory into a saved file). Empty for a
-// box that is empty or holds more than kMMMaxPhotoPixels, or when memory runs
-// out.
+// box that is empty, holds more than kMMMaxPhotoPixels or has a corner beyond
+// 16-bit coordinates (the stored form's), or when memory runs out.
 UUOwned<MMRotatableBitmapWithPixels> MMMakePhotoBitmap(const UUBox& box, int32_t depthCode);
 
 // The quality SaveJPEG writes at.

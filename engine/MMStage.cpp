@@ -486,19 +486,14 @@ void MMStage::Redraw() {
     const UURegion area = fDirtyArea;
     fDirtyArea.Clear();
     if (fTopEnclosure.IsSet()) fTopEnclosure->Draw(area);
-    fDrawnArea.AddRegion(area);
+    fScreenArea.AddRegion(area);
 }
 
 void MMStage::Present() {
-    if (fScreenArea.IsEmpty() && fDrawnArea.IsEmpty()) return;
-    if (fPaletteChanged) {
-        // The control window covers exactly the stage's box.
-        fScreenArea.Add(UUBox(0, 0, fBox.Width(), fBox.Height()));
-    } else {
-        fScreenArea.AddRegion(fDrawnArea);
-    }
-    fDrawnArea.Clear();
     if (fScreenArea.IsEmpty()) return;
+    // A new palette changes the whole picture; the control window covers
+    // exactly the stage's box.
+    if (fPaletteChanged) fScreenArea.Add(UUBox(0, 0, fBox.Width(), fBox.Height()));
     const MMPalette256* palette = fPaletteChanged ? &fCurrentPalette : nullptr;
     fPaletteChanged = false;
     if (fCurrentTransition) {

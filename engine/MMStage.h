@@ -223,8 +223,8 @@ public:
     void AddDirtyBox(const UUBox& box);
     void AddDirtyArea(const UURegion& area);
     const UURegion& DirtyArea() const { return fDirtyArea; }
-    // What is drawn but not yet copied to the window.
-    const UURegion& DrawnArea() const { return fDrawnArea; }
+    // What is drawn (or asked for by a paint) but not yet copied to the
+    // window.
     const UURegion& ScreenArea() const { return fScreenArea; }
 
     // The most recent mouse or mouse-left event in stage coordinates (a
@@ -378,8 +378,7 @@ private:
     MMMouseInterpreter* fMouseInterpreter = nullptr;
     MMEnclosure* fMouseEnclosure = nullptr;
     UURegion fDirtyArea;   // changed, not yet drawn
-    UURegion fDrawnArea;   // drawn into the offscreen image, not yet given to the screen area
-    UURegion fScreenArea;  // to be copied to the window
+    UURegion fScreenArea;  // drawn (or to be painted), not yet copied to the window
     UUOwned<MMControlSurface> fControlSurface;  // stage thread
     // What QuitAndWait (UI thread) reads of the start-up: the control's
     // window (kNoWindow until made, and when it could not be made) and

@@ -379,10 +379,13 @@ UUOwned<WinMMOffscreenSurface> MMMakeOffscreenSurface(int32_t bitsPerPixel, cons
                                                        const MMPalette256& palette) {
     if (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32) return UUOwned<WinMMOffscreenSurface>();
     if (!box.IsNotEmpty()) return UUOwned<WinMMOffscreenSurface>();
-    const int64_t width = box.Width();
-    const int64_t height = box.Height();
+    // The true extents (Width and Height saturate): the pixels must cover the
+    // whole box, and the platform takes 32-bit sizes.
+    const int64_t width = int64_t{box.fRight} - box.fLeft;
+    const int64_t height = int64_t{box.fBottom} - box.fTop;
     const int64_t rowBytes = UURowBytes(int64_t{bitsPerPixel} * width / 8);
-    if (rowBytes > INT32_MAX || rowBytes * height > INT64_MAX / 2) return UUOwned<WinMMOffscreenSurface>();
+    if (rowBytes > INT32_MAX || height > INT32_MAX || rowBytes * height > INT64_MAX / 2)
+        return UUOwned<WinMMOffscreenSurface>();
 
     // Zero pixels: opaque black, as a new device-independent bitmap starts.
     // calloc hands out large blocks as untouched zero pages.

@@ -31,12 +31,9 @@ int32_t SaturatedSum(int32_t a, int32_t b) {
 }
 
 // The offset of the character before the end of the length bytes of text,
-// never inside a double-byte character. UUCharPrevOffset counts in 16 bits;
-// a longer text (a field of a very large capacity) goes to the page's rules
-// directly.
+// never inside a double-byte character.
 int32_t PreviousCharacterOffset(const char* text, int32_t length) {
     if (length <= 0) return 0;
-    if (length <= UINT16_MAX) return UUCharPrevOffset(text, static_cast<uint16_t>(length));
     return static_cast<int32_t>(plat::CharPrev(std::string_view(text, static_cast<size_t>(length)),
                                                static_cast<size_t>(length)));
 }

@@ -222,8 +222,8 @@ bool WinMMTransitionBufferDissolve::Perform(const UUBox& box) {
 
     // The buffer is direct colour whatever the source: it starts as what the
     // window shows, which has no palette, and 8-bit pixels go in as their
-    // colours.
-    UUOwned<WinMMOffscreenSurface> buffer = MMMakeOffscreenSurface(32, fSource->Bounds(), kBlackPalette);
+    // colours. It covers only the area that changes.
+    UUOwned<WinMMOffscreenSurface> buffer = MMMakeOffscreenSurface(32, area, kBlackPalette);
     MMBitmap pixels;
     if (!buffer.IsSet() || !buffer->GetBitmap(pixels) || !ReadDestination(area, *buffer)) return false;
 

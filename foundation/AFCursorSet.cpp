@@ -25,6 +25,9 @@ bool AFCursor::Take(plat::CursorLoad load) {
         fLoaded = 1;
         return true;
     }
+    // The earlier shape is gone: the cursor counts as never loaded again, so
+    // Apply shows the arrow rather than hiding the pointer.
+    fLoaded = 0;
     AFErrorState::RecordCode(AFE_BAD_CURSOR, load.error);
     return false;
 }

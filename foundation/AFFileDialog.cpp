@@ -28,7 +28,6 @@ AFFileDialog::AFFileDialog(bool open, const char* defaultExtension, const char* 
         const size_t length = std::strlen(filter);
         fFilter = ALNewArray<char>(length + 1, ALDefaultAllocator.load(), 0);
         if (fFilter != nullptr) {
-            fFilterOwned = true;
             fFilterSize = length + 1;
             std::memcpy(fFilter, filter, length + 1);
             const char separator = filter[length - 1];
@@ -61,7 +60,7 @@ AFFileDialog::AFFileDialog(bool open, const char* defaultExtension, const char* 
 }
 
 AFFileDialog::~AFFileDialog() {
-    if (fFilterOwned) ALDeleteArray(fFilter);
+    ALDeleteArray(fFilter);
 }
 
 bool AFFileDialog::Choose() {

@@ -65,11 +65,10 @@ public:
 private:
     bool fChosen = false;
     bool fOpen;
-    bool fFilterOwned = false;
     UUDirectory fResultDirectory;
     UUPathName fResultName;
     UUPathName fFileBuffer;
-    char* fFilter = nullptr; // owned when fFilterOwned
+    char* fFilter = nullptr; // owned; null without a filter
     size_t fFilterSize = 0;
     UUPathName fInitialDirectory;
     plat::FileDialogRequest fRequest;

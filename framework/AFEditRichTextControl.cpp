@@ -39,7 +39,6 @@ bool RegisterClasses() {
     return sRegistered;
 }
 
-plat::Box ToPlat(const UUBox& box) { return plat::Box{box.fLeft, box.fTop, box.fRight, box.fBottom}; }
 UUBox FromPlat(const plat::Box& box) { return UUBox(box.left, box.top, box.right, box.bottom); }
 
 plat::CharFormat Change(uint32_t mask, uint32_t effects) {
@@ -280,7 +279,7 @@ void AFEditRichTextControl::Render(plat::DrawContext* context, const UUBox& twip
 }
 
 void AFEditRichTextControl::RenderRange(plat::DrawContext* context, const UUBox& area, const UUBox& page) {
-    if (context != nullptr) Edit().FormatRange(*context, ToPlat(area), ToPlat(page), 0, -1);
+    if (context != nullptr) Edit().FormatRange(*context, area.AsRECT(), page.AsRECT(), 0, -1);
 }
 
 int32_t AFEditRichTextControl::LineCount() { return Edit().LineCount(); }

@@ -34,6 +34,12 @@ AFPrintConfiguration::AFPrintConfiguration(AFWindow* owner) : fOwner(owner) {
 AFPrintConfiguration::~AFPrintConfiguration() = default;
 
 bool AFPrintConfiguration::RunPrintDialog() {
+    plat::PrintDialogRequest request;
+    request.flags = plat::kPrintDialogPrintSetup;
+    return RunDialogFromKeptPrinter(request);
+}
+
+bool AFPrintConfiguration::RunDialogFromKeptPrinter(plat::PrintDialogRequest& request) {
     if (!fOwner) return false;
     auto devMode = std::make_unique<plat::PrinterSettings>();
     auto devNames = std::make_unique<plat::PrinterNames>();
@@ -41,8 +47,6 @@ bool AFPrintConfiguration::RunPrintDialog() {
         *devMode = *fDevMode;
         *devNames = *fDevNames;
     }
-    plat::PrintDialogRequest request;
-    request.flags = plat::kPrintDialogPrintSetup;
     const bool confirmed = plat::RunPrintDialog(fOwner->Handle(), request, *devNames, *devMode);
     if (confirmed) KeepPrinter(std::move(devMode), std::move(devNames));
     return confirmed;

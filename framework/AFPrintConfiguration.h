@@ -22,6 +22,7 @@
 class AFWindow;
 
 namespace plat {
+struct PrintDialogRequest;
 struct PrinterNames;
 struct PrinterSettings;
 } // namespace plat
@@ -85,6 +86,11 @@ public:
     AFWindow* OwnerWindow() const { return fOwner; }
     // Keeps the settings and names a dialog returned (both or neither).
     void KeepPrinter(std::unique_ptr<plat::PrinterSettings> devMode, std::unique_ptr<plat::PrinterNames> devNames);
+    // Runs the print dialog of `request` over the owner window, starting
+    // from the kept printer (or none), and keeps the printer it returns when
+    // the user confirmed; the request holds the dialog's answers either way.
+    // False without an owner window or when the user cancelled.
+    bool RunDialogFromKeptPrinter(plat::PrintDialogRequest& request);
 
 private:
     std::unique_ptr<plat::PrinterSettings> fDevMode;

@@ -60,21 +60,11 @@ int32_t AFPrintSession::Print(const char* documentName) {
 }
 
 bool AFPrintSession::RunPrintDialog() {
-    AFWindow* owner = fConfiguration ? fConfiguration->OwnerWindow() : nullptr;
-    if (!owner) return false;
+    if (!fConfiguration) return false;
     plat::PrintDialogRequest request;
     PrintDialogFlags(request);
-    auto devMode = std::make_unique<plat::PrinterSettings>();
-    auto devNames = std::make_unique<plat::PrinterNames>();
-    if (fConfiguration->DevMode() && fConfiguration->DevNames()) {
-        *devMode = *fConfiguration->DevMode();
-        *devNames = *fConfiguration->DevNames();
-    }
-    const bool confirmed = plat::RunPrintDialog(owner->Handle(), request, *devNames, *devMode);
-    if (confirmed) {
-        fConfiguration->KeepPrinter(std::move(devMode), std::move(devNames));
-        CreateDC();
-    }
+    const bool confirmed = fConfiguration->RunDialogFromKeptPrinter(request);
+    if (confirmed) CreateDC();
     return confirmed;
 }
 

@@ -284,7 +284,6 @@ void Application::Exit() {
     if (fToolPalettePositions.IsSet()) {
         fToolPalettePositions->SetStage(nullptr);
     }
-    fStage = nullptr;
     fMainWindow = nullptr;
     fMainWindowHandle = plat::kNoWindow;
     MMEngineShutdown();
@@ -345,7 +344,6 @@ bool Application::CreateMainWindow() {
         delete stage;
         return AFErrorState::RecordFailureWithoutError();
     }
-    fStage = stage;
     if (fToolPalettePositions.IsSet()) {
         fToolPalettePositions->SetStage(stage);
     }

@@ -274,7 +274,6 @@ private:
     VantorStageWindow* fMainWindow = nullptr; // not owned
     plat::WindowHandle fMainWindowHandle = plat::kNoWindow;
     UUBox fStageBox = UUBox::UUBoxBaseZero();
-    VantorStage* fStage = nullptr; // the main window's
     std::atomic<bool> fUnsavedFlag{false};
     std::atomic<bool> fDataFromDisc{false};
     UUFixedString fDiscLabel;

@@ -118,7 +118,7 @@ void TwainSession::SelectSourceByName(const char* name) {
     for (;;) {
         char current[256];
         ProductNameOf(fSourceIdentity, current);
-        if (std::strcmp(current, name) == 0) {
+        if (name != nullptr && std::strcmp(current, name) == 0) {
             CopyName(fSourceName, current);
             return;
         }

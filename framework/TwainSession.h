@@ -99,7 +99,7 @@ public:
     // product name; nothing for a position outside the list.
     void SelectSourceByIndex(int32_t index) override;
     // Makes the source of that product name (compared exactly) current; when
-    // no source carries it, the default source.
+    // no source carries it (or the name is null), the default source.
     void SelectSourceByName(const char* name);
     // Moves the acquired photo out of the session (empty when there is none).
     UUOwned<MMPhotoImage> TakeImage();

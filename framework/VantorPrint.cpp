@@ -73,14 +73,7 @@ VantorPrintConfiguration::VantorPrintConfiguration(ProjectDocument* project, AFW
 VantorPrintConfiguration::~VantorPrintConfiguration() = default;
 
 bool VantorPrintConfiguration::RunPrintDialog() {
-    AFWindow* owner = OwnerWindow();
-    if (!owner) return false;
-    auto devMode = std::make_unique<plat::PrinterSettings>();
-    auto devNames = std::make_unique<plat::PrinterNames>();
-    if (DevMode() && DevNames()) {
-        *devMode = *DevMode();
-        *devNames = *DevNames();
-    }
+    if (!OwnerWindow()) return false;
     plat::PrintDialogRequest request;
     request.copies = 1;
     const bool severalSheets = fProject && (fProject->fPagesAcross > 1 || fProject->fPagesDown > 1);
@@ -95,13 +88,12 @@ bool VantorPrintConfiguration::RunPrintDialog() {
     }
     request.flags |= plat::kPrintDialogNoSelection | plat::kPrintDialogHidePrintToFile;
 
-    const bool confirmed = plat::RunPrintDialog(owner->Handle(), request, *devNames, *devMode);
+    const bool confirmed = RunDialogFromKeptPrinter(request);
     fCopies = request.copies;
     if (confirmed && (request.flags & plat::kPrintDialogPageNumbers)) {
         fFirstSheet = std::min(request.fromPage, request.toPage) - 1;
         fLastSheet = std::max(request.fromPage, request.toPage) - 1;
     }
-    if (confirmed) KeepPrinter(std::move(devMode), std::move(devNames));
     return confirmed;
 }
 

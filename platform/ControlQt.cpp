@@ -7,6 +7,7 @@
 #include "platform/CodePage.h"
 #include "platform/Gui.h"
 #include "platform/MessageQueue.h"
+#include "platform/TextQt.h"
 #include "platform/WidgetsQt.h"
 #include "platform/Window.h"
 
@@ -58,8 +59,6 @@ std::unordered_map<uint32_t, std::unique_ptr<ControlRecord>> gControls;
 constexpr int kParamRole = Qt::UserRole;
 constexpr int32_t kTextCapacity = 256;
 
-QString ToQt(std::string_view text) { return QString::fromStdString(ToUtf8(text)); }
-std::string FromQt(const QString& text) { return FromUtf8(text.toStdString()); }
 
 ControlRecord* RecordOf(WindowHandle window) {
     auto it = gControls.find(HandleValue(window));

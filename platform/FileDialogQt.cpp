@@ -1,9 +1,11 @@
 #include "platform/FileDialog.h"
 
 #include "platform/CodePage.h"
+#include "platform/DialogItemsQt.h"
 #include "platform/DialogScript.h"
 #include "platform/Gui.h"
 #include "platform/TextCompare.h"
+#include "platform/TextQt.h"
 #include "platform/WidgetsQt.h"
 
 #include <QApplication>
@@ -20,14 +22,6 @@
 
 namespace plat {
 namespace {
-
-QString ToQt(std::string_view text) {
-    return QString::fromStdString(ToUtf8(text));
-}
-
-std::string FromQt(const QString& text) {
-    return FromUtf8(text.toStdString());
-}
 
 QWidget* OwnerWidget(WindowHandle owner) {
     if (QWidget* widget = ws::TopLevelWidgetOf(owner)) return widget;
@@ -150,11 +144,9 @@ int32_t ScriptedChoice(const ChoiceDialogRequest& request, std::string& note) {
     return -1;
 }
 
-int32_t UnitsAcross(int32_t units) { return units * 6 / 4; }
-int32_t UnitsDown(int32_t units) { return units * 13 / 8; }
-
 QRect PixelRect(const Box& units) {
-    return QRect(UnitsAcross(units.left), UnitsDown(units.top), UnitsAcross(units.Width()), UnitsDown(units.Height()));
+    const Box box = dlg::PixelBox(units, Point{0, 0});
+    return QRect(box.left, box.top, box.Width(), box.Height());
 }
 
 int32_t ShownChoice(const ChoiceDialogRequest& request) {

@@ -373,8 +373,6 @@ struct JpegWriter::Impl {
     ErrorManager fErrors;
     VectorDestination fDestination;
     std::vector<uint8_t> fBytes;
-    ExportHeader fHeader;
-    std::vector<uint8_t> fRow; // rows of 4 bytes a pixel are handed over as they are
     bool fCreated = false;
     bool fStarted = false;
     bool fFinished = false;
@@ -390,7 +388,6 @@ ImageCodecResult JpegWriter::Start(const ExportHeader& header, int32_t quality) 
     Impl& impl = *fImpl;
     if (impl.fFailure != ImageCodecResult::kOk) return impl.fFailure;
     if (impl.fStarted || !ValidExportHeader(header)) return impl.fFailure = ImageCodecResult::kBadArgument;
-    impl.fHeader = header;
     SetUpErrors(&impl.fErrors);
     if (!GuardedCreateCompress(&impl.fInfo, &impl.fErrors, &impl.fCreated)) return impl.fFailure = impl.fErrors.fFailure;
     impl.fDestination.fLibrary.init_destination = OnInitDestination;

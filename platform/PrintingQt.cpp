@@ -10,6 +10,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Settings.h"
 #include "platform/TextCompare.h"
+#include "platform/TextQt.h"
 #include "platform/WidgetsQt.h"
 #include "platform/Window.h"
 
@@ -33,13 +34,6 @@
 
 namespace plat {
 namespace {
-
-QString ToQt(std::string_view text) {
-    const std::string utf8 = ToUtf8(text);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-std::string FromQt(const QString& text) { return FromUtf8(text.toStdString()); }
 
 constexpr double kMmPerInch = 25.4;
 
@@ -177,8 +171,9 @@ bool FindTestPrinter(const PrinterNames& names, TestPrinter* out = nullptr) {
     return false;
 }
 
-PrinterNames TestPrinterNames(const TestPrinter& printer) {
-    return PrinterNames{kTestDriverName, printer.device, PdfOutputPath()};
+// Its names as handed out: its port is the PDF printer's file (pdfPath).
+PrinterNames TestPrinterNames(const TestPrinter& printer, const std::string& pdfPath) {
+    return PrinterNames{kTestDriverName, printer.device, pdfPath};
 }
 
 PrinterSettings TestPrinterSettings(const TestPrinter& printer) {
@@ -198,7 +193,9 @@ bool DefaultTestPrinter(TestPrinter& out) {
     return found;
 }
 
-PrinterNames PdfPrinterNames() { return PrinterNames{kPdfDriverName, kPdfDeviceName, PdfOutputPath()}; }
+PrinterNames PdfPrinterNames(const std::string& pdfPath) {
+    return PrinterNames{kPdfDriverName, kPdfDeviceName, pdfPath};
+}
 
 PrinterSettings PdfPrinterSettings() {
     PrinterSettings settings;
@@ -534,14 +531,16 @@ std::vector<PrinterInfo> Printers() {
     const bool haveTestDefault = DefaultTestPrinter(testDefault);
     if (haveTestDefault)
         for (PrinterInfo& info : printers) info.isDefault = false;
+    // Named once: finding the file may read the settings store.
+    const std::string pdfPath = PdfOutputPath();
     for (const TestPrinter& printer : TestPrintersNow()) {
         PrinterInfo info;
-        info.names = TestPrinterNames(printer);
+        info.names = TestPrinterNames(printer, pdfPath);
         info.isDefault = haveTestDefault && printer.device == testDefault.device;
         printers.push_back(info);
     }
     PrinterInfo pdf;
-    pdf.names = PdfPrinterNames();
+    pdf.names = PdfPrinterNames(pdfPath);
     pdf.isPdf = true;
     pdf.isDefault = cups.defaultName.empty() && !haveTestDefault;
     printers.push_back(pdf);
@@ -550,7 +549,7 @@ std::vector<PrinterInfo> Printers() {
 
 bool DefaultPrinter(PrinterNames& names, PrinterSettings& settings) {
     if (TestPrinter printer; DefaultTestPrinter(printer)) {
-        names = TestPrinterNames(printer);
+        names = TestPrinterNames(printer, PdfOutputPath());
         settings = TestPrinterSettings(printer);
         return true;
     }
@@ -559,7 +558,7 @@ bool DefaultPrinter(PrinterNames& names, PrinterSettings& settings) {
         names = PrinterNames{kCupsDriverName, cups.defaultName, ""};
         return true;
     }
-    names = PdfPrinterNames();
+    names = PdfPrinterNames(PdfOutputPath());
     settings = PdfPrinterSettings();
     return true;
 }

@@ -19,6 +19,7 @@
 #include "platform/Gui.h"
 #include "platform/MessageQueue.h"
 #include "platform/Rtf.h"
+#include "platform/TextQt.h"
 #include "platform/WidgetsQt.h"
 #include "platform/Window.h"
 
@@ -107,8 +108,6 @@ RichRecord* RecordOf(WindowHandle window) {
     return it == gRecords.end() ? nullptr : it->second.get();
 }
 
-QString ToQt(std::string_view text) { return QString::fromStdString(ToUtf8(text)); }
-std::string FromQt(const QString& text) { return FromUtf8(text.toStdString()); }
 
 // Runs `call` with the record and its editor on the UI thread; false when the
 // window is no rich-text control with an editor.

@@ -6,6 +6,8 @@
 #include "platform/CodePage.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>

@@ -545,10 +545,14 @@ std::vector<Device> ListDevices() {
 }
 
 // Ends the use of a device handle: at once when the device thread answers,
-// else behind the call it is stuck in.
+// else behind the call it is stuck in. A close that itself went silent still
+// runs later, so the queued one closes only when that one never ran.
 void CloseHandle(SANE_Handle handle) {
     if (!handle) return;
-    auto close = [handle] {
+    auto closed = std::make_shared<bool>(false); // device thread only
+    auto close = [handle, closed] {
+        if (*closed) return;
+        *closed = true;
         sane_cancel(handle);
         sane_close(handle);
     };
@@ -769,11 +773,8 @@ uint16_t EnableSource(Manager& m, std::unique_lock<std::mutex>& lock, const Scan
     const uint64_t serial = m.serial;
     const ScanDialogOffer shown = m.offer;
     lock.unlock();
-    bool ok = false;
-    CallOnUiThread([&] {
-        ok = ShowScanDialog(ui.parent, shown, [serial](bool scan, const ScanSettings& chosen) {
-            DialogAnswered(serial, scan, chosen);
-        });
+    const bool ok = ShowScanDialog(ui.parent, shown, [serial](bool scan, const ScanSettings& chosen) {
+        DialogAnswered(serial, scan, chosen);
     });
     lock.lock();
     if (!ok && m.serial == serial && m.state == SourceState::kEnabled) {
@@ -788,7 +789,7 @@ uint16_t DisableSource(Manager& m, std::unique_lock<std::mutex>& lock) {
     m.state = SourceState::kOpen;
     ++m.serial; // events still on their way are now stale
     lock.unlock();
-    CallOnUiThread([] { CloseScanDialog(); });
+    CloseScanDialog();
     lock.lock();
     return kScanSuccess;
 }
@@ -818,6 +819,7 @@ uint16_t EndTransfer(Manager& m, ScanPendingTransfers& pending) {
 
 uint16_t ImageInfo(Manager& m, ScanImageInfo& info) {
     if (m.state != SourceState::kTransferReady) return Fail(m, kScanConditionSequenceError);
+    if (!m.handle) return Fail(m, kScanConditionOperationError); // given up after a silent transfer
     struct Read {
         bool ok = false;
         SANE_Parameters parameters{};
@@ -850,6 +852,7 @@ uint16_t ImageInfo(Manager& m, ScanImageInfo& info) {
 uint16_t NativeTransfer(Manager& m, std::unique_lock<std::mutex>& lock, std::vector<uint8_t>& dib) {
     dib.clear();
     if (m.state != SourceState::kTransferReady) return Fail(m, kScanConditionSequenceError);
+    if (!m.handle) return Fail(m, kScanConditionOperationError); // given up after a silent transfer
     struct Scan {
         SANE_Status status = SANE_STATUS_IO_ERROR;
         std::vector<uint8_t> dib;
@@ -858,13 +861,13 @@ uint16_t NativeTransfer(Manager& m, std::unique_lock<std::mutex>& lock, std::vec
     SANE_Handle handle = m.handle;
     const ScanSettings settings = m.settings;
     lock.unlock();
-    CallOnUiThread([] { SetScanDialogBusy(true); });
+    SetScanDialogBusy(true);
     lock.lock();
     const bool answered = DeviceThread::Instance().Run([scan, handle, settings](Watch& watch) {
         scan->status = ScanPicture(handle, settings, watch, scan->dib);
     });
     lock.unlock();
-    CallOnUiThread([] { SetScanDialogBusy(false); });
+    SetScanDialogBusy(false);
     lock.lock();
     if (!answered) {
         // The device stopped answering in the middle of the scan: it is given
@@ -972,7 +975,7 @@ void FreeScanManager() {
         CloseHandle(m.handle);
         m.handle = nullptr;
         lock.unlock();
-        CallOnUiThread([] { CloseScanDialog(); });
+        CloseScanDialog();
         lock.lock();
     }
     m.open = false;

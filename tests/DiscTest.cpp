@@ -14,6 +14,7 @@
 #include "foundation/SKUTextTable.h"
 #include "foundation/UUFixedString.h"
 #include "foundation/UUStrings.h"
+#include "platform/tests/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,28 +55,18 @@ protected:
         char pattern[] = "/tmp/disc-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         fRoot = std::string(pattern) + "/";
-        const char* cache = std::getenv("XDG_CACHE_HOME");
-        fHadCache = cache != nullptr;
-        if (cache) {
-            fSavedCache = cache;
-        }
-        setenv("XDG_CACHE_HOME", (fRoot + "cache/").c_str(), 1);
+        fCache.emplace("XDG_CACHE_HOME", (fRoot + "cache/").c_str());
         ASSERT_TRUE(fDisc.Set(kDisc.c_str()));
     }
     void TearDown() override {
         UUSetEditionTextTable(nullptr);
         AFErrorState::Clear();
-        if (fHadCache) {
-            setenv("XDG_CACHE_HOME", fSavedCache.c_str(), 1);
-        } else {
-            unsetenv("XDG_CACHE_HOME");
-        }
+        fCache.reset();
         fs::remove_all(fRoot);
     }
 
     std::string fRoot;
-    bool fHadCache = false;
-    std::string fSavedCache;
+    std::optional<testsupport::ScopedEnvironment> fCache;
     UUDirectory fDisc;
 };
 

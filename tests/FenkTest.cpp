@@ -11,6 +11,8 @@
 // status says how the program ended (0: it ran and ended without an error).
 
 #include "platform/Process.h"
+#include "platform/tests/DialogScriptTestSupport.h"
+#include "platform/tests/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -173,13 +175,7 @@ public:
         return result;
     }
 
-    std::vector<std::string> LogLines() const {
-        std::ifstream in(fRoot + "/log");
-        std::vector<std::string> lines;
-        std::string line;
-        while (std::getline(in, line)) lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> LogLines() const { return testsupport::ReadLines(fRoot + "/log"); }
 
 private:
     std::string fRoot;
@@ -244,15 +240,11 @@ TEST(FenkTest, ADataFileMissingAtTheEngineStartEndsWithItsErrorBox) {
 TEST(FenkTest, ASecondCopyIsRefusedWhileOneRuns) {
     // The running copy's lock, taken here in the program's runtime folder.
     FenkRun run;
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved = old ? old : "";
-    setenv("XDG_RUNTIME_DIR", run.RuntimeFolder().c_str(), 1);
     plat::InstanceLock running;
-    const plat::InstanceLockResult taken = running.Acquire("KorvadFolivantSemephore");
-    if (old) {
-        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    } else {
-        unsetenv("XDG_RUNTIME_DIR");
+    plat::InstanceLockResult taken;
+    {
+        const testsupport::ScopedEnvironment runtime("XDG_RUNTIME_DIR", run.RuntimeFolder().c_str());
+        taken = running.Acquire("KorvadFolivantSemephore");
     }
     ASSERT_EQ(taken, plat::InstanceLockResult::kAcquired);
 

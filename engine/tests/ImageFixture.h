@@ -54,7 +54,7 @@ inline bool ReadPpm(const std::string& path, int32_t& width, int32_t& height, By
     if (!number(width) || !number(height) || !number(maxValue) || maxValue != 255) return false;
     ++at;
     const size_t size = size_t(width) * height * 3;
-    if (bytes.size() - at < size) return false;
+    if (at > bytes.size() || bytes.size() - at < size) return false;
     rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
     return true;
 }

@@ -530,6 +530,16 @@ TEST(MMPhotoImage, StoredSizesAreCheckedBeforeAnythingIsAllocated) {
     }
 }
 
+TEST(MMPhotoImage, PhotosFitTheStoredFormsSixteenBitCorners) {
+    // A photo the stored form cannot hold would be saved with a wrong box and
+    // never read back: such photos are not made at all.
+    EXPECT_TRUE(MMMakePhotoBitmap(UUBox(0, 0, 32767, 2), kMMDepth8).IsSet());
+    EXPECT_TRUE(MMMakePhotoBitmap(UUBox(0, 0, 2, 32767), kMMDepth8).IsSet());
+    EXPECT_FALSE(MMMakePhotoBitmap(UUBox(0, 0, 32768, 2), kMMDepth8).IsSet());
+    EXPECT_FALSE(MMMakePhotoBitmap(UUBox(0, 0, 2, 40000), kMMDepth8).IsSet());
+    EXPECT_FALSE(MMMakePhotoBitmap(UUBox(-32769, 0, 0, 2), kMMDepth8).IsSet());
+}
+
 TEST(MMPhotoImage, AnImageBlockOfAnotherSizeThanItsRecordFails) {
     // The block of a 4 x 3 picture behind a record that says 3 x 4.
     UUOwned<MMPhotoImage> photo = MakePhoto(4, 3, kMMDepth24);

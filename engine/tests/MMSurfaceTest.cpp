@@ -190,6 +190,9 @@ TEST(MMMakeOffscreenSurface, RefusesWhatCannotBeMade) {
     EXPECT_FALSE(MakeSurface(32, UUBox(0, 0, 0, 4)).IsSet());
     EXPECT_FALSE(MakeSurface(32, UUBox(5, 5, 1, 9)).IsSet());
     EXPECT_FALSE(MakeSurface(32, UUBox(0, 0, 2000000000, 2000000000)).IsSet());
+    // Taller than a 32-bit height: refused at once, not made for a height cut
+    // to the 32-bit range.
+    EXPECT_FALSE(MakeSurface(8, UUBox(0, -2000000000, 1, 2000000000)).IsSet());
 }
 
 TEST(WinMMOffscreenSurface, ReleasedSurfaceHasNoPixelsAndDrawsNothing) {

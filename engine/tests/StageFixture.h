@@ -21,11 +21,11 @@
 #include "platform/DrawContext.h"
 #include "platform/Window.h"
 #include "platform/tests/GuiTestSupport.h"
+#include "platform/tests/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,15 +83,11 @@ inline uint32_t StillClock() { return kStillTime; }
 // deletes the stage, which deletes the scene.
 class HandStageTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ::setenv("PC_SOUND_OUTPUT", "none", 1);
-        plat::SetMillisecondSourceForTesting(&StillClock);
-    }
+    void SetUp() override { plat::SetMillisecondSourceForTesting(&StillClock); }
     void TearDown() override {
         delete fStage;
         fStage = nullptr;
         plat::SetMillisecondSourceForTesting(nullptr);
-        ::unsetenv("PC_SOUND_OUTPUT");
     }
 
     void StartStage(const UUBox& box) {
@@ -105,6 +101,8 @@ protected:
 
     MMStageCursors& Cursors() { return *fStage->CursorState(); }
 
+    // Outlives the stage, which TearDown deletes.
+    testsupport::ScopedEnvironment fNoSound{"PC_SOUND_OUTPUT", "none"};
     MMStage* fStage = nullptr;
     EmptyScene* fScene = nullptr;
 };

@@ -190,4 +190,15 @@ TEST_F(AFCursorSetTest, AFailedLoadOfAResourceRecordsTheDataError) {
     EXPECT_EQ(AFErrorState::SystemErrorNumber(), EINVAL);
 }
 
+TEST_F(AFCursorSetTest, AFailedReloadLeavesACursorThatShowsTheArrow) {
+    AFCursor cursor;
+    ASSERT_TRUE(cursor.SetNone());
+    EXPECT_FALSE(cursor.LoadFromModule(4999));
+    EXPECT_FALSE(cursor.IsLoaded()) << "the earlier load is gone with its shape";
+    plat::SetCursor(nullptr);
+    cursor.Apply();
+    EXPECT_EQ(plat::CurrentCursor(), plat::SystemCursorShape(plat::SystemCursor::kArrow))
+        << "never the hidden pointer of the none cursor";
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 #include "platform/Resources.h"
 #include "platform/Volumes.h"
 #include "platform/tests/GuiTestSupport.h"
+#include "platform/tests/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -119,24 +120,11 @@ private:
 // free unless the test takes it.
 class RuntimeFolder {
 public:
-    RuntimeFolder() {
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        fHadOld = old != nullptr;
-        if (old) fOld = old;
-        setenv("XDG_RUNTIME_DIR", fFolder.Path().c_str(), 1);
-    }
-    ~RuntimeFolder() {
-        if (fHadOld) {
-            setenv("XDG_RUNTIME_DIR", fOld.c_str(), 1);
-        } else {
-            unsetenv("XDG_RUNTIME_DIR");
-        }
-    }
+    RuntimeFolder() : fVariable("XDG_RUNTIME_DIR", fFolder.Path().c_str()) {}
 
 private:
     TempFolder fFolder;
-    std::string fOld;
-    bool fHadOld = false;
+    testsupport::ScopedEnvironment fVariable; // after fFolder, whose path it takes
 };
 
 TEST_F(ApplicationTest, StartChecksPassOnTheTestDisplayAndRefuseASecondCopy) {

@@ -13,6 +13,7 @@
 #include "platform/CodePage.h"
 #include "platform/DialogScript.h"
 #include "platform/tests/DialogScriptTestSupport.h"
+#include "platform/tests/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -70,11 +71,7 @@ using TempFolder = testsupport::TempFolder;
 // object lives; its cache goes to a folder of its own.
 class EditionTexts {
 public:
-    explicit EditionTexts(const std::string& texts) {
-        const char* cache = std::getenv("XDG_CACHE_HOME");
-        fHadCache = cache != nullptr;
-        if (cache) fSavedCache = cache;
-        setenv("XDG_CACHE_HOME", (fFolder.Path() + "cache").c_str(), 1);
+    explicit EditionTexts(const std::string& texts) : fCache("XDG_CACHE_HOME", (fFolder.Path() + "cache").c_str()) {
         std::ofstream(fFolder.Path() + "System.txt", std::ios::binary | std::ios::trunc) << texts;
         fTable = SKUTextTable::Create(UUDirectory(fFolder.Path().c_str()), "System");
         EXPECT_NE(fTable, nullptr);
@@ -83,20 +80,14 @@ public:
     ~EditionTexts() {
         UUSetEditionTextTable(nullptr);
         SKUTextTable::Delete(fTable);
-        if (fHadCache) {
-            setenv("XDG_CACHE_HOME", fSavedCache.c_str(), 1);
-        } else {
-            unsetenv("XDG_CACHE_HOME");
-        }
     }
     EditionTexts(const EditionTexts&) = delete;
     EditionTexts& operator=(const EditionTexts&) = delete;
 
 private:
     TempFolder fFolder;
+    testsupport::ScopedEnvironment fCache; // after fFolder, whose path it takes
     SKUTextTable* fTable = nullptr;
-    bool fHadCache = false;
-    std::string fSavedCache;
 };
 
 // Message boxes answered from `script` (platform/DialogScript.h) and logged

@@ -208,6 +208,9 @@ TEST_F(TwainSessionTest, ASearchByANameNoSourceCarriesFallsBackToTheDefault) {
     EXPECT_EQ(session.LastResult(), plat::kScanSuccess);
     EXPECT_STREQ(session.SourceName(), kTest0);
     EXPECT_STREQ(session.SourceIdentity().productName, kTest0);
+    session.SelectSourceByIndex(1);
+    session.SelectSourceByName(nullptr);
+    EXPECT_STREQ(session.SourceName(), kTest0) << "no name: the default source";
 }
 
 TEST_F(TwainSessionTest, WithoutAManagerNothingIsLoadedOrShownAndTheStageGoesOn) {

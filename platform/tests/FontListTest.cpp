@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -69,8 +70,14 @@ TEST(FontList, ReportsInstalledFamiliesByTheirPlainNames) {
     for (const QString& family : QFontDatabase::families()) {
         if (QFontDatabase::isPrivateFamily(family) || family.contains(QLatin1Char('['))) continue;
         if (!QFontInfo(QFont(family)).exactMatch()) continue; // a generic name
-        EXPECT_EQ(faces.count(family.toStdString()), 1u) << family.toStdString();
-        EXPECT_EQ(Find(families, family.toStdString())->scalable, QFontDatabase::isSmoothlyScalable(family));
+        // Names beyond ASCII are reported in the system code page (or left
+        // out when it cannot hold them), so they are not compared here.
+        const std::string name = family.toStdString();
+        if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            continue;
+        const FontFamily* found = Find(families, name);
+        ASSERT_NE(found, nullptr) << name;
+        EXPECT_EQ(found->scalable, QFontDatabase::isSmoothlyScalable(family)) << name;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/PrintDocument.h"
 #include "platform/Settings.h"
 #include "platform/Window.h"
+#include "platform/tests/DialogScriptTestSupport.h"
 #include "platform/tests/GuiTestSupport.h"
 #include "platform/tests/PrintTestSupport.h"
 #include "platform/tests/ScopedEnvironment.h"
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,51 +24,18 @@ namespace {
 
 using namespace plat;
 
-// A fresh folder for one test, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/pc-printing-test-XXXXXX";
-        if (mkdtemp(pattern)) fPath = std::string(pattern) + "/";
-        EXPECT_FALSE(fPath.empty());
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!fPath.empty()) std::filesystem::remove_all(fPath, ignored);
-    }
-    const std::string& Path() const { return fPath; }
-
-private:
-    std::string fPath;
-};
-
 using testsupport::ScopedEnvironment;
+using testsupport::TempFolder;
 
 // Dialog script and log of one test.
 class ScriptedDialogs {
 public:
-    explicit ScriptedDialogs(const std::string& script)
-        : fScript("PC_DIALOG_SCRIPT", (fFolder.Path() + "script").c_str()),
-          fLog("PC_DIALOG_LOG", (fFolder.Path() + "log").c_str()) {
-        std::ofstream(fFolder.Path() + "script") << script;
-        RestartDialogScript();
-    }
-    ~ScriptedDialogs() {
-        unsetenv("PC_DIALOG_SCRIPT");
-        unsetenv("PC_DIALOG_LOG");
-        RestartDialogScript();
-    }
-    std::vector<std::string> Lines() const {
-        std::ifstream in(fFolder.Path() + "log");
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
+    explicit ScriptedDialogs(const std::string& script) { testsupport::UseDialogScript(fFolder, script); }
+    ~ScriptedDialogs() { testsupport::UseNoDialogScript(); }
+    std::vector<std::string> Lines() const { return testsupport::ReadLines(fFolder.File("log")); }
 
 private:
     TempFolder fFolder;
-    ScopedEnvironment fScript;
-    ScopedEnvironment fLog;
 };
 
 using printtest::PdfInfo;

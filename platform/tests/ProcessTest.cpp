@@ -4,6 +4,8 @@
 
 #include "platform/Process.h"
 
+#include "platform/tests/ScopedEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -22,17 +25,10 @@ protected:
         char pattern[] = "/tmp/pc-process-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         fFolder = pattern;
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        fHadOld = old != nullptr;
-        if (old) fOld = old;
-        setenv("XDG_RUNTIME_DIR", fFolder.c_str(), 1);
+        fRuntime.emplace("XDG_RUNTIME_DIR", fFolder.c_str());
     }
     void TearDown() override {
-        if (fHadOld) {
-            setenv("XDG_RUNTIME_DIR", fOld.c_str(), 1);
-        } else {
-            unsetenv("XDG_RUNTIME_DIR");
-        }
+        fRuntime.reset();
         std::error_code ignored;
         std::filesystem::remove_all(fFolder, ignored);
     }
@@ -52,8 +48,7 @@ protected:
     }
 
     std::string fFolder;
-    std::string fOld;
-    bool fHadOld = false;
+    std::optional<testsupport::ScopedEnvironment> fRuntime;
 };
 
 TEST_F(InstanceLockTest, OneHolderPerNameWithinTheProcess) {

@@ -263,6 +263,32 @@ bool ScanImage(const std::string& configFolder, const std::string& arguments, Sa
 }
 
 // Every test leaves the manager closed and the script off.
+// The manager open and a scripted source enabled with a transfer ready.
+::testing::AssertionResult ReadyToTransfer(ManagerCalls& calls) {
+    if (calls.OpenManager() != kScanSuccess) return ::testing::AssertionFailure() << "the manager does not open";
+    if (calls.OpenSource() != kScanSuccess) return ::testing::AssertionFailure() << "the source does not open";
+    if (calls.Enable() != kScanSuccess) return ::testing::AssertionFailure() << "the source is not enabled";
+    if (calls.NextSourceEvent() != kScanMsgTransferReady) return ::testing::AssertionFailure() << "no transfer ready";
+    return ::testing::AssertionSuccess();
+}
+
+// Holds the device thread in a job until the returned event is set; calls
+// waiting for the thread meanwhile give up after 100 ms.
+std::shared_ptr<Event> HoldScanThread() {
+    SetScanTimeoutForTesting(100);
+    auto release = std::make_shared<Event>(EventReset::kManual);
+    RunOnScanThreadForTesting([release] { release->Wait(testsupport::kHangMs); });
+    return release;
+}
+
+// Lets the held thread go; true once it has worked through what waited for it.
+bool ReleaseScanThread(Event& release) {
+    release.Set();
+    auto drained = std::make_shared<Event>(EventReset::kManual);
+    RunOnScanThreadForTesting([drained] { drained->Set(); });
+    return drained->Wait(testsupport::kHangMs);
+}
+
 class Scanner : public testsupport::GuardedTest {
 protected:
     void TearDown() override {
@@ -502,14 +528,9 @@ TEST_F(Scanner, TheManagersOwnSelectionTakesTheChosenSource) {
 TEST_F(Scanner, ADeviceThatNeverAnswersCountsAsNoDevice) {
     UseDialogScript(fFolder, "scanner scan\n");
     ManagerCalls calls;
-    ASSERT_EQ(calls.OpenManager(), kScanSuccess);
-    ASSERT_EQ(calls.OpenSource(), kScanSuccess);
-    ASSERT_EQ(calls.Enable(), kScanSuccess);
-    ASSERT_EQ(calls.NextSourceEvent(), kScanMsgTransferReady);
+    ASSERT_TRUE(ReadyToTransfer(calls));
 
-    SetScanTimeoutForTesting(100);
-    auto release = std::make_shared<Event>(EventReset::kManual);
-    RunOnScanThreadForTesting([release] { release->Wait(testsupport::kHangMs); });
+    const std::shared_ptr<Event> release = HoldScanThread();
     std::vector<uint8_t> dib;
     EXPECT_EQ(calls.Transfer(dib), kScanFailure);
     EXPECT_TRUE(dib.empty());
@@ -525,13 +546,47 @@ TEST_F(Scanner, ADeviceThatNeverAnswersCountsAsNoDevice) {
     EXPECT_EQ(calls.CloseManager(), kScanSuccess);
 
     // Once the thread has worked through what waited for it, devices answer again.
-    release->Set();
-    auto drained = std::make_shared<Event>(EventReset::kManual);
-    RunOnScanThreadForTesting([drained] { drained->Set(); });
-    ASSERT_TRUE(drained->Wait(testsupport::kHangMs));
+    ASSERT_TRUE(ReleaseScanThread(*release));
     SetScanTimeoutForTesting(0);
     ASSERT_EQ(calls.OpenManager(), kScanSuccess);
     EXPECT_EQ(calls.OpenSource(), kScanSuccess);
+}
+
+// A transfer given up for silence gives its device up too: once the thread
+// answers again, the source refuses to read from it instead of using a
+// handle that is gone.
+TEST_F(Scanner, ASourceGivenUpInATransferIsNotUsedAgain) {
+    UseDialogScript(fFolder, "scanner scan\n");
+    ManagerCalls calls;
+    ASSERT_TRUE(ReadyToTransfer(calls));
+
+    const std::shared_ptr<Event> release = HoldScanThread();
+    std::vector<uint8_t> dib;
+    ASSERT_EQ(calls.Transfer(dib), kScanFailure);
+    ASSERT_TRUE(ReleaseScanThread(*release));
+    SetScanTimeoutForTesting(0);
+
+    ScanImageInfo info;
+    EXPECT_EQ(calls.Call(&calls.fSource, kScanGroupImage, kScanDataImageInfo, kScanMsgGet, &info), kScanFailure);
+    EXPECT_EQ(calls.Condition(), kScanConditionOperationError);
+    EXPECT_EQ(calls.Transfer(dib), kScanFailure);
+    EXPECT_EQ(calls.Condition(), kScanConditionOperationError);
+    EXPECT_TRUE(dib.empty());
+}
+
+// A close that goes silent itself still runs once the thread is free, and
+// the device is closed once only (a second close would free it twice).
+TEST_F(Scanner, ACloseThatGoesSilentClosesTheDeviceOnce) {
+    ManagerCalls calls;
+    ASSERT_EQ(calls.OpenManager(), kScanSuccess);
+    ASSERT_EQ(calls.OpenSource(), kScanSuccess);
+
+    const std::shared_ptr<Event> release = HoldScanThread();
+    EXPECT_EQ(calls.CloseSource(), kScanSuccess);
+    ASSERT_TRUE(ReleaseScanThread(*release));
+    SetScanTimeoutForTesting(0);
+    EXPECT_EQ(calls.OpenSource(), kScanSuccess) << "the device is free again";
+    EXPECT_EQ(calls.CloseSource(), kScanSuccess);
 }
 
 TEST_F(Scanner, AManagerThatCannotStartIsNotLoaded) {
@@ -650,14 +705,9 @@ void StartInFreshProcessWhileTheDeviceThreadIsSilent() {
     TempFolder folder;
     WriteConfig(folder, kBaseConf);
     setenv("SANE_CONFIG_DIR", folder.Path().c_str(), 1);
-    SetScanTimeoutForTesting(100);
-    auto release = std::make_shared<Event>(EventReset::kManual);
-    RunOnScanThreadForTesting([release] { release->Wait(testsupport::kHangMs); });
+    const std::shared_ptr<Event> release = HoldScanThread();
     const bool missing = LoadScanManager() == nullptr && LoadScanManager() == nullptr;
-    release->Set();
-    auto drained = std::make_shared<Event>(EventReset::kManual);
-    RunOnScanThreadForTesting([drained] { drained->Set(); });
-    const bool started = drained->Wait(testsupport::kHangMs) && LoadScanManager() != nullptr;
+    const bool started = ReleaseScanThread(*release) && LoadScanManager() != nullptr;
     std::fprintf(stderr, "missing %d started %d\n", missing, started);
     std::fflush(stderr);
     ExitChild(folder, missing && started ? 0 : 1);
