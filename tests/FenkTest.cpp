@@ -301,12 +301,19 @@ bool HasProgram(const char* name) {
     return false;
 }
 
+// xvfb-run -a takes the first display number whose lock file is missing, so
+// two runs started together can pick the same one and one program then talks
+// to the other's server. Each test starts its search elsewhere.
+constexpr const char* kEightBitServer = "140";
+constexpr const char* kIntroServer = "170";
+
 TEST(FenkUnderXvfbTest, ADisplayOfEightBitsPerPixelIsRefused) {
     if (!HasProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
     FenkRun run;
     run.SetEnvironment("QT_QPA_PLATFORM", "");
     run.SetScript("messagebox ok\n");
-    const RunResult result = run.Run("/usr/bin/env", {"xvfb-run", "-a", "-s", "-screen 0 1024x768x8", kProgram});
+    const RunResult result =
+        run.Run("/usr/bin/env", {"xvfb-run", "-n", kEightBitServer, "-a", "-s", "-screen 0 1024x768x8", kProgram});
     ASSERT_TRUE(result.exited);
     EXPECT_NE(result.status, 0);
     EXPECT_EQ(run.LogLines(),
@@ -337,8 +344,9 @@ TEST(FenkUnderXvfbTest, TheIntroShowsTheSampleArt) {
                                "  fi\n"
                                "done\n"
                                "kill $pid; wait $pid; exit 3\n";
-    const RunResult result = run.Run("/usr/bin/env", {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "/bin/bash",
-                                                      "-c", script, kProgram, shot});
+    const RunResult result = run.Run("/usr/bin/env", {"xvfb-run", "-n", kIntroServer, "-a", "-s",
+                                                      "-screen 0 1024x768x24", "/bin/bash", "-c", script, kProgram,
+                                                      shot});
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0) << "2: the program ended first; 3: no art shown";
     EXPECT_EQ(run.LogLines(), std::vector<std::string>{});
