@@ -219,7 +219,7 @@ ScanDialogOffer ReadOffer(SANE_Handle handle) {
         const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle, option);
         if (d && d->type == SANE_TYPE_STRING && d->size > 0 && d->constraint_type == SANE_CONSTRAINT_STRING_LIST &&
             d->constraint.string_list) {
-            for (int i = 0; d->constraint.string_list[i] && i < 64; ++i) {
+            for (int i = 0; i < 64 && d->constraint.string_list[i]; ++i) {
                 offer.modes.push_back(d->constraint.string_list[i]);
             }
             std::vector<char> value(static_cast<size_t>(d->size) + 1, '\0');
