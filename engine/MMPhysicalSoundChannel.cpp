@@ -299,7 +299,10 @@ int32_t MMPermanentPhysicalSoundChannel::Refill() {
         }
         if (fLogical->IsLooping()) {
             fSource->Seek(0);
-            return 0;
+            // A source with no data at all is still at its end after the
+            // rewind: wait a period rather than rewind again at once, for
+            // ever.
+            return fSource->AtEnd() ? kRefillPeriodMs : 0;
         }
         fEndPosition = fWritePosition;
         if (fFillState == 0) {
@@ -319,8 +322,11 @@ int32_t MMPermanentPhysicalSoundChannel::Refill() {
         }
         FillSilence(fRingSize);
         if (fLoop) {
-            // Plays on to the ring's end once and stops there.
-            fBuffer->Play(false);
+            // Plays on to the ring's end once and stops there. A paused
+            // buffer stays stopped; its Resume plays on without looping.
+            if (!fPaused) {
+                fBuffer->Play(false);
+            }
             fLoop = false;
         }
         fFillState = 3;

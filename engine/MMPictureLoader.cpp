@@ -74,7 +74,7 @@ MMPictureLoader::MMPictureLoader(MMPictureResourceFile* file, int16_t number, in
                                    ? kMaxEncodedBlock
                                    : int64_t{size.fDy} * UURowBytes(int64_t{size.fDx} * (fFile->BitsPerPixel(i) / 8));
         const int64_t unpacked = fFile->UnpackedSize(i);
-        if (unpacked > fFile->PaletteBytes(i) + pixels) {
+        if (unpacked > fFile->PaletteBytes(i) + pixels || !fFile->UnpackedSizeFitsStoredBytes(i)) {
             continue;
         }
         if (unpacked > largestUnpacked) largestUnpacked = unpacked;

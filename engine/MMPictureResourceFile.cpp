@@ -26,6 +26,10 @@ constexpr uint32_t kFixedBytes = 2 + 2;
 // The largest encoded block: its offsets are 16-bit.
 constexpr int64_t kMaxBlockBytes = 65535;
 
+// The most bytes the LZO1X decoder writes per byte it reads: a long run
+// grows by 255 for every further zero byte of its length.
+constexpr int64_t kMaxUnpackRatio = 255;
+
 } // namespace
 
 // ----------------------------------------------------------------------------
@@ -275,6 +279,11 @@ int64_t MMPictureResourceFile::EntryDataSize(int32_t i) const {
     return IsPacked(i) ? int64_t{UnpackedSize(i)} : int64_t{EntrySize(i)};
 }
 
+bool MMPictureResourceFile::UnpackedSizeFitsStoredBytes(int32_t i) const {
+    if (!HasEntry(i) || i >= EntryCount() || !IsPacked(i)) return true;
+    return int64_t{UnpackedSize(i)} <= kMaxUnpackRatio * int64_t{EntrySize(i)};
+}
+
 int64_t MMPictureResourceFile::PlainPixelBytes(int32_t i) const {
     const UUDelta size = PictureSize(i);
     return int64_t{size.fDy} * UURowBytes(int64_t{size.fDx} * (BitsPerPixel(i) / 8));
@@ -289,6 +298,11 @@ bool MMPictureResourceFile::CheckEntry(int32_t i) {
         return ReportError(kMMStepBadHeader);
     }
     if (PaletteKind(i) == kMMPaletteShared && SharedPaletteIndex(i) >= SharedPaletteCount()) {
+        return ReportError(kMMStepBadHeader);
+    }
+    // Checked before the data size: a damaged unpacked size must never reach
+    // an allocation.
+    if (!UnpackedSizeFitsStoredBytes(i)) {
         return ReportError(kMMStepBadHeader);
     }
     const int64_t data = EntryDataSize(i);

@@ -176,12 +176,19 @@ public:
     // The bytes of entry i's data after unpacking: UnpackedSize when packed,
     // else EntrySize. 0 outside the tables.
     int64_t EntryDataSize(int32_t i) const;
+    // Whether entry i's stored bytes can hold its data: true for an entry
+    // that is not packed; a packed one cannot unpack to more than 255 bytes
+    // per stored byte (the LZO1X decoder's longest run per input byte), so
+    // a larger UnpackedSize is a damaged table, told before any memory is
+    // taken for it.
+    bool UnpackedSizeFitsStoredBytes(int32_t i) const;
     // Whether entry i's tables hold together without reading its bytes: a
     // positive width and height, a palette selector of 0, 1 or a shared
-    // palette that exists, and a data size (EntryDataSize) that is the plain
-    // bitmap's exact size, or for an encoded image room for the palette and
-    // a block of its height below 65536 bytes. Otherwise records code 3 and
-    // returns false.
+    // palette that exists, a packed size its stored bytes can give
+    // (UnpackedSizeFitsStoredBytes), and a data size (EntryDataSize) that is
+    // the plain bitmap's exact size, or for an encoded image room for the
+    // palette and a block of its height below 65536 bytes. Otherwise records
+    // code 3 and returns false.
     bool CheckEntry(int32_t i);
     // Whether data[0, size), entry i's data after unpacking and (for a file
     // marked "MM") swapping, is what the tables declare: CheckEntry, a size of

@@ -23,7 +23,10 @@ CommandTimer::~CommandTimer() {
 
 void CommandTimer::Add(UUOwned<MMCommand> command, int32_t delay) {
     if (!command.IsSet()) return;
-    CommandStruct* record = new (ALObjectAllocator, 1) CommandStruct{nullptr, ALMilliseconds() + delay};
+    // The engine clock wraps: the due time wraps with it (a plain signed sum
+    // would overflow near the wrap, or for a long delay).
+    const int32_t due = static_cast<int32_t>(static_cast<uint32_t>(ALMilliseconds()) + static_cast<uint32_t>(delay));
+    CommandStruct* record = new (ALObjectAllocator, 1) CommandStruct{nullptr, due};
     if (!record) ALStopOutOfMemory("command timer request");
     record->fCommand = command.Release();
     fRequests.PushBack(record);

@@ -328,7 +328,18 @@ void WindowMovedByUser(WindowHandle window, const Box& box) {
     }
 }
 
-void CloseRequestedByUser(WindowHandle window) { PostToWindow(window, kMsgClose, 0, 0); }
+void CloseRequestedByUser(WindowHandle window) {
+    // The close button is input like any other: a disabled window (the owner
+    // of a running modal dialog) takes none, else the window would be closed
+    // from under the dialog and the code waiting on it.
+    State& s = Sys();
+    std::lock_guard<std::mutex> lock(s.fLock);
+    WindowRecord* w = FindLocked(s, window);
+    if (!w || !w->fEnabled) return;
+    std::shared_ptr<ThreadQueue> q = QueueOfLocked(s, w->fThread);
+    if (!q) return;
+    PostLocked(s, *q, QueuedMessage{Message{window, kMsgClose, 0, 0, Milliseconds(), s.fCursor}});
+}
 
 void SetCursorPosition(Point screen) {
     State& s = Sys();
@@ -1086,20 +1097,23 @@ bool PresentPixels(WindowHandle window, const uint32_t* pixels, int32_t width, i
             buffer->fHeight = client.Height();
         }
         // Clip the source to the pixel area, then the destination to the
-        // buffer, moving the other side along.
-        Box src = Intersection(sourceBox, Box{0, 0, width, height});
+        // buffer, moving the other side along. The arithmetic is 64-bit:
+        // boxes and places anywhere in the 32-bit range must not overflow.
+        const Box src = Intersection(sourceBox, Box{0, 0, width, height});
         if (src.IsEmpty()) return false;
-        int64_t dx = static_cast<int64_t>(destination.x) + (src.left - sourceBox.left);
-        int64_t dy = static_cast<int64_t>(destination.y) + (src.top - sourceBox.top);
-        if (dx < 0) { src.left += static_cast<int32_t>(-dx); dx = 0; }
-        if (dy < 0) { src.top += static_cast<int32_t>(-dy); dy = 0; }
-        const int64_t copyW = std::min<int64_t>(src.Width(), buffer->fWidth - dx);
-        const int64_t copyH = std::min<int64_t>(src.Height(), buffer->fHeight - dy);
+        int64_t srcLeft = src.left;
+        int64_t srcTop = src.top;
+        int64_t dx = static_cast<int64_t>(destination.x) + (srcLeft - sourceBox.left);
+        int64_t dy = static_cast<int64_t>(destination.y) + (srcTop - sourceBox.top);
+        if (dx < 0) { srcLeft -= dx; dx = 0; }
+        if (dy < 0) { srcTop -= dy; dy = 0; }
+        const int64_t copyW = std::min<int64_t>(src.right - srcLeft, buffer->fWidth - dx);
+        const int64_t copyH = std::min<int64_t>(src.bottom - srcTop, buffer->fHeight - dy);
         if (copyW <= 0 || copyH <= 0) return true;
         const auto* base = reinterpret_cast<const uint8_t*>(pixels);
         for (int64_t y = 0; y < copyH; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(base + (src.top + y) * static_cast<int64_t>(strideBytes)) +
-                              src.left;
+            const auto* row = reinterpret_cast<const uint32_t*>(base + (srcTop + y) * static_cast<int64_t>(strideBytes)) +
+                              srcLeft;
             uint32_t* out = &buffer->fPixels[static_cast<size_t>((dy + y) * buffer->fWidth + dx)];
             // The engine's fourth byte is transparency; what reaches the
             // screen is opaque.

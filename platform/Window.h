@@ -240,8 +240,8 @@ bool SetWindowVisible(WindowHandle window, bool visible);
 bool IsWindowVisible(WindowHandle window);
 
 // Enables or disables the window (a disabled window gets no mouse or key
-// input); sends kMsgEnable when the state changes. Returns whether it was
-// enabled before.
+// input, nor the user's close request); sends kMsgEnable when the state
+// changes. Returns whether it was enabled before.
 bool SetWindowEnabled(WindowHandle window, bool enabled);
 bool IsWindowEnabled(WindowHandle window);
 

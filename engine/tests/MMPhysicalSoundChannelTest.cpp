@@ -41,7 +41,9 @@ public:
             count = std::min(count, fChunk);
         }
         count = std::max(count, 0);
-        std::memcpy(destination, fBytes.data() + fPosition, static_cast<size_t>(count));
+        if (count > 0) {
+            std::memcpy(destination, fBytes.data() + fPosition, static_cast<size_t>(count));
+        }
         fPosition += count;
         return count;
     }
@@ -346,6 +348,64 @@ TEST_F(MMPhysicalSoundChannelTest, LoopingStreamRewindsItsSourceAndNeverEnds) {
     for (size_t i = 0; i < all.size(); ++i) {
         ASSERT_EQ(all[i], ramp[i % ramp.size()]) << "sample " << i;
     }
+}
+
+TEST_F(MMPhysicalSoundChannelTest, StreamedDataEndingWhilePausedStaysSilentUntilResume) {
+    // The whole sound fits the ring, so the first refill finds its data ended
+    // and switches the ring from looping to playing once: that must not start
+    // a paused buffer.
+    const int32_t frames = 2000;
+    std::vector<int16_t> ramp = StereoRamp(frames);
+    TestSource source(kStereo16, Samples16(ramp));
+    MMStreamedPhysicalSoundChannel channel(fLogical.get(), &source, 1500);
+    ASSERT_TRUE(channel.PrepareOnce());
+    channel.SetPosition(0);
+    channel.Pause();
+    fPulses.RunDueTasks();
+    ASSERT_GE(channel.FillState(), 2);
+    EXPECT_EQ(channel.Buffer()->Status(), 0u);
+    EXPECT_FALSE(channel.IsFinished());
+    Mix(100);
+    std::vector<int16_t> paused = ReadCapture(fCapture);
+    ASSERT_EQ(paused.size(), 200u);
+    EXPECT_TRUE(std::all_of(paused.begin(), paused.end(), [](int16_t s) { return s == 0; }));
+
+    // Resumed, it plays its data once, then silence, and stops.
+    channel.Resume();
+    int32_t last = 0;
+    for (int step = 0; step < 100 && last != AFPulseTask::kNever; ++step) {
+        Mix(kFramesPer100Ms / 10);
+        last = channel.Refill();
+    }
+    EXPECT_EQ(last, AFPulseTask::kNever);
+    EXPECT_TRUE(channel.IsFinished());
+    std::vector<int16_t> all = ReadCapture(fCapture);
+    ASSERT_GT(all.size(), 200 + ramp.size());
+    for (size_t i = 0; i < ramp.size(); ++i) {
+        ASSERT_EQ(all[200 + i], ramp[i]) << "sample " << i;
+    }
+    for (size_t i = 200 + ramp.size(); i < all.size(); ++i) {
+        ASSERT_EQ(all[i], 0) << "sample " << i;
+    }
+}
+
+TEST_F(MMPhysicalSoundChannelTest, LoopingEmptySourceDoesNotKeepThePulseThreadBusy) {
+    // Rewinding a source that holds nothing leaves it at its end at once: the
+    // refill must not ask to run again at once, round after round.
+    TestSource source(kStereo16, {});
+    Loop();
+    MMStreamedPhysicalSoundChannel channel(fLogical.get(), &source, 1500);
+    ASSERT_TRUE(channel.PrepareOnce());
+    channel.SetPosition(0);
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_GT(channel.Refill(), 0) << pass;
+    }
+    EXPECT_EQ(channel.FillState(), 1);
+    Mix(100);
+    std::vector<int16_t> all = ReadCapture(fCapture);
+    ASSERT_EQ(all.size(), 200u);
+    EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](int16_t s) { return s == 0; }));
+    EXPECT_FALSE(channel.IsFinished());
 }
 
 TEST_F(MMPhysicalSoundChannelTest, StreamedSetPositionSeeksAndReleaseRemovesTheTask) {

@@ -624,6 +624,37 @@ TEST_F(MMPictureCollectionTest, RefusesDamagedEntriesAndGoesOnWithTheOthers) {
     }
 }
 
+TEST_F(MMPictureCollectionTest, AnUnpackedSizeItsStoredBytesCannotGiveTakesNoMemory) {
+    // A 4096 x 4096 8-bit bitmap declared over a packed stream of a few dozen
+    // bytes: the sizes agree with each other, but no stream that short
+    // unpacks to 16 MB. It is refused from its tables, before its block is
+    // reserved, so the budget never purges another picture for it.
+    const std::vector<Picture> pictures = SamplePictures();
+    const Picture& good = pictures[1];
+    RawEntry bad = MakeRaw(pictures[7], false);
+    bad.width = 4096;
+    bad.height = 4096;
+    bad.selector = 0;
+    bad.unpacked = 4096u * 4096u;
+    ASSERT_LT(bad.stored.size() * 255, bad.unpacked);
+    MMPictureLoader* loader = OpenFile("bomb.mmp", FileBytes({bad, MakeRaw(good, false)}, {kShared0}, false));
+    ASSERT_NE(loader, nullptr);
+    EXPECT_LE(loader->LargestUnpackedSize(), 65535 + 1024);
+
+    MMResourceCache::SetByteLimit(1024 * 1024);
+    ASSERT_EQ(Draw(*loader, 1), Expected(good));
+    ASSERT_TRUE(loader->Cache().IsLoaded(1));
+
+    MMBitmap bitmap;
+    const MMPalette256* palette = nullptr;
+    EXPECT_FALSE(loader->GetBitmap(0, bitmap, &palette));
+    EXPECT_EQ(AFErrorState::Code(), MME_PICTURE_RESOURCE_FILE_BAD_HEADER);
+    EXPECT_FALSE(loader->Cache().IsLoaded(0));
+    EXPECT_TRUE(loader->Cache().IsLoaded(1));
+    EXPECT_FALSE(loader->Cache().WasPurged(1));
+    delete loader;
+}
+
 // ----------------------------------------------------------------------------
 // The scene-switch load
 

@@ -219,4 +219,63 @@ TEST_F(CommandTimerTest, TerminatingAWaitingTimerReleasesItsSemaphore) {
     EXPECT_FALSE(fStage.fScheduler.Contains(&timer));
 }
 
+// The engine clock runs since the program started, the stage clock since the
+// stage did: after weeks of running the engine clock crosses its wrap point
+// while the stage's clock is still small. Due times wrap with the engine clock.
+TEST_F(CommandTimerTest, DueTimesWrapWithTheEngineClock) {
+    // Stage time counts from the stage's start, as on the real stage.
+    class StartedStage : public MMStageBase {
+    public:
+        MMThreadScheduler& Scheduler() override { return fScheduler; }
+        int32_t Now() const override {
+            return static_cast<int32_t>(static_cast<uint32_t>(ALMilliseconds()) - static_cast<uint32_t>(fBase));
+        }
+        MMThreadScheduler fScheduler;
+        int32_t fBase = ALMilliseconds();
+    };
+    struct Case {
+        int32_t fBeforeWrap; // engine clock INT32_MAX - this when the command is added
+        int32_t fDelay;
+        int32_t fExpectedAfterAdd; // -1: not posted
+    };
+    const Case cases[] = {
+        {200, 20, kPeriod},           // due before the wrap point
+        {10, 50, 2 * kPeriod},        // due after it
+        {0, 1, kPeriod},              // added at the last reading before it
+        {100000, INT32_MAX, -1},      // the longest delay
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fBeforeWrap);
+        // ALMilliseconds is the source's reading less a fixed base.
+        const uint32_t base = gClock - static_cast<uint32_t>(ALMilliseconds());
+        gClock = base + static_cast<uint32_t>(INT32_MAX - c.fBeforeWrap - kPeriod);
+        StartedStage stage;
+        std::vector<Record> log;
+        CommandTimer timer(&stage, "timer", kPeriod);
+        timer.Activate();
+        stage.fScheduler.RunPass();
+        for (int32_t i = 0; i < kPeriod; ++i) {
+            ++gClock;
+            stage.fScheduler.RunPass();
+        }
+        ASSERT_EQ(timer.WaitObject(), &timer.TimerSemaphore());
+        ASSERT_EQ(ALMilliseconds(), INT32_MAX - c.fBeforeWrap);
+        const uint32_t added = gClock;
+        timer.Add(UUOwned<MMCommand>(new LogCommand("c", &stage, log, fLive)), c.fDelay);
+        stage.fScheduler.RunPass();
+        while (log.empty() && gClock - added < 5u * kPeriod) {
+            ++gClock;
+            stage.fScheduler.RunPass();
+        }
+        if (c.fExpectedAfterAdd < 0) {
+            EXPECT_TRUE(log.empty());
+            EXPECT_EQ(timer.PendingCount(), 1);
+        } else {
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_EQ(static_cast<int32_t>(gClock - added), c.fExpectedAfterAdd);
+            EXPECT_EQ(timer.PendingCount(), 0);
+        }
+    }
+}
+
 } // namespace

@@ -6,14 +6,18 @@
 #include "platform/SimulatedInput.h"
 #include "platform/Sync.h"
 #include "platform/Thread.h"
+#include "platform/WidgetsQt.h"
 #include "platform/tests/GuiTestSupport.h"
 
 #include <QApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -583,6 +587,76 @@ TEST_F(Window, PresentedPixelsReachTheScreen) {
     EXPECT_EQ(at(35, 24), 0u) << "past the presented box";
     EXPECT_EQ(at(2, 2), 0u) << "the top window's black background";
     EXPECT_EQ(at(70, 50), 0u);
+}
+
+TEST_F(Window, PresentingAtTheEndsOfTheCoordinateRange) {
+    // Boxes and places at the ends of the 32-bit range: only the part that
+    // falls inside both the pixels and the window is painted (nothing but
+    // in the last case, whose source pixel (0, 0) lands on (0, 0)).
+    const WindowHandle top = MakeWindow(RegisterTestClass(DefaultWindowProcedure, 0, true, 0x000000),
+                                        kStylePopup | kStyleVisible, Box{0, 0, 40, 30});
+    ASSERT_NE(top, kNoWindow);
+    Drain();
+    constexpr int32_t kMin = INT32_MIN;
+    constexpr int32_t kMax = INT32_MAX;
+    constexpr uint32_t kRed = 0x00FF0000;
+    const int32_t size = 8;
+    const std::vector<uint32_t> source(static_cast<size_t>(size) * size, kRed);
+    const struct {
+        Box sourceBox;
+        Point destination;
+        int32_t painted; // red pixels the window shows afterwards
+    } cases[] = {
+        {Box{kMin, 0, size, size}, Point{0, 0}, 0},
+        {Box{0, kMin, size, size}, Point{0, 0}, 0},
+        {Box{0, 0, size, size}, Point{kMin, 0}, 0},
+        {Box{0, 0, size, size}, Point{0, kMin}, 0},
+        {Box{2, 2, size, size}, Point{kMin + 1, kMin + 1}, 0},
+        {Box{kMin, kMin, kMax, kMax}, Point{kMax, kMax}, 0},
+        {Box{kMin, kMin, kMax, kMax}, Point{kMin, kMin}, size * size},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "source " << c.sourceBox.left << "," << c.sourceBox.top << " at "
+                                          << c.destination.x << "," << c.destination.y);
+        EXPECT_TRUE(PresentPixels(top, source.data(), size, size, size * 4, c.sourceBox, c.destination));
+        Drain();
+        std::vector<uint32_t> pixels;
+        int32_t width = 0;
+        int32_t height = 0;
+        ASSERT_TRUE(GrabWindowPixels(top, pixels, width, height));
+        ASSERT_EQ(width, 40);
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), kRed), c.painted);
+        if (c.painted > 0) {
+            EXPECT_EQ(pixels[0], kRed);
+            EXPECT_EQ(pixels[static_cast<size_t>(size - 1) * width + size - 1], kRed);
+        }
+    }
+}
+
+TEST_F(Window, UsersCloseReachesOnlyAnEnabledWindow) {
+    // A window disabled under a modal dialog takes no input, and the close
+    // button of its frame is input: closing it there would pull the window
+    // away from under the dialog and the code that runs it.
+    Journal& journal = fJournal;
+    const std::string name = RegisterTestClass(journal.Procedure({kMsgClose}));
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        const WindowHandle w = MakeWindow(name, kStyleCaption | kStyleVisible, Box{20, 20, 220, 120});
+        ASSERT_NE(w, kNoWindow);
+        SetWindowEnabled(w, enabled);
+        Drain();
+        journal.Take();
+        QWidget* widget = ws::TopLevelWidgetOf(w);
+        ASSERT_NE(widget, nullptr);
+        ASSERT_NE(widget->windowHandle(), nullptr);
+        // The window manager's close request, as the close button sends it.
+        widget->windowHandle()->close();
+        Drain();
+        EXPECT_EQ(MessagesOf(journal.Take()), enabled ? std::vector<uint32_t>{kMsgClose} : std::vector<uint32_t>{});
+        EXPECT_EQ(WindowExists(w), !enabled);
+        if (WindowExists(w)) DestroyWindow(w);
+        Drain();
+    }
 }
 
 TEST_F(Window, MonitorsAreKnown) {
