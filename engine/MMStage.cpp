@@ -454,6 +454,13 @@ void MMStage::SwitchScene() {
     }
     if (fCursors.IsSet()) fCursors->BeginWait();
     if (fCurrentScene) {
+        // Stop deletes the old scene's molecules, and queued commands may be
+        // bound to them: those its last tick posted, and the leave command of
+        // the interpreter under the mouse. The mouse is given back and the
+        // queue run first, so that these commands run while their molecules
+        // exist and none is left to run after them.
+        SetMouseInterpreter(nullptr, nullptr);
+        if (fScheduler.IsSet()) fScheduler->RunPass();
         fCurrentScene->Stop();
         MMResourceCollection::CleanupAll();
     }

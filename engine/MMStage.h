@@ -282,7 +282,10 @@ public:
     // nothing; 3 (first paint served) TickScene, mode 0.
     virtual void Tick();
     // Scene switch when one is pending (inside a wait cursor), else one input
-    // event unless the switch hold is set. Nothing while paused.
+    // event unless the switch hold is set. Nothing while paused. Before the
+    // old scene stops, the mouse interpreter becomes none and a scheduler
+    // pass runs what is queued, so no queued command outlives the molecules
+    // it is bound to.
     virtual void SwitchScene();
     // One scheduler pass unless paused.
     virtual void RunScheduler();

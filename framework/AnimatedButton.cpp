@@ -228,15 +228,17 @@ void AnimatedButton::ReleasedInside() {
     if (MMStage* stage = Stage()) {
         stage->SetSwitchHold();
     }
-    if (fReleaseAction.IsSet()) fReleaseAction->Step();
+    // The actions are the button's own and run again next time: executed,
+    // not stepped (a stepped command deletes itself).
+    if (fReleaseAction.IsSet()) fReleaseAction->Execute();
 }
 
 void AnimatedButton::RunEnterAction() {
-    if (fEnterAction.IsSet()) fEnterAction->Step();
+    if (fEnterAction.IsSet()) fEnterAction->Execute();
 }
 
 void AnimatedButton::RunLeaveAction() {
-    if (fLeaveAction.IsSet()) fLeaveAction->Step();
+    if (fLeaveAction.IsSet()) fLeaveAction->Execute();
 }
 
 void AnimatedButton::AttachInterpreter(MMMouseInterpreter* interpreter) {

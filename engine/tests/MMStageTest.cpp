@@ -2,6 +2,7 @@
 
 #include "engine/MMCursor.h"
 #include "engine/MMEnclosure.h"
+#include "engine/MMMolecule.h"
 #include "engine/MMMouseInterpreter.h"
 #include "engine/MMScene.h"
 #include "engine/MMSoundManager.h"
@@ -671,6 +672,80 @@ TEST_F(MMStageTest, TheInterpreterUnderTheMouseGetsEventsInItsEnclosureAndMayKee
     // Leaving the stage only records the event.
     EXPECT_EQ(mouse(Left()), Steps{});
     EXPECT_EQ(stage.LastMouseEventValue().fKind, MMStageEvent::kMouseLeft);
+}
+
+// A scene switch deletes the old scene's molecules. Commands bound to them
+// that are still queued then (the leave command of the interpreter under the
+// mouse, a command posted by the old scene's last after-tick) run while the
+// molecules still exist, never after.
+class SwitchProbeMolecule : public MMMouseVisualMolecule {
+public:
+    SwitchProbeMolecule(MMBaseScene* scene, Journal* journal, UUOwned<MMStandardMouseInterpreter> interpreter)
+        : MMMouseVisualMolecule(scene, interpreter, UUBox(0, 0, 20, 20), 1), fJournal(journal) {}
+    ~SwitchProbeMolecule() override { fJournal->Note("deleted"); }
+
+    // Posts the command bound to this molecule at every after-tick.
+    void AfterTick() override {
+        if (fAfterTickCommand.IsSet()) fAfterTickCommand->Post();
+    }
+
+    UUOwned<MMCommand> fAfterTickCommand;
+
+protected:
+    void DoSetVisibility(MMVisual::Visibility visibility) override {
+        fJournal->Note(visibility == MMVisual::kHidden ? "hidden" : "shown");
+        MMMouseVisualMolecule::DoSetVisibility(visibility);
+    }
+
+private:
+    Journal* fJournal;
+};
+
+TEST_F(MMStageTest, CommandsQueuedForTheOldScenesMoleculesRunBeforeTheSwitchDeletesThem) {
+    enum class Source { kLeaveCommand, kAfterTick };
+    for (const Source source : {Source::kLeaveCommand, Source::kAfterTick}) {
+        SCOPED_TRACE(source == Source::kLeaveCommand ? "leave command" : "after-tick");
+        TestStage stage;
+        SwitchProbeMolecule* probe = nullptr;
+        MMTrackActivationInterpreter* tracker = nullptr;
+        class ProbeScene : public MMScene {
+        public:
+            using MMScene::MMScene;
+            void Start() override { fOnStart(); }
+            std::function<void()> fOnStart;
+        };
+        auto* old = new ProbeScene(&stage);
+        old->fOnStart = [&] {
+            auto* interpreter = new MMTrackActivationInterpreter(&stage, UUOwned<MMCommand>(), nullptr);
+            tracker = interpreter;
+            probe = new SwitchProbeMolecule(old, &fJournal, UUOwned<MMStandardMouseInterpreter>(interpreter));
+            if (source == Source::kLeaveCommand) {
+                tracker->SetLeaveCommand(probe->MakeHideCommand());
+            } else {
+                probe->fAfterTickCommand = probe->MakeHideCommand();
+                old->Register(probe, MMBaseScene::kAfterTick);
+            }
+        };
+        auto* next = new TestScene(&stage, &fJournal, "next");
+        StartRunning(stage, old, fJournal);
+        ASSERT_NE(probe, nullptr);
+        if (source == Source::kLeaveCommand) {
+            stage.PostInput(Move(5, 5));
+            stage.Tick();
+            ASSERT_EQ(stage.MouseInterpreter(), tracker);
+        }
+        fJournal.Take();
+
+        UUOwned<MMCommand> toNext = stage.MakeChangeSceneCommand(next, nullptr, nullptr);
+        ASSERT_TRUE(toNext.IsSet());
+        toNext->Post();
+        stage.Tick(); // the switch is asked for; the old scene has its last after-tick
+        EXPECT_EQ(stage.PendingScene(), next);
+        stage.Tick(); // the switch
+        EXPECT_EQ(stage.CurrentScene(), next);
+        EXPECT_EQ(stage.MouseInterpreter(), nullptr);
+        EXPECT_EQ(fJournal.Take(), (Steps{"hidden", "deleted", "next start", "next tick@0", "next after@0"}));
+    }
 }
 
 // --- Keys, commands, notifications --------------------------------------------------------------------
