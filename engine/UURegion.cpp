@@ -13,6 +13,15 @@ int64_t AddClamped(int64_t a, int64_t b) {
     return sum;
 }
 
+// a - b, saturating like AddClamped. Negating b first would overflow for the
+// most negative area, which an inverted box near the coordinate limits has.
+int64_t SubtractClamped(int64_t a, int64_t b) {
+    int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference))
+        return b > 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    return difference;
+}
+
 // The exact area of a valid box. Its width and height are below 2^32, so the
 // product and any sum of disjoint parts of one box fit in 64 unsigned bits.
 uint64_t ValidBoxArea(const UUBox& b) {
@@ -190,7 +199,7 @@ int32_t UURegion::ChooseMergeTarget(const UUBox& box) const {
     int64_t bestCost = 0;
     for (int32_t i = fCount - 1; i >= 0; --i) {
         const UUBox u = UnionOf(box, fBoxes[i]);
-        int64_t cost = AddClamped(u.Area(), -box.Area());
+        int64_t cost = SubtractClamped(u.Area(), box.Area());
         int32_t swallowed = 0;
         for (int32_t k = fCount - 1; k >= 0; --k) {
             const UUBox& other = fBoxes[k];

@@ -38,9 +38,10 @@ int16_t To16(int64_t value) {
     return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
 }
 
-// A box from a corner and a size that may be negative, normalised.
-UUBox BoxFrom(int32_t x, int32_t y, int32_t width, int32_t height) {
-    const int64_t x2 = int64_t{x} + width, y2 = int64_t{y} + height;
+// A box from a corner and a size that may be negative, normalised and held
+// within the coordinate range.
+UUBox BoxFrom(int64_t x, int64_t y, int64_t width, int64_t height) {
+    const int64_t x2 = x + width, y2 = y + height;
     return UUBox(UUDefaultGeometryTraits::Saturate(std::min<int64_t>(x, x2)),
                  UUDefaultGeometryTraits::Saturate(std::min<int64_t>(y, y2)),
                  UUDefaultGeometryTraits::Saturate(std::max<int64_t>(x, x2)),
@@ -317,17 +318,19 @@ bool VantorPrintSession::PrintPage(int16_t sheet) {
 
     // Everything in printer device units: the resolution, the paper's
     // offset to the printable area, the paper and the printable area.
+    // The sums below are taken 64 bits wide: the nudges and the project's
+    // page size come from files and may be as large as 32 bits hold.
     const int32_t dpiX = caps.dpiX, dpiY = caps.dpiY;
-    int32_t offsetX = caps.physicalOffsetX, offsetY = caps.physicalOffsetY;
-    const int32_t paperX = caps.physicalWidth, paperY = caps.physicalHeight;
+    int64_t offsetX = caps.physicalOffsetX, offsetY = caps.physicalOffsetY;
+    const int64_t paperX = caps.physicalWidth, paperY = caps.physicalHeight;
     const UUBox bounds = surface.Bounds();
-    const int32_t areaX = bounds.Width(), areaY = bounds.Height();
+    const int64_t areaX = bounds.Width(), areaY = bounds.Height();
 
     // The ini nudges, thousandths of an inch, move the offset; on a landscape
     // page their directions turn with the printer's landscape angle.
     Application* application = TheEditionApplication();
     const UUDelta nudge = application ? application->PrintNudge() : UUDelta(0, 0);
-    const int32_t nudgeX = MulDiv(nudge.fDx, dpiX, 1000), nudgeY = MulDiv(nudge.fDy, dpiY, 1000);
+    const int64_t nudgeX = MulDiv(nudge.fDx, dpiX, 1000), nudgeY = MulDiv(nudge.fDy, dpiY, 1000);
     const bool landscape = fProject->fOrientation == ProjectDocument::kLandscape;
     const int32_t angle = fPrintConfiguration ? fPrintConfiguration->PrinterOrientation() : 0;
     if (landscape) {
@@ -340,11 +343,11 @@ bool VantorPrintSession::PrintPage(int16_t sheet) {
 
     // The project's page, the far margins, the printable part of the page
     // and the paper's corner as seen from the printable area.
-    const int32_t pageX = MulDiv(fProject->fPageWidth, dpiX, fProject->fUnitsPerInch);
-    const int32_t pageY = MulDiv(fProject->fPageHeight, dpiY, fProject->fUnitsPerInch);
-    const int32_t farX = paperX - areaX - offsetX, farY = paperY - areaY - offsetY;
-    const int32_t printableX = pageX - offsetX - farX, printableY = pageY - offsetY - farY;
-    const int32_t originX = -offsetX, originY = -offsetY;
+    const int64_t pageX = MulDiv(fProject->fPageWidth, dpiX, fProject->fUnitsPerInch);
+    const int64_t pageY = MulDiv(fProject->fPageHeight, dpiY, fProject->fUnitsPerInch);
+    const int64_t farX = paperX - areaX - offsetX, farY = paperY - areaY - offsetY;
+    const int64_t printableX = pageX - offsetX - farX, printableY = pageY - offsetY - farY;
+    const int64_t originX = -offsetX, originY = -offsetY;
 
     UUBox pageBox, printableBox;
     if (!landscape) {

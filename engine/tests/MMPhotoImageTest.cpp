@@ -538,6 +538,17 @@ TEST(MMPhotoImage, PhotosFitTheStoredFormsSixteenBitCorners) {
     EXPECT_FALSE(MMMakePhotoBitmap(UUBox(0, 0, 32768, 2), kMMDepth8).IsSet());
     EXPECT_FALSE(MMMakePhotoBitmap(UUBox(0, 0, 2, 40000), kMMDepth8).IsSet());
     EXPECT_FALSE(MMMakePhotoBitmap(UUBox(-32769, 0, 0, 2), kMMDepth8).IsSet());
+
+    // A photo away from the origin whose turn carries its far corner past 16
+    // bits is not stored, and nothing of it reaches the stream.
+    UUOwned<MMRotatableBitmapWithPixels> bitmap = MMMakePhotoBitmap(UUBox(30000, 0, 30010, 30000), kMMDepth8);
+    ASSERT_TRUE(bitmap.IsSet());
+    MMPhotoImage photo(bitmap, UUOwned<MMPalette256>(new MMPalette256{}));
+    ASSERT_FALSE(Stored(photo).empty());
+    photo.Rotate();
+    bool written = true;
+    EXPECT_TRUE(Stored(photo, &written).empty());
+    EXPECT_FALSE(written);
 }
 
 TEST(MMPhotoImage, AnImageBlockOfAnotherSizeThanItsRecordFails) {

@@ -202,6 +202,13 @@ TEST(UURegion, ChooseMergeTargetPrefersTheCheapestUnion) {
     // On the left it is slot 0, the last one examined.
     EXPECT_EQ(row.ChooseMergeTarget(UUBox(90, 100, 91, 101)), 0);
     EXPECT_EQ(UURegion().ChooseMergeTarget(UUBox(0, 0, 1, 1)), -1);
+    // An inverted box spanning the coordinate range has the most negative
+    // area; weighing it must not overflow.
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    const int32_t anyTarget = row.ChooseMergeTarget(UUBox(kMax, kMin, kMin, kMax));
+    EXPECT_GE(anyTarget, 0);
+    EXPECT_LT(anyTarget, UURegion::kMaxBoxes);
 
     // A union that adds nothing to the coverage (cost 0) ends the search at
     // once: both neighbours of the gap qualify, the last slot wins.

@@ -106,8 +106,11 @@ public:
     void PrintSheet(int16_t sheetIndex, MMSurface& surface, const UUBox& pageBox, const UUBox& printableBox,
                     int32_t dpiX, int32_t dpiY) override {
         fSheets.push_back(Sheet{sheetIndex, pageBox, printableBox, dpiX, dpiY});
-        const int32_t x = pageBox.fLeft + dpiX, y = pageBox.fTop + dpiY;
-        surface.FillBox(UUBox(x, y, x + dpiX / 4, y + dpiY / 4), MMColor::MMColorFromRGB(0, 0, 0));
+        // Wide sums: a page box at the far end of the coordinates stays drawable.
+        const int64_t x = int64_t{pageBox.fLeft} + dpiX, y = int64_t{pageBox.fTop} + dpiY;
+        const auto held = [](int64_t v) { return UUDefaultGeometryTraits::Saturate(v); };
+        surface.FillBox(UUBox(held(x), held(y), held(x + dpiX / 4), held(y + dpiY / 4)),
+                        MMColor::MMColorFromRGB(0, 0, 0));
         if (fOnSheet) fOnSheet(sheetIndex);
     }
 
@@ -587,6 +590,42 @@ TEST_F(ApplicationPrintTest, TheIniNudgesMoveTheSheet) {
          UUBox(0, 0, 2925, 2400), {1.1, 0.5}},
     };
     for (const PlacementCase& c : cases) CheckPlacement(c, fOutput, fFolder.Path() + "page");
+}
+
+TEST_F(ApplicationPrintTest, ExtremeNudgesAndPageSizesStillPlaceTheSheet) {
+    DialogLog log;
+    Application application(frameworktest::TestAllocator(), &fNames);
+    // At 1000 dpi a nudge of the 32-bit extremes scales to as many device
+    // units; with the printer's border and a page size from the file the
+    // placement sums go past 32 bits.
+    struct Case {
+        const char* name;
+        int32_t nudgeX, nudgeY;
+        int32_t width; // the project's page width, hundredths of an inch
+        bool landscape;
+        int32_t angle;
+    };
+    const Case cases[] = {
+        {"portrait, the least nudges", INT32_MIN, INT32_MIN, 850, false, 90},
+        {"portrait, the greatest nudges", INT32_MAX, INT32_MAX, 850, false, 90},
+        {"landscape at 90 degrees, the least nudges", INT32_MIN, INT32_MIN, 1100, true, 90},
+        {"landscape at 270 degrees, the greatest nudges", INT32_MAX, INT32_MAX, 1100, true, 270},
+        {"a page width near the least 32-bit value", 0, 0, -214748364, false, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutNudge(c.nudgeX, c.nudgeY);
+        plat::AddTestPrinter(Printer({kLetter}, {{1000, 1000}}, 1000, c.angle, kBorder));
+        TestProject project(c.width, 850, 1, c.landscape);
+        VantorPrintConfiguration configuration(&project, nullptr);
+        VantorPrintSession session(&configuration);
+        EXPECT_EQ(session.PrintDocument("Extremes"), AFPrintSession::kPrintDone);
+        ASSERT_EQ(project.fSheets.size(), 1u);
+        for (const UUBox& box : {project.fSheets[0].page, project.fSheets[0].printable}) {
+            EXPECT_LE(box.fLeft, box.fRight);
+            EXPECT_LE(box.fTop, box.fBottom);
+        }
+    }
 }
 
 // The whole road with the design scene's catalog: a paper definition whose
