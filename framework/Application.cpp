@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -252,8 +253,11 @@ Application::~Application() {
 }
 
 void Application::Quit() {
-    AFApplication::Quit();
+    // The flag first: a loop that takes the quit message and returns to
+    // MessageLoop before a later store would find the queue empty and the
+    // flag clear, and wait for ever.
     fQuitFlag.store(true, std::memory_order_release);
+    AFApplication::Quit();
 }
 
 bool Application::Init() {
@@ -292,9 +296,14 @@ void Application::Exit() {
 }
 
 bool Application::ParseCommandLine() {
-    std::vector<char> token(kUUPathCapacity);
+    // Room for the whole line: a token cut short would leave its rest to be
+    // read as the next token (a long program path would name a project), and
+    // a project path cut short would name another file. A path too long for
+    // a path name names no project.
+    const char* line = AFCommandLine();
+    std::vector<char> token(std::strlen(line) + 2);
     const uint32_t size = static_cast<uint32_t>(token.size());
-    const char* position = AFNextCommandLineToken(AFCommandLine(), token.data(), size);
+    const char* position = AFNextCommandLineToken(line, token.data(), size);
     fProjectPath.Clear();
     if (position != nullptr && AFNextCommandLineToken(position, token.data(), size) != nullptr) {
         (void)fProjectPath.Set(token.data());

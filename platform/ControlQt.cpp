@@ -505,7 +505,9 @@ bool EditSelection(WindowHandle edit, int32_t& start, int32_t& end) {
 
 bool SetScrollBarInfo(WindowHandle bar, int32_t minimum, int32_t maximum, int32_t page, int32_t position) {
     return WithWidget<QScrollBar>(bar, Kind::kScrollBar, [&](ControlRecord&, QScrollBar* b) {
-        const int32_t top = std::max(minimum, maximum - std::max(page, 1) + 1);
+        // Wide: a page larger than the range must not wrap past the minimum.
+        const int32_t top = static_cast<int32_t>(
+            std::max<int64_t>(minimum, static_cast<int64_t>(maximum) - std::max(page, 1) + 1));
         b->setRange(minimum, top);
         b->setPageStep(std::max(page, 1));
         b->setValue(std::clamp(position, minimum, top));

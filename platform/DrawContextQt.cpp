@@ -979,6 +979,14 @@ bool DrawContext::ClipToPath() {
     QPainterPath path;
     if (!fImpl->TakeEndedPath(path)) return false;
     path.setFillRule(fImpl->FillRule());
+    // A path reaching past the range of integer coordinates is cut to it:
+    // the clip's bounds and Qt's own clipping round it to integer boxes.
+    const QRectF held(-kFarAway, -kFarAway, 2.0 * kFarAway, 2.0 * kFarAway);
+    if (!held.contains(path.boundingRect())) {
+        QPainterPath within;
+        within.addRect(held);
+        path = path.intersected(within);
+    }
     fImpl->fState.clip = Clip{Clip::Kind::kPath, QRect(), path};
     return true;
 }

@@ -157,7 +157,10 @@ int File::Open(const char* path, FileAccess access, FileCreation creation) {
     if (native.empty()) {
         return ENOENT;
     }
-    int flags = O_CLOEXEC;
+    // O_NONBLOCK only for the open itself: a named pipe would otherwise wait
+    // there for the other end, for ever when nobody opens it. It is cleared
+    // again below, so reads and writes block as usual.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (access) {
     case FileAccess::kRead: flags |= O_RDONLY; break;
     case FileAccess::kWrite: flags |= O_WRONLY; break;
@@ -182,6 +185,8 @@ int File::Open(const char* path, FileAccess access, FileCreation creation) {
         error = LastError();
     } else if (S_ISDIR(status.st_mode)) {
         error = EISDIR;
+    } else if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+        error = LastError();
     }
     if (error != 0) {
         ::close(descriptor);

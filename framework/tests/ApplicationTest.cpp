@@ -174,12 +174,17 @@ TEST_F(ApplicationTest, CommandLineNamesTheProjectByItsFirstArgument) {
         std::string expected;
     };
     const std::string longName(kUUPathCapacity + 20, 'a');
+    const std::string longProgram = "/" + std::string(kUUPathCapacity + 20, 'p') + "/fenk";
     const Case cases[] = {
         {{"fenk"}, ""},
         {{"fenk", "card.pcp"}, "card.pcp"},
         {{"fenk", "my card.pcp", "other.pcp"}, "my card.pcp"},  // one token; the rest ignored
         {{"fenk", ""}, ""},
-        {{"fenk", longName.c_str()}, longName.substr(0, kUUPathCapacity - 1)},
+        // Too long for a path name: no project, rather than another file.
+        {{"fenk", longName.c_str()}, ""},
+        // A long program path is one token, not a project.
+        {{longProgram.c_str()}, ""},
+        {{longProgram.c_str(), "card.pcp"}, "card.pcp"},
     };
     for (const Case& c : cases) {
         AFSetCommandLine(static_cast<int>(c.arguments.size()), c.arguments.data());

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -210,6 +211,27 @@ TEST_F(ControlTest, ScrollBarReportsTheUsersActionsAndLeavesThePositionToItsOwne
         EXPECT_EQ(plat::ScrollBarPosition(bar), 2) << "the owner sets the position";
     }
     EXPECT_GT(plat::ScrollBarThickness(), 0);
+}
+
+TEST_F(ControlTest, ScrollBarKeepsThePositionWithinExtremeRanges) {
+    const plat::WindowHandle bar = Make(plat::kScrollBarClassName, 0, {10, 210, 200, 226});
+    struct Case {
+        int32_t minimum, maximum, page, position;
+        int32_t expected;     // the position kept
+        int32_t highestAfter; // the position kept after asking for INT32_MAX
+    };
+    const Case cases[] = {
+        {INT32_MIN, INT32_MIN + 10, 100, 0, INT32_MIN, INT32_MIN},
+        {-10, -10, INT32_MAX, 5, -10, -10},
+        {0, INT32_MAX, 1, INT32_MAX, INT32_MAX, INT32_MAX},
+        {INT32_MIN, INT32_MAX, INT32_MAX, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(plat::SetScrollBarInfo(bar, c.minimum, c.maximum, c.page, c.position));
+        EXPECT_EQ(plat::ScrollBarPosition(bar), c.expected) << c.minimum << ".." << c.maximum << " page " << c.page;
+        ASSERT_TRUE(plat::SetScrollBarPosition(bar, INT32_MAX));
+        EXPECT_EQ(plat::ScrollBarPosition(bar), c.highestAfter) << c.minimum << ".." << c.maximum << " page " << c.page;
+    }
 }
 
 TEST_F(ControlTest, ListAsksItsParentForTextsAndReportsSelectionAndClicks) {

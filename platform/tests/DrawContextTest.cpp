@@ -665,6 +665,35 @@ TEST(DrawContext, FarAwayCoordinatesAreHandled) {
     EXPECT_EQ(dc->CurrentPosition().x, kMax);
 }
 
+TEST(DrawContext, ClipPathsReachingFarAwayStillClipOnTheDevice) {
+    // Path clips whose device coordinates lie past the integer range: the
+    // part on the device is drawn, as with any other clip.
+    constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+    const struct {
+        Point origin;
+        Box path;
+    } cases[] = {
+        {Point{-1000, -1000}, Box{-2000, -2000, kMax, kMax}}, // ends right of and below the range
+        {Point{1000, 1000}, Box{kMin, kMin, 1010, 1010}},     // starts left of and above it
+        {Point{-1000, 1000}, Box{-2000, kMin, kMax, 1010}},
+    };
+    for (const auto& c : cases) {
+        Canvas canvas(10, 10, 32);
+        auto dc = canvas.Context();
+        dc->SetOrigin(c.origin);
+        dc->BeginPath();
+        dc->Rectangle(c.path);
+        dc->EndPath();
+        ASSERT_TRUE(dc->ClipToPath());
+        const Box device{c.origin.x, c.origin.y, c.origin.x + 10, c.origin.y + 10};
+        EXPECT_EQ(dc->ClipBounds(), device) << c.origin.x << "," << c.origin.y;
+        dc->FillBox(device, kRed);
+        EXPECT_EQ(canvas.Map([&](int32_t x, int32_t y) { return canvas.Colour(x, y) == kRed; }),
+                  BoxMap(10, 10, [](int32_t, int32_t) { return true; }))
+            << c.origin.x << "," << c.origin.y;
+    }
+}
+
 // --- Text -------------------------------------------------------------------------------------------
 
 // The rows and columns holding ink.

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,6 +93,52 @@ TEST(File, ReadOnlyAccessRefusesWritesAndDirectoriesDoNotOpen) {
 
     EXPECT_EQ(file.Open(folder.Path().c_str(), plat::FileAccess::kRead, plat::FileCreation::kOpenExisting), EISDIR);
     EXPECT_FALSE(file.IsOpen());
+}
+
+// Opening a named pipe that nobody has open at the other end must not wait for
+// a partner: a pipe in a folder the user browses would otherwise stop the
+// program for good. Reading finds the end at once; writing has nobody to take
+// the bytes and is refused.
+TEST(File, OpeningAPipeWithoutPartnerReturnsAtOnce) {
+    struct Case {
+        plat::FileAccess access;
+        int partnerFlags; // how the test opens the other end to free a stuck Open
+        bool opens;
+    };
+    const Case cases[] = {
+        {plat::FileAccess::kRead, O_WRONLY | O_NONBLOCK, true},
+        {plat::FileAccess::kWrite, O_RDONLY | O_NONBLOCK, false},
+    };
+    for (const Case& test : cases) {
+        TempFolder folder;
+        const std::string path = folder / "pipe";
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        plat::File file;
+        auto opening = std::async(std::launch::async, [&] {
+            return file.Open(path.c_str(), test.access, plat::FileCreation::kOpenExisting);
+        });
+        if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Free the stuck call so the test ends, then fail.
+            const int partner = ::open(path.c_str(), test.partnerFlags);
+            (void)opening.get();
+            if (partner >= 0) {
+                ::close(partner);
+            }
+            ADD_FAILURE() << "Open waited for the other end of the pipe";
+            continue;
+        }
+        const int error = opening.get();
+        if (!test.opens) {
+            EXPECT_NE(error, 0);
+            EXPECT_FALSE(file.IsOpen());
+            continue;
+        }
+        ASSERT_EQ(error, 0);
+        char byte = 0;
+        int32_t done = -1;
+        EXPECT_EQ(file.Read(&byte, 1, &done), 0);
+        EXPECT_EQ(done, 0);
+    }
 }
 
 TEST(File, ShortReadAtEndSeekAndSetEnd) {
