@@ -132,19 +132,14 @@ void TurnInSquare(uint8_t* base, int64_t width, int64_t height, int64_t bytesPer
     }
 }
 
-// The stored form keeps the box's corners as 16-bit coordinates: a photo
-// beyond them could not be saved in a project and read back.
-bool CornersFitStoredForm(const UUBox& box) {
-    const auto fits16 = [](int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; };
-    return fits16(box.fLeft) && fits16(box.fTop) && fits16(box.fRight) && fits16(box.fBottom);
-}
-
 }  // namespace
 
 // --- Construction ---------------------------------------------------------------------------
 
 UUOwned<MMRotatableBitmapWithPixels> MMMakePhotoBitmap(const UUBox& box, int32_t depthCode) {
-    if (!box.IsNotEmpty() || WidthOf(box) * HeightOf(box) > kMMMaxPhotoPixels || !CornersFitStoredForm(box))
+    // The stored form keeps the box's corners as packed points: a photo
+    // beyond them could not be saved in a project and read back.
+    if (!box.IsNotEmpty() || WidthOf(box) * HeightOf(box) > kMMMaxPhotoPixels || !UUBoxFitsPackedPoints(box))
         return UUOwned<MMRotatableBitmapWithPixels>();
     UUOwned<MMRotatableBitmapWithPixels> bitmap = MMMakeRotatableBitmap(box, depthCode, ALObjectAllocator.load());
     if (bitmap.IsSet()) std::memset(bitmap->fPixelBlock, 0, ALArrayCount(bitmap->fPixelBlock));
@@ -283,7 +278,7 @@ bool MMPhotoImage::Write(UURandomAccessStream& stream) const {
     // A turn can move the far corner of a photo placed away from the origin
     // past 16 bits: refused before anything is written, so no half record
     // is left in the stream.
-    if (fBitmap.IsSet() && !CornersFitStoredForm(fBitmap->fBounds)) return false;
+    if (fBitmap.IsSet() && !UUBoxFitsPackedPoints(fBitmap->fBounds)) return false;
     const uint8_t hasColourTable = fColourTable.IsSet() ? 1 : 0;
     const uint8_t hasBitmap = fBitmap.IsSet() ? 1 : 0;
     if (!stream.WriteBytes(&hasColourTable, 1) || !stream.WriteBytes(&hasBitmap, 1)) return false;

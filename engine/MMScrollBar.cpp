@@ -4,6 +4,7 @@
 #include "engine/MMStage.h"
 #include "engine/MMSurface.h"
 #include "foundation/ALAllocator.h"
+#include "foundation/ALThread.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ bool MMScrollBarInterpreter::HandleEvent(const MMStageEvent& event) {
         } else {
             fMolecule->Scrolled(part);
             fVisual->SetPressed(part);
-            fRepeatTime = static_cast<int32_t>(static_cast<uint32_t>(Now()) + kRepeatDelay);
+            fRepeatTime = ALClockAfter(Now(), kRepeatDelay);
         }
     } else if (fPressedPart == MMScrollBarVisual::kThumb) {
         fVisual->Drag(x, y);
@@ -226,7 +227,7 @@ bool MMScrollBarInterpreter::HandleEvent(const MMStageEvent& event) {
     } else {
         const bool over = part == fPressedPart;
         // Wrap-safe "now is at or past the repeat time".
-        const bool due = static_cast<int32_t>(static_cast<uint32_t>(Now()) - static_cast<uint32_t>(fRepeatTime)) >= 0;
+        const bool due = ALClockDistance(fRepeatTime, Now()) >= 0;
         if (over && due) fMolecule->Scrolled(fPressedPart);
         fVisual->SetPressed(over ? fPressedPart : MMScrollBarVisual::kNoPart);
     }

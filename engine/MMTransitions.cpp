@@ -42,6 +42,16 @@ MMPalette256 ToPalette(const plat::PaletteEntry* entries) {
     return palette;
 }
 
+// The source's image and the part of box inside it; false when there is no
+// image or nothing of box lies on it (pixels outside the source's image are
+// left, as a copy leaves them).
+bool SourceImageArea(MMSurface* source, const UUBox& box, MMBitmap& image, UUBox& area) {
+    if (source == nullptr || !source->GetBitmap(image) || !image.IsValid()) return false;
+    area = box;
+    area.ClipTo(image.fBounds);
+    return area.IsNotEmpty();
+}
+
 } // namespace
 
 // --- Palette ramp ----------------------------------------------------------------------------------
@@ -183,11 +193,8 @@ bool WinMMTransitionRandomDissolve::Perform(const UUBox& box) {
 
 bool WinMMTransitionRandomDissolve::DissolvePixels(const UUBox& box) {
     MMBitmap image;
-    if (!fSource->GetBitmap(image) || !image.IsValid()) return false;
-    // Pixels outside the source's image are left, as a copy leaves them.
-    UUBox area = box;
-    area.ClipTo(image.fBounds);
-    if (!area.IsNotEmpty()) return false;
+    UUBox area;
+    if (!SourceImageArea(fSource, box, image, area)) return false;
     MMDissolveSequence sequence(area.Width(), area.Height());
     if (!sequence.IsUsable()) return false;
     const plat::PaletteEntry* palette = SourcePalette();
@@ -213,10 +220,8 @@ bool WinMMTransitionBufferDissolve::Perform(const UUBox& box) {
     const int32_t format = fSource->PixelFormat();
     if (format != kMMDepth8 && format != kMMDepth32) return false;
     MMBitmap image;
-    if (!fSource->GetBitmap(image) || !image.IsValid()) return false;
-    UUBox area = box;
-    area.ClipTo(image.fBounds);
-    if (!area.IsNotEmpty()) return false;
+    UUBox area;
+    if (!SourceImageArea(fSource, box, image, area)) return false;
     MMDissolveSequence sequence(area.Width(), area.Height());
     if (!sequence.IsUsable()) return false;
 

@@ -62,6 +62,10 @@ bool Fits16(int32_t value) {
 
 } // namespace
 
+bool UUBoxFitsPackedPoints(const UUBox& box) {
+    return Fits16(box.fLeft) && Fits16(box.fTop) && Fits16(box.fRight) && Fits16(box.fBottom);
+}
+
 // ----------------------------------------------------------------------------
 // UUChunkWriter
 
@@ -418,8 +422,7 @@ bool MMWriteImageBlock(UURandomAccessStream& stream, const MMRotatableBitmapWith
     const int64_t height = int64_t{box.fBottom} - box.fTop;
     // The packed points hold 16-bit coordinates: a larger box would come back
     // as another box.
-    if (!bitmap.IsValid() || bitmap.fRowStride <= 0 || !Fits16(box.fLeft) || !Fits16(box.fTop) ||
-        !Fits16(box.fRight) || !Fits16(box.fBottom) ||
+    if (!bitmap.IsValid() || bitmap.fRowStride <= 0 || !UUBoxFitsPackedPoints(box) ||
         height * bitmap.fRowStride > std::numeric_limits<int32_t>::max())
         return false;
 

@@ -28,6 +28,7 @@
 // Threads: writers and readers are used by the thread that owns the stream.
 // They keep a pointer to the stream (not owned), which must outlive them.
 
+#include "engine/UUBox.h"
 #include "foundation/UUStream.h"
 
 #include <cstdint>
@@ -237,6 +238,10 @@ private:
 // (packed: y in the high 16 bits, x in the low 16); rowStride (int32);
 // squareTurn (1 byte). Body: a compressed-data chunk of height x rowStride
 // bytes from pixelBase.
+
+// Whether box's corners fit the 16-bit coordinates of packed points (the
+// form image blocks and photo records store their bounds in).
+bool UUBoxFitsPackedPoints(const UUBox& box);
 
 // Writes bitmap as an image block. Only a valid bitmap with a positive
 // rowStride and bounds within 16-bit coordinates is written; otherwise

@@ -6,21 +6,16 @@ namespace {
 
 constexpr int32_t kNever = AFPulseTask::kNever;
 
-// Milliseconds from `from` to `to` on the wrapping engine clock; negative
-// when `to` lies before `from`.
-int32_t ClockDistance(int32_t from, int32_t to) {
-    return static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from));
-}
 
 // The due time `period` milliseconds after `now`. A sum that wraps onto
 // kNever is moved one millisecond on, because that value means never.
 int32_t DueTimeAfter(int32_t now, int32_t period) {
     if (period == kNever) return kNever;
-    const int32_t due = static_cast<int32_t>(static_cast<uint32_t>(now) + static_cast<uint32_t>(period));
+    const int32_t due = ALClockAfter(now, period);
     return due == kNever ? INT32_MIN : due;
 }
 
-bool IsDue(int32_t due, int32_t now) { return due != kNever && ClockDistance(now, due) <= 0; }
+bool IsDue(int32_t due, int32_t now) { return due != kNever && ALClockDistance(now, due) <= 0; }
 
 // True when due time `a` comes before due time `b`. Live due times lie within
 // a few periods of the present, far less than half the clock's range apart,
@@ -28,7 +23,7 @@ bool IsDue(int32_t due, int32_t now) { return due != kNever && ClockDistance(now
 bool IsEarlier(int32_t a, int32_t b) {
     if (a == kNever) return false;
     if (b == kNever) return true;
-    return ClockDistance(b, a) < 0;
+    return ALClockDistance(b, a) < 0;
 }
 
 } // namespace
@@ -175,7 +170,7 @@ void WinAFPulseTaskThread::Run() {
         const int32_t now = ALMilliseconds();
         uint32_t wait = plat::kForever;
         if (earliest != kNever) {
-            const int32_t left = ClockDistance(now, earliest);
+            const int32_t left = ALClockDistance(now, earliest);
             wait = left < 0 ? 0 : static_cast<uint32_t>(left);
         }
         manager.fWakeEvent.Wait(wait);

@@ -113,5 +113,15 @@ int32_t ALThreadTlsIndex();
 // start-up, before other engine threads run.
 int32_t ALMilliseconds();
 
+// Engine clock arithmetic, modulo 2^32 as the clock wraps: the reading
+// `delay` milliseconds after `time`, and the distance from `from` to `to`
+// (negative when `to` lies before `from`).
+inline int32_t ALClockAfter(int32_t time, int32_t delay) {
+    return static_cast<int32_t>(static_cast<uint32_t>(time) + static_cast<uint32_t>(delay));
+}
+inline int32_t ALClockDistance(int32_t from, int32_t to) {
+    return static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from));
+}
+
 // Offers the rest of the calling thread's time slice to other threads.
 void ALYield();

@@ -25,7 +25,7 @@ void CommandTimer::Add(UUOwned<MMCommand> command, int32_t delay) {
     if (!command.IsSet()) return;
     // The engine clock wraps: the due time wraps with it (a plain signed sum
     // would overflow near the wrap, or for a long delay).
-    const int32_t due = static_cast<int32_t>(static_cast<uint32_t>(ALMilliseconds()) + static_cast<uint32_t>(delay));
+    const int32_t due = ALClockAfter(ALMilliseconds(), delay);
     CommandStruct* record = new (ALObjectAllocator, 1) CommandStruct{nullptr, due};
     if (!record) ALStopOutOfMemory("command timer request");
     record->fCommand = command.Release();
@@ -42,8 +42,7 @@ void CommandTimer::PostDueCommands() {
     for (;;) {
         auto it = fRequests.Begin();
         // Wrap-around difference: the engine clock is a signed 32-bit reading.
-        while (it != fRequests.End() && static_cast<int32_t>(static_cast<uint32_t>(now) -
-                                                             static_cast<uint32_t>((*it.Value())->fDueTime)) <= 0) {
+        while (it != fRequests.End() && ALClockDistance((*it.Value())->fDueTime, now) <= 0) {
             ++it;
         }
         if (it == fRequests.End()) return;

@@ -5,6 +5,7 @@
 #include "engine/MMSurface.h"
 #include "foundation/AFCursorSet.h"
 #include "foundation/ALAllocator.h"
+#include "foundation/ALThread.h"
 #include "foundation/UUPath.h"
 #include "framework/AFApplication.h"
 #include "framework/AFEditRichTextControl.h"
@@ -64,7 +65,7 @@ bool IsDataDiscThere(const Application& application) {
 
 // Stage times compared across the wrap of the engine clock.
 bool IsBefore(int32_t time, int32_t than) {
-    return static_cast<int32_t>(static_cast<uint32_t>(time) - static_cast<uint32_t>(than)) < 0;
+    return ALClockDistance(than, time) < 0;
 }
 
 } // namespace
@@ -174,7 +175,7 @@ void VantorStage::CheckDataDisc() {
     const int32_t now = Now();
     if (fDiscChecked && IsBefore(now, fNextDiscCheck)) return;
     fDiscChecked = true;
-    fNextDiscCheck = static_cast<int32_t>(static_cast<uint32_t>(now) + kDiscCheckIntervalMs);
+    fNextDiscCheck = ALClockAfter(now, kDiscCheckIntervalMs);
     // The question blocks the stage thread; the UI thread keeps running.
     while (!IsDataDiscThere(*application)) {
         AFMessageBox question(kDiscGoneText, AFMessageBox::kButtonsOkCancel, AFMessageBox::kIconInformation);
