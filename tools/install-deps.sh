@@ -7,9 +7,10 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-multimedia-dev
   zlib1g-dev libjpeg62-turbo-dev libminizip-dev libsane-dev sane-utils
-  fonts-dejavu-core fonts-liberation2
+  fonts-dejavu-core fonts-liberation2 fonts-ipafont-gothic
   libgtest-dev libgmock-dev libbenchmark-dev liblzo2-dev
   poppler-utils imagemagick libjpeg-turbo-progs
+  xvfb xauth
 )
 
 missing=()

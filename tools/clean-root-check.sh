@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Shows that a fresh Debian 12 machine needs nothing but this repository:
+# makes a clean Debian 12 (bookworm) root in a folder, copies a clean clone of
+# this repository's HEAD into it and runs .ci/run there as CI does (as root,
+# without standard input, in a bare environment). Nothing the host has
+# installed is seen inside: .ci/run installs every package itself.
+#
+#   sudo bash tools/clean-root-check.sh [work folder]
+#
+# The work folder (default /var/tmp/papercraft-clean-root) holds
+#   root/        the Debian root, made anew on every run;
+#   cache/debs/  the downloaded .deb packages, kept between runs;
+#   cache/ccache the compiler cache of the build inside, kept between runs;
+#   run.log      the output of the last run.
+# A first run downloads about 1 GB of packages and builds everything from
+# scratch; later runs take their packages from the cache and need no network
+# for them. CMAKE_BUILD_PARALLEL_LEVEL, when set, limits the build's jobs.
+# Uncommitted changes are not part of the check (it takes HEAD).
+#
+# The root is bound onto itself so that its / is a mount point, as on a real
+# machine; /proc, /sys, /dev and a fresh tmpfs /tmp are mounted into it, and
+# all of it is unmounted when the script ends, however it ends. Needs root,
+# mmdebstrap (installed with apt when missing) and the host's apt sources,
+# which the root gets a copy of.
+set -euo pipefail
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "clean-root-check: run as root (it mounts file systems and uses chroot)" >&2
+  exit 1
+fi
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+work=$(realpath -m "${1:-/var/tmp/papercraft-clean-root}")
+root=$work/root
+debs=$work/cache/debs
+compiler_cache=$work/cache/ccache
+log=$work/run.log
+inside=/root/papercraft
+
+# Everything mounted under the root, deepest first.
+unmount_root() {
+  if mountpoint -q "$root" 2>/dev/null; then
+    umount -R "$root" 2>/dev/null || umount -R -l "$root"
+  fi
+}
+trap unmount_root EXIT
+
+if ! command -v mmdebstrap >/dev/null; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap
+fi
+
+# The host's apt sources: every file apt itself reads.
+sources=()
+[ -s /etc/apt/sources.list ] && sources+=(/etc/apt/sources.list)
+for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+  [ -s "$f" ] && sources+=("$f")
+done
+if [ ${#sources[@]} -eq 0 ]; then
+  echo "clean-root-check: this machine has no apt sources in /etc/apt to copy" >&2
+  exit 1
+fi
+
+head=$(git -C "$repo" rev-parse HEAD)
+if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
+  echo "clean-root-check: note: uncommitted changes are not checked; checking $head" >&2
+fi
+
+# A left-over root from a run that was killed: its mounts first, then its
+# files (never crossing into a file system still mounted there).
+unmount_root
+rm -rf --one-file-system "$root"
+mkdir -p "$root" "$debs" "$compiler_cache"
+
+start=$(date +%s)
+echo "clean-root-check: making a Debian 12 root in $root" >&2
+mmdebstrap --variant=minbase --mode=root --quiet \
+  --skip=download/empty --skip=essential/unlink \
+  --setup-hook='mkdir -p "$1"/var/cache/apt/archives' \
+  --setup-hook="sync-in $debs /var/cache/apt/archives/" \
+  --customize-hook="sync-out /var/cache/apt/archives $debs" \
+  bookworm "$root" "${sources[@]}"
+
+cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+mkdir -p "$root$inside"
+git clone --quiet --no-hardlinks "$repo" "$root$inside"
+git -C "$root$inside" checkout --quiet --detach "$head"
+
+mount --bind "$root" "$root"
+mount -t proc proc "$root/proc"
+mount --rbind /sys "$root/sys"
+mount --make-rslave "$root/sys"
+mount --rbind /dev "$root/dev"
+mount --make-rslave "$root/dev"
+mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
+mount --bind "$debs" "$root/var/cache/apt/archives"
+mkdir -p "$root/var/cache/ccache"
+mount --bind "$compiler_cache" "$root/var/cache/ccache"
+
+echo "clean-root-check: running .ci/run in the root (output in $log)" >&2
+environment=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root TERM=dumb
+             CCACHE_DIR=/var/cache/ccache)
+[ -n "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ] && environment+=(CMAKE_BUILD_PARALLEL_LEVEL="$CMAKE_BUILD_PARALLEL_LEVEL")
+status=0
+chroot "$root" /usr/bin/env -i "${environment[@]}" /bin/bash -c "cd $inside && bash .ci/run" \
+  </dev/null >"$log" 2>&1 || status=$?
+
+minutes=$(( ($(date +%s) - start + 59) / 60 ))
+grep -E '^[0-9]+% tests passed|tests failed out of|\*\*\*(Failed|Skipped|Timeout|Exception)|Not Run' "$log" >&2 || true
+if [ "$status" -eq 0 ]; then
+  echo "clean-root-check: passed in about $minutes minutes ($head)" >&2
+else
+  tail -n 40 "$log" >&2
+  echo "clean-root-check: FAILED (exit $status) after about $minutes minutes; see $log" >&2
+fi
+exit "$status"
