@@ -12,6 +12,7 @@
 
 #include "platform/Process.h"
 #include "platform/tests/DialogScriptTestSupport.h"
+#include "platform/tests/MachineNeeds.h"
 #include "platform/tests/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -288,19 +289,6 @@ TEST(FenkTest, AScreenSmallerThanTheStageOrAMonitorSettingThatNamesNoneIsRefused
 
 // --- Under Xvfb ------------------------------------------------------------------------------
 
-bool HasProgram(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        const size_t end = std::min(folders.find(':', start), folders.size());
-        const std::string candidate = folders.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // xvfb-run -a takes the first display number whose lock file is missing, so
 // two runs started together can pick the same one and one program then talks
 // to the other's server. Each test starts its search elsewhere.
@@ -308,7 +296,7 @@ constexpr const char* kEightBitServer = "140";
 constexpr const char* kIntroServer = "170";
 
 TEST(FenkUnderXvfbTest, ADisplayOfEightBitsPerPixelIsRefused) {
-    if (!HasProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    for (const char* program : {"xvfb-run", "Xvfb", "xauth"}) NEED_MACHINE(testsupport::MissingProgram(program));
     FenkRun run;
     run.SetEnvironment("QT_QPA_PLATFORM", "");
     run.SetScript("messagebox ok\n");
@@ -325,8 +313,8 @@ TEST(FenkUnderXvfbTest, ADisplayOfEightBitsPerPixelIsRefused) {
 }
 
 TEST(FenkUnderXvfbTest, TheIntroShowsTheSampleArt) {
-    if (!HasProgram("xvfb-run") || !HasProgram("import") || !HasProgram("convert")) {
-        GTEST_SKIP() << "xvfb-run or ImageMagick is not installed";
+    for (const char* program : {"xvfb-run", "Xvfb", "xauth", "import", "convert"}) {
+        NEED_MACHINE(testsupport::MissingProgram(program));
     }
     FenkRun run;
     run.SetEnvironment("QT_QPA_PLATFORM", "");

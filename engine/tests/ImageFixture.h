@@ -5,6 +5,7 @@
 // of each test. Test thread only; the folder is removed when the test ends.
 
 #include "foundation/UUPath.h"
+#include "platform/tests/MachineNeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,6 @@
 namespace imagefixture {
 
 using Bytes = std::vector<uint8_t>;
-
-// True when the tool is on the PATH.
-inline bool HaveTool(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // True when the shell command succeeds.
 inline bool RunCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
@@ -79,9 +75,7 @@ protected:
 
 } // namespace imagefixture
 
-// Skips the test when one of the named tools is not installed.
+// Fails the test, naming what is missing, when one of the named tools is
+// not installed.
 #define REQUIRE_TOOLS(...)                                                              \
-    for (const char* tool : {__VA_ARGS__})                                              \
-        if (!imagefixture::HaveTool(tool)) {                                            \
-            GTEST_SKIP() << tool << " is not installed";                                \
-        }
+    for (const char* tool : {__VA_ARGS__}) NEED_MACHINE(testsupport::MissingProgram(tool))

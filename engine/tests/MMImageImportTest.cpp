@@ -26,7 +26,6 @@
 namespace {
 
 using imagefixture::Bytes;
-using imagefixture::HaveTool;
 using imagefixture::ReadAll;
 using imagefixture::RunCommand;
 

@@ -29,7 +29,6 @@
 namespace {
 
 using imagefixture::Bytes;
-using imagefixture::HaveTool;
 using imagefixture::ReadAll;
 using imagefixture::ReadPpm;
 using imagefixture::RunCommand;
@@ -750,7 +749,7 @@ Difference SavedDifference(const MMPhotoImage& photo, int32_t width, int32_t hei
 }
 
 TEST_F(PhotoFiles, SaveJPEGWritesMemoryRowsTopDownAtQuality80) {
-    REQUIRE_TOOLS("djpeg");
+    REQUIRE_TOOLS("djpeg", "identify");
     // A top-down gradient: rows far apart in the picture differ a lot.
     UUOwned<MMRotatableBitmapWithPixels> bitmap = MMMakePhotoBitmap(UUBox(0, 0, 24, 16), kMMDepth24);
     for (int32_t y = 0; y < 16; ++y)
@@ -769,11 +768,9 @@ TEST_F(PhotoFiles, SaveJPEGWritesMemoryRowsTopDownAtQuality80) {
     const Difference difference = SavedDifference(photo, width, height, rgb);
     EXPECT_GE(difference.largest, 0);
     EXPECT_LE(difference.largest, 12);
-    if (HaveTool("identify")) {
-        ASSERT_TRUE(RunCommand("identify -format '%Q' '" + Path("saved.jpg") + "' > '" + Path("quality.txt") + "'"));
-        const Bytes quality = ReadAll(Path("quality.txt"));
-        EXPECT_EQ(std::string(quality.begin(), quality.end()), "80");
-    }
+    ASSERT_TRUE(RunCommand("identify -format '%Q' '" + Path("saved.jpg") + "' > '" + Path("quality.txt") + "'"));
+    const Bytes quality = ReadAll(Path("quality.txt"));
+    EXPECT_EQ(std::string(quality.begin(), quality.end()), "80");
 
     // Only 24-bit photos are saved; nothing is left behind otherwise.
     UUOwned<MMPhotoImage> thirtyTwo = MakePhoto(4, 4, kMMDepth32);

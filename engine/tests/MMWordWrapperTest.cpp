@@ -6,6 +6,7 @@
 #include "engine/tests/StageFixture.h"
 #include "platform/CodePage.h"
 #include "platform/tests/GuiTestSupport.h"
+#include "platform/tests/MachineNeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,7 @@ private:
 class MMWordWrapperTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        NEED_MACHINE(testsupport::MissingFontFamily("DejaVu Sans Mono", "fonts-dejavu-core"));
         fSurface = MMMakeOffscreenSurface(32, UUBox(0, 0, 400, 300), MMPalette256());
         ASSERT_TRUE(fSurface.IsSet());
         fSurface->SetFont(&fFont);
@@ -73,7 +75,7 @@ protected:
         ASSERT_GT(fLineHeight, 0);
     }
     void TearDown() override {
-        fSurface->ReleaseFont();
+        if (fSurface.IsSet()) fSurface->ReleaseFont();
         plat::SetActiveCodePage(plat::kCodePageWestern);
     }
 
@@ -208,6 +210,10 @@ TEST_F(MMWordWrapperTest, WithoutFontNothingHangs) {
 }
 
 TEST_F(MMWordWrapperTest, CuttingAWordKeepsDoubleByteCharactersWhole) {
+    // The face has no Japanese characters: they come from the font the
+    // system falls back to, and without one every character is the same
+    // empty box, as wide as the lead byte alone.
+    NEED_MACHINE(testsupport::MissingFontFor(plat::kShiftJisCharSet, "Japanese", "fonts-ipafont-gothic"));
     ASSERT_TRUE(plat::SetActiveCodePage(plat::kCodePageJapanese));
     const std::string pair = "\x82\xa0";
     const std::string text = pair + pair + pair;

@@ -4,6 +4,7 @@
 #include "framework/tests/FrameworkTestSupport.h"
 #include "platform/Printing.h"
 #include "platform/tests/GuiTestSupport.h"
+#include "platform/tests/PrintTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,7 @@ TEST_F(AFPrintConfigurationTest, HoldsTheDefaultPrinterWhichIsThePdfPrinterOnABa
     AFPrintConfiguration configuration(nullptr);
     ASSERT_TRUE(configuration.HasDevMode());
     ASSERT_NE(configuration.DevNames(), nullptr);
-    if (configuration.DevNames()->driver != plat::kPdfDriverName)
-        GTEST_SKIP() << "the print service has a default printer here";
+    EXPECT_EQ(configuration.DevNames()->driver, plat::kPdfDriverName);
     EXPECT_EQ(configuration.DevNames()->port, fOutput);
     EXPECT_EQ(configuration.DevMode()->deviceName, plat::kPdfDeviceName);
 }
@@ -126,8 +126,7 @@ TEST_F(AFPrintConfigurationTest, TheSetupDialogNeedsAnOwnerAndKeepsWhatItReturns
 
     AFWindow owner(OwnerDescription());
     AFPrintConfiguration configuration(&owner);
-    if (configuration.DevNames()->driver != plat::kPdfDriverName)
-        GTEST_SKIP() << "the print service has a default printer here";
+    ASSERT_EQ(configuration.DevNames()->driver, plat::kPdfDriverName);
     configuration.KeepPrinter(std::make_unique<plat::PrinterSettings>(),
                               std::make_unique<plat::PrinterNames>(plat::PrinterNames{"none", "Gone", ""}));
     EXPECT_FALSE(configuration.RunPrintDialog());

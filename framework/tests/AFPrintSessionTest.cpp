@@ -12,6 +12,7 @@
 #include "platform/Sync.h"
 #include "platform/Window.h"
 #include "platform/tests/GuiTestSupport.h"
+#include "platform/tests/MachineNeeds.h"
 #include "platform/tests/PrintTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,6 @@ namespace {
 
 using frameworktest::DialogLog;
 using frameworktest::TempFolder;
-using printtest::HaveTool;
 using printtest::PdfInfo;
 using printtest::Raster;
 using printtest::Rasterise;
@@ -89,7 +89,7 @@ protected:
 };
 
 TEST_F(AFPrintSessionTest, CopiesTimesPagesArePrintedOnThePaperChosen) {
-    if (!HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    NEED_MACHINE(testsupport::MissingProgram("pdfinfo"));
     const std::string script = "dialog none\ndialog none\ndialog none\n";
     DialogLog log(&script);
     struct Case {
@@ -444,7 +444,7 @@ TEST_F(AFPrintSessionTest, ListItemsPrintInOrderAndAreAllDeleted) {
 }
 
 TEST_F(AFPrintSessionTest, PrintableItemsDrawOnThePage) {
-    if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    NEED_MACHINE(testsupport::MissingProgram("pdftoppm"));
     const std::string script = "dialog none\n";
     DialogLog log(&script);
     auto configuration = PdfConfiguration(nullptr, plat::kPaperLetter);

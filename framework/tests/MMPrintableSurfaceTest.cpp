@@ -6,6 +6,7 @@
 #include "framework/tests/FrameworkTestSupport.h"
 #include "platform/Printing.h"
 #include "platform/tests/GuiTestSupport.h"
+#include "platform/tests/MachineNeeds.h"
 #include "platform/tests/PrintTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@ namespace {
 
 using frameworktest::DialogLog;
 using frameworktest::TempFolder;
-using printtest::HaveTool;
 using printtest::Raster;
 
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -85,7 +85,8 @@ protected:
 };
 
 TEST_F(MMPrintableSurfaceTest, TheImageIsFittedToThePageWithItsProportionsKept) {
-    if (!HaveTool("pdftoppm") || !HaveTool("pdfinfo")) GTEST_SKIP() << "poppler-utils are not installed";
+    NEED_MACHINE(testsupport::MissingProgram("pdftoppm"));
+    NEED_MACHINE(testsupport::MissingProgram("pdfinfo"));
     struct Probe {
         int x, y; // in the page rasterised at 30 pixels per inch (255 x 330)
         uint32_t colour;

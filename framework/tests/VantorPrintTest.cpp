@@ -18,6 +18,7 @@
 #include "platform/Printing.h"
 #include "platform/Window.h"
 #include "platform/tests/GuiTestSupport.h"
+#include "platform/tests/MachineNeeds.h"
 #include "platform/tests/PrintTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,6 @@ namespace {
 
 using frameworktest::DialogLog;
 using frameworktest::TempFolder;
-using printtest::HaveTool;
 using printtest::ReadPdfInfo;
 
 // --- Printers ----------------------------------------------------------------------------------
@@ -360,7 +360,7 @@ TEST_F(VantorPrintTest, TheDialogChoosesCopiesAndTheSheetRange) {
 // --- Printing ------------------------------------------------------------------------------------
 
 TEST_F(VantorPrintTest, TheChosenSheetsPrintOncePerCopy) {
-    if (!HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    NEED_MACHINE(testsupport::MissingProgram("pdfinfo"));
     plat::AddTestPrinter(Printer({kLetter, kA4}));
     const std::string script = "printdialog ok copies=2 pages=3-4\ndialog none\n";
     DialogLog log(&script);
@@ -402,7 +402,7 @@ TEST_F(VantorPrintTest, TheChosenSheetsPrintOncePerCopy) {
 // prints on a paper of its own size, turned as the project is: the sheet
 // fits the paper.
 TEST_F(VantorPrintTest, ACustomPaperHasTheProjectsSize) {
-    if (!HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    NEED_MACHINE(testsupport::MissingProgram("pdfinfo"));
     const std::string script = "dialog none\ndialog none\n";
     DialogLog log(&script);
     plat::AddTestPrinter(Printer({kLetter, kA4, kCustom}));
@@ -515,7 +515,7 @@ void CheckPlacement(const PlacementCase& c, const std::string& output, const std
     ASSERT_EQ(project.fSheets.size(), 1u);
     EXPECT_EQ(project.fSheets[0].page, c.page);
     EXPECT_EQ(project.fSheets[0].printable, c.printable);
-    if (!HaveTool("pdftoppm")) return;
+    NEED_MACHINE(testsupport::MissingProgram("pdftoppm"));
     const Mark mark = FindMark(output, scratch);
     EXPECT_NEAR(mark.x, c.mark.x, 0.03);
     EXPECT_NEAR(mark.y, c.mark.y, 0.03);
@@ -682,7 +682,7 @@ protected:
 };
 
 TEST_F(PromptTest, OkAtAPromptPrintsTheRestAsANewJob) {
-    if (!HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    NEED_MACHINE(testsupport::MissingProgram("pdfinfo"));
     const std::string script = "printdialog ok copies=2\ndialog none\nmessagebox ok\nmessagebox ok\n";
     DialogLog log(&script);
     EXPECT_EQ(PrintProject(), AFPrintSession::kPrintDone);
@@ -702,7 +702,7 @@ TEST_F(PromptTest, OkAtAPromptPrintsTheRestAsANewJob) {
 }
 
 TEST_F(PromptTest, CancelAtAPromptEndsThePrintAsCancelled) {
-    if (!HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    NEED_MACHINE(testsupport::MissingProgram("pdfinfo"));
     const std::string script = "printdialog ok\ndialog none\nmessagebox cancel\n";
     DialogLog log(&script);
     EXPECT_EQ(PrintProject(), AFPrintSession::kPrintCancelled);

@@ -12,6 +12,8 @@
 
 #include "platform/ImageCodec.h"
 
+#include "platform/tests/MachineNeeds.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -36,11 +38,6 @@ using plat::RowForm;
 using Bytes = std::vector<uint8_t>;
 
 // ---- tools and files --------------------------------------------------------
-
-bool HaveTool(const char* name) {
-    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
 
 // Runs a shell command; its standard output, or false when it failed.
 bool RunTool(const std::string& command, Bytes* output = nullptr) {
@@ -353,7 +350,7 @@ struct ConvertCase {
 class BmpReaderConvertTest : public ::testing::TestWithParam<ConvertCase> {};
 
 TEST_P(BmpReaderConvertTest, DecodesAsImageMagickReadsIt) {
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick convert is not installed";
+    NEED_MACHINE(testsupport::MissingProgram("convert"));
     const ConvertCase& c = GetParam();
     TempFolder folder;
     ASSERT_FALSE(folder.fPath.empty());
@@ -439,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BmpReaderTest, ConvertRle8FileIsCompressed) {
     // Guards the fixture above: convert must really write RLE8 for the RLE case.
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick convert is not installed";
+    NEED_MACHINE(testsupport::MissingProgram("convert"));
     TempFolder folder;
     WriteFile(folder / "source.ppm", PpmOf(Pattern(13, 7)));
     ASSERT_TRUE(RunTool("cd '" + folder.fPath + "' && convert source.ppm -colors 200 -type palette -compress RLE BMP3:r8.bmp"));
@@ -526,7 +523,7 @@ TEST(BmpReaderTest, TopDownRowsComeOutLikeBottomUpOnes) {
 
 TEST(BmpReaderTest, ImageMagickReadsHandMadeTopDownFileTheSameWay) {
     // Our byte builder against an independent reader.
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick convert is not installed";
+    NEED_MACHINE(testsupport::MissingProgram("convert"));
     TempFolder folder;
     BmpFixture bmp;
     bmp.fWidth = 5;
@@ -917,9 +914,9 @@ class JpegImportTest : public ::testing::TestWithParam<JpegCase> {};
 
 TEST_P(JpegImportTest, DecodesAsDjpegDoes) {
     const JpegCase& c = GetParam();
-    if (!HaveTool("djpeg")) GTEST_SKIP() << "djpeg is not installed";
+    NEED_MACHINE(testsupport::MissingProgram("djpeg"));
     const std::string tool = std::string(c.fCommand).substr(0, std::string(c.fCommand).find(' '));
-    if (!HaveTool(tool.c_str())) GTEST_SKIP() << tool << " is not installed";
+    NEED_MACHINE(testsupport::MissingProgram(tool.c_str()));
     TempFolder folder;
     WriteFile(folder / "source.ppm", PpmOf(Smooth(37, 21)));
     ASSERT_TRUE(RunTool("cd '" + folder.fPath + "' && " + c.fCommand));
@@ -969,7 +966,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<JpegCase>& info) { return std::string(info.param.fName); });
 
 TEST(JpegImportTest, DensityFromTheJfifHeader) {
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick convert is not installed";
+    NEED_MACHINE(testsupport::MissingProgram("convert"));
     TempFolder folder;
     WriteFile(folder / "source.ppm", PpmOf(Pattern(8, 8)));
     ASSERT_TRUE(RunTool("cd '" + folder.fPath + "' && convert source.ppm -density 300x150 -units PixelsPerInch out.jpg"));
@@ -1114,7 +1111,7 @@ Bytes MadeJpeg(int32_t width, int32_t height) {
 
 TEST(JpegExportTest, RoundTripAgreesWithDjpeg) {
     TempFolder folder;
-    const bool haveDjpeg = HaveTool("djpeg");
+    NEED_MACHINE(testsupport::MissingProgram("djpeg"));
     for (const int32_t bytesPerPixel : {3, 4, 1}) {
         SCOPED_TRACE(bytesPerPixel);
         PictureSource source{Smooth(45, 30), bytesPerPixel};
@@ -1142,13 +1139,11 @@ TEST(JpegExportTest, RoundTripAgreesWithDjpeg) {
         ASSERT_EQ(plat::ExportJpegMemory(&memory, again.Callbacks(), 92), ImageCodecResult::kOk);
         EXPECT_EQ(memory, ReadFile(path));
 
-        if (haveDjpeg) {
-            Bytes pnm;
-            ASSERT_TRUE(RunTool("djpeg -pnm '" + path + "'", &pnm));
-            Picture expected;
-            ASSERT_TRUE(ParsePnm(pnm, &expected));
-            EXPECT_EQ(MaxDifference(picture, expected), 0);
-        }
+        Bytes pnm;
+        ASSERT_TRUE(RunTool("djpeg -pnm '" + path + "'", &pnm));
+        Picture expected;
+        ASSERT_TRUE(ParsePnm(pnm, &expected));
+        EXPECT_EQ(MaxDifference(picture, expected), 0);
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Shared by the tests that print to PDF files (the platform's printing and
-// the framework's print sessions): whether a poppler tool is installed, what
-// pdfinfo says about a file, and the first page rasterised by pdftoppm.
+// the framework's print sessions): what pdfinfo says about a file, and the
+// first page rasterised by pdftoppm. Every test program that includes it
+// sees no print service: the printers of the machine that runs the tests
+// neither change what they expect nor get their pages.
 //
 // Threads: any; each call runs its tool as a child process and waits for it.
 
@@ -16,10 +18,17 @@
 
 namespace printtest {
 
-// Whether the command `name` is on the path.
-inline bool HaveTool(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+// Points the print service's client at a server that cannot exist (a socket
+// below a file) and drops the variables that name a default printer, before
+// anything asks for printers: the PDF printer is then the only one and the
+// default, as on a machine without a print service.
+inline bool UseNoPrintService() {
+    ::setenv("CUPS_SERVER", "/dev/null/cups.sock", 1);
+    ::unsetenv("PRINTER");
+    ::unsetenv("LPDEST");
+    return true;
 }
+inline const bool gNoPrintService = UseNoPrintService();
 
 // What pdfinfo says about a file: its page count and the size of its first
 // page in points; pages -1 when it could not be read.

@@ -9,6 +9,7 @@
 #include "platform/Window.h"
 #include "platform/tests/DialogScriptTestSupport.h"
 #include "platform/tests/GuiTestSupport.h"
+#include "platform/tests/MachineNeeds.h"
 #include "platform/tests/PrintTestSupport.h"
 #include "platform/tests/ScopedEnvironment.h"
 
@@ -81,7 +82,7 @@ TEST(Printers, ThePdfPrinterIsListedLastAndIsTheDefaultOnABareMachine) {
     ScopedEnvironment env("PC_PDF_OUTPUT", output.c_str());
 
     const std::vector<PrinterInfo> printers = Printers();
-    ASSERT_FALSE(printers.empty());
+    ASSERT_EQ(printers.size(), 1u) << "the tests see no print service (PrintTestSupport.h)";
     const PrinterInfo& pdf = printers.back();
     EXPECT_TRUE(pdf.isPdf);
     EXPECT_EQ(pdf.names, (PrinterNames{kPdfDriverName, kPdfDeviceName, output}));
@@ -92,7 +93,6 @@ TEST(Printers, ThePdfPrinterIsListedLastAndIsTheDefaultOnABareMachine) {
     PrinterNames names;
     PrinterSettings settings;
     ASSERT_TRUE(DefaultPrinter(names, settings));
-    if (printers.size() > 1 && !pdf.isDefault) GTEST_SKIP() << "the print service has a default printer here";
     EXPECT_TRUE(pdf.isDefault);
     EXPECT_EQ(names, pdf.names);
     EXPECT_EQ(settings.deviceName, kPdfDeviceName);
@@ -156,7 +156,7 @@ PrinterSettings Settings(int16_t paper, bool landscape, int16_t dpi = 300) {
 }
 
 TEST(PrinterDocuments, SettingsGiveThePageThePdfHas) {
-    if (!printtest::HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    NEED_MACHINE(testsupport::MissingProgram("pdfinfo"));
     TempFolder folder;
     struct Case {
         const char* name;
@@ -222,7 +222,7 @@ TEST(PrinterDocuments, TheAbortProcedureStopsTheDocumentAtTheEndOfAPage) {
 }
 
 TEST(PrinterDocuments, LaterDocumentsWriteNewFilesAndEmptyOnesNone) {
-    if (!printtest::HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    NEED_MACHINE(testsupport::MissingProgram("pdfinfo"));
     TempFolder folder;
     const std::string path = folder.Path() + "job.pdf";
     auto document = CreatePrinterDocument(PrinterNames{kPdfDriverName, kPdfDeviceName, path}, Settings(kPaperA4, false));
