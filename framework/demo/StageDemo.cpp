@@ -9,7 +9,9 @@
 // The pictures and scripts come from the sample disc (Sample.mms, Sample.mmp,
 // Sample.mma): beside the program, or on the volume labelled as the
 // program's string 475 says. --disc names a folder that stands for that
-// volume (the build's <build>/disc). --still leaves the animation standing,
+// volume (the build's <build>/disc), absolute or relative to the current
+// folder; a folder that cannot serve (missing, not a folder, without the
+// disc's files) is named with the reason and the program ends. --still leaves the animation standing,
 // so nothing moves until the mouse does. --quit-after-ms ends the program
 // once the stage has run that long (unattended runs).
 // The exit status is 0 when the run ended without an error, 1 after an
@@ -23,6 +25,9 @@
 #include "framework/AFWindow.h"
 #include "framework/MMStageWindow.h"
 #include "framework/demo/StageDemoScene.h"
+#include "foundation/UUPath.h"
+#include "platform/File.h"
+#include "platform/Folders.h"
 #include "platform/Gui.h"
 #include "platform/Resources.h"
 #include "platform/Volumes.h"
@@ -66,6 +71,34 @@ bool ReadOptions(int argc, char** argv, DemoOptions& options) {
         }
     }
     return true;
+}
+
+// The --disc folder as an absolute path ending in '/' (a relative one is
+// taken from the current folder, as the shell means it), or "" after a
+// message that names the folder and why it cannot stand for the disc. The
+// engine finds the disc's volume only by an absolute path and would otherwise
+// fail later with no word of the folder.
+std::string UsableDiscFolder(const std::string& given) {
+    std::string folder = given;
+    if (folder.empty() || folder.front() != '/') folder = plat::CurrentFolder() + "/" + folder;
+    const auto unusable = [&folder](const std::string& why) {
+        std::fprintf(stderr, "stage-demo: the disc folder %s %s\n", folder.c_str(), why.c_str());
+        return std::string();
+    };
+    if (!plat::Exists(folder.c_str())) return unusable("does not exist");
+    if (!plat::IsDirectory(folder.c_str())) return unusable("is not a folder");
+    UUDirectory directory;
+    if (!directory.Set(folder.c_str())) return unusable("has a path too long for the engine");
+    for (const uint32_t list : {kMMScriptFileList, kMMPictureFileList, kMMSoundFileList, kMMBlobFileList}) {
+        UUPathName name;
+        for (uint32_t item = 0; MMFindListedFile(list, item, name); ++item) {
+            if (!UUFileExists(directory, name.Text())) {
+                return unusable(std::string("has no ") + name.Text() +
+                                " (the build writes the sample disc into <build>/disc/)");
+            }
+        }
+    }
+    return directory.Text();
 }
 
 class StageDemoApplication : public AFApplication {
@@ -149,6 +182,10 @@ private:
 int main(int argc, char** argv) {
     DemoOptions options;
     if (!ReadOptions(argc, argv, options)) return 2;
+    if (!options.fDisc.empty()) {
+        options.fDisc = UsableDiscFolder(options.fDisc);
+        if (options.fDisc.empty()) return 1;
+    }
     plat::GuiSession gui(argc, argv);
     AFSetCommandLine(argc, argv);
     ALAllocator allocator;
