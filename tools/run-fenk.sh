@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds everything and runs edition Fenk on the sample data disc,
+# Sets up, builds the program fenk and its sample data disc (nothing else:
+# no tests, fuzz targets or benchmarks) and runs edition Fenk on that disc,
 # whose files the build copies beside the program: the intro, the design
-# scene, the credits, the end.
+# scene, the credits, the end. CMAKE_BUILD_PARALLEL_LEVEL, when set, limits
+# the build's jobs (else one a processor).
 #
 # FIXME: the design scene is still a stand-in without a way out, so the run
 # goes on to the credits by itself after PC_CREDITS_AFTER_MS milliseconds
@@ -14,7 +16,7 @@ bash tools/install-deps.sh
 
 build=${BUILD_DIR:-build-run}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" --target fenk -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 export PC_CREDITS_AFTER_MS=${PC_CREDITS_AFTER_MS-8000}
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
