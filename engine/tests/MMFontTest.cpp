@@ -5,6 +5,7 @@
 #include "platform/DrawContext.h"
 #include "platform/Font.h"
 #include "platform/tests/GuiTestSupport.h"
+#include "platform/tests/MachineNeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ constexpr int32_t kHeight = 80;
 class PixelFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        NEED_MACHINE(testsupport::MissingTestFonts());
         fPixels.assign(static_cast<size_t>(kWidth * kHeight), 0xFFFFFFu);
         plat::PixelImage image;
         image.topRow = fPixels.data();

@@ -7,6 +7,7 @@
 #include "platform/DrawContext.h"
 #include "platform/Window.h"
 #include "platform/tests/GuiTestSupport.h"
+#include "platform/tests/MachineNeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -601,6 +602,7 @@ TEST_F(MMSurfaceText, DrawStyledTextPlacesTheBaselineAndReleasesTheFont) {
 
 // Real glyphs: placement is checked by ranges, not glyph pixels.
 TEST(MMSurfaceRealText, InkLiesWhereJustificationAndAnchorPutIt) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     MMSystemFont font("DejaVu Sans", 24, MMSystemFont::kWeightNormal, false, false);
     const UUBox box(0, 0, 300, 100);
     auto inkOf = [&](int32_t justification, int32_t anchor, UUBox& measured) {

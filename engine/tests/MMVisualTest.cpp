@@ -8,6 +8,7 @@
 #include "engine/MMSurface.h"
 #include "engine/tests/StageFixture.h"
 #include "platform/tests/GuiTestSupport.h"
+#include "platform/tests/MachineNeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -518,6 +519,7 @@ protected:
 } // namespace
 
 TEST_F(MMPointTextVisualTest, SetTextTakesALengthOrTheWholeText) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     MMPointTextVisual visual(UUPoint(10, 20), "hello", 0);
     EXPECT_STREQ(visual.Text(), "hello");
     struct Case {
@@ -547,6 +549,7 @@ TEST_F(MMPointTextVisualTest, SetTextTakesALengthOrTheWholeText) {
 }
 
 TEST_F(MMPointTextVisualTest, BoundsFollowTheFontOnceMeasurable) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     MMPointTextVisual visual(UUPoint(40, 60), "Hello", 0);
     visual.SetStyle(&fFont, kRed, 0, 1);
     EXPECT_EQ(visual.Attributes().fVerticalAnchor, 0);
@@ -587,6 +590,7 @@ TEST_F(MMPointTextVisualTest, BoundsFollowTheFontOnceMeasurable) {
 }
 
 TEST_F(MMPointTextVisualTest, DrawsItsTextInsideItsBounds) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     MMPointTextVisual visual(UUPoint(20, 50), "Hello", 0);
     MMTextAttributes attributes;
     attributes.fFont = &fFont;

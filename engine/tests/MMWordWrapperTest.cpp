@@ -62,7 +62,7 @@ private:
 class MMWordWrapperTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NEED_MACHINE(testsupport::MissingFontFamily("DejaVu Sans Mono", "fonts-dejavu-core"));
+        NEED_MACHINE(testsupport::MissingTestFonts());
         fSurface = MMMakeOffscreenSurface(32, UUBox(0, 0, 400, 300), MMPalette256());
         ASSERT_TRUE(fSurface.IsSet());
         fSurface->SetFont(&fFont);

@@ -4,6 +4,7 @@
 #include "platform/CodePage.h"
 #include "platform/DrawContext.h"
 #include "platform/tests/GuiTestSupport.h"
+#include "platform/tests/MachineNeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ StyleInfo Style(int16_t size, bool bold = false) {
 }
 
 TEST(TSMStyledText, Make) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     const StyleInfo style = Style(12);
     auto empty = TSMStyledText::Make(nullptr, nullptr, 128, 32, 0xFFFFFFFEu);
     ASSERT_NE(empty, nullptr);
@@ -45,6 +47,7 @@ TEST(TSMStyledText, Make) {
 }
 
 TEST(TSMStyledText, InsertKeepsRunsInOrder) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     const StyleInfo plain = Style(12);
     const StyleInfo bold = Style(12, true);
     auto text = TSMStyledText::Make(nullptr, nullptr, 4, 4, 1000);
@@ -71,6 +74,7 @@ TEST(TSMStyledText, InsertKeepsRunsInOrder) {
 }
 
 TEST(TSMStyledText, RefusedInsertionsChangeNothing) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     const StyleInfo plain = Style(12);
     auto text = TSMStyledText::Make("abc", &plain, 4, 2, 6);
     ASSERT_NE(text, nullptr);
@@ -98,6 +102,7 @@ TEST(TSMStyledText, RefusedInsertionsChangeNothing) {
 }
 
 TEST(TSMStyledText, DoubleByteCharactersCountOnce) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     ASSERT_TRUE(plat::SetActiveCodePage(plat::kCodePageJapanese));
     const StyleInfo plain = Style(12);
     auto text = TSMStyledText::Make(nullptr, nullptr, 128, 32, 0xFFFFFFFEu);
@@ -111,6 +116,7 @@ TEST(TSMStyledText, DoubleByteCharactersCountOnce) {
 }
 
 TEST(TSMStyleRunIterator, WalksTheRuns) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     const StyleInfo plain = Style(12);
     const StyleInfo bold = Style(12, true);
     auto text = TSMStyledText::Make("aaaa", &plain, 16, 8, 100);
@@ -140,6 +146,7 @@ TEST(TSMStyleRunIterator, WalksTheRuns) {
 }
 
 TEST(MeasureStyleRuns, SumsWidthsAndKeepsTheTallestFont) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     std::vector<uint32_t> pixels(64 * 64);
     plat::PixelImage image{pixels.data(), 64, 64, 64 * 4, 32};
     auto context = plat::DrawContext::ForPixels(image);

@@ -1,6 +1,7 @@
 #include "framework/EnumFont.h"
 
 #include "platform/TextCompare.h"
+#include "platform/tests/MachineNeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,7 @@ TEST(EnumFont, WithoutOutlineFontsTheListIsEmpty) {
 // The machine's own fonts: sorted by the locale, no name twice, and only the
 // outline families the platform reports (the exact list is the machine's).
 TEST(EnumFont, EnumerateFontsListsTheMachinesOutlineFamilies) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     UUList<EnumFont> list;
     const int32_t count = EnumerateFonts(list);
     EXPECT_EQ(count, list.Count());

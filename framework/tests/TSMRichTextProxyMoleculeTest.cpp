@@ -4,6 +4,7 @@
 #include "framework/AFEditRichTextControl.h"
 #include "framework/tests/RichTextProxyFixture.h"
 #include "platform/RichEdit.h"
+#include "platform/tests/MachineNeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,7 @@ protected:
 // effects, colours, and the alignment of each paragraph. Setting the whole
 // text once per run would leave only the last run.
 TEST_F(TSMRichTextProxyMoleculeTest, StyledTextRoundTripsThroughTheControl) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     const StyleInfo title = Style("DejaVu Sans", 16, true, false, false, MMColor::MMColorFromRGB(200, 0, 0), 1);
     const StyleInfo subtitle = Style("DejaVu Serif", 24, false, true, false, MMColor::MMColorFromRGB(0, 0, 180), 1);
     const StyleInfo second = Style("Liberation Mono", 13, false, false, true, MMColor::MMColorFromRGB(0, 128, 0), 2);
@@ -135,6 +137,7 @@ TEST_F(TSMRichTextProxyMoleculeTest, StyledTextRoundTripsThroughTheControl) {
 
 // A paragraph has one alignment in the control: that of its first run.
 TEST_F(TSMRichTextProxyMoleculeTest, AParagraphTakesTheAlignmentOfTheRunItStartsWith) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     StyleInfo boldRight = kBold;
     boldRight.fJustification = StyleInfo::kJustifyRight;
     StyleInfo plainRight = kPlain;
@@ -152,6 +155,7 @@ TEST_F(TSMRichTextProxyMoleculeTest, AParagraphTakesTheAlignmentOfTheRunItStarts
 }
 
 TEST_F(TSMRichTextProxyMoleculeTest, EachCharacterIsReadWithItsStyle) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     TSMRichTextProxyMolecule* proxy = MakeProxy();
     Step([&] {
         proxy->WriteStyledText(*Styled({{"A", kBold}, {"B", kPlain}}));
@@ -182,6 +186,7 @@ TEST_F(TSMRichTextProxyMoleculeTest, EachCharacterIsReadWithItsStyle) {
 }
 
 TEST_F(TSMRichTextProxyMoleculeTest, ADoubleByteCharacterIsOneCharacterOfOneStyle) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     ASSERT_TRUE(plat::SetActiveCodePage(932));
     TSMRichTextProxyMolecule* proxy = MakeProxy();
     Step([&] {
@@ -197,6 +202,7 @@ TEST_F(TSMRichTextProxyMoleculeTest, ADoubleByteCharacterIsOneCharacterOfOneStyl
 
 // A CR LF pair that two runs share is one break, however the runs cut it.
 TEST_F(TSMRichTextProxyMoleculeTest, ABreakSplitBetweenRunsStaysOneBreak) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     TSMRichTextProxyMolecule* proxy = MakeProxy();
     Step([&] {
         std::unique_ptr<TSMStyledText> original = Styled({{"ab\r", kBold}, {"\ncd", kPlain}});
@@ -259,6 +265,7 @@ TEST_F(TSMRichTextProxyMoleculeTest, LinesFollowTheControlsBreaksAndWrapping) {
 }
 
 TEST_F(TSMRichTextProxyMoleculeTest, ReadsTextAndLayoutMeasuredWithTheTextsFonts) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     UUOwned<WinMMOffscreenSurface> surface = MMMakeOffscreenSurface(32, UUBox(0, 0, 100, 100), MMPalette256{});
     ASSERT_TRUE(surface.IsSet());
     const StyleInfo centred = Style("DejaVu Sans", 20, false, false, false, MMColor::MMColorFromRGB(0, 0, 0), 1);
@@ -303,6 +310,7 @@ TEST_F(TSMRichTextProxyMoleculeTest, ReadsTextAndLayoutMeasuredWithTheTextsFonts
 }
 
 TEST(LineFixinsTest, ALineOfTwoFontsHasBothWidthsAndTheTallerHeight) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     UUOwned<WinMMOffscreenSurface> surface = MMMakeOffscreenSurface(32, UUBox(0, 0, 100, 100), MMPalette256{});
     ASSERT_TRUE(surface.IsSet());
     const StyleInfo small = Style("DejaVu Sans", 12, false, false, false, MMColor::MMColorFromRGB(0, 0, 0), 2);
@@ -344,6 +352,7 @@ TEST(LineFixinsTest, ALineOfTwoFontsHasBothWidthsAndTheTallerHeight) {
 }
 
 TEST_F(TSMRichTextProxyMoleculeTest, WithoutControlTheReadBacksAreEmpty) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     ASSERT_TRUE(AFEditRichTextControl::FreeLibrary());
     Step([&] {
         TSMRichTextProxyMolecule proxy(fScene, kEditBox, false);

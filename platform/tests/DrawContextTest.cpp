@@ -3,6 +3,7 @@
 #include "platform/Font.h"
 #include "platform/PrintDocument.h"
 #include "platform/tests/GuiTestSupport.h"
+#include "platform/tests/MachineNeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -379,6 +380,7 @@ TEST(DrawContext, XorOnEightBitPixelsCombinesIndexes) {
 }
 
 TEST(DrawContext, DrawingMakesOnlyThePaintedPixelsOpaque) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     Canvas canvas(80, 40, 32);
     canvas.FillRaw(0xFF000000u); // clear black
     auto dc = canvas.Context();
@@ -409,6 +411,7 @@ TEST(DrawContext, DrawingMakesOnlyThePaintedPixelsOpaque) {
 }
 
 TEST(DrawContext, EightBitPixelsMapBackThroughThePalette) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     Canvas canvas(40, 30, 8, true);
     const std::vector<PaletteEntry>& palette = canvas.Palette();
     auto dc = canvas.Context();
@@ -486,6 +489,7 @@ TEST(DrawContext, OriginMovesDrawingAndTheClipStaysOnTheDevice) {
 }
 
 TEST(DrawContext, ClipLimitsEveryKindOfDrawing) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     const Box clip{10, 10, 30, 30};
     auto inClip = [&](int32_t x, int32_t y) { return x >= 10 && x < 30 && y >= 10 && y < 30; };
     const std::vector<std::pair<const char*, std::function<void(DrawContext&)>>> drawings = {
@@ -597,6 +601,7 @@ TEST(DrawContext, PathsFillStrokeAndClip) {
 }
 
 TEST(DrawContext, SaveAndRestoreKeepTheWholeState) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     Canvas canvas(20, 20, 32);
     auto dc = canvas.Context();
     const Font font(DejaVu(12));
@@ -707,6 +712,7 @@ struct Ink {
 };
 
 TEST(DrawContext, TextLandsOnItsBaselineAndMovesThePosition) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     Canvas canvas(160, 80, 32);
     auto dc = canvas.Context();
     const Font font(DejaVu(20));
@@ -758,6 +764,7 @@ TEST(DrawContext, TextLandsOnItsBaselineAndMovesThePosition) {
 }
 
 TEST(DrawContext, UnderlineAndEscapement) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     // Underline: a row of ink below the baseline all along the text.
     FontDescription d = DejaVu(20);
     d.underline = true;
@@ -802,6 +809,7 @@ TEST(DrawContext, UnderlineAndEscapement) {
 }
 
 TEST(DrawContext, DrawsOnAnotherThreadThanTheOneThatMadeIt) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     Canvas canvas(60, 30, 32);
     auto dc = canvas.Context();
     const Font font(DejaVu(16));
@@ -937,6 +945,7 @@ size_t Count(const std::string& text, const std::string& word) {
 }
 
 TEST(PrintDocument, PdfPagesAreDrawnThroughContexts) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     const std::string path = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/draw-context-test.pdf";
     std::remove(path.c_str());
     PageSetup setup;

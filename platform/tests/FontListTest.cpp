@@ -1,5 +1,7 @@
 #include "platform/FontList.h"
 
+#include "platform/tests/MachineNeeds.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -35,6 +37,7 @@ const FontFamily* Find(const std::vector<FontFamily>& families, const std::strin
 // pitch tells fixed-pitch faces apart. (The machine's exact font list is not
 // known: only faces every test machine has are named.)
 TEST(FontList, ReportsEachFamilyPerCharacterSet) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     const std::vector<FontFamily> families = FontFamilies();
     ASSERT_FALSE(families.empty());
 

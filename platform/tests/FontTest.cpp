@@ -1,6 +1,7 @@
 #include "platform/Font.h"
 
 #include "platform/CodePage.h"
+#include "platform/tests/MachineNeeds.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -34,6 +35,7 @@ TEST(Font, WorksWithoutAGuiSession) {
 }
 
 TEST(Font, DataFacesResolveToInstalledFaces) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     // The metric-compatible faces the system's configuration names for them.
     const struct {
         const char* face;
@@ -57,6 +59,7 @@ TEST(Font, DataFacesResolveToInstalledFaces) {
 }
 
 TEST(Font, DescriptionIsNormalised) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     FontDescription d = DejaVu(0);
     d.weight = 5000;
     d.escapement = 3700;
@@ -69,6 +72,7 @@ TEST(Font, DescriptionIsNormalised) {
 }
 
 TEST(Font, MetricsOfDejaVuSansAt20PixelsAreInRange) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     const TextMetrics m = Font(DejaVu(20)).Metrics();
     EXPECT_GE(m.ascent, 17);
     EXPECT_LE(m.ascent, 20);
@@ -92,6 +96,7 @@ TEST(Font, MetricsOfDejaVuSansAt20PixelsAreInRange) {
 }
 
 TEST(Font, TextWidthIsTheSumOfTheCharacterWidths) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     const Font font(DejaVu());
     int32_t widths[256] = {};
     ASSERT_TRUE(font.CharWidths(0, 255, widths));
@@ -117,6 +122,7 @@ TEST(Font, TextWidthIsTheSumOfTheCharacterWidths) {
 }
 
 TEST(Font, AbcWidthsSumToTheAdvance) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     for (bool italic : {false, true}) {
         FontDescription d = DejaVu(40);
         d.italic = italic;
@@ -147,6 +153,7 @@ TEST(Font, AbcWidthsSumToTheAdvance) {
 }
 
 TEST(Font, OutlineOfOIsTwoContoursOfQuadraticCurves) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     const Font font(DejaVu(20));
     GlyphOutline outline;
     ASSERT_TRUE(font.Outline("O", outline));
@@ -188,6 +195,7 @@ TEST(Font, OutlineOfOIsTwoContoursOfQuadraticCurves) {
 }
 
 TEST(Font, DoubleByteCharactersMeasureAsOne) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
     ASSERT_TRUE(SetActiveCodePage(kCodePageJapanese));
     const Font font(DejaVu(20));
     // Hiragana A: one character of two bytes, from a face that has it.

@@ -1,13 +1,14 @@
 #pragma once
 // Shared by the tests that need something from the machine beyond what the
-// build makes: a program (poppler, ImageMagick, libjpeg's tools, Xvfb), a font
-// family the test names, or a font that covers a script. tools/install-deps.sh
-// installs every one of them. A test whose need is missing fails with a
-// message that says what is missing and which Debian package brings it,
-// instead of skipping quietly or passing by luck on a machine that happens
-// to have it:
+// build makes: a program (poppler, ImageMagick, libjpeg's tools, Xvfb), the
+// font families the tests name, or a font that covers a script.
+// tools/install-deps.sh installs every one of them. A test whose need is
+// missing fails with a message that says what is missing and which Debian
+// package brings it, instead of skipping quietly or passing by luck on a
+// machine that happens to have it:
 //
 //   NEED_MACHINE(testsupport::MissingProgram("pdfinfo"));
+//   NEED_MACHINE(testsupport::MissingTestFonts());
 //   NEED_MACHINE(testsupport::MissingFontFor(plat::kShiftJisCharSet, "Japanese", "fonts-ipafont-gothic"));
 //
 // Threads: the test's own thread. The font checks call plat::FontFamilies,
@@ -26,12 +27,14 @@
 
 namespace testsupport {
 
-// The programs the tests run and the Debian packages that bring them.
-struct ProgramPackage {
-    const char* program;
+// A program or font family and the Debian package that brings it.
+struct MachineNeed {
+    const char* name;
     const char* package;
 };
-inline constexpr ProgramPackage kTestPrograms[] = {
+
+// The programs the tests run.
+inline constexpr MachineNeed kTestPrograms[] = {
     {"pdfinfo", "poppler-utils"},  {"pdftoppm", "poppler-utils"},       {"convert", "imagemagick"},
     {"identify", "imagemagick"},   {"import", "imagemagick"},           {"cjpeg", "libjpeg-turbo-progs"},
     {"djpeg", "libjpeg-turbo-progs"}, {"jpegtran", "libjpeg-turbo-progs"}, {"xvfb-run", "xvfb"},
@@ -52,22 +55,36 @@ inline std::string MissingProgram(const char* name) {
         start = end + 1;
     }
     std::string message = std::string("this test needs the program ") + name;
-    for (const ProgramPackage& known : kTestPrograms) {
-        if (std::string(known.program) == name) {
+    for (const MachineNeed& known : kTestPrograms) {
+        if (std::string(known.name) == name) {
             return message + " (Debian package " + known.package + ", which tools/install-deps.sh installs)";
         }
     }
     return message + ", which tools/install-deps.sh does not install";
 }
 
-// Empty when the font family `face` is installed under that name, else what
-// is missing.
-inline std::string MissingFontFamily(const char* face, const char* package) {
-    for (const plat::FontFamily& family : plat::FontFamilies()) {
-        if (family.face == face) return {};
+// The font families the tests name and measure: the faces the test texts
+// use and the metric-compatible faces the font configuration gives for the
+// faces the programs' data names (Arial, Times New Roman, Courier New).
+inline constexpr MachineNeed kTestFontFamilies[] = {
+    {"DejaVu Sans", "fonts-dejavu-core"},      {"DejaVu Sans Mono", "fonts-dejavu-core"},
+    {"DejaVu Serif", "fonts-dejavu-core"},     {"Liberation Sans", "fonts-liberation2"},
+    {"Liberation Serif", "fonts-liberation2"}, {"Liberation Mono", "fonts-liberation2"},
+};
+
+// Empty when every family of kTestFontFamilies is installed, else the first
+// that is missing.
+inline std::string MissingTestFonts() {
+    const std::vector<plat::FontFamily> families = plat::FontFamilies();
+    for (const MachineNeed& need : kTestFontFamilies) {
+        bool found = false;
+        for (const plat::FontFamily& family : families) found = found || family.face == need.name;
+        if (!found) {
+            return std::string("this test needs the font family \"") + need.name + "\" (Debian package " +
+                   need.package + ", which tools/install-deps.sh installs)";
+        }
     }
-    return std::string("this test needs the font family \"") + face + "\" (Debian package " + package +
-           ", which tools/install-deps.sh installs)";
+    return {};
 }
 
 // Empty when an installed family covers the script of `charSet` (FontList.h),
