@@ -351,9 +351,8 @@ TEST_F(MMBlobFileTest, AFileThatDoesNotOpenGivesNoLoader) {
 // <build>/disc/ (beside the folder of this program).
 TEST_F(MMBlobFileTest, ServesTheBlobsOfTheSampleDisc) {
     const std::string folder = plat::ProgramFolder() + "../disc/";
-    if (!fs::exists(folder + "Sample.mmb")) {
-        GTEST_SKIP() << "the sample disc is not built";
-    }
+    ASSERT_TRUE(fs::exists(folder + "Sample.mmb"))
+        << "the sample disc is not built: build the target disc (cmake --build <build> --target disc)";
     UUDirectory disc;
     ASSERT_TRUE(disc.Set(folder.c_str()));
     MMBlobLoader* loader = MMBlobLoader::Open(disc, "Sample.mmb", true);

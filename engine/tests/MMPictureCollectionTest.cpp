@@ -989,9 +989,8 @@ TEST_F(MMPictureCollectionTest, HandlesOfALoadersPicturesKeepThemInUse) {
 // data/pictures/ into <build>/disc/ (beside the folder of this program).
 TEST_F(MMPictureCollectionTest, LoadsThePicturesOfTheSampleDisc) {
     const std::string folder = plat::ProgramFolder() + "../disc/";
-    if (!fs::exists(folder + "Sample.mmp")) {
-        GTEST_SKIP() << "the sample disc is not built";
-    }
+    ASSERT_TRUE(fs::exists(folder + "Sample.mmp"))
+        << "the sample disc is not built: build the target disc (cmake --build <build> --target disc)";
     UUDirectory disc;
     ASSERT_TRUE(disc.Set(folder.c_str()));
     MMPictureLoader* loader = MMPictureLoader::Open(disc, "Sample.mmp", true);

@@ -547,9 +547,8 @@ TEST_F(MMScriptFileTest, ConvertedTextsThatChangeLengthKeepTheirOffsets) {
 // into <build>/disc/ (beside the folder of this program).
 TEST_F(MMScriptFileTest, LoadsTheTablesOfTheSampleDisc) {
     const std::string folder = plat::ProgramFolder() + "../disc/";
-    if (!fs::exists(folder + "Sample.mms")) {
-        GTEST_SKIP() << "the sample disc is not built";
-    }
+    ASSERT_TRUE(fs::exists(folder + "Sample.mms"))
+        << "the sample disc is not built: build the target disc (cmake --build <build> --target disc)";
     UUDirectory disc;
     ASSERT_TRUE(disc.Set(folder.c_str()));
     MMScriptLoader* loader = MMScriptLoader::Open(disc, "Sample.mms");
