@@ -44,6 +44,8 @@ unmount_root() {
   fi
 }
 trap unmount_root EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
 
 if ! command -v mmdebstrap >/dev/null; then
   apt-get update -qq
@@ -60,6 +62,12 @@ if [ ${#sources[@]} -eq 0 ]; then
   echo "clean-root-check: this machine has no apt sources in /etc/apt to copy" >&2
   exit 1
 fi
+# And the proxies this machine's apt goes through, if any: the root's apt
+# keeps them (mmdebstrap writes them into its apt configuration).
+apt_options=()
+while IFS= read -r line; do
+  apt_options+=("--aptopt=$line")
+done < <(apt-config dump | grep -Ei '^Acquire::[a-z]+::Proxy(::[^ ]+)? ' || true)
 
 head=$(git -C "$repo" rev-parse HEAD)
 if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
@@ -74,7 +82,7 @@ mkdir -p "$root" "$debs" "$compiler_cache"
 
 start=$(date +%s)
 echo "clean-root-check: making a Debian 12 root in $root" >&2
-mmdebstrap --variant=minbase --mode=root --quiet \
+mmdebstrap --variant=minbase --mode=root --quiet "${apt_options[@]}" \
   --skip=download/empty --skip=essential/unlink \
   --setup-hook='mkdir -p "$1"/var/cache/apt/archives' \
   --setup-hook="sync-in $debs /var/cache/apt/archives/" \
@@ -107,6 +115,11 @@ chroot "$root" /usr/bin/env -i "${environment[@]}" /bin/bash -c "cd $inside && b
 
 minutes=$(( ($(date +%s) - start + 59) / 60 ))
 grep -E '^[0-9]+% tests passed|tests failed out of|\*\*\*(Failed|Skipped|Timeout|Exception)|Not Run' "$log" >&2 || true
+# Every test must run: one skipped for something the root lacks fails the check.
+if [ "$status" -eq 0 ] && grep -qE '\*\*\*Skipped|Not Run' "$log"; then
+  echo "clean-root-check: tests were skipped or not run" >&2
+  status=1
+fi
 if [ "$status" -eq 0 ]; then
   echo "clean-root-check: passed in about $minutes minutes ($head)" >&2
 else
