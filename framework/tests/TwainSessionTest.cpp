@@ -17,6 +17,7 @@
 #include "platform/Scanner.h"
 #include "platform/Window.h"
 #include "platform/tests/GuiTestSupport.h"
+#include "platform/tests/MachineNeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,9 @@ bool ScanImage(const char* device, int& width, int& height, std::string& pixels)
 ::testing::AssertionResult PhotoShowsTheDevicesPicture(const MMPhotoImage& photo, const char* device) {
     int width = 0, height = 0;
     std::string pixels;
-    if (!ScanImage(device, width, height, pixels)) return ::testing::AssertionFailure() << "scanimage";
+    if (!ScanImage(device, width, height, pixels)) {
+        return ::testing::AssertionFailure() << "scanimage failed; " << testsupport::MissingProgram("scanimage");
+    }
     if (!photo.HasImage()) return ::testing::AssertionFailure() << "no image";
     const UUBox bounds = photo.Bounds();
     if (bounds.Width() != width || bounds.Height() != height) {

@@ -35,10 +35,10 @@ struct MachineNeed {
 
 // The programs the tests run.
 inline constexpr MachineNeed kTestPrograms[] = {
-    {"pdfinfo", "poppler-utils"},  {"pdftoppm", "poppler-utils"},       {"convert", "imagemagick"},
-    {"identify", "imagemagick"},   {"import", "imagemagick"},           {"cjpeg", "libjpeg-turbo-progs"},
-    {"djpeg", "libjpeg-turbo-progs"}, {"jpegtran", "libjpeg-turbo-progs"}, {"xvfb-run", "xvfb"},
-    {"Xvfb", "xvfb"},              {"xauth", "xauth"},
+    {"pdfinfo", "poppler-utils"},   {"pdftoppm", "poppler-utils"},    {"convert", "imagemagick"},
+    {"identify", "imagemagick"},    {"import", "imagemagick"},        {"cjpeg", "libjpeg-turbo-progs"},
+    {"djpeg", "libjpeg-turbo-progs"}, {"jpegtran", "libjpeg-turbo-progs"}, {"scanimage", "sane-utils"},
+    {"xvfb-run", "xvfb"},           {"Xvfb", "xvfb"},                 {"xauth", "xauth"},
 };
 
 // Empty when the program `name` is on the path, else what is missing (with
