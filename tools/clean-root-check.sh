@@ -12,7 +12,7 @@
 #   cache/debs/  the downloaded .deb packages, kept between runs;
 #   cache/ccache the compiler cache of the build inside, kept between runs;
 #   run.log      the output of the last run.
-# A first run downloads about 1 GB of packages and builds everything from
+# A first run downloads about 300 MB of packages and builds everything from
 # scratch; later runs take their packages from the cache and need no network
 # for them. CMAKE_BUILD_PARALLEL_LEVEL, when set, limits the build's jobs.
 # Uncommitted changes are not part of the check (it takes HEAD).
@@ -36,6 +36,21 @@ debs=$work/cache/debs
 compiler_cache=$work/cache/ccache
 log=$work/run.log
 inside=/root/papercraft
+
+# The work folder's root/ is deleted on every run: only a folder this script
+# made (it leaves a mark in it), or a new or empty one, is taken.
+case $work in
+  *[[:space:]]*)
+    echo "clean-root-check: the work folder's path must hold no white space: $work" >&2
+    exit 1 ;;
+esac
+mark=$work/.clean-root-check
+if [ -e "$work" ] && [ ! -e "$mark" ] && [ -n "$(ls -A "$work" 2>/dev/null)" ]; then
+  echo "clean-root-check: $work is not empty and was not made by this script; name another work folder" >&2
+  exit 1
+fi
+mkdir -p "$work"
+touch "$mark"
 
 # Everything mounted under the root, deepest first.
 unmount_root() {
