@@ -10,24 +10,6 @@
 
 int UUCharByteCount(uint8_t byte) { return plat::IsLeadByte(byte) ? 2 : 1; }
 
-// --- Styles ------------------------------------------------------------------------------
-
-FontInfo::FontInfo() { fFace[0] = '\0'; }
-
-void FontInfo::SetFace(const char* face) { UUCopyString(face, fFace, kFaceCapacity); }
-
-bool operator==(const FontInfo& a, const FontInfo& b) {
-    return std::strcmp(a.fFace, b.fFace) == 0 && a.fSize == b.fSize && a.fBold == b.fBold &&
-           a.fItalic == b.fItalic && a.fUnderline == b.fUnderline;
-}
-
-StyleInfo::StyleInfo() : fColour(MMColor::MMColorFromRGB(0, 0, 0)) {}
-
-bool operator==(const StyleInfo& a, const StyleInfo& b) {
-    return static_cast<const FontInfo&>(a) == static_cast<const FontInfo&>(b) && a.fColour == b.fColour &&
-           a.fJustification == b.fJustification;
-}
-
 // --- Styled text ---------------------------------------------------------------------------
 
 std::unique_ptr<TSMStyledText> TSMStyledText::Make(const char* text, const StyleInfo* style, uint32_t capacity,
@@ -119,7 +101,7 @@ bool TSMStyledText::Insert(int32_t charIndex, const char* text, const StyleInfo&
     fRuns.insert(fRuns.begin() + static_cast<std::ptrdiff_t>(at), run);
     std::vector<Run> joined;
     for (const Run& r : fRuns) {
-        if (!joined.empty() && joined.back().fStyle == r.fStyle)
+        if (!joined.empty() && joined.back().fStyle.Equals(r.fStyle))
             joined.back().fLength += r.fLength;
         else
             joined.push_back(r);
@@ -154,8 +136,7 @@ void TSMStyleRunIterator::SeekTo(int32_t byteIndex) {
 const char* TSMStyleRunIterator::CurrentChar() const { return IsValid() ? fText->Text() + fCursor : nullptr; }
 
 const StyleInfo& TSMStyleRunIterator::CurrentStyle() const {
-    static const StyleInfo sDefault;
-    return IsValid() ? fText->Runs()[static_cast<size_t>(fRun)].fStyle : sDefault;
+    return IsValid() ? fText->Runs()[static_cast<size_t>(fRun)].fStyle : DefaultStyleInfo();
 }
 
 int32_t TSMStyleRunIterator::BytesToRunEnd() const {

@@ -1,7 +1,7 @@
 #pragma once
 // Services of the project model that the engine and the application
-// framework call: the double-byte character size (UUCharByteCount), text
-// styles (FontInfo, StyleInfo), styled text with its run iterator and
+// framework call: the double-byte character size (UUCharByteCount), styled
+// text (its styles are FontInfo.h's StyleInfo) with its run iterator and
 // measurement (TSMStyledText, TSMStyleRunIterator, MeasureStyleRuns), the
 // calendars' locale data (CalendarLocaleData), paper definitions and the
 // content catalog (PaperDefinition, ContentCatalog) and the plain fields of
@@ -15,6 +15,7 @@
 // Ownership: each object owns its buffers; a run iterator does not own the
 // styled text it walks, which must outlive it.
 
+#include "engine/FontInfo.h"
 #include "engine/MMColor.h"
 #include "engine/UUBox.h"
 
@@ -31,36 +32,6 @@ class MMSurface;
 
 // 2 when byte is a lead byte of the system's double-byte code page, else 1.
 int UUCharByteCount(uint8_t byte);
-
-// --- Styles ------------------------------------------------------------------------------
-
-struct FontInfo {
-    static constexpr int32_t kFaceCapacity = 256;
-    static constexpr int16_t kDefaultSize = 12;
-
-    FontInfo();
-    // Copies face (terminated, cut to the capacity at a whole character).
-    void SetFace(const char* face);
-    friend bool operator==(const FontInfo& a, const FontInfo& b);
-
-    char fFace[kFaceCapacity];
-    int16_t fSize = kDefaultSize; // pixels of the drawing surface
-    uint8_t fBold = 0;
-    uint8_t fItalic = 0;
-    uint8_t fUnderline = 0;
-};
-
-struct StyleInfo : FontInfo {
-    static constexpr int32_t kJustifyLeft = 0;
-    static constexpr int32_t kJustifyCentre = 1;
-    static constexpr int32_t kJustifyRight = 2;
-
-    StyleInfo();
-    friend bool operator==(const StyleInfo& a, const StyleInfo& b);
-
-    MMColor fColour;
-    int32_t fJustification = kJustifyLeft;
-};
 
 // --- Styled text ---------------------------------------------------------------------------
 

@@ -25,7 +25,6 @@
 #include <functional>
 #include <memory>
 
-class AssetClassInfoBase;
 class AssetMolecule;
 class AssetVisual;
 class ContentCatalog;
@@ -104,6 +103,34 @@ struct AssetFields {
     int32_t fLayer = 0;
 };
 
+// What an asset needs to know of its class: its kind, its location mode and
+// the file number of the pack that registered it.
+struct AssetClassFacts {
+    int32_t fKind = kAssetKindNone;
+    int32_t fLocationMode = 0;
+    int32_t fPackNumber = 0;
+};
+
+// Finds asset classes by key for the assets: the content catalog's classes
+// through CatalogAssetClasses, or a test's own.
+class AssetClassDirectory {
+public:
+    virtual ~AssetClassDirectory() = default;
+    // False, leaving facts unchanged, when no class has the key.
+    virtual bool FindClass(int32_t classKey, AssetClassFacts& facts) const = 0;
+};
+
+// The classes of a content catalog (ContentCatalog::FindAssetClass). Keeps
+// a reference to the catalog, which must outlive it.
+class CatalogAssetClasses : public AssetClassDirectory {
+public:
+    explicit CatalogAssetClasses(const ContentCatalog& catalog) : fCatalog(catalog) {}
+    bool FindClass(int32_t classKey, AssetClassFacts& facts) const override;
+
+private:
+    const ContentCatalog& fCatalog;
+};
+
 // The rows of one asset of a ready-made design, as BuildAssetsFromRows hands
 // them to a kind: Row(0) is the asset's first row (the class key); the
 // kind's own rows start at Row(7). Every row of the asset's span lies inside
@@ -111,7 +138,7 @@ struct AssetFields {
 struct AssetRows {
     const MMScriptTable& fTable;
     int32_t fFirstRow;
-    const ContentCatalog& fCatalog;
+    const AssetClassDirectory& fClasses;
     // The ready-made's text entries by number; may be empty (no texts).
     const std::function<const char*(int32_t number)>& fTexts;
 
@@ -171,6 +198,9 @@ public:
     static std::unique_ptr<Asset> BuildAssetsFromRows(ProjectPane& pane, const MMScriptTable& rows,
                                                       int32_t* rowCursor, const ContentCatalog& catalog,
                                                       const std::function<const char*(int32_t)>& texts);
+    static std::unique_ptr<Asset> BuildAssetsFromRows(ProjectPane& pane, const MMScriptTable& rows,
+                                                      int32_t* rowCursor, const AssetClassDirectory& classes,
+                                                      const std::function<const char*(int32_t)>& texts);
     // The rows one asset of the kind takes in a ready-made design; 0 for a
     // kind without a row layout.
     static int32_t RowCountOfKind(int32_t kind);
@@ -209,12 +239,9 @@ public:
     AssetVisual* Visual() const { return fVisual; }
     void SetMolecule(AssetMolecule* molecule) { fMolecule = molecule; }
     void SetVisual(AssetVisual* visual) { fVisual = visual; }
-    // The asset's class in the pane's catalog; null when none has the key.
-    const AssetClassInfoBase* ClassInfo() const;
-
-    // A rotation normalised into 0..359 (negative values gain multiples of
-    // 360, values of 360 or more lose them).
-    static int32_t NormalizeRotation(int32_t degrees);
+    // The facts of the asset's class in the pane's classes; false when none
+    // has the key.
+    bool FindClassFacts(AssetClassFacts& facts) const;
 
 protected:
     // Takes item and document from the pane, depth 1, no molecule or visual,

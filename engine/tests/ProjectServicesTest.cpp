@@ -62,7 +62,7 @@ TEST(TSMStyledText, InsertKeepsRunsInOrder) {
         EXPECT_EQ(text->Runs()[i].fStart, expected[i][0]) << i;
         EXPECT_EQ(text->Runs()[i].fLength, expected[i][1]) << i;
     }
-    EXPECT_EQ(text->Runs()[1].fStyle, bold);
+    EXPECT_TRUE(text->Runs()[1].fStyle.Equals(bold));
 
     EXPECT_TRUE(text->Insert(0, "<", bold));
     EXPECT_STREQ(text->Text(), "<abXYcde");
@@ -121,11 +121,11 @@ TEST(TSMStyleRunIterator, WalksTheRuns) {
     EXPECT_EQ(runs.CurrentChar(), text->Text());
     runs.SeekTo(1);
     EXPECT_EQ(runs.BytesToRunEnd(), 3);
-    EXPECT_EQ(runs.CurrentStyle(), plain);
+    EXPECT_TRUE(runs.CurrentStyle().Equals(plain));
     EXPECT_TRUE(runs.NextRun());
     EXPECT_EQ(*runs.CurrentChar(), 'B');
     EXPECT_EQ(runs.BytesToRunEnd(), 2);
-    EXPECT_EQ(runs.CurrentStyle(), bold);
+    EXPECT_TRUE(runs.CurrentStyle().Equals(bold));
     EXPECT_FALSE(runs.NextRun());
     EXPECT_EQ(runs.CurrentChar(), nullptr);
 

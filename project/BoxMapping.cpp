@@ -1,0 +1,148 @@
+#include "project/BoxMapping.h"
+
+#include <algorithm>
+
+namespace {
+
+using Wide = __int128;
+
+// a x b / c, truncating toward zero; 0 when c is 0. Never overflows: the
+// factors are at most 34 bits wide.
+int64_t MulDivTrunc(int64_t a, int64_t b, int64_t c) {
+    if (c == 0) return 0;
+    return static_cast<int64_t>(static_cast<Wide>(a) * b / c);
+}
+
+int32_t Sat(int64_t value) { return UUDefaultGeometryTraits::Saturate(value); }
+
+int64_t WidthOf(const UUBox& b) { return int64_t{b.fRight} - b.fLeft; }
+int64_t HeightOf(const UUBox& b) { return int64_t{b.fBottom} - b.fTop; }
+
+UUBox Ordered(const UUPoint& a, const UUPoint& b) {
+    return UUBox(std::min(a.fX, b.fX), std::min(a.fY, b.fY), std::max(a.fX, b.fX), std::max(a.fY, b.fY));
+}
+
+// The centre with halves truncated toward zero, computed wide.
+int64_t CentreOf(int32_t low, int32_t high) { return low + (int64_t{high} - low) / 2; }
+
+} // namespace
+
+int32_t NormalizeRotation(int32_t degrees) {
+    const int64_t a = degrees;
+    if (a < 0) return static_cast<int32_t>(a + 360 * ((359 - a) / 360));
+    return static_cast<int32_t>(a % 360);
+}
+
+BoxMapping::BoxMapping() : BoxMapping(UUBox::UUBoxBaseZero(), UUBox::UUBoxBaseZero()) {}
+
+BoxMapping::BoxMapping(const UUBox& source, const UUBox& destination, int32_t rotation, bool horizFlip,
+                       bool vertFlip)
+    : fSource(source), fDestination(destination), fRotation(NormalizeRotation(rotation)) {
+    if (horizFlip) std::swap(fSource.fLeft, fSource.fRight);
+    if (vertFlip) std::swap(fSource.fTop, fSource.fBottom);
+    fSourceAnchor = fSource.TopLeft();
+    switch (QuarterTurn()) {
+    case 90: fDestinationAnchor = fDestination.TopRight(); break;
+    case 180: fDestinationAnchor = fDestination.BottomRight(); break;
+    case 270: fDestinationAnchor = fDestination.BottomLeft(); break;
+    default: fDestinationAnchor = fDestination.TopLeft(); break;
+    }
+}
+
+int32_t BoxMapping::QuarterTurn() const {
+    if (fRotation == 0 || fRotation == 180) return fRotation;
+    return fRotation > 180 ? 270 : 90;
+}
+
+UUPoint BoxMapping::Turn(int64_t dx, int64_t dy) const {
+    const int64_t sw = WidthOf(fSource), sh = HeightOf(fSource);
+    const int64_t dw = WidthOf(fDestination), dh = HeightOf(fDestination);
+    switch (QuarterTurn()) {
+    case 90: return UUPoint(Sat(MulDivTrunc(-dy, dw, sh)), Sat(MulDivTrunc(dx, dh, sw)));
+    case 180: return UUPoint(Sat(MulDivTrunc(-dx, dw, sw)), Sat(MulDivTrunc(-dy, dh, sh)));
+    case 270: return UUPoint(Sat(MulDivTrunc(dy, dw, sh)), Sat(MulDivTrunc(-dx, dh, sw)));
+    default: return UUPoint(Sat(MulDivTrunc(dx, dw, sw)), Sat(MulDivTrunc(dy, dh, sh)));
+    }
+}
+
+UUPoint BoxMapping::TurnBack(int64_t dx, int64_t dy) const {
+    const int64_t sw = WidthOf(fSource), sh = HeightOf(fSource);
+    const int64_t dw = WidthOf(fDestination), dh = HeightOf(fDestination);
+    switch (QuarterTurn()) {
+    case 90: return UUPoint(Sat(MulDivTrunc(dy, sw, dh)), Sat(MulDivTrunc(-dx, sh, dw)));
+    case 180: return UUPoint(Sat(MulDivTrunc(-dx, sw, dw)), Sat(MulDivTrunc(-dy, sh, dh)));
+    case 270: return UUPoint(Sat(MulDivTrunc(-dy, sw, dh)), Sat(MulDivTrunc(dx, sh, dw)));
+    default: return UUPoint(Sat(MulDivTrunc(dx, sw, dw)), Sat(MulDivTrunc(dy, sh, dh)));
+    }
+}
+
+UUPoint BoxMapping::MapPoint(const UUPoint& point) const {
+    const UUPoint turned =
+        Turn(int64_t{point.fX} - fSourceAnchor.fX, int64_t{point.fY} - fSourceAnchor.fY);
+    return UUPoint(Sat(int64_t{turned.fX} + fDestinationAnchor.fX), Sat(int64_t{turned.fY} + fDestinationAnchor.fY));
+}
+
+void BoxMapping::MapPoint(const UUPoint* in, UUPoint* out, int32_t n) const {
+    for (int32_t i = 0; i < n; ++i) out[i] = MapPoint(in[i]);
+}
+
+UUDelta BoxMapping::MapDelta(const UUDelta& delta) const {
+    const UUPoint turned = Turn(delta.fDx, delta.fDy);
+    return UUDelta(turned.fX, turned.fY);
+}
+
+void BoxMapping::MapDelta(UUDelta* deltas, int32_t n) const {
+    for (int32_t i = 0; i < n; ++i) deltas[i] = MapDelta(deltas[i]);
+}
+
+UUBox BoxMapping::MapBox(const UUBox& box) const { return Ordered(MapPoint(box.TopLeft()), MapPoint(box.BottomRight())); }
+
+void BoxMapping::MapBox(const UUBox* in, UUBox* out, int32_t n) const {
+    for (int32_t i = 0; i < n; ++i) out[i] = MapBox(in[i]);
+}
+
+UUPoint BoxMapping::UnmapPoint(const UUPoint& point) const {
+    const UUPoint turned =
+        TurnBack(int64_t{point.fX} - fDestinationAnchor.fX, int64_t{point.fY} - fDestinationAnchor.fY);
+    return UUPoint(Sat(int64_t{turned.fX} + fSourceAnchor.fX), Sat(int64_t{turned.fY} + fSourceAnchor.fY));
+}
+
+UUBox BoxMapping::UnmapBox(const UUBox& box) const {
+    return Ordered(UnmapPoint(box.TopLeft()), UnmapPoint(box.BottomRight()));
+}
+
+void BoxMapping::UnmapBox(const UUBox* in, UUBox* out, int32_t n) const {
+    for (int32_t i = 0; i < n; ++i) out[i] = UnmapBox(in[i]);
+}
+
+// --- Fitting to proportions ------------------------------------------------------------
+
+namespace {
+
+// lengthenShort: lengthen the short side instead of shortening the long one.
+void FitAbout(UUBox& box, const UUDelta& size, bool lengthenShort) {
+    const int64_t w = size.fDx, h = size.fDy;
+    if (w <= 0 || h <= 0) return;
+    const int64_t bw = WidthOf(box), bh = HeightOf(box);
+    const double a = static_cast<double>(w) * static_cast<double>(bh);
+    const double b = static_cast<double>(h) * static_cast<double>(bw);
+    if (a == b) return;
+    const bool changeHeight = (a > b) != lengthenShort;
+    if (changeHeight) {
+        const int64_t nh = static_cast<int64_t>(static_cast<double>(h) * static_cast<double>(bw) / static_cast<double>(w));
+        const int64_t top = CentreOf(box.fTop, box.fBottom) - nh / 2;
+        box.fTop = Sat(top);
+        box.fBottom = Sat(top + nh);
+    } else {
+        const int64_t nw = static_cast<int64_t>(static_cast<double>(w) * static_cast<double>(bh) / static_cast<double>(h));
+        const int64_t left = CentreOf(box.fLeft, box.fRight) - nw / 2;
+        box.fLeft = Sat(left);
+        box.fRight = Sat(left + nw);
+    }
+}
+
+} // namespace
+
+void FitBoxToAspect(UUBox& box, const UUDelta& size) { FitAbout(box, size, false); }
+
+void FitBoxToAspectPhoto(UUBox& box, const UUDelta& size) { FitAbout(box, size, true); }
