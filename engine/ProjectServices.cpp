@@ -182,22 +182,6 @@ void MeasureStyleRuns(plat::DrawContext& context, const TSMStyledText& text, con
     }
 }
 
-// --- Papers and the catalog ----------------------------------------------------------------------
-
-const char* PaperDefinition::PagePrompt(int16_t sheetIndex) const {
-    const int64_t sheets = static_cast<int64_t>(fPagesAcross) * fPagesDown;
-    if (sheetIndex < 0 || sheetIndex >= sheets) return nullptr;
-    const size_t index = static_cast<size_t>(sheetIndex);
-    if (index >= fSheetPrompts.size() || fSheetPrompts[index].empty()) return nullptr;
-    return fSheetPrompts[index].c_str();
-}
-
-const PaperDefinition* ContentCatalog::FindPaper(int32_t paperID) const {
-    for (const PaperDefinition& paper : fPapers)
-        if (paper.fPaperID == paperID) return &paper;
-    return nullptr;
-}
-
 // --- The project ------------------------------------------------------------------------------
 
 void ProjectDocument::PrintSheet(int16_t, MMSurface&, const UUBox&, const UUBox&, int32_t, int32_t) {}

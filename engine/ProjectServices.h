@@ -3,10 +3,10 @@
 // framework call: the double-byte character size (UUCharByteCount), styled
 // text (its styles are FontInfo.h's StyleInfo) with its run iterator and
 // measurement (TSMStyledText, TSMStyleRunIterator, MeasureStyleRuns), the
-// calendars' locale data (CalendarLocaleData), paper definitions and the
-// content catalog (PaperDefinition, ContentCatalog) and the plain fields of
-// the current project (ProjectDocument), and the vector-art drawer
-// (AIDrawer).
+// calendars' locale data (CalendarLocaleData), the plain fields of the
+// current project (ProjectDocument), and the vector-art drawer (AIDrawer).
+// The content catalog and its papers are the project layer's; the framework
+// reaches them through framework/ContentCatalogServices.h.
 //
 // These are the least forms the callers rely on; the project model layer
 // replaces them with its own.
@@ -115,31 +115,6 @@ class CalendarLocaleData {
 public:
     CalendarLocaleData() = default;
     ~CalendarLocaleData() = default;
-};
-
-// --- Papers and the catalog ----------------------------------------------------------------------
-
-class PaperDefinition {
-public:
-    int32_t fPaperID = 0;
-    int32_t fPagesAcross = 1;
-    int32_t fPagesDown = 1;
-    int32_t fWindowsPaperCode = 0; // a printer paper code
-    int32_t fOrientation = 0;      // 2 landscape, anything else portrait
-    // One entry per sheet; an empty text names no prompt.
-    std::vector<std::string> fSheetPrompts;
-
-    // The prompt to act on before the sheet prints; null when the index is
-    // out of range or the sheet has none.
-    const char* PagePrompt(int16_t sheetIndex) const;
-};
-
-class ContentCatalog {
-public:
-    std::vector<PaperDefinition> fPapers;
-
-    // The first paper definition with the id; null when none has it.
-    const PaperDefinition* FindPaper(int32_t paperID) const;
 };
 
 // --- The project ------------------------------------------------------------------------------

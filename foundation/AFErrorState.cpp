@@ -58,6 +58,7 @@ constexpr const char* kCodeNames[kAFErrorCodeCount] = {
     "MME_SCRIPT_FILE_BAD_WRITE",
     "MME_SCRIPT_FILE_BAD_SEEK",
     "MME_SCRIPT_FILE_WRONG_LANGUAGE",
+    "MME_RESOURCE_FILE_NUMBER_IN_USE",
 };
 
 // Entries of one list are numbered 0 to 999.

@@ -512,7 +512,7 @@ VantorStage* Application::Stage() const {
     return window ? dynamic_cast<VantorStage*>(window->Stage()) : nullptr;
 }
 
-::ContentCatalog* Application::ContentCatalog() const {
+ContentCatalogServices* Application::ContentCatalog() const {
     VantorStage* stage = Stage();
     ::DesignScene* design = stage ? stage->DesignScene() : nullptr;
     return design ? design->Catalog() : nullptr;

@@ -67,7 +67,7 @@
 #include <vector>
 
 class CalendarLocaleData;
-class ContentCatalog;
+class ContentCatalogServices;
 class ProjectDocument;
 class ToolPalettePositions;
 class TwainSession;
@@ -200,7 +200,7 @@ public:
     const UUPathName& ProjectPath() const { return fProjectPath; }
     // The design scene's catalog and current project; null without a stage
     // or a design scene.
-    ::ContentCatalog* ContentCatalog() const;
+    ContentCatalogServices* ContentCatalog() const;
     ProjectDocument* CurrentProject() const;
     // The design scene's save (false without one).
     bool SaveProject();

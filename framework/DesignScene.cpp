@@ -4,6 +4,7 @@
 #include "foundation/ALAllocator.h"
 #include "framework/AFApplication.h"
 #include "framework/Application.h"
+#include "framework/ContentCatalogServices.h"
 
 #include <utility>
 
@@ -31,7 +32,8 @@ void ToolTipManager::HideToolTip() {}
 // --- DesignScene ----------------------------------------------------------------------------
 
 DesignScene::DesignScene(MMStage* stage) : VantorBaseScene(stage) {
-    fCatalog.Set(NewObject<ContentCatalog>());
+    const ContentCatalogMaker maker = CurrentContentCatalogMaker();
+    fCatalog.Set(maker ? maker() : NewObject<ContentCatalogServices>());
     fToolTips.Set(NewObject<ToolTipManager>());
 }
 

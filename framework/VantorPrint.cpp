@@ -4,6 +4,7 @@
 #include "engine/ProjectServices.h"
 #include "framework/AFApplication.h"
 #include "framework/AFWindow.h"
+#include "framework/ContentCatalogServices.h"
 #include "framework/Application.h"
 #include "platform/DrawContext.h"
 #include "platform/PrintDocument.h"
@@ -272,10 +273,9 @@ int16_t VantorPrintSession::Copies() { return fPrintConfiguration ? To16(fPrintC
 
 const char* VantorPrintSession::SheetPrompt(int32_t sheet) const {
     Application* application = TheEditionApplication();
-    const ::ContentCatalog* catalog = application ? application->ContentCatalog() : nullptr;
+    const ContentCatalogServices* catalog = application ? application->ContentCatalog() : nullptr;
     if (!catalog || !fProject) return nullptr;
-    const PaperDefinition* paper = catalog->FindPaper(fProject->fPaperID);
-    return paper ? paper->PagePrompt(To16(sheet)) : nullptr;
+    return catalog->PagePrompt(fProject->fPaperID, sheet);
 }
 
 int32_t VantorPrintSession::PrintDocument(const char* documentName) {

@@ -173,31 +173,6 @@ TEST(MeasureStyleRuns, SumsWidthsAndKeepsTheTallestFont) {
     EXPECT_EQ(extent[0], -1) << "nothing written without a descent output";
 }
 
-TEST(PaperDefinition, PagePrompt) {
-    PaperDefinition paper;
-    paper.fPagesAcross = 2;
-    paper.fPagesDown = 1;
-    paper.fSheetPrompts = {"", "Turn the paper over"};
-    EXPECT_EQ(paper.PagePrompt(0), nullptr) << "no prompt named";
-    ASSERT_NE(paper.PagePrompt(1), nullptr);
-    EXPECT_STREQ(paper.PagePrompt(1), "Turn the paper over");
-    EXPECT_EQ(paper.PagePrompt(2), nullptr);
-    EXPECT_EQ(paper.PagePrompt(-1), nullptr);
-    paper.fPagesAcross = 1;
-    EXPECT_EQ(paper.PagePrompt(1), nullptr) << "past pages across x pages down";
-}
-
-TEST(ContentCatalog, FindPaper) {
-    ContentCatalog catalog;
-    catalog.fPapers.resize(3);
-    catalog.fPapers[0].fPaperID = 5;
-    catalog.fPapers[1].fPaperID = 9;
-    catalog.fPapers[2].fPaperID = 9;
-    EXPECT_EQ(catalog.FindPaper(9), &catalog.fPapers[1]);
-    EXPECT_EQ(catalog.FindPaper(5), &catalog.fPapers[0]);
-    EXPECT_EQ(catalog.FindPaper(7), nullptr);
-}
-
 TEST(AIDrawer, KeepsTheFillModeOfTheContext) {
     std::vector<uint32_t> pixels(16 * 16);
     plat::PixelImage image{pixels.data(), 16, 16, 16 * 4, 32};

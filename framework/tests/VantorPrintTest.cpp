@@ -12,6 +12,7 @@
 #include "foundation/AFErrorState.h"
 #include "framework/AFWindow.h"
 #include "framework/Application.h"
+#include "framework/ContentCatalogServices.h"
 #include "framework/VantorStage.h"
 #include "framework/tests/FrameworkTestSupport.h"
 #include "platform/Folders.h"
@@ -628,22 +629,27 @@ TEST_F(ApplicationPrintTest, ExtremeNudgesAndPageSizesStillPlaceTheSheet) {
     }
 }
 
-// The whole road with the design scene's catalog: a paper definition whose
-// second sheet asks to turn the paper over.
+// A catalog whose paper 42 asks to turn the paper over before its second
+// sheet cell.
+class PromptCatalog : public ContentCatalogServices {
+public:
+    const char* PagePrompt(int32_t paperID, int32_t cellIndex) const override {
+        return paperID == 42 && cellIndex == 1 ? "Turn the paper over." : nullptr;
+    }
+    static ContentCatalogServices* Make() { return new PromptCatalog(); }
+};
+
+// The whole road with the design scene's catalog, made by the maker the
+// program sets.
 class PromptTest : public ApplicationPrintTest {
 protected:
     void SetUp() override {
         // The stage needs no sound device.
         setenv("PC_SOUND_OUTPUT", "none", 1);
+        SetContentCatalogMaker(&PromptCatalog::Make);
         fApplication = std::make_unique<Application>(frameworktest::TestAllocator(), &fNames);
         ASSERT_TRUE(fApplication->CreateMainWindow());
-        ::ContentCatalog* catalog = fApplication->ContentCatalog();
-        ASSERT_NE(catalog, nullptr);
-        PaperDefinition paper;
-        paper.fPaperID = 42;
-        paper.fPagesAcross = 2;
-        paper.fSheetPrompts = {"", "Turn the paper over."};
-        catalog->fPapers.push_back(paper);
+        ASSERT_NE(dynamic_cast<PromptCatalog*>(fApplication->ContentCatalog()), nullptr);
         fProject.fPaperID = 42;
         plat::AddTestPrinter(Printer({kLetter}));
     }
@@ -659,6 +665,7 @@ protected:
         }
         testsupport::Drain();
         fApplication.reset();
+        SetContentCatalogMaker(nullptr);
         unsetenv("PC_SOUND_OUTPUT");
     }
 
