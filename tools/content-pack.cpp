@@ -11,7 +11,7 @@
 //
 // The output folder receives:
 //   <pack>.manifest, tables/*.table   for script-pack (the pack's .mms)
-//   <strings>.txt                     the string file (numbered texts)
+//   <strings file>                    the string file (numbered texts)
 //   pictures.manifest                 for picture-pack (the pack's .mmp),
 //                                     naming art/<picture>.ppm and its mask
 //   render.list                       what tools/content-art.sh draws into
@@ -904,7 +904,9 @@ void ContentPack::Write() const {
         }
         strings += "\"\n";
     }
-    WriteFile(fOutput / (fStrings + ".txt"), strings);
+    // The record names the file with its ".txt"; the engine's text table
+    // takes the name without it.
+    WriteFile(fOutput / fs::path(fStrings).replace_extension(".txt"), strings);
 
     std::string pictures = "# Written by content-pack: the pictures of " + fPictureFile + ".\nfile-number " +
                            std::to_string(fFileNumber) + "\n";
