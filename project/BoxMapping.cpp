@@ -1,6 +1,7 @@
 #include "project/BoxMapping.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -8,12 +9,18 @@ using Wide = __int128;
 
 // a x b / c, truncating toward zero; 0 when c is 0. Never overflows: the
 // factors are at most 34 bits wide.
-int64_t MulDivTrunc(int64_t a, int64_t b, int64_t c) {
+Wide MulDivTrunc(int64_t a, int64_t b, int64_t c) {
     if (c == 0) return 0;
-    return static_cast<int64_t>(static_cast<Wide>(a) * b / c);
+    return static_cast<Wide>(a) * b / c;
 }
 
 int32_t Sat(int64_t value) { return UUDefaultGeometryTraits::Saturate(value); }
+
+int32_t SatWide(Wide value) {
+    if (value < INT32_MIN) return INT32_MIN;
+    if (value > INT32_MAX) return INT32_MAX;
+    return static_cast<int32_t>(value);
+}
 
 int64_t WidthOf(const UUBox& b) { return int64_t{b.fRight} - b.fLeft; }
 int64_t HeightOf(const UUBox& b) { return int64_t{b.fBottom} - b.fTop; }
@@ -54,32 +61,31 @@ int32_t BoxMapping::QuarterTurn() const {
     return fRotation > 180 ? 270 : 90;
 }
 
-UUPoint BoxMapping::Turn(int64_t dx, int64_t dy) const {
+BoxMapping::WidePoint BoxMapping::Turn(int64_t dx, int64_t dy) const {
     const int64_t sw = WidthOf(fSource), sh = HeightOf(fSource);
     const int64_t dw = WidthOf(fDestination), dh = HeightOf(fDestination);
     switch (QuarterTurn()) {
-    case 90: return UUPoint(Sat(MulDivTrunc(-dy, dw, sh)), Sat(MulDivTrunc(dx, dh, sw)));
-    case 180: return UUPoint(Sat(MulDivTrunc(-dx, dw, sw)), Sat(MulDivTrunc(-dy, dh, sh)));
-    case 270: return UUPoint(Sat(MulDivTrunc(dy, dw, sh)), Sat(MulDivTrunc(-dx, dh, sw)));
-    default: return UUPoint(Sat(MulDivTrunc(dx, dw, sw)), Sat(MulDivTrunc(dy, dh, sh)));
+    case 90: return {MulDivTrunc(-dy, dw, sh), MulDivTrunc(dx, dh, sw)};
+    case 180: return {MulDivTrunc(-dx, dw, sw), MulDivTrunc(-dy, dh, sh)};
+    case 270: return {MulDivTrunc(dy, dw, sh), MulDivTrunc(-dx, dh, sw)};
+    default: return {MulDivTrunc(dx, dw, sw), MulDivTrunc(dy, dh, sh)};
     }
 }
 
-UUPoint BoxMapping::TurnBack(int64_t dx, int64_t dy) const {
+BoxMapping::WidePoint BoxMapping::TurnBack(int64_t dx, int64_t dy) const {
     const int64_t sw = WidthOf(fSource), sh = HeightOf(fSource);
     const int64_t dw = WidthOf(fDestination), dh = HeightOf(fDestination);
     switch (QuarterTurn()) {
-    case 90: return UUPoint(Sat(MulDivTrunc(dy, sw, dh)), Sat(MulDivTrunc(-dx, sh, dw)));
-    case 180: return UUPoint(Sat(MulDivTrunc(-dx, sw, dw)), Sat(MulDivTrunc(-dy, sh, dh)));
-    case 270: return UUPoint(Sat(MulDivTrunc(-dy, sw, dh)), Sat(MulDivTrunc(dx, sh, dw)));
-    default: return UUPoint(Sat(MulDivTrunc(dx, sw, dw)), Sat(MulDivTrunc(dy, sh, dh)));
+    case 90: return {MulDivTrunc(dy, sw, dh), MulDivTrunc(-dx, sh, dw)};
+    case 180: return {MulDivTrunc(-dx, sw, dw), MulDivTrunc(-dy, sh, dh)};
+    case 270: return {MulDivTrunc(-dy, sw, dh), MulDivTrunc(dx, sh, dw)};
+    default: return {MulDivTrunc(dx, sw, dw), MulDivTrunc(dy, sh, dh)};
     }
 }
 
 UUPoint BoxMapping::MapPoint(const UUPoint& point) const {
-    const UUPoint turned =
-        Turn(int64_t{point.fX} - fSourceAnchor.fX, int64_t{point.fY} - fSourceAnchor.fY);
-    return UUPoint(Sat(int64_t{turned.fX} + fDestinationAnchor.fX), Sat(int64_t{turned.fY} + fDestinationAnchor.fY));
+    const WidePoint turned = Turn(int64_t{point.fX} - fSourceAnchor.fX, int64_t{point.fY} - fSourceAnchor.fY);
+    return UUPoint(SatWide(turned.fX + fDestinationAnchor.fX), SatWide(turned.fY + fDestinationAnchor.fY));
 }
 
 void BoxMapping::MapPoint(const UUPoint* in, UUPoint* out, int32_t n) const {
@@ -87,8 +93,8 @@ void BoxMapping::MapPoint(const UUPoint* in, UUPoint* out, int32_t n) const {
 }
 
 UUDelta BoxMapping::MapDelta(const UUDelta& delta) const {
-    const UUPoint turned = Turn(delta.fDx, delta.fDy);
-    return UUDelta(turned.fX, turned.fY);
+    const WidePoint turned = Turn(delta.fDx, delta.fDy);
+    return UUDelta(SatWide(turned.fX), SatWide(turned.fY));
 }
 
 void BoxMapping::MapDelta(UUDelta* deltas, int32_t n) const {
@@ -102,9 +108,9 @@ void BoxMapping::MapBox(const UUBox* in, UUBox* out, int32_t n) const {
 }
 
 UUPoint BoxMapping::UnmapPoint(const UUPoint& point) const {
-    const UUPoint turned =
+    const WidePoint turned =
         TurnBack(int64_t{point.fX} - fDestinationAnchor.fX, int64_t{point.fY} - fDestinationAnchor.fY);
-    return UUPoint(Sat(int64_t{turned.fX} + fSourceAnchor.fX), Sat(int64_t{turned.fY} + fSourceAnchor.fY));
+    return UUPoint(SatWide(turned.fX + fSourceAnchor.fX), SatWide(turned.fY + fSourceAnchor.fY));
 }
 
 UUBox BoxMapping::UnmapBox(const UUBox& box) const {

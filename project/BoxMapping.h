@@ -70,9 +70,15 @@ public:
 private:
     // 0, 90, 180 or 270: the turn the rotation acts as.
     int32_t QuarterTurn() const;
+    // A point of wide coordinates: a turned and scaled delta before the
+    // anchor is added and the result saturated.
+    struct WidePoint {
+        __int128 fX;
+        __int128 fY;
+    };
     // The turn and scale of a delta (dx, dy), forward or back.
-    UUPoint Turn(int64_t dx, int64_t dy) const;
-    UUPoint TurnBack(int64_t dx, int64_t dy) const;
+    WidePoint Turn(int64_t dx, int64_t dy) const;
+    WidePoint TurnBack(int64_t dx, int64_t dy) const;
 
     UUBox fSource;
     UUBox fDestination;
