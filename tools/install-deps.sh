@@ -10,6 +10,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev liblzo2-dev
   poppler-utils imagemagick libjpeg-turbo-progs
+  librsvg2-bin sox libsox-fmt-base sound-theme-freedesktop
 )
 
 missing=()
