@@ -263,8 +263,8 @@ TEST_F(ContentPackTest, PapersHoldTheirFaceLayoutsPromptsAndItemPictures) {
         }
         papers[LongOf(record, 1)] = &record;
     }
-    ASSERT_EQ(papers.size(), 3u);
-    ASSERT_TRUE(papers.count(0) && papers.count(1) && papers.count(2));
+    ASSERT_EQ(papers.size(), 4u);
+    ASSERT_TRUE(papers.count(0) && papers.count(1) && papers.count(2) && papers.count(3));
 
     // The folded card: one face layout of four placements, one of them (at
     // least) upside down, two zoom levels.
@@ -289,11 +289,15 @@ TEST_F(ContentPackTest, PapersHoldTheirFaceLayoutsPromptsAndItemPictures) {
     EXPECT_EQ(prompts[0], 0);
     EXPECT_TRUE(IsText(prompts[1]));
 
-    // The calendar: twelve face layouts with as many item pictures.
-    const MMScriptTable& calendar = *papers[2];
-    EXPECT_EQ(LongsOf(calendar, 4), std::vector<int32_t>{23});
-    EXPECT_EQ(RefsOf(calendar, 13).size(), 12u);
-    EXPECT_EQ(LongsOf(calendar, 14).size(), 12u);
+    // The calendars (letter for region 0, A4 for region 1): twelve face
+    // layouts with as many item pictures.
+    for (const int32_t id : {2, 3}) {
+        const MMScriptTable& calendar = *papers[id];
+        EXPECT_EQ(LongOf(calendar, 2), id - 2);
+        EXPECT_EQ(LongsOf(calendar, 4), std::vector<int32_t>{23});
+        EXPECT_EQ(RefsOf(calendar, 13).size(), 12u);
+        EXPECT_EQ(LongsOf(calendar, 14).size(), 12u);
+    }
 }
 
 // Asset classes of every kind with their preview, blob and bitmap tables;
