@@ -500,19 +500,24 @@ Shape ParsePathData(const std::string& data, int line) {
             break;
         }
         case 'L': {
+            Figure& into = figure();
             const double x = scanner.Number("a line");
             current = at(x, scanner.Number("a line"));
-            figure().fSegments.push_back({false, {}, {}, current});
+            into.fSegments.push_back({false, {}, {}, current});
             break;
         }
-        case 'H':
+        case 'H': {
+            Figure& into = figure();
             current = Pt{(relative ? current.fX : 0) + scanner.Number("a line"), current.fY};
-            figure().fSegments.push_back({false, {}, {}, current});
+            into.fSegments.push_back({false, {}, {}, current});
             break;
-        case 'V':
+        }
+        case 'V': {
+            Figure& into = figure();
             current = Pt{current.fX, (relative ? current.fY : 0) + scanner.Number("a line")};
-            figure().fSegments.push_back({false, {}, {}, current});
+            into.fSegments.push_back({false, {}, {}, current});
             break;
+        }
         case 'C': {
             std::array<double, 6> v{};
             for (double& n : v) n = scanner.Number("a curve");
@@ -1083,8 +1088,13 @@ void WriteDrawing(const std::vector<Item>& items, ClipArtWriter& writer) {
     if (!(bounds.fLeft > -kLimit && bounds.fTop > -kLimit && bounds.fRight < kLimit && bounds.fBottom < kLimit)) {
         throw Refusal("the picture reaches too far outside its box");
     }
-    writer.ArtBox({static_cast<int32_t>(std::floor(bounds.fLeft)), static_cast<int32_t>(std::floor(bounds.fTop)),
-                   static_cast<int32_t>(std::ceil(bounds.fRight)), static_cast<int32_t>(std::ceil(bounds.fBottom))});
+    // Rounded outwards, but not for the last bits of a rotation's sine and
+    // cosine.
+    constexpr double kSlack = 1e-6;
+    writer.ArtBox({static_cast<int32_t>(std::floor(bounds.fLeft + kSlack)),
+                   static_cast<int32_t>(std::floor(bounds.fTop + kSlack)),
+                   static_cast<int32_t>(std::ceil(bounds.fRight - kSlack)),
+                   static_cast<int32_t>(std::ceil(bounds.fBottom - kSlack))});
     for (size_t k = 0; k < colours.size(); ++k) {
         writer.ColorLayer(colours[k], static_cast<int32_t>(k + 1), colours[k]);
     }

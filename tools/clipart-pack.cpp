@@ -154,11 +154,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     packtool::SetToolName("clipart-pack");
+    std::error_code error;
+    const fs::path output = fs::absolute(argv[3], error);
+    if (error) {
+        Fail(std::string(argv[3]) + ": " + error.message());
+        return 1;
+    }
+    // A failed run leaves no file, not even the one of an earlier run, so a
+    // build never goes on with stale art.
+    fs::remove(output, error);
     std::vector<Piece> pieces;
     uint16_t fileNumber = 0;
     if (!ReadList(argv[1], pieces, fileNumber)) return 1;
-    std::error_code error;
-    const fs::path output = fs::absolute(argv[3], error);
-    if (error) return Fail(std::string(argv[3]) + ": " + error.message()) ? 0 : 1;
     return Pack(pieces, fileNumber, argv[2], output) ? 0 : 1;
 }
