@@ -30,9 +30,13 @@ art=$1
 sounds=$2
 work=$3
 
-for tool in rsvg-convert convert sox; do
-  command -v "$tool" >/dev/null || { echo "program-art: $tool is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
+# Debian's ImageMagick by its own name, so that no other convert on the
+# path stands in for it.
+magick=$(command -v convert-im6.q16 || command -v convert || true)
+for tool in rsvg-convert "$magick" sox; do
+  command -v "$tool" >/dev/null || { echo "program-art: ${tool:-convert} is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
 done
+convert() { "$magick" "$@"; }
 [ -d "$art" ] || { echo "program-art: no art set in $art (tools/install-deps.sh installs it)" >&2; exit 1; }
 [ -d "$sounds" ] || { echo "program-art: no sound set in $sounds (tools/install-deps.sh installs it)" >&2; exit 1; }
 
