@@ -186,7 +186,7 @@ d=$work/design
 # The background: a paper-craft table top, the work area in the middle left
 # free for the pages, craft tools along the left side.
 convert -size 800x600 gradient:'#fff4d6'-'#ffd9a8' \
-  -fill '#ffffffc0' -stroke '#e0a060' -strokewidth 3 -draw "roundrectangle 236 96 790 510 18 18" \
+  -fill '#ffffffc0' -stroke '#e0a060' -strokewidth 3 -draw "roundrectangle 236 96 764 496 18 18" \
   -stroke none -fill '#f7b267' -draw "rectangle 0 0 800 86" \
   -fill '#f4845f' -draw "rectangle 0 86 800 92" \
   "$(svg artist-palette 84)" -geometry +70+140 -compose over -composite \
