@@ -5,12 +5,14 @@ namespace {
 // The tag is the int16 at byte 0 of every row; values start at byte 2.
 constexpr int32_t kTagColumn = 0;
 constexpr int32_t kValueColumn = 2;
+// The narrowest row of a record: a tag and an int32.
+constexpr int32_t kMinimumRowWidth = 6;
 
 } // namespace
 
 CatalogRecord::CatalogRecord(int32_t id) : fTable(id) {}
 
-bool CatalogRecord::IsLoaded() const { return fTable.RowCount() > 0 && fTable.RowWidth() >= kValueColumn; }
+bool CatalogRecord::IsLoaded() const { return fTable.RowCount() > 0 && fTable.RowWidth() >= kMinimumRowWidth; }
 
 int16_t CatalogRecord::TagAt(int32_t row) const {
     if (row < 0 || row >= fTable.RowCount()) return 0;

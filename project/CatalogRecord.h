@@ -26,7 +26,8 @@ public:
     // -1, gives a record without rows.
     explicit CatalogRecord(int32_t id);
 
-    // The entry loaded, has at least one row and a row holds a tag.
+    // The entry loaded and has at least one row, each holding a tag and an
+    // int32 (narrower rows are no catalog record).
     bool IsLoaded() const;
     int32_t ID() const { return fTable.ID(); }
     int32_t RowCount() const { return fTable.RowCount(); }
