@@ -7,6 +7,7 @@
 #include "platform/DrawContext.h"
 #include "platform/Window.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -309,6 +310,23 @@ UUBox MMSurface::MeasureText(const char* text, int32_t x, int32_t y, const MMTex
                     UUDefaultGeometryTraits::Saturate(int64_t{baseline} + FontDescent()));
     ReleaseFont();
     return box;
+}
+
+UUBox MMSurface::TextInkBox(const char* text, int32_t length) const {
+    if (text == nullptr) return UUBox::UUBoxBaseZero();
+    const int32_t n = length > 0 ? length : static_cast<int32_t>(std::strlen(text));
+    int64_t left = 0;
+    int64_t right = 0;
+    for (int32_t offset = 0; offset < n;) {
+        const int32_t bytes = UUCharByteCount(static_cast<uint8_t>(text[offset])) == 2 && offset + 1 < n ? 2 : 1;
+        const int64_t before = offset == 0 ? 0 : TextWidth(text, offset);
+        const int64_t through = TextWidth(text, offset + bytes);
+        left = std::min(left, before - LeftOverhang(text + offset));
+        right = std::max(right, through + RightOverhang(text + offset));
+        offset += bytes;
+    }
+    return UUBox(UUDefaultGeometryTraits::Saturate(left), UUDefaultGeometryTraits::Saturate(-int64_t{FontAscent()}),
+                 UUDefaultGeometryTraits::Saturate(right), FontDescent());
 }
 
 // --- Drawing surface ----------------------------------------------------------------------------
