@@ -259,6 +259,11 @@ std::unique_ptr<Asset> Asset::BuildAssetsFromRows(ProjectPane& pane, const MMScr
         fields.fHorizFlip = rows.UShortAt(r + 5, kRowValue) != 0;
         fields.fVertFlip = rows.UShortAt(r + 6, kRowValue) != 0;
     }
+    // A text needs a text number (row 7) and a style table (row 8); without
+    // either its rows make no asset.
+    if (kind == kAssetKindText &&
+        (rows.LongAt(r + 7, kRowValue) == 0 || rows.ResourceIDAt(r + 8, kRowValue) == -1))
+        return nullptr;
     const AssetKindMakers* makers = AssetFactory::Find(kind);
     if (makers == nullptr || !makers->fFromRows) return nullptr;
     static const std::function<const char*(int32_t)> sNoTexts;

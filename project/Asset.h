@@ -192,7 +192,8 @@ public:
                                             const UUChunkReader* parent = nullptr);
     // Builds one asset from the rows of a ready-made design starting at
     // *rowCursor and moves the cursor past its rows. Null, still moving the
-    // cursor, for rows that make no asset. Rows whose class is unknown, whose
+    // cursor, for rows that make no asset (a bitmap, a kind without a maker,
+    // a text without a text number or a style table). Rows whose class is unknown, whose
     // kind has no row layout, or which the table cuts short stop the walk:
     // the cursor moves to the table's row count. The cursor always moves.
     static std::unique_ptr<Asset> BuildAssetsFromRows(ProjectPane& pane, const MMScriptTable& rows,

@@ -334,13 +334,15 @@ TEST_F(AssetTest, BuildAssetsFromRowsWalksEachKindsRows) {
     CommonRows(rows, 60, UUBox(0, 0, 1, 1), 0, 0, 0, false, false);                          // 8-14: bitmap
     CommonRows(rows, 30, UUBox(0, 0, 1, 1), 0, 0, 0, false, false).Long(8, 1);                // 15-22: photo, unregistered
     CommonRows(rows, 20, UUBox(1, 2, 3, 4), 0, kRotatable, 90, true, false).Long(8, 5).Long(9, 1).Long(10, 3); // 23-32
-    CommonRows(rows, 99, UUBox(0, 0, 1, 1), 0, 0, 0, false, false).Long(8, 1);                // 33: unknown class
+    CommonRows(rows, 20, UUBox(1, 2, 3, 4), 0, 0, 0, false, false).Long(8, 0).Long(9, 1).Long(10, 3); // text 0
+    CommonRows(rows, 20, UUBox(1, 2, 3, 4), 0, 0, 0, false, false).Long(8, 5).Long(9, 0).Long(10, 3); // no style
+    CommonRows(rows, 99, UUBox(0, 0, 1, 1), 0, 0, 0, false, false).Long(8, 1);                // 53: unknown class
     CommonRows(rows, 10, UUBox(0, 0, 1, 1), 0, 0, 0, false, false).Long(8, 1);
     Rows cut(10);
     CommonRows(cut, 10, UUBox(0, 0, 1, 1), 0, 0, 0, false, false); // 7 of the 8 rows
     OpenTables({rows.Done(), cut.Done()});
     const MMScriptTable table(TableID(0));
-    ASSERT_EQ(table.RowCount(), 49);
+    ASSERT_EQ(table.RowCount(), 69);
 
     int32_t cursor = 0;
     const std::function<const char*(int32_t)> texts;
@@ -365,22 +367,26 @@ TEST_F(AssetTest, BuildAssetsFromRowsWalksEachKindsRows) {
     EXPECT_EQ(text->Rotation(), 0);
     EXPECT_FALSE(text->HorizFlip());
     EXPECT_EQ(Asset::BuildAssetsFromRows(fPane, table, &cursor, fClasses, texts), nullptr);
-    EXPECT_EQ(cursor, 49) << "an unknown class stops the walk";
+    EXPECT_EQ(cursor, 43) << "text number 0: no asset, still 10 rows";
     EXPECT_EQ(Asset::BuildAssetsFromRows(fPane, table, &cursor, fClasses, texts), nullptr);
-    EXPECT_EQ(cursor, 49);
+    EXPECT_EQ(cursor, 53) << "no style table: no asset, still 10 rows";
+    EXPECT_EQ(Asset::BuildAssetsFromRows(fPane, table, &cursor, fClasses, texts), nullptr);
+    EXPECT_EQ(cursor, 69) << "an unknown class stops the walk";
+    EXPECT_EQ(Asset::BuildAssetsFromRows(fPane, table, &cursor, fClasses, texts), nullptr);
+    EXPECT_EQ(cursor, 69);
 
     // A design cut inside an asset's rows gives no asset and ends the walk;
     // a cursor outside the table too.
-    for (int32_t start : {48, -1, 1000}) {
+    for (int32_t start : {68, -1, 1000}) {
         cursor = start;
         EXPECT_EQ(Asset::BuildAssetsFromRows(fPane, table, &cursor, fClasses, texts), nullptr) << start;
-        EXPECT_EQ(cursor, 49) << start;
+        EXPECT_EQ(cursor, 69) << start;
     }
     const MMScriptTable cutTable(TableID(1));
     cursor = 0;
     EXPECT_EQ(Asset::BuildAssetsFromRows(fPane, cutTable, &cursor, fClasses, texts), nullptr);
     EXPECT_EQ(cursor, 7);
-    cursor = 41; // the last asset's full 8 rows
+    cursor = 61; // the last asset's full 8 rows
     EXPECT_NE(Asset::BuildAssetsFromRows(fPane, table, &cursor, fClasses, texts), nullptr);
 }
 
