@@ -7,8 +7,8 @@
 // pictures, clip art, face layouts and ready-made asset rows must all lie
 // within the pack's files.
 
-#include "engine/MMBlobFile.h"
 #include "engine/MMBitmap.h"
+#include "engine/MMBlobFile.h"
 #include "engine/MMPictureLoader.h"
 #include "engine/MMPictureResourceFile.h"
 #include "engine/MMScriptFile.h"
@@ -19,13 +19,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -419,6 +424,116 @@ TEST_F(ContentPackTest, EveryPictureUnpacks) {
         fPictures->ReleaseData(i);
     }
     EXPECT_TRUE(AFErrorState::NoErrorPending());
+}
+
+// --- The writer on sources of its own --------------------------------------
+
+class ContentPackTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/content-pack-tool-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        fRoot = pattern;
+        std::ofstream(fRoot + "/clipart.list")
+            << "# id name source\n0x00400000 Star star.svg\n0x00400001 Moon moon.svg\n";
+    }
+    void TearDown() override { fs::remove_all(fRoot); }
+
+    // Runs content-pack on the source; its exit status, its messages in
+    // fMessages.
+    int Run(const std::string& source) {
+        std::ofstream(fRoot + "/Test.content") << source;
+        const std::string command = std::string(PC_CONTENT_PACK) + " " + fRoot + "/Test.content " + fRoot +
+                                    "/out /art 2>" + fRoot + "/messages";
+        const int status = std::system(command.c_str());
+        fMessages = Read("messages");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(fRoot + "/" + name);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::string fRoot;
+    std::string fMessages;
+};
+
+const char kPackHead[] = "pack\n"
+                         "  file-number 64\n"
+                         "  name \"Test\"\n"
+                         "  strings Test.txt\n"
+                         "  pictures Test.mmp\n"
+                         "  clipart clipart.list\n";
+
+// The tables as script-pack reads them: entry 0 the index with the record
+// kinds, the part-file record, texts numbered once each, references as entry
+// index + 1, clip art by its blob id, pictures by the pack's number.
+TEST_F(ContentPackTool, WritesRecordsTextsAndReferences) {
+    ASSERT_EQ(Run(std::string(kPackHead) +
+                  "picture dot 8 8 none plain\n"
+                  "  art Moon 0 0 8 8\n"
+                  "text-sizes s 1 2 3 4 5 6 7 8\n"
+                  "asset-class\n"
+                  "  kind 0\n"
+                  "  key 9\n"
+                  "  preview dot \"Test\"\n"
+                  "  blob 1 Moon\n"
+                  "category\n"
+                  "  name \"Test\"\n"
+                  "  id 3\n"
+                  "paper\n"
+                  "  face\n"
+                  "    place 0 0 100 50 inner 5 5 -5 -5 turn 180 zoom 0 eFitToWindowX2 sizes s s\n"),
+              0)
+        << fMessages;
+    const std::string manifest = Read("out/Test.manifest");
+    EXPECT_NE(manifest.find("file-number 64\ntable index tables/0.table\ntable files tables/1.table\n"),
+              std::string::npos)
+        << manifest;
+    // index: name text 1, the part files (entry 1), the class (entry 3), the
+    // category (entry 6), the paper (entry 7).
+    EXPECT_EQ(Read("out/tables/0.table"), "format record 10\nrow 1 long:1\nrow 0 2\nrow 5 4\nrow 7 7\nrow 3 8\n");
+    EXPECT_EQ(Read("out/tables/1.table"), "format record 10\nrow 0 \"Test.txt\"\nrow 2 \"Test.mmp\"\n");
+    EXPECT_EQ(Read("out/tables/2.table"), "format sizes 16\nrow 1 2 3 4 5 6 7 8\n");
+    EXPECT_EQ(Read("out/tables/3.table"), "format record 10\nrow 0 long:0\nrow 1 long:9\nrow 3 5\nrow 7 6\n");
+    EXPECT_EQ(Read("out/tables/4.table"),
+              "format preview 28\nrow long:4194304 0 0 0 0 0 0 0 0 0 0 long:1\n"); // picture 0 of file 64
+    EXPECT_EQ(Read("out/tables/5.table"), "format blobs 8\nrow long:1 long:4194305\n");
+    EXPECT_EQ(Read("out/tables/6.table"), "format record 10\nrow 0 long:1\nrow 3 long:3\n");
+    EXPECT_EQ(Read("out/tables/8.table"),
+              "format face 40\nrow 0 0 100 50 long:-1 180 long:0 5 5 -5 -5 long:0 long:3 100 3 3\n");
+    EXPECT_EQ(Read("out/Test.txt").substr(Read("out/Test.txt").find('\n') + 1), "1, \"Test\"\n");
+    EXPECT_EQ(Read("out/pictures.manifest").substr(Read("out/pictures.manifest").find('\n') + 1),
+              "file-number 64\npicture dot art/dot.ppm mask=art/dot.mask.pgm packed mode=3\n");
+    EXPECT_EQ(Read("out/render.list"), "picture dot 8 8 none plain\nart /art/moon.svg 0 0 8 8\nend\n");
+}
+
+// Sources the writer refuses, each with a message that names its line.
+TEST_F(ContentPackTool, RefusesWhatTheRecordsCannotHold) {
+    const struct {
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {"asset-class\n  key 1\n", ":8: a class names its kind before its key"},
+        {"asset-class\n  kind 1\n  key 2\nready-made\n  item\n  pane\n  art 2 0 0 9 9 Star\n",
+         ":13: class 2 is of kind 1; art rows take classes of kind 0"},
+        {"asset-class\n  kind 0\n  key 2\n  blob 1 Sun\n", ":10: no clip art 'Sun'"},
+        {"ready-made\n  thumbnail nothing\n", ":8: no picture 'nothing' declared before"},
+        {"paper\n  face\n  place 0 0 9 9\n", ":9: a placement names its two text-size tables"},
+        {"paper\n  place 0 0 9 9\n", ":8: a placement belongs to a face"},
+        {"paper\n  face\n  place 0 0 9 9 turn 45\n", ":9: a placement turns by 0, 90, 180 or 270 degrees"},
+        {"category\n  name \"a \\q\"\n", ":8: only \\\" and \\\\ are escapes"},
+        {"paper\n  dpi 70000\n", ":8: '70000' is not a number from 1 to 32767"},
+        {"category\n  colour 3\n", ":8: unknown category statement 'colour'"},
+        {"ready-made\n  pane\n", ":8: a pane belongs to an item"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(Run(std::string(kPackHead) + c.body), 1);
+        EXPECT_NE(fMessages.find(c.message), std::string::npos) << fMessages;
+    }
 }
 
 } // namespace

@@ -46,12 +46,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char kHelp[] =
-    "usage: content-pack <source> <output folder> <art folder>\n"
-    "\n"
-    "Writes the script-pack manifest and tables, the string file, the\n"
-    "picture-pack manifest and the render list of a content pack from its\n"
-    "readable source (format: data/README.md, \"The content pack\").\n";
+constexpr const char kHelp[] = "usage: content-pack <source> <output folder> <art folder>\n"
+                               "\n"
+                               "Writes the script-pack manifest and tables, the string file, the\n"
+                               "picture-pack manifest and the render list of a content pack from its\n"
+                               "readable source (format: data/README.md, \"The content pack\").\n";
 
 // The record kinds of the pack index.
 constexpr int kPaperKind = 3;
@@ -146,8 +145,8 @@ Line Tokenise(const std::string& text) {
         const char c = text[at];
         if (c == ' ' || c == '\t') {
             ++at;
-        } else if (c == '#' && (at + 1 == text.size() || text[at + 1] == ' ' || text[at + 1] == '\t' ||
-                                line.fWords.empty())) {
+        } else if (c == '#' &&
+                   (at + 1 == text.size() || text[at + 1] == ' ' || text[at + 1] == '\t' || line.fWords.empty())) {
             // A comment: a '#' that stands alone or starts the line ("#ffd6e4"
             // inside a statement is a colour).
             break;
@@ -181,10 +180,14 @@ Line Tokenise(const std::string& text) {
     return line;
 }
 
+// A decimal number, or a hexadecimal one after "0x"; a leading zero does not
+// make it octal.
 int64_t Number(const std::string& word, int64_t low, int64_t high) {
+    const size_t digits = word[0] == '-' ? 1 : 0;
+    const bool hex = word.compare(digits, 2, "0x") == 0 || word.compare(digits, 2, "0X") == 0;
     char* end = nullptr;
     errno = 0;
-    const long long value = std::strtoll(word.c_str(), &end, 0);
+    const long long value = std::strtoll(word.c_str(), &end, hex ? 16 : 10);
     if (word.empty() || *end != '\0' || errno != 0 || value < low || value > high) {
         Error("'" + word + "' is not a number from " + std::to_string(low) + " to " + std::to_string(high));
     }
@@ -203,6 +206,16 @@ std::string LongField(int64_t value) {
     return "long:" + std::to_string(value);
 }
 
+// Four 16-bit fields from the words at first, first + 1, ... (a box: left,
+// top, right, bottom).
+std::string ShortFields(const Line& line, size_t first, size_t count = 4) {
+    std::string fields;
+    for (size_t i = first; i < first + count; ++i) {
+        fields += (i > first ? " " : "") + std::to_string(Short(line[i]));
+    }
+    return fields;
+}
+
 // Quotes a text for a script-pack row.
 std::string TextField(const std::string& text) {
     std::string quoted = "\"";
@@ -217,9 +230,9 @@ std::string TextField(const std::string& text) {
 
 // Asset flags by name, joined with commas, or a number.
 int32_t Flags(const std::string& word) {
-    static const std::map<std::string, int32_t> kBits = {
-        {"stylable", 1}, {"movable", 2}, {"removable", 4}, {"rotatable", 8},
-        {"flippable", 16}, {"resizable", 32}, {"aspect", 64}, {"none", 0}};
+    static const std::map<std::string, int32_t> kBits = {{"stylable", 1},  {"movable", 2},    {"removable", 4},
+                                                         {"rotatable", 8}, {"flippable", 16}, {"resizable", 32},
+                                                         {"aspect", 64},   {"none", 0}};
     if (!word.empty() && (word[0] == '-' || (word[0] >= '0' && word[0] <= '9'))) {
         return Long(word);
     }
@@ -264,6 +277,8 @@ private:
     void Row(int table, const std::string& fields) { fTables[static_cast<size_t>(table)].fRows.push_back(fields); }
     void Tag(int table, int tag, const std::string& fields) { Row(table, std::to_string(tag) + " " + fields); }
     void Index(int kind, int table) { Tag(0, kind, Ref(table)); }
+
+    const std::string& RecordName() const { return fTables[static_cast<size_t>(fRecord)].fName; }
 
     int32_t PictureID(const std::string& name) const {
         if (name == "none") {
@@ -326,17 +341,17 @@ private:
     // The block being read: its keyword and table.
     std::string fBlock;
     int fRecord = -1;
-    std::string fPicture;      // picture or button being drawn
+    std::string fPicture; // picture or button being drawn
     bool fPictureIsButton = false;
-    int fFace = -1;            // paper: the face layout being filled
-    int fRestrictions = -1;    // ready-made: the restriction table being filled
-    int fItem = -1;            // ready-made: the item table being filled
-    int fPane = -1;            // ready-made: the asset table being filled
+    int fFace = -1;         // paper: the face layout being filled
+    int fRestrictions = -1; // ready-made: the restriction table being filled
+    int fItem = -1;         // ready-made: the item table being filled
+    int fPane = -1;         // ready-made: the asset table being filled
     int fPaneCount = 0;
-    int fTagRow = 0;           // numbers the tables a record makes
-    int fClassTable = -1;      // asset class: its blob or bitmap table
-    int fPaneButtons = -1;     // paper: its pane button table
-    int32_t fClassKind = -1;   // asset class: its kind
+    int fTagRow = 0;         // numbers the tables a record makes
+    int fClassTable = -1;    // asset class: its blob or bitmap table
+    int fPaneButtons = -1;   // paper: its pane button table
+    int32_t fClassKind = -1; // asset class: its kind
 };
 
 void ContentPack::ReadClipArtList(const fs::path& path) {
@@ -388,13 +403,11 @@ void ContentPack::PictureStatement(const Line& line) {
     Picture& picture = fPictures[fPicture];
     const std::string& key = line[0];
     if (key == "art") {
-        picture.fRender.push_back("art " + (fArt / Art(line[1]).fSource).string() + " " + std::to_string(Short(line[2])) +
-                                  " " + std::to_string(Short(line[3])) + " " + std::to_string(Short(line[4])) + " " +
-                                  std::to_string(Short(line[5])));
+        picture.fRender.push_back("art " + (fArt / Art(line[1]).fSource).string() + " " + ShortFields(line, 2));
     } else if (key == "caption") {
         picture.fRender.push_back("caption " + (line[1] == "centre" ? line[1] : std::to_string(Short(line[1]))) + " " +
-                                  std::to_string(Short(line[2])) +
-                                  " " + std::to_string(Short(line[3])) + " " + line[4] + " " + line.Text(5));
+                                  std::to_string(Short(line[2])) + " " + std::to_string(Short(line[3])) + " " +
+                                  line[4] + " " + line.Text(5));
     } else {
         Error("unknown picture statement '" + key + "'");
     }
@@ -444,7 +457,7 @@ void ContentPack::PaperStatement(const Line& line) {
     } else if (key == "dpi") {
         Tag(fRecord, 5, std::to_string(Number(line[1], 1, 32767)));
     } else if (key == "cell") {
-        Tag(fRecord, 6, std::to_string(Short(line[1])) + " " + std::to_string(Short(line[2])));
+        Tag(fRecord, 6, ShortFields(line, 1, 2));
     } else if (key == "paper-size") {
         Tag(fRecord, 7, LongField(Long(line[1])));
     } else if (key == "orientation") {
@@ -452,13 +465,13 @@ void ContentPack::PaperStatement(const Line& line) {
     } else if (key == "cells") {
         Tag(fRecord, 9, std::to_string(Number(line[1], 1, 32767)) + " " + std::to_string(Number(line[2], 1, 32767)));
     } else if (key == "gap") {
-        Tag(fRecord, 10, std::to_string(Short(line[1])) + " " + std::to_string(Short(line[2])));
+        Tag(fRecord, 10, ShortFields(line, 1, 2));
     } else if (key == "pane-button") {
         // pane-button <button> "<tool tip>": one row of the pane button table
         // per pane: first state (normal) at 0, third (pressed) at 4, second
         // (highlighted) at 8, the tool tip's text number at 24.
         if (fPaneButtons < 0) {
-            fPaneButtons = NewTable(fTables[static_cast<size_t>(fRecord)].fName + ".panes", "panes", kPreviewWidth);
+            fPaneButtons = NewTable(RecordName() + ".panes", "panes", kPreviewWidth);
             Tag(fRecord, 11, Ref(fPaneButtons));
         }
         const std::string& button = line[1];
@@ -469,7 +482,7 @@ void ContentPack::PaperStatement(const Line& line) {
     } else if (key == "fit") {
         Tag(fRecord, 12, LongField(Long(line[1])));
     } else if (key == "face") {
-        fFace = NewTable(fTables[static_cast<size_t>(fRecord)].fName + ".face" + std::to_string(fTagRow++), "face", kFaceWidth);
+        fFace = NewTable(RecordName() + ".face" + std::to_string(fTagRow++), "face", kFaceWidth);
         Tag(fRecord, 13, Ref(fFace));
     } else if (key == "item-picture") {
         Tag(fRecord, 14, LongField(PictureID(line[1])));
@@ -482,8 +495,7 @@ void ContentPack::PaperStatement(const Line& line) {
         if (fFace < 0) {
             Error("a placement belongs to a face");
         }
-        std::string box = std::to_string(Short(line[1])) + " " + std::to_string(Short(line[2])) + " " +
-                          std::to_string(Short(line[3])) + " " + std::to_string(Short(line[4]));
+        const std::string box = ShortFields(line, 1);
         std::string inner = "0 0 0 0";
         int turn = 0;
         int32_t fit = 0;
@@ -496,8 +508,7 @@ void ContentPack::PaperStatement(const Line& line) {
         for (size_t i = 5; i < line.Size();) {
             const std::string& option = line[i];
             if (option == "inner") {
-                inner = std::to_string(Short(line[i + 1])) + " " + std::to_string(Short(line[i + 2])) + " " +
-                        std::to_string(Short(line[i + 3])) + " " + std::to_string(Short(line[i + 4]));
+                inner = ShortFields(line, i + 1);
                 i += 5;
             } else if (option == "turn") {
                 turn = Short(line[i + 1]);
@@ -554,14 +565,14 @@ void ContentPack::AssetRow(const Line& line) {
     if (kind == fClassKinds.end()) {
         Error("no asset class " + line[1] + " declared before");
     }
-    static const std::map<std::string, int32_t> kRowKinds = {{"art", 0},     {"text", 1},    {"calendar", 2}, {"photo", 3},
-                                                            {"pattern", 4}, {"border", 5}, {"bitmap", 6}};
+    static const std::map<std::string, int32_t> kRowKinds = {
+        {"art", 0}, {"text", 1}, {"calendar", 2}, {"photo", 3}, {"pattern", 4}, {"border", 5}, {"bitmap", 6}};
     if (kRowKinds.at(key) != kind->second) {
-        Error("class " + line[1] + " is of kind " + std::to_string(kind->second) + ", not a " + key + " class");
+        Error("class " + line[1] + " is of kind " + std::to_string(kind->second) + "; " + key +
+              " rows take classes of kind " + std::to_string(kRowKinds.at(key)));
     }
     const bool blobKind = kind->second == 0 || kind->second == 4 || kind->second == 5;
-    const std::string box = std::to_string(Short(line[2])) + " " + std::to_string(Short(line[3])) + " " +
-                            std::to_string(Short(line[4])) + " " + std::to_string(Short(line[5]));
+    const std::string box = ShortFields(line, 2);
     std::vector<std::string> extra;
     size_t i = 6;
     if (blobKind) {
@@ -606,8 +617,9 @@ void ContentPack::AssetRow(const Line& line) {
             Error("unknown asset option '" + option + "'");
         }
     }
-    std::vector<std::string> rows = {LongField(classKey), box, LongField(layer), LongField(flags),
-                                     std::to_string(turn), std::to_string(flipH), std::to_string(flipV)};
+    std::vector<std::string> rows = {
+        LongField(classKey),  box, LongField(layer), LongField(flags), std::to_string(turn), std::to_string(flipH),
+        std::to_string(flipV)};
     rows.insert(rows.end(), extra.begin(), extra.end());
     // Each row is tagged with its place in the asset, which the reader does
     // not look at but which keeps the table readable.
@@ -632,7 +644,8 @@ void ContentPack::ReadyMadeStatement(const Line& line) {
             Tag(fRecord, 3, LongField(Long(line[i])));
         }
     } else if (key == "restrictions") {
-        fRestrictions = NewTable(fTables[static_cast<size_t>(fRecord)].fName + ".allowed" + std::to_string(fTagRow++), "restrictions", kRestrictionWidth);
+        fRestrictions =
+            NewTable(RecordName() + ".allowed" + std::to_string(fTagRow++), "restrictions", kRestrictionWidth);
         Tag(fRecord, 4, Ref(fRestrictions));
     } else if (key == "allow") {
         // allow <class> [limit <n>] [layer <n>] [flags <names>]
@@ -653,21 +666,19 @@ void ContentPack::ReadyMadeStatement(const Line& line) {
                 Error("unknown restriction option '" + line[i] + "'");
             }
         }
-        Row(fRestrictions, LongField(Long(line[1])) + " " + LongField(limit) + " " + LongField(layer) + " " +
-                               LongField(flags));
+        Row(fRestrictions,
+            LongField(Long(line[1])) + " " + LongField(limit) + " " + LongField(layer) + " " + LongField(flags));
     } else if (key == "design-box") {
-        Tag(fRecord, 5,
-            std::to_string(Short(line[1])) + " " + std::to_string(Short(line[2])) + " " +
-                std::to_string(Short(line[3])) + " " + std::to_string(Short(line[4])));
+        Tag(fRecord, 5, ShortFields(line, 1));
     } else if (key == "item") {
-        fItem = NewTable(fTables[static_cast<size_t>(fRecord)].fName + ".item" + std::to_string(fTagRow++), "items", kItemWidth);
+        fItem = NewTable(RecordName() + ".item" + std::to_string(fTagRow++), "items", kItemWidth);
         Tag(fRecord, 6, Ref(fItem));
         fPane = -1;
     } else if (key == "pane") {
         if (fItem < 0) {
             Error("a pane belongs to an item");
         }
-        fPane = NewTable(fTables[static_cast<size_t>(fRecord)].fName + ".pane" + std::to_string(fPaneCount++), "record", kRecordWidth);
+        fPane = NewTable(RecordName() + ".pane" + std::to_string(fPaneCount++), "record", kRecordWidth);
         Row(fItem, Ref(fPane));
     } else if (key == "dpi") {
         Tag(fRecord, 7, std::to_string(Number(line[1], 1, 32767)));
@@ -694,8 +705,8 @@ void ContentPack::Statement(const Line& line) {
         } else if (fBlock == "ready-made") {
             ReadyMadeStatement(line);
         } else if (fBlock == "category") {
-            static const std::map<std::string, int> kTags = {{"name", 0},   {"value1", 1}, {"button", 2},
-                                                             {"id", 3},     {"value4", 4}, {"value5", 5}};
+            static const std::map<std::string, int> kTags = {{"name", 0}, {"value1", 1}, {"button", 2},
+                                                             {"id", 3},   {"value4", 4}, {"value5", 5}};
             const auto tag = kTags.find(key);
             if (tag == kTags.end()) {
                 Error("unknown category statement '" + key + "'");
@@ -705,9 +716,15 @@ void ContentPack::Statement(const Line& line) {
                 : key == "button" ? Ref(Named(fButtons, line[1], "button"))
                                   : LongField(Long(line[1])));
         } else if (fBlock == "project-type") {
-            static const std::map<std::string, int> kTags = {{"in-category", 0}, {"id", 1},          {"name", 2},
-                                                             {"extension", 3}, {"button", 4},     {"single-item", 5},
-                                                             {"output", 6},    {"default-paper", 7}, {"default-paper-region1", 8}};
+            static const std::map<std::string, int> kTags = {{"in-category", 0},
+                                                             {"id", 1},
+                                                             {"name", 2},
+                                                             {"extension", 3},
+                                                             {"button", 4},
+                                                             {"single-item", 5},
+                                                             {"output", 6},
+                                                             {"default-paper", 7},
+                                                             {"default-paper-region1", 8}};
             const auto tag = kTags.find(key);
             if (tag == kTags.end()) {
                 Error("unknown project-type statement '" + key + "'");
@@ -733,21 +750,21 @@ void ContentPack::Statement(const Line& line) {
                 }
             } else if (key == "preview") {
                 // preview <picture> "<tool tip>"
-                const int table = NewTable(fTables[static_cast<size_t>(fRecord)].fName + ".preview", "preview", kPreviewWidth);
-                Row(table, LongField(PictureID(line[1])) + " 0 0 0 0 0 0 0 0 0 0 " +
-                               LongField(fTexts.Number(line.Text(2))));
+                const int table = NewTable(RecordName() + ".preview", "preview", kPreviewWidth);
+                Row(table,
+                    LongField(PictureID(line[1])) + " 0 0 0 0 0 0 0 0 0 0 " + LongField(fTexts.Number(line.Text(2))));
                 Tag(fRecord, 3, Ref(table));
             } else if (key == "blob" || key == "bitmap") {
                 // blob <key> <clip art>; bitmap <picture> "<name>": one row of
                 // the class's blob or bitmap table.
                 const bool blob = key == "blob";
                 if (fClassTable < 0) {
-                    fClassTable = NewTable(fTables[static_cast<size_t>(fRecord)].fName + (blob ? ".blobs" : ".bitmaps"),
-                                           blob ? "blobs" : "bitmaps", blob ? kBlobRowWidth : kBitmapRowWidth);
+                    fClassTable = NewTable(RecordName() + (blob ? ".blobs" : ".bitmaps"), blob ? "blobs" : "bitmaps",
+                                           blob ? kBlobRowWidth : kBitmapRowWidth);
                     Tag(fRecord, blob ? 7 : 8, Ref(fClassTable));
                 }
                 Row(fClassTable, blob ? LongField(Long(line[1])) + " " + LongField(BlobID(line[2]))
-                                : LongField(PictureID(line[1])) + " " + TextField(line.Text(2)));
+                                      : LongField(PictureID(line[1])) + " " + TextField(line.Text(2)));
             } else {
                 Error("unknown asset-class statement '" + key + "'");
             }
@@ -821,14 +838,16 @@ void ContentPack::Statement(const Line& line) {
             Error("justification is left, centre or right");
         }
         fStyles[line[1]] = NewTable("style." + line[1], "style", kStyleWidth);
-        Row(fStyles[line[1]], TextField(line.Text(2)) + " " + LongField(Number(line[3], 1, 32767)) + " byte:" +
-                                  std::to_string(bold) + " byte:0 byte:" + std::to_string(italic) + " byte:0 byte:" +
-                                  std::to_string(underline) + " byte:0 " + LongField(justification) + " " +
-                                  LongField(Long(line[4])));
+        Row(fStyles[line[1]], TextField(line.Text(2)) + " " + LongField(Number(line[3], 1, 32767)) +
+                                  " byte:" + std::to_string(bold) + " byte:0 byte:" + std::to_string(italic) +
+                                  " byte:0 byte:" + std::to_string(underline) + " byte:0 " + LongField(justification) +
+                                  " " + LongField(Long(line[4])));
     } else {
         static const std::map<std::string, std::pair<const char*, int>> kKinds = {
-            {"category", {"category", kCategoryKind}},     {"project-type", {"type", kProjectTypeKind}},
-            {"paper", {"paper", kPaperKind}},              {"asset-class", {"class", kAssetClassKind}},
+            {"category", {"category", kCategoryKind}},
+            {"project-type", {"type", kProjectTypeKind}},
+            {"paper", {"paper", kPaperKind}},
+            {"asset-class", {"class", kAssetClassKind}},
             {"ready-made", {"design", kReadyMadeKind}}};
         const auto kind = kKinds.at(key);
         const std::string label = line.Size() > 1 ? line[1] : std::to_string(fTables.size());
