@@ -309,15 +309,9 @@ void Asset::MoveBackward() {
     if (list.Count() < 2) return;
     auto self = FindInMiddle(list, this);
     if (self == list.End() || self == list.Begin()) return;
-    auto previous = self;
-    --previous;
-    Asset* other = previous.Value()->Get();
-    const int32_t depth = fDepth;
-    GiveDepth(this, other->Depth());
-    GiveDepth(other, depth);
-    auto after = self;
-    ++after;
-    list.SpliceRange(previous, list, self, after); // this before its old neighbour
+    // Swapping with the previous asset is that asset moving forward.
+    --self;
+    self.Value()->Get()->MoveForward();
 }
 
 void Asset::MoveToFront() {

@@ -1,6 +1,7 @@
 #include "project/AssetProcessor.h"
 
 #include "project/Asset.h"
+#include "project/PaperDefinition.h"
 
 namespace {
 

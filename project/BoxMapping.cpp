@@ -14,7 +14,6 @@ Wide MulDivTrunc(int64_t a, int64_t b, int64_t c) {
     return static_cast<Wide>(a) * b / c;
 }
 
-int32_t Sat(int64_t value) { return UUDefaultGeometryTraits::Saturate(value); }
 
 int32_t SatWide(Wide value) {
     if (value < INT32_MIN) return INT32_MIN;
@@ -28,9 +27,6 @@ int64_t HeightOf(const UUBox& b) { return int64_t{b.fBottom} - b.fTop; }
 UUBox Ordered(const UUPoint& a, const UUPoint& b) {
     return UUBox(std::min(a.fX, b.fX), std::min(a.fY, b.fY), std::max(a.fX, b.fX), std::max(a.fY, b.fY));
 }
-
-// The centre with halves truncated toward zero, computed wide.
-int64_t CentreOf(int32_t low, int32_t high) { return low + (int64_t{high} - low) / 2; }
 
 } // namespace
 
@@ -120,35 +116,3 @@ UUBox BoxMapping::UnmapBox(const UUBox& box) const {
 void BoxMapping::UnmapBox(const UUBox* in, UUBox* out, int32_t n) const {
     for (int32_t i = 0; i < n; ++i) out[i] = UnmapBox(in[i]);
 }
-
-// --- Fitting to proportions ------------------------------------------------------------
-
-namespace {
-
-// lengthenShort: lengthen the short side instead of shortening the long one.
-void FitAbout(UUBox& box, const UUDelta& size, bool lengthenShort) {
-    const int64_t w = size.fDx, h = size.fDy;
-    if (w <= 0 || h <= 0) return;
-    const int64_t bw = WidthOf(box), bh = HeightOf(box);
-    const double a = static_cast<double>(w) * static_cast<double>(bh);
-    const double b = static_cast<double>(h) * static_cast<double>(bw);
-    if (a == b) return;
-    const bool changeHeight = (a > b) != lengthenShort;
-    if (changeHeight) {
-        const int64_t nh = static_cast<int64_t>(static_cast<double>(h) * static_cast<double>(bw) / static_cast<double>(w));
-        const int64_t top = CentreOf(box.fTop, box.fBottom) - nh / 2;
-        box.fTop = Sat(top);
-        box.fBottom = Sat(top + nh);
-    } else {
-        const int64_t nw = static_cast<int64_t>(static_cast<double>(w) * static_cast<double>(bh) / static_cast<double>(h));
-        const int64_t left = CentreOf(box.fLeft, box.fRight) - nw / 2;
-        box.fLeft = Sat(left);
-        box.fRight = Sat(left + nw);
-    }
-}
-
-} // namespace
-
-void FitBoxToAspect(UUBox& box, const UUDelta& size) { FitAbout(box, size, false); }
-
-void FitBoxToAspectPhoto(UUBox& box, const UUDelta& size) { FitAbout(box, size, true); }

@@ -24,8 +24,7 @@
 // empty destination) gives 0 for that term instead of a crash, so data
 // describing an empty box maps everything onto the anchor.
 //
-// Also here: FitBoxToAspect and FitBoxToAspectPhoto, which change a box about
-// its centre to a size's proportions.
+// Also here: NormalizeRotation, which brings degrees into 0..359.
 //
 // Threads: a plain value, copied freely; one thread at a time per value.
 
@@ -90,13 +89,3 @@ private:
 // Degrees brought into 0..359: a negative value gains the multiple of 360
 // that brings it into range, 360 or more loses multiples of 360.
 int32_t NormalizeRotation(int32_t degrees);
-
-// Changes box about its centre to the proportions of size (w, h) by
-// shortening the side that is too long: when w x bh > h x bw the height
-// becomes trunc (h x bw / w), when smaller the width becomes trunc (w x bh /
-// h); equal proportions leave it. A size with a zero or negative side
-// leaves the box unchanged.
-void FitBoxToAspect(UUBox& box, const UUDelta& size);
-// The same, lengthening the side that is too short, so that the new box
-// covers the one it started from.
-void FitBoxToAspectPhoto(UUBox& box, const UUDelta& size);

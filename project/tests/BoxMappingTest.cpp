@@ -114,30 +114,4 @@ TEST(BoxMapping, EmptyBoxesAndExtremeCoordinatesNeitherDivideByZeroNorOverflow) 
     EXPECT_EQ(same.MapBox(huge), huge);
 }
 
-TEST(BoxMapping, FitBoxToAspectShortensOrLengthensAboutTheCentre) {
-    struct Case {
-        UUBox box;
-        UUDelta size;
-        UUBox fitted;
-        UUBox covering;
-    };
-    const Case cases[] = {
-        {UUBox(0, 0, 100, 100), UUDelta(1, 1), UUBox(0, 0, 100, 100), UUBox(0, 0, 100, 100)},
-        {UUBox(0, 0, 100, 50), UUDelta(1, 1), UUBox(25, 0, 75, 50), UUBox(0, -25, 100, 75)},
-        {UUBox(0, 0, 100, 100), UUDelta(2, 1), UUBox(0, 25, 100, 75), UUBox(-50, 0, 150, 100)},
-        {UUBox(0, 0, 10, 10), UUDelta(3, 1), UUBox(0, 4, 10, 7), UUBox(-10, 0, 20, 10)},
-        // A size without area leaves the box.
-        {UUBox(0, 0, 10, 20), UUDelta(0, 5), UUBox(0, 0, 10, 20), UUBox(0, 0, 10, 20)},
-        {UUBox(0, 0, 10, 20), UUDelta(5, -1), UUBox(0, 0, 10, 20), UUBox(0, 0, 10, 20)},
-    };
-    for (const Case& c : cases) {
-        UUBox fitted = c.box;
-        FitBoxToAspect(fitted, c.size);
-        EXPECT_EQ(fitted, c.fitted);
-        UUBox covering = c.box;
-        FitBoxToAspectPhoto(covering, c.size);
-        EXPECT_EQ(covering, c.covering);
-    }
-}
-
 } // namespace
