@@ -17,6 +17,8 @@
 #       (darker, moved down by two pixels) states
 #   art <svg file> <x> <y> <width> <height>
 #       the art fitted into that box (proportions kept, centred)
+#   box <x> <y> <width> <height> <#fill> <#edge>
+#       a rectangle with a one-pixel edge
 #   caption <x|centre> <y> <size> <#rrggbb> <text...>
 #       text with its top at y, its left at x or centred across the picture
 #   end
@@ -86,6 +88,11 @@ while read -r keyword rest; do
       rsvg-convert --width "$w" --height "$h" --keep-aspect-ratio "$svg" -o "$work/art.png"
       "$convert" "$canvas" \( "$work/art.png" -background none -gravity center -extent "${w}x${h}" \) \
         -gravity NorthWest -geometry "+$x+$y" -composite "$canvas" ;;
+    box)
+      read -r x y w h fill edge <<< "$rest"
+      [ "$state" = down ] && { x=$((x + 2)); y=$((y + 2)); }
+      "$convert" "$canvas" -fill "$fill" -stroke "$edge" -strokewidth 1 \
+        -draw "rectangle $x,$y $((x + w - 1)),$((y + h - 1))" "$canvas" ;;
     caption)
       read -r x y size colour text <<< "$rest"
       [ "$state" = down ] && y=$((y + 2))

@@ -404,6 +404,10 @@ void ContentPack::PictureStatement(const Line& line) {
     const std::string& key = line[0];
     if (key == "art") {
         picture.fRender.push_back("art " + (fArt / Art(line[1]).fSource).string() + " " + ShortFields(line, 2));
+    } else if (key == "box") {
+        // box <x> <y> <w> <h> <#fill> <#edge>: a rectangle (the cells of a
+        // sheet in the pictures of papers and panes).
+        picture.fRender.push_back("box " + ShortFields(line, 1) + " " + line[5] + " " + line[6]);
     } else if (key == "caption") {
         picture.fRender.push_back("caption " + (line[1] == "centre" ? line[1] : std::to_string(Short(line[1]))) + " " +
                                   std::to_string(Short(line[2])) + " " + std::to_string(Short(line[3])) + " " +
