@@ -120,8 +120,11 @@ void AIAssetClassInfoBase::MergeFrom(AssetClassInfoBase& other) {
     blobs->fBlobs.RemoveAll();
 }
 
-void AIAssetClassInfoBase::DrawPreview(MMSurface& surface, const UUBox& box, const AssetConstructionInfo& info) const {
-    if (ClipArtPreviewDrawer* drawer = ClipArtPreviewDrawer::Current()) (void)drawer->DrawBlob(surface, box, info.fValue);
+void AIAssetClassInfoBase::DrawPreview(MMSurface& surface, const UUBox& box,
+                                       const AssetConstructionInfo& info) const {
+    if (ClipArtPreviewDrawer* drawer = ClipArtPreviewDrawer::Current()) {
+        (void)drawer->DrawBlob(surface, box, info.fValue);
+    }
 }
 
 AssetBlobEntry AIAssetClassInfoBase::BlobAt(int32_t i) const {

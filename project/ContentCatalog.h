@@ -241,11 +241,16 @@ public:
     // in ".mms" (any case) is a pack.
     static bool IsPackName(const char* name);
 
+    // The record readers of the pack index's kinds 7, 4 and 6: a new record
+    // owned by the caller, null when the record cannot be read or lacks the
+    // code that identifies it (category tag 3, project type tag 1). The pack
+    // may be null (no texts).
+    static CategoryRecord* ReadCategory(const ContentPack* pack, int32_t id);
+    static ProjectTypeRecord* ReadProjectType(const ContentPack* pack, int32_t id);
+    static ReadyMadeShortFormInfo* ReadReadyMade(const ContentPack* pack, int32_t id);
+
 private:
     void Register(ContentPack* pack);
-    CategoryRecord* ReadCategory(const ContentPack* pack, int32_t id);
-    ProjectTypeRecord* ReadProjectType(const ContentPack* pack, int32_t id);
-    ReadyMadeShortFormInfo* ReadReadyMade(const ContentPack* pack, int32_t id);
 
     UUGrowableArray<UUOwned<CategoryRecord>> fCategories;
     UUGrowableArray<UUOwned<ProjectTypeRecord>> fProjectTypes;

@@ -88,12 +88,12 @@ void FitBox(UUBox& box, UUDelta size, bool fitTooLong) {
     const double tall = static_cast<double>(h) * static_cast<double>(bw);
     if (wide == tall) return;
     if ((wide > tall) == fitTooLong) {
-        const int64_t nh = static_cast<int64_t>(static_cast<double>(h) * static_cast<double>(bw) / static_cast<double>(w));
+        const auto nh = static_cast<int64_t>(static_cast<double>(h) * static_cast<double>(bw) / static_cast<double>(w));
         const int64_t top = CentreY(box) - nh / 2;
         box.fTop = Sat(top);
         box.fBottom = Sat(top + nh);
     } else {
-        const int64_t nw = static_cast<int64_t>(static_cast<double>(w) * static_cast<double>(bh) / static_cast<double>(h));
+        const auto nw = static_cast<int64_t>(static_cast<double>(w) * static_cast<double>(bh) / static_cast<double>(h));
         const int64_t left = CentreX(box) - nw / 2;
         box.fLeft = Sat(left);
         box.fRight = Sat(left + nw);
