@@ -528,6 +528,13 @@ TEST_F(ContentPackTool, RefusesWhatTheRecordsCannotHold) {
         {"paper\n  dpi 70000\n", ":8: '70000' is not a number from 1 to 32767"},
         {"category\n  colour 3\n", ":8: unknown category statement 'colour'"},
         {"ready-made\n  pane\n", ":8: a pane belongs to an item"},
+        // Checked when the block ends (here at the end of the source).
+        {"text-sizes s 1 2 3 4 5 6 7 8\npaper\n  face\n  place 0 0 9 9 sizes s s\n  face\n",
+         "at the end: paper.3: face layout 1 has 0 placements, the first 1"},
+        {"picture p 8 8 none plain\npaper\n  face\n  item-picture p\n",
+         "item pictures go with two or more face layouts, one for each"},
+        {"paper\n  cells 1 2\n  prompt 0\n  prompt \"a\"\n  prompt 0\n", "more prompts than sheet cells"},
+        {"ready-made\n  restrictions\n", "a ready-made has a restriction table and an item table at least"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);

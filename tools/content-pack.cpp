@@ -315,6 +315,9 @@ private:
     void AssetRow(const Line& line);
     void ReadClipArtList(const fs::path& path);
     void EndPicture();
+    // Ends the block being read: a picture's states, a paper's or
+    // ready-made's checks.
+    void EndBlock();
 
     fs::path fSourcePath;
     fs::path fOutput;
@@ -352,6 +355,13 @@ private:
     int fClassTable = -1;    // asset class: its blob or bitmap table
     int fPaneButtons = -1;   // paper: its pane button table
     int32_t fClassKind = -1; // asset class: its kind
+    // What a paper or ready-made holds, checked when its block ends.
+    std::vector<int> fPlacements; // paper: the placements of each face layout
+    int fItemPictures = 0;
+    int fPrompts = 0;
+    int64_t fCells = 1;
+    int fRestrictionTables = 0;
+    int fItemTables = 0;
 };
 
 void ContentPack::ReadClipArtList(const fs::path& path) {
@@ -445,6 +455,27 @@ void ContentPack::EndPicture() {
     fPicture.clear();
 }
 
+void ContentPack::EndBlock() {
+    EndPicture();
+    if (fBlock == "paper") {
+        // What the catalog would drop or the project build cannot use.
+        for (size_t i = 1; i < fPlacements.size(); ++i) {
+            if (fPlacements[i] != fPlacements[0]) {
+                Error(RecordName() + ": face layout " + std::to_string(i) + " has " + std::to_string(fPlacements[i]) +
+                      " placements, the first " + std::to_string(fPlacements[0]));
+            }
+        }
+        if (fItemPictures != 0 && (fPlacements.size() < 2 || fItemPictures != static_cast<int>(fPlacements.size()))) {
+            Error(RecordName() + ": item pictures go with two or more face layouts, one for each");
+        }
+        if (fPrompts > fCells) {
+            Error(RecordName() + ": more prompts than sheet cells");
+        }
+    } else if (fBlock == "ready-made" && (fRestrictionTables == 0 || fItemTables == 0)) {
+        Error(RecordName() + ": a ready-made has a restriction table and an item table at least");
+    }
+}
+
 void ContentPack::PaperStatement(const Line& line) {
     const std::string& key = line[0];
     if (key == "name") {
@@ -467,7 +498,10 @@ void ContentPack::PaperStatement(const Line& line) {
     } else if (key == "orientation") {
         Tag(fRecord, 8, LongField(line[1] == "landscape" ? 2 : line[1] == "portrait" ? 1 : Long(line[1])));
     } else if (key == "cells") {
-        Tag(fRecord, 9, std::to_string(Number(line[1], 1, 32767)) + " " + std::to_string(Number(line[2], 1, 32767)));
+        const int64_t across = Number(line[1], 1, 32767);
+        const int64_t down = Number(line[2], 1, 32767);
+        fCells = across * down;
+        Tag(fRecord, 9, std::to_string(across) + " " + std::to_string(down));
     } else if (key == "gap") {
         Tag(fRecord, 10, ShortFields(line, 1, 2));
     } else if (key == "pane-button") {
@@ -488,10 +522,13 @@ void ContentPack::PaperStatement(const Line& line) {
     } else if (key == "face") {
         fFace = NewTable(RecordName() + ".face" + std::to_string(fTagRow++), "face", kFaceWidth);
         Tag(fRecord, 13, Ref(fFace));
+        fPlacements.push_back(0);
     } else if (key == "item-picture") {
         Tag(fRecord, 14, LongField(PictureID(line[1])));
+        ++fItemPictures;
     } else if (key == "prompt") {
         Tag(fRecord, 15, LongField(line.fQuoted.size() > 1 && line.fQuoted[1] ? fTexts.Number(line.Text(1)) : 0));
+        ++fPrompts;
     } else if (key == "place") {
         // place <l> <t> <r> <b> [inner <l> <t> <r> <b>] [turn <deg>] [fit <n>]
         //       [zoom <normal> <zoomed>] [pattern <percent>] [overlay <art>]
@@ -544,6 +581,7 @@ void ContentPack::PaperStatement(const Line& line) {
         if (sizes < 0) {
             Error("a placement names its two text-size tables (sizes <normal> <zoomed>)");
         }
+        ++fPlacements.back();
         Row(fFace, box + " " + LongField(overlay) + " " + std::to_string(turn) + " " + LongField(fit) + " " + inner +
                        " " + LongField(zoom) + " " + LongField(zoomed) + " " + std::to_string(pattern) + " " +
                        Ref(sizes) + " " + Ref(zoomedSizes));
@@ -651,6 +689,7 @@ void ContentPack::ReadyMadeStatement(const Line& line) {
         fRestrictions =
             NewTable(RecordName() + ".allowed" + std::to_string(fTagRow++), "restrictions", kRestrictionWidth);
         Tag(fRecord, 4, Ref(fRestrictions));
+        ++fRestrictionTables;
     } else if (key == "allow") {
         // allow <class> [limit <n>] [layer <n>] [flags <names>]
         if (fRestrictions < 0) {
@@ -677,6 +716,7 @@ void ContentPack::ReadyMadeStatement(const Line& line) {
     } else if (key == "item") {
         fItem = NewTable(RecordName() + ".item" + std::to_string(fTagRow++), "items", kItemWidth);
         Tag(fRecord, 6, Ref(fItem));
+        ++fItemTables;
         fPane = -1;
     } else if (key == "pane") {
         if (fItem < 0) {
@@ -780,11 +820,14 @@ void ContentPack::Statement(const Line& line) {
         return;
     }
 
-    EndPicture();
+    EndBlock();
     fBlock = key;
     fFace = fRestrictions = fItem = fPane = fClassTable = fPaneButtons = -1;
     fClassKind = -1;
     fTagRow = 0;
+    fPlacements.clear();
+    fItemPictures = fPrompts = fRestrictionTables = fItemTables = 0;
+    fCells = 1;
     if (key == "pack") {
         return;
     }
@@ -883,7 +926,11 @@ void ContentPack::Read() {
             Error(fSourcePath.string() + ":" + std::to_string(number) + ": " + error.fMessage);
         }
     }
-    EndPicture();
+    try {
+        EndBlock();
+    } catch (const SourceError& error) {
+        Error(fSourcePath.string() + ": at the end: " + error.fMessage);
+    }
     if (fFileNumber < 0 || fStrings.empty() || fPictureFile.empty()) {
         Error(fSourcePath.string() + ": the pack names its file number, string file and picture file");
     }
