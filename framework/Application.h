@@ -240,7 +240,7 @@ public:
     bool IsVantorUser() const;
     AFSettings* Settings() const { return fSettings.Get(); }
     ToolPalettePositions* PalettePositions() const { return fToolPalettePositions.Get(); }
-    CalendarLocaleData* CalendarData() const { return fCalendarLocaleData.Get(); }
+    CalendarLocaleData* CalendarDate() const { return fCalendarLocaleData.Get(); }
     const UUList<EnumFont>& FontList() const { return fFontList; }
 
     // --- Requests to the UI thread (any thread; each posts one message) ---

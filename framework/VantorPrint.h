@@ -152,6 +152,9 @@ public:
     explicit VantorPrintSession(VantorPrintConfiguration* configuration);
     ~VantorPrintSession() override;
 
+    // The session has a print document to print on.
+    bool HasDC() const { return DC() != nullptr; }
+
     // --- Virtual operations ---
 
     // Shows nothing (the configuration ran the dialog): makes a new print
