@@ -41,7 +41,7 @@ namespace {
 const std::string kPackFolder = PC_DISC_FOLDER "/Content/Basics/";
 constexpr int16_t kPackNumber = 64;
 
-// Record kinds of the pack index and the tags each record may carry.
+// Record kinds of the pack index.
 constexpr int32_t kPaper = 3;
 constexpr int32_t kProjectType = 4;
 constexpr int32_t kAssetClass = 5;
