@@ -283,8 +283,6 @@ public:
     }
 
     std::string_view Rest() const { return fText.substr(fAt); }
-    size_t Position() const { return fAt; }
-    void SetPosition(size_t at) { fAt = at; }
 
 private:
     std::string_view fText;

@@ -169,4 +169,36 @@ TEST_F(ClipArtPackTest, RefusesBadListsAndPicturesNamingTheLine) {
     EXPECT_FALSE(fs::exists(Output()));
 }
 
+// The disc's blob file, built from data/content/art/clipart.list: one
+// drawing a listed piece, named as listed, under the listed blob id.
+TEST(ClipArtPackDisc, HoldsEveryListedPiece) {
+    UUDirectory folder;
+    ASSERT_TRUE(folder.Set(PC_DISC_FOLDER "/Content/Basics/"));
+    MMBlobLoader* loader = MMBlobLoader::Open(folder, "Basics.mmb", true);
+    ASSERT_NE(loader, nullptr);
+    std::ifstream list(PC_DATA_FOLDER "/content/art/clipart.list");
+    int32_t count = 0;
+    for (std::string line; std::getline(list, line);) {
+        std::istringstream fields(line);
+        std::string id, name;
+        if (!(fields >> id >> name) || id[0] == '#') continue;
+        SCOPED_TRACE(line);
+        const auto blobID = static_cast<int32_t>(std::stoul(id, nullptr, 0));
+        EXPECT_EQ(blobID, MakeResourceID(64, count));
+        EXPECT_STREQ(loader->File().SubfileName(count), name.c_str());
+        const MMBlobHandle handle(blobID);
+        ASSERT_GT(handle.Size(), 24);
+        std::string first(4, '\0');
+        std::string last(4, '\0');
+        ASSERT_TRUE(handle.Read(first.data(), 0, 4));
+        ASSERT_TRUE(handle.Read(last.data(), handle.Size() - 4, 4));
+        EXPECT_EQ(first, Le32(3)) << "a drawing opens with its art box";
+        EXPECT_EQ(last, Le32(21)) << "and ends with the end";
+        ++count;
+    }
+    EXPECT_EQ(loader->EntryCount(), count);
+    EXPECT_GE(count, 36) << "a few dozen pieces";
+    delete loader;
+}
+
 } // namespace
