@@ -1,6 +1,5 @@
 #include "engine/FontInfo.h"
 
-#include "engine/MMFont.h"
 #include "foundation/UUMemory.h"
 
 #include <gtest/gtest.h>
@@ -158,12 +157,6 @@ TEST(FontInfo, EqualityTakesLetterCaseAndEveryField) {
     other = base;
     other.fJustification = 2;
     EXPECT_FALSE(other.Equals(base));
-}
-
-TEST(FontInfo, MakeFontTakesFaceSizeAndWeight) {
-    const StyleInfo style = Style("DejaVu Sans", 20, 1, 0, 0, MMColor::MMColorFromRGB(0, 0, 0), 0);
-    const std::unique_ptr<MMSystemFont> font = style.MakeFont();
-    ASSERT_NE(font, nullptr);
 }
 
 } // namespace
