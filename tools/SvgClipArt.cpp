@@ -1060,30 +1060,45 @@ ClipArtWriter::Point ArtPoint(Pt p) {
 }
 
 void WriteDrawing(const std::vector<Item>& items, ClipArtWriter& writer) {
+    // Transforms can throw points (control points too) and pen widths far
+    // outside the view box, even to infinity: every one must stay well
+    // within the range of an art unit word.
+    constexpr double kLimit = 1e8;
+    bool inRange = true;
+    const auto check = [&](Pt p) { inRange = inRange && std::fabs(p.fX) < kLimit && std::fabs(p.fY) < kLimit; };
     Bounds bounds;
+    bool painted = false;
     std::vector<Rgb> colours;
     const auto remember = [&](Rgb colour) {
         if (std::find(colours.begin(), colours.end(), colour) == colours.end()) colours.push_back(colour);
     };
     for (const Item& item : items) {
         const double margin = item.fStroke ? item.fStrokeWidth / 2 : 0;
+        inRange = inRange && margin < kLimit;
         for (const Figure& figure : item.fShape) {
             if (figure.fSegments.empty()) continue;
+            painted = true;
+            check(figure.fStart);
             bounds.Add(figure.fStart, margin);
             Pt from = figure.fStart;
             for (const Segment& segment : figure.fSegments) {
-                if (segment.fCurve) AddCurveExtremes(from, segment, margin, bounds);
-                else bounds.Add(segment.fEnd, margin);
+                check(segment.fEnd);
+                if (segment.fCurve) {
+                    check(segment.fControl1);
+                    check(segment.fControl2);
+                    AddCurveExtremes(from, segment, margin, bounds);
+                } else {
+                    bounds.Add(segment.fEnd, margin);
+                }
                 from = segment.fEnd;
             }
         }
         if (item.fFill) remember(*item.fFill);
         if (item.fStroke) remember(*item.fStroke);
     }
-    if (items.empty()) throw Refusal("the picture paints nothing");
-    // Transforms can throw points far outside the view box.
-    constexpr double kLimit = 1e8;
-    if (!(bounds.fLeft > -kLimit && bounds.fTop > -kLimit && bounds.fRight < kLimit && bounds.fBottom < kLimit)) {
+    if (!painted) throw Refusal("the picture paints nothing");
+    if (!inRange || !(bounds.fLeft > -kLimit && bounds.fTop > -kLimit && bounds.fRight < kLimit &&
+                      bounds.fBottom < kLimit)) {
         throw Refusal("the picture reaches too far outside its box");
     }
     // Rounded outwards, but not for the last bits of a rotation's sine and

@@ -299,6 +299,12 @@ TEST(SvgClipArt, RefusesWhatItCannotConvertAndSaysWhy) {
              "<rect width=\"1\" height=\"1\" fill=\"url(#g)\"/>"),
          "wholly transparent"},
         {Svg(""), "paints nothing"},
+        {Svg("<path d=\"M1 1M2 2\"/><polyline points=\"1 1\"/>"), "paints nothing"},
+        {Svg("<path d=\"M1 1C1e9 0 -1e9 0 2 2\" transform=\"scale(1e5)\"/>"), "too far outside"},
+        {Svg("<g transform=\"scale(1e9)\"><g transform=\"scale(1e9)\"><g transform=\"scale(1e9)\">"
+             "<g transform=\"scale(1e9)\"><g transform=\"scale(1e9)\"><rect width=\"1\" height=\"1\" "
+             "transform=\"scale(1e-9)\"/></g></g></g></g></g>"),
+         "too far outside"},
         {"<svg viewBox=\"0 0 1 1\"><g>", "element <g> is not closed"},
         {Svg("<g>"), "</svg> does not close <g>"},
         {Svg("<g></rect>"), "does not close <g>"},
