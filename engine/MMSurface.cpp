@@ -516,14 +516,3 @@ UUBox DeviceSurface::Bounds() const {
     const plat::DeviceCaps caps = fDC->Capabilities();
     return UUBox(0, 0, caps.width, caps.height);
 }
-
-// --- Vector art ------------------------------------------------------------------------------------
-
-void AIDrawArt(const uint16_t* artWords, MMSurface& surface, const UUBox& target, int32_t rotation, uint8_t flag1,
-               uint8_t flag2, const void* layerInfo) {
-    MMSurfaceUse use(surface);
-    plat::DrawContext* dc = surface.DC();
-    if (dc == nullptr) return;
-    AIDrawer drawer(artWords, layerInfo);
-    drawer.SetTransform(*dc, target, rotation, flag1, flag2);
-}

@@ -12,7 +12,6 @@
 //   MMMakeOffscreenSurface makes one
 //   MMControlSurface       the stage control's window on the screen
 //   DeviceSurface          any drawing context owned elsewhere (a printer page)
-//   AIDrawArt              draws vector art onto a surface
 //
 // Every drawing call fetches the context through MMSurface::DC, which first
 // applies a changed clip box, so SetClip is cheap and takes effect on the
@@ -298,10 +297,3 @@ public:
     int32_t PixelFormat() const override { return 2; }
     bool GetBitmap(MMBitmap&) const override { return false; }
 };
-
-// --- Vector art ------------------------------------------------------------------------------
-
-// Draws the art (a word stream; layerInfo may be null) mapped onto the
-// target box of the surface, turned by rotation degrees.
-void AIDrawArt(const uint16_t* artWords, MMSurface& surface, const UUBox& target, int32_t rotation, uint8_t flag1,
-               uint8_t flag2, const void* layerInfo);

@@ -185,12 +185,3 @@ void MeasureStyleRuns(plat::DrawContext& context, const TSMStyledText& text, con
 // --- The project ------------------------------------------------------------------------------
 
 void ProjectDocument::PrintSheet(int16_t, MMSurface&, const UUBox&, const UUBox&, int32_t, int32_t) {}
-
-// --- Vector art ---------------------------------------------------------------------------------
-
-AIDrawer::AIDrawer(const uint16_t* artWords, const void* layerInfo) : fArtWords(artWords), fLayerInfo(layerInfo) {}
-
-void AIDrawer::SetTransform(plat::DrawContext& context, const UUBox&, int32_t, uint8_t, uint8_t) {
-    const plat::FillMode previous = context.SetFillMode(plat::FillMode::kWinding);
-    context.SetFillMode(previous);
-}

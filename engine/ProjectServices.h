@@ -3,8 +3,9 @@
 // framework call: the double-byte character size (UUCharByteCount), styled
 // text (its styles are FontInfo.h's StyleInfo) with its run iterator and
 // measurement (TSMStyledText, TSMStyleRunIterator, MeasureStyleRuns), the
-// calendars' locale data (CalendarLocaleData), the plain fields of the
-// current project (ProjectDocument), and the vector-art drawer (AIDrawer).
+// calendars' locale data (CalendarLocaleData) and the plain fields of the
+// current project (ProjectDocument). The vector-art drawer is the project
+// layer's (project/AIDrawer.h).
 // The content catalog and its papers are the project layer's; the framework
 // reaches them through framework/ContentCatalogServices.h.
 //
@@ -146,27 +147,4 @@ public:
     // nothing. Virtual so that a project kind (and a test) draws its own.
     virtual void PrintSheet(int16_t sheetIndex, MMSurface& surface, const UUBox& pageBox, const UUBox& printableBox,
                             int32_t dpiX, int32_t dpiY);
-};
-
-// --- Vector art ---------------------------------------------------------------------------------
-
-// Draws a piece of vector art (a word stream with optional layer
-// information; neither owned, both must outlive the drawer) through a
-// drawing context. The art format is not here yet: SetTransform draws
-// nothing but keeps the context's fill mode as it found it.
-class AIDrawer {
-public:
-    AIDrawer(const uint16_t* artWords, const void* layerInfo);
-    ~AIDrawer() = default;
-    AIDrawer(const AIDrawer&) = delete;
-    AIDrawer& operator=(const AIDrawer&) = delete;
-
-    // Maps the art onto the target box turned by rotation degrees (0 to 359)
-    // and draws it with the winding fill mode, which it then restores.
-    void SetTransform(plat::DrawContext& context, const UUBox& target, int32_t rotation, uint8_t flag1,
-                      uint8_t flag2);
-
-private:
-    const uint16_t* fArtWords;
-    const void* fLayerInfo;
 };

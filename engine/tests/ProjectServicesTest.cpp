@@ -173,18 +173,6 @@ TEST(MeasureStyleRuns, SumsWidthsAndKeepsTheTallestFont) {
     EXPECT_EQ(extent[0], -1) << "nothing written without a descent output";
 }
 
-TEST(AIDrawer, KeepsTheFillModeOfTheContext) {
-    std::vector<uint32_t> pixels(16 * 16);
-    plat::PixelImage image{pixels.data(), 16, 16, 16 * 4, 32};
-    auto context = plat::DrawContext::ForPixels(image);
-    ASSERT_NE(context, nullptr);
-    context->SetFillMode(plat::FillMode::kAlternate);
-    const uint16_t art[1] = {0};
-    AIDrawer drawer(art, nullptr);
-    drawer.SetTransform(*context, UUBox(0, 0, 16, 16), 90, 0, 0);
-    EXPECT_EQ(context->SetFillMode(plat::FillMode::kAlternate), plat::FillMode::kAlternate);
-}
-
 } // namespace
 
 int main(int argc, char** argv) { return testsupport::RunGuiTests(argc, argv); }
