@@ -918,17 +918,17 @@ private:
             rx = std::clamp(rx, 0.0, w / 2);
             ry = std::clamp(ry, 0.0, h / 2);
             Figure figure{{x + rx, y}, {}, true};
-            const auto line_to = [&](double px, double py) { figure.fSegments.push_back({false, {}, {}, {px, py}}); };
+            const auto lineTo = [&](double px, double py) { figure.fSegments.push_back({false, {}, {}, {px, py}}); };
             const auto corner = [&](Pt from, double px, double py) {
                 if (rx > 0 && ry > 0) AppendArc(figure, from, rx, ry, 0, false, true, {px, py});
             };
-            line_to(x + w - rx, y);
+            lineTo(x + w - rx, y);
             corner({x + w - rx, y}, x + w, y + ry);
-            line_to(x + w, y + h - ry);
+            lineTo(x + w, y + h - ry);
             corner({x + w, y + h - ry}, x + w - rx, y + h);
-            line_to(x + rx, y + h);
+            lineTo(x + rx, y + h);
             corner({x + rx, y + h}, x, y + h - ry);
-            line_to(x, y + ry);
+            lineTo(x, y + ry);
             corner({x, y + ry}, x + rx, y);
             shape.push_back(figure);
         } else if (name == "circle" || name == "ellipse") {
