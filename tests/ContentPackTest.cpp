@@ -528,6 +528,8 @@ TEST_F(ContentPackTool, RefusesWhatTheRecordsCannotHold) {
         {"paper\n  dpi 70000\n", ":8: '70000' is not a number from 1 to 32767"},
         {"category\n  colour 3\n", ":8: unknown category statement 'colour'"},
         {"ready-made\n  pane\n", ":8: a pane belongs to an item"},
+        {"asset-class\n  kind 0\n  key 5\nasset-class\n  kind 1\n  key 5\n", ":12: class 5 is of kind 0 already"},
+        {"text-sizes s 1 2 3 4 5 6 7 8\ntext-sizes s 1 2 3 4 5 6 7 8\n", ":8: text-size table 's' is declared twice"},
         // Checked when the block ends (here at the end of the source).
         {"text-sizes s 1 2 3 4 5 6 7 8\npaper\n  face\n  place 0 0 9 9 sizes s s\n  face\n",
          "at the end: paper.3: face layout 1 has 0 placements, the first 1"},

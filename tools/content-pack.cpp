@@ -351,7 +351,7 @@ private:
     int fItem = -1;         // ready-made: the item table being filled
     int fPane = -1;         // ready-made: the asset table being filled
     int fPaneCount = 0;
-    int fTagRow = 0;         // numbers the tables a record makes
+    int fTableNumber = 0;    // numbers the tables a record makes
     int fClassTable = -1;    // asset class: its blob or bitmap table
     int fPaneButtons = -1;   // paper: its pane button table
     int32_t fClassKind = -1; // asset class: its kind
@@ -520,7 +520,7 @@ void ContentPack::PaperStatement(const Line& line) {
     } else if (key == "fit") {
         Tag(fRecord, 12, LongField(Long(line[1])));
     } else if (key == "face") {
-        fFace = NewTable(RecordName() + ".face" + std::to_string(fTagRow++), "face", kFaceWidth);
+        fFace = NewTable(RecordName() + ".face" + std::to_string(fTableNumber++), "face", kFaceWidth);
         Tag(fRecord, 13, Ref(fFace));
         fPlacements.push_back(0);
     } else if (key == "item-picture") {
@@ -687,7 +687,7 @@ void ContentPack::ReadyMadeStatement(const Line& line) {
         }
     } else if (key == "restrictions") {
         fRestrictions =
-            NewTable(RecordName() + ".allowed" + std::to_string(fTagRow++), "restrictions", kRestrictionWidth);
+            NewTable(RecordName() + ".allowed" + std::to_string(fTableNumber++), "restrictions", kRestrictionWidth);
         Tag(fRecord, 4, Ref(fRestrictions));
         ++fRestrictionTables;
     } else if (key == "allow") {
@@ -714,7 +714,7 @@ void ContentPack::ReadyMadeStatement(const Line& line) {
     } else if (key == "design-box") {
         Tag(fRecord, 5, ShortFields(line, 1));
     } else if (key == "item") {
-        fItem = NewTable(RecordName() + ".item" + std::to_string(fTagRow++), "items", kItemWidth);
+        fItem = NewTable(RecordName() + ".item" + std::to_string(fTableNumber++), "items", kItemWidth);
         Tag(fRecord, 6, Ref(fItem));
         ++fItemTables;
         fPane = -1;
@@ -790,6 +790,10 @@ void ContentPack::Statement(const Line& line) {
                     if (fClassKind < 0) {
                         Error("a class names its kind before its key");
                     }
+                    const auto known = fClassKinds.find(value);
+                    if (known != fClassKinds.end() && known->second != fClassKind) {
+                        Error("class " + line[1] + " is of kind " + std::to_string(known->second) + " already");
+                    }
                     fClassKinds[value] = fClassKind;
                 }
             } else if (key == "preview") {
@@ -824,7 +828,7 @@ void ContentPack::Statement(const Line& line) {
     fBlock = key;
     fFace = fRestrictions = fItem = fPane = fClassTable = fPaneButtons = -1;
     fClassKind = -1;
-    fTagRow = 0;
+    fTableNumber = 0;
     fPlacements.clear();
     fItemPictures = fPrompts = fRestrictionTables = fItemTables = 0;
     fCells = 1;
@@ -861,6 +865,9 @@ void ContentPack::Statement(const Line& line) {
         if (line.Size() != 10) {
             Error("a text-size table has eight sizes");
         }
+        if (fSizeTables.count(line[1]) != 0) {
+            Error("text-size table '" + line[1] + "' is declared twice");
+        }
         fSizeTables[line[1]] = NewTable("sizes." + line[1], "sizes", kSizesWidth);
         Row(fSizeTables[line[1]], fields);
     } else if (key == "text-style") {
@@ -883,6 +890,9 @@ void ContentPack::Statement(const Line& line) {
         const int justification = justify == "left" ? 0 : justify == "centre" ? 1 : justify == "right" ? 2 : -1;
         if (justification < 0) {
             Error("justification is left, centre or right");
+        }
+        if (fStyles.count(line[1]) != 0) {
+            Error("text style '" + line[1] + "' is declared twice");
         }
         fStyles[line[1]] = NewTable("style." + line[1], "style", kStyleWidth);
         Row(fStyles[line[1]], TextField(line.Text(2)) + " " + LongField(Number(line[3], 1, 32767)) +
