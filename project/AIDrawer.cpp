@@ -16,9 +16,6 @@ int32_t Clamped(int32_t value) {
     return std::clamp(value, -AIDrawer::kCoordinateLimit, AIDrawer::kCoordinateLimit);
 }
 
-// The widest pen: wider than the clamped coordinate range covers all of it.
-constexpr int32_t kMaxPenWidth = 2 * AIDrawer::kCoordinateLimit;
-
 } // namespace
 
 AIDrawer::AIDrawer(const AIWords& words, const AIInfo* info) : AIParser(words), fInfo(info) {}
@@ -221,7 +218,7 @@ bool AIDrawer::LineWidth(int32_t width) {
     if (!fArtMapping) return true;
     const UUDelta delta = fArtMapping->MapDelta(UUDelta(width, width));
     const int64_t wide = std::max(std::llabs(int64_t{delta.fDx}), std::llabs(int64_t{delta.fDy}));
-    fLineWidth = static_cast<int32_t>(std::min<int64_t>(wide, kMaxPenWidth));
+    fLineWidth = static_cast<int32_t>(std::min<int64_t>(wide, plat::kMaxPenWidth));
     return true;
 }
 

@@ -10,11 +10,12 @@
 // How it paints: paths (move, line, cubic curve, close) are built in the
 // context and stroked, filled or both with a geometric pen (the stream's
 // caps and joins, miter joins bevelled past 10 pen widths, the width mapped
-// from art units as the larger of its mapped x and y) and a solid brush,
-// under the winding fill rule. Mapped coordinates are held within -32000 to
-// 32000. Shapes are drawn without antialiasing, as the drawing context
-// draws everything: a pixel is painted in the colour or not at all, so art
-// colours stay exact (colour substitution and 8-bit palettes rely on it).
+// from art units as the larger of its mapped x and y, at most 32767 pixels)
+// and a solid brush, under the winding fill rule. Mapped coordinates are
+// held within -32000 to 32000. Shapes are drawn without antialiasing, as the
+// drawing context draws everything: a pixel is painted in the colour or not
+// at all, so art colours stay exact (colour substitution and 8-bit palettes
+// rely on it).
 // A path ended while its layer is switched off is built and thrown away.
 //
 // What the stream cannot do to the surface: the drawing's context state

@@ -6,7 +6,9 @@
 //
 // To look at the sample art: set AI_DRAWER_PICTURES to a folder and run the
 // test; each piece is written there as <name>.ppm (convert with ImageMagick's
-// `convert x.ppm x.png`).
+// `convert x.ppm x.png`). With AI_DRAWER_SEEDS set to a folder, each piece's
+// words are written there as <name>.art, lowest byte first, the form the
+// clip-art fuzz target reads (fuzz/corpus/clip-art/ holds a few of them).
 
 #include "project/AIDrawer.h"
 
@@ -310,6 +312,7 @@ TEST(AIDrawer, DrawsEverySampleClipArtPiece) {
     ASSERT_NE(loader, nullptr);
     ASSERT_GT(loader->EntryCount(), 0);
     const char* pictures = std::getenv("AI_DRAWER_PICTURES");
+    const char* seeds = std::getenv("AI_DRAWER_SEEDS");
     const UUBox box(0, 0, 96, 96);
     for (int32_t i = 0; i < loader->EntryCount(); ++i) {
         const int32_t id = MMBlobIDOf(loader, i);
@@ -368,6 +371,13 @@ TEST(AIDrawer, DrawsEverySampleClipArtPiece) {
         EXPECT_TRUE(foreign.empty()) << std::hex << id << ": " << foreign.size() << " colours not of the art";
         if (pictures != nullptr) {
             WritePicture(std::string(pictures) + "/" + loader->File().SubfileName(i) + ".ppm", bitmap, box);
+        }
+        if (seeds != nullptr) {
+            std::ofstream out(std::string(seeds) + "/" + loader->File().SubfileName(i) + ".art", std::ios::binary);
+            for (int32_t w = 0; w < blob.Words().fCount; ++w) {
+                const auto word = static_cast<uint32_t>(blob.Words().fWords[w]);
+                for (int b = 0; b < 4; ++b) out.put(static_cast<char>(word >> (8 * b)));
+            }
         }
     }
     delete loader;
