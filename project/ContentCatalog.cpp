@@ -89,6 +89,31 @@ int32_t HeaderFileNumber(const UUDirectory& folder, const char* name) {
     return number;
 }
 
+void ShowPackErrorFor(int32_t code, const UUDirectory& folder, const char* file) {
+    AFErrorState::Record(code, folder, file, 0);
+    ShowPackError();
+}
+
+// Opens the picture or blob file of a pack as its loader; null after the
+// pack error when the name is not a plain file name, the file's number is
+// taken by an open file of its kind, or the file does not open.
+template <class File, class Loader, class Collection>
+Loader* OpenPartLoader(const UUDirectory& folder, const char* file, int32_t notFoundCode,
+                       Collection* (*registered)(int32_t id), bool keepNames) {
+    if (!IsPlainFileName(file)) {
+        ShowPackErrorFor(notFoundCode, folder, file);
+        return nullptr;
+    }
+    const int32_t number = HeaderFileNumber<File>(folder, file);
+    if (number != -1 && registered(MakeResourceID(number, 0)) != nullptr) {
+        ShowPackErrorFor(MME_RESOURCE_FILE_NUMBER_IN_USE, folder, file);
+        return nullptr;
+    }
+    Loader* loader = Loader::Open(folder, file, keepNames);
+    if (loader == nullptr) ShowPackError();
+    return loader;
+}
+
 // The walk of the data folder: every pack file goes to the catalog.
 class ResourceProcessor : public RecursiveDirectoryEntryProcessor {
 public:
@@ -161,8 +186,7 @@ ContentPack* ContentPack::Open(const UUDirectory& folder, const char* name, bool
     // A second loader of a number would take the number over from the first
     // pack, whose records would then read the second pack's entries.
     if (gScriptRegistry.Find(static_cast<uint16_t>(number)) != nullptr) {
-        AFErrorState::Record(MME_RESOURCE_FILE_NUMBER_IN_USE, folder, name, 0);
-        ShowPackError();
+        ShowPackErrorFor(MME_RESOURCE_FILE_NUMBER_IN_USE, folder, name);
         return nullptr;
     }
     MMScriptLoader* scripts = MMScriptLoader::Open(folder, name);
@@ -201,43 +225,15 @@ bool ContentPack::OpenPartFiles(const UUDirectory& folder, int32_t recordID) {
     }
 
     if (record.Has(kPartPictures)) {
-        const char* file = record.Text(kPartPictures);
-        if (!IsPlainFileName(file)) {
-            AFErrorState::Record(MME_PICTURE_RESOURCE_FILE_NOT_FOUND, folder, file, 0);
-            ShowPackError();
-            return false;
-        }
-        const int32_t number = HeaderFileNumber<MMPictureResourceFile>(folder, file);
-        if (number != -1 && MMPictureCollectionFromID(MakeResourceID(number, 0)) != nullptr) {
-            AFErrorState::Record(MME_RESOURCE_FILE_NUMBER_IN_USE, folder, file, 0);
-            ShowPackError();
-            return false;
-        }
-        fPictures = MMPictureLoader::Open(folder, file, fDeveloper);
-        if (fPictures == nullptr) {
-            ShowPackError();
-            return false;
-        }
+        fPictures = OpenPartLoader<MMPictureResourceFile, MMPictureLoader>(
+            folder, record.Text(kPartPictures), MME_PICTURE_RESOURCE_FILE_NOT_FOUND, &MMPictureCollectionFromID,
+            fDeveloper);
+        if (fPictures == nullptr) return false;
     }
-
     if (record.Has(kPartBlobs)) {
-        const char* file = record.Text(kPartBlobs);
-        if (!IsPlainFileName(file)) {
-            AFErrorState::Record(MME_BLOB_RESOURCE_FILE_NOT_FOUND, folder, file, 0);
-            ShowPackError();
-            return false;
-        }
-        const int32_t number = HeaderFileNumber<MMBlobResourceFile>(folder, file);
-        if (number != -1 && MMBlobCollectionFromID(MakeResourceID(number, 0)) != nullptr) {
-            AFErrorState::Record(MME_RESOURCE_FILE_NUMBER_IN_USE, folder, file, 0);
-            ShowPackError();
-            return false;
-        }
-        fBlobs = MMBlobLoader::Open(folder, file, fDeveloper);
-        if (fBlobs == nullptr) {
-            ShowPackError();
-            return false;
-        }
+        fBlobs = OpenPartLoader<MMBlobResourceFile, MMBlobLoader>(
+            folder, record.Text(kPartBlobs), MME_BLOB_RESOURCE_FILE_NOT_FOUND, &MMBlobCollectionFromID, fDeveloper);
+        if (fBlobs == nullptr) return false;
     }
     return true;
 }

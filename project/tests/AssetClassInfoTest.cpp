@@ -26,19 +26,8 @@ protected:
     // A pack whose index registers each class record (entries 1 to n), the
     // further tables behind them, and a string file.
     const ContentCatalog& Load(const std::vector<Record>& classes, const std::vector<Record>& tables = {}) {
-        std::vector<Record> entries(1);
-        entries[0].Ref(0, static_cast<int32_t>(1 + classes.size() + tables.size()));
-        for (size_t i = 0; i < classes.size(); ++i) entries[0].Ref(5, static_cast<int32_t>(i + 1));
-        entries.insert(entries.end(), classes.begin(), classes.end());
-        entries.insert(entries.end(), tables.begin(), tables.end());
-        entries.push_back(Record().Text(0, "Classes"));
-        catalogtest::WritePack(Data("Classes.mms"), kNumber, entries);
-        catalogtest::WriteTexts(Data("Classes.txt"), {{5, "Balloons"}, {6, "Headline"}});
-        fCatalog = std::make_unique<ContentCatalog>(Dir(Data()));
-        return *fCatalog;
+        return LoadRecords(kNumber, "Classes", 5, classes, tables, {{5, "Balloons"}, {6, "Headline"}});
     }
-
-    std::unique_ptr<ContentCatalog> fCatalog;
 };
 
 TEST_F(AssetClassInfoTest, AClassOfEachKindWithEveryTag) {

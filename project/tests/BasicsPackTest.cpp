@@ -22,6 +22,7 @@
 namespace {
 
 using catalogtest::Dir;
+using catalogtest::PaperIDs;
 
 constexpr int16_t kBasics = 64;
 
@@ -40,11 +41,6 @@ protected:
         std::vector<int32_t> codes;
         for (int32_t i = 0; i < list.Count(); ++i) codes.push_back((*list.ItemAt(i))->fProjectID);
         return codes;
-    }
-    static std::vector<int32_t> PaperIDs(const UUGrowableArray<PaperListEntry>& list) {
-        std::vector<int32_t> ids;
-        for (int32_t i = 0; i < list.Count(); ++i) ids.push_back(list.ItemAt(i)->fPaperID);
-        return ids;
     }
 };
 

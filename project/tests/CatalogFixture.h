@@ -10,6 +10,7 @@
 #include "foundation/SKUTextTable.h"
 #include "foundation/UUPath.h"
 #include "platform/tests/DialogScriptTestSupport.h"
+#include "project/ContentCatalog.h"
 #include "project/tests/ScriptTableFixture.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,13 @@ inline void WriteTexts(const std::string& path, const std::vector<std::pair<uint
     for (const auto& [number, text] : texts) out << number << ", \"" << text << "\"\n";
 }
 
+// The paper codes of a paper page's list, in order.
+inline std::vector<int32_t> PaperIDs(const UUGrowableArray<PaperListEntry>& list) {
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < list.Count(); ++i) ids.push_back(list.ItemAt(i)->fPaperID);
+    return ids;
+}
+
 inline UUDirectory Dir(const std::string& path) {
     UUDirectory directory;
     directory.Set(path.c_str());
@@ -139,9 +148,29 @@ protected:
     }
 
     std::string Data(const std::string& relative = "") const { return fData.Path() + relative; }
+
+    // Writes the pack "<name>.mms" of the number whose index names each
+    // record (entries 1 to n) with the tag, the tables behind them (entries
+    // n + 1 on) and its part-file record last, with the string file
+    // "<name>.txt" of the texts; answers the catalog of the data folder.
+    const ContentCatalog& LoadRecords(uint16_t number, const std::string& name, int16_t tag,
+                                      const std::vector<Record>& records, const std::vector<Record>& tables,
+                                      const std::vector<std::pair<uint32_t, std::string>>& texts) {
+        std::vector<Record> entries(1);
+        entries[0].Ref(0, static_cast<int32_t>(1 + records.size() + tables.size()));
+        for (size_t i = 0; i < records.size(); ++i) entries[0].Ref(tag, static_cast<int32_t>(i + 1));
+        entries.insert(entries.end(), records.begin(), records.end());
+        entries.insert(entries.end(), tables.begin(), tables.end());
+        entries.push_back(Record().Text(0, name));
+        WritePack(Data(name + ".mms"), number, entries);
+        WriteTexts(Data(name + ".txt"), texts);
+        fCatalog = std::make_unique<ContentCatalog>(Dir(Data()));
+        return *fCatalog;
+    }
     void MakeFolder(const std::string& relative) { std::filesystem::create_directories(Data(relative)); }
 
     testsupport::TempFolder fData;
+    std::unique_ptr<ContentCatalog> fCatalog;
     testsupport::TempFolder fCache;
     testsupport::TempFolder fEdition;
     SKUTextTable* fEditionTable = nullptr;

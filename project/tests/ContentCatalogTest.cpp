@@ -20,6 +20,7 @@ namespace {
 
 using catalogtest::CatalogTest;
 using catalogtest::Dir;
+using catalogtest::PaperIDs;
 using catalogtest::PlacementRow;
 using catalogtest::Record;
 
@@ -168,11 +169,6 @@ protected:
         WriteCardsTexts(Data(folder + "Cards.txt"));
     }
 
-    static std::vector<int32_t> PaperIDs(const UUGrowableArray<PaperListEntry>& list) {
-        std::vector<int32_t> ids;
-        for (int32_t i = 0; i < list.Count(); ++i) ids.push_back(list.ItemAt(i)->fPaperID);
-        return ids;
-    }
     static std::vector<std::string> PaperNames(const UUGrowableArray<PaperListEntry>& list) {
         std::vector<std::string> names;
         for (int32_t i = 0; i < list.Count(); ++i) names.push_back(list.ItemAt(i)->fName.Text());

@@ -24,21 +24,10 @@ protected:
     // A pack of the papers (entries 1 to n) and the given further tables
     // (entries n + 1 on), with a string file of texts 1 to 50 ("text <n>").
     const ContentCatalog& Load(const std::vector<Record>& papers, const std::vector<Record>& tables = {}) {
-        std::vector<Record> entries(1);
-        entries[0].Ref(0, static_cast<int32_t>(1 + papers.size() + tables.size()));
-        for (size_t i = 0; i < papers.size(); ++i) entries[0].Ref(3, static_cast<int32_t>(i + 1));
-        entries.insert(entries.end(), papers.begin(), papers.end());
-        entries.insert(entries.end(), tables.begin(), tables.end());
-        entries.push_back(Record().Text(0, "Papers"));
-        catalogtest::WritePack(Data("Papers.mms"), 70, entries);
         std::vector<std::pair<uint32_t, std::string>> texts;
         for (uint32_t n = 1; n <= 50; ++n) texts.emplace_back(n, "text " + std::to_string(n));
-        catalogtest::WriteTexts(Data("Papers.txt"), texts);
-        fCatalog = std::make_unique<ContentCatalog>(Dir(Data()));
-        return *fCatalog;
+        return LoadRecords(70, "Papers", 3, papers, tables, texts);
     }
-
-    std::unique_ptr<ContentCatalog> fCatalog;
 };
 
 TEST_F(PaperDefinitionTest, EveryTagWithItsDefault) {
