@@ -181,7 +181,3 @@ void MeasureStyleRuns(plat::DrawContext& context, const TSMStyledText& text, con
         runs.NextRun();
     }
 }
-
-// --- The project ------------------------------------------------------------------------------
-
-void ProjectDocument::PrintSheet(int16_t, MMSurface&, const UUBox&, const UUBox&, int32_t, int32_t) {}

@@ -2,10 +2,10 @@
 // Services of the project model that the engine and the application
 // framework call: the double-byte character size (UUCharByteCount), styled
 // text (its styles are FontInfo.h's StyleInfo) with its run iterator and
-// measurement (TSMStyledText, TSMStyleRunIterator, MeasureStyleRuns), the
-// calendars' locale data (CalendarLocaleData) and the plain fields of the
-// current project (ProjectDocument). The vector-art drawer is the project
-// layer's (project/AIDrawer.h).
+// measurement (TSMStyledText, TSMStyleRunIterator, MeasureStyleRuns) and the
+// calendars' locale data (CalendarLocaleData). The vector-art drawer is the
+// project layer's (project/AIDrawer.h); the framework reaches the project
+// document through framework/ProjectDocumentServices.h.
 // The content catalog and its papers are the project layer's; the framework
 // reaches them through framework/ContentCatalogServices.h.
 //
@@ -28,8 +28,6 @@
 namespace plat {
 class DrawContext;
 }
-
-class MMSurface;
 
 // 2 when byte is a lead byte of the system's double-byte code page, else 1.
 int UUCharByteCount(uint8_t byte);
@@ -116,35 +114,4 @@ class CalendarLocaleData {
 public:
     CalendarLocaleData() = default;
     ~CalendarLocaleData() = default;
-};
-
-// --- The project ------------------------------------------------------------------------------
-
-// The plain fields the print code reads, copied from the paper definition
-// when the project is built.
-class ProjectDocument {
-public:
-    static constexpr int32_t kLandscape = 2;
-
-    int32_t fPaperID = 0;
-    int16_t fUnitsPerInch = 0;
-    int32_t fPageWidth = 0;
-    int32_t fPageHeight = 0;
-    int32_t fPagesAcross = 1;
-    int32_t fPagesDown = 1;
-    int32_t fWindowsPaperCode = 0;
-    int32_t fOrientation = 0;
-
-    ProjectDocument() = default;
-    virtual ~ProjectDocument() = default;
-    ProjectDocument(const ProjectDocument&) = default;
-    ProjectDocument& operator=(const ProjectDocument&) = default;
-
-    // Draws one sheet (column = sheet mod pages across, row = sheet div pages
-    // across) into the device surface on the printer's page, fitted to the
-    // page box and kept inside the printable box (both in the surface's
-    // device units). The project's layout is not here yet: this draws
-    // nothing. Virtual so that a project kind (and a test) draws its own.
-    virtual void PrintSheet(int16_t sheetIndex, MMSurface& surface, const UUBox& pageBox, const UUBox& printableBox,
-                            int32_t dpiX, int32_t dpiY);
 };

@@ -91,6 +91,12 @@ inline constexpr int32_t kAFErrorCodeCount = 46;
 // value outside 0 .. kAFErrorCodeCount - 1.
 const char* AFErrorCodeName(int32_t code);
 
+// Writes the message into out (capacity bytes, always terminated) with its
+// first "%s" replaced by fileText; every other character stays as it is (the
+// message is never a printf format). What does not fit is cut at a whole
+// character.
+void AFReplaceFileMark(const char* message, const char* fileText, char* out, uint32_t capacity);
+
 // Numbers of the edition text table used for errors, with the program's own
 // texts for when the table lacks them.
 inline constexpr uint32_t kAFErrorCaptionNumber = 425;     // the error box's caption

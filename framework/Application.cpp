@@ -518,7 +518,7 @@ ContentCatalogServices* Application::ContentCatalog() const {
     return design ? design->Catalog() : nullptr;
 }
 
-ProjectDocument* Application::CurrentProject() const {
+ProjectDocumentServices* Application::CurrentProject() const {
     VantorStage* stage = Stage();
     ::DesignScene* design = stage ? stage->DesignScene() : nullptr;
     return design ? design->CurrentProject() : nullptr;

@@ -68,7 +68,7 @@
 
 class CalendarLocaleData;
 class ContentCatalogServices;
-class ProjectDocument;
+class ProjectDocumentServices;
 class ToolPalettePositions;
 class TwainSession;
 class VantorStage;
@@ -201,7 +201,7 @@ public:
     // The design scene's catalog and current project; null without a stage
     // or a design scene.
     ContentCatalogServices* ContentCatalog() const;
-    ProjectDocument* CurrentProject() const;
+    ProjectDocumentServices* CurrentProject() const;
     // The design scene's save (false without one).
     bool SaveProject();
 

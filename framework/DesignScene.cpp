@@ -1,10 +1,10 @@
 #include "framework/DesignScene.h"
 
-#include "engine/ProjectServices.h"
 #include "foundation/ALAllocator.h"
 #include "framework/AFApplication.h"
 #include "framework/Application.h"
 #include "framework/ContentCatalogServices.h"
+#include "framework/ProjectDocumentServices.h"
 
 #include <utility>
 
@@ -63,4 +63,7 @@ bool DesignScene::OpenProject(const char*) {
     return false;
 }
 
-void DesignScene::BuildDefaultProject() { fProject.Set(NewObject<ProjectDocument>()); }
+void DesignScene::BuildDefaultProject() {
+    const DefaultProjectMaker maker = CurrentDefaultProjectMaker();
+    fProject.Set(maker ? maker(this, fCatalog.Get()) : NewObject<ProjectDocumentServices>());
+}

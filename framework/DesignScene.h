@@ -29,7 +29,7 @@
 
 class ContentCatalogServices;
 class MMStage;
-class ProjectDocument;
+class ProjectDocumentServices;
 
 class ToolTipManager {
 public:
@@ -67,17 +67,19 @@ public:
     ContentCatalogServices* Catalog() const { return fCatalog.Get(); }
     // The project being designed; null before Start and when none could be
     // opened.
-    ProjectDocument* CurrentProject() const { return fProject.Get(); }
+    ProjectDocumentServices* CurrentProject() const { return fProject.Get(); }
     ToolTipManager* ToolTips() const { return fToolTips.Get(); }
 
 private:
     // Reads the project file; false when it cannot be read (the current
     // project is then none).
     bool OpenProject(const char* path);
-    // A new project of the default kind becomes the current project.
+    // A new project of the default kind becomes the current project: the
+    // program's maker's (SetDefaultProjectMaker), else a project without a
+    // paper.
     void BuildDefaultProject();
 
     UUOwned<ContentCatalogServices> fCatalog;
-    UUOwned<ProjectDocument> fProject;
+    UUOwned<ProjectDocumentServices> fProject;
     UUOwned<ToolTipManager> fToolTips;
 };

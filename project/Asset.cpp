@@ -6,7 +6,7 @@
 #include "project/AssetVisual.h"
 #include "project/BoxMapping.h"
 #include "project/ProjectPane.h"
-#include "project/RequiredPackTable.h"
+#include "project/RequiredResourceManager.h"
 
 #include <algorithm>
 #include <array>
@@ -127,9 +127,9 @@ bool Asset::WriteBinary(UUWriter& stream) const {
            stream.WriteBytes(flips, 2);
 }
 
-void Asset::AddRequiredPacks(RequiredPackTable& table) const {
+void Asset::AddRequiredPacks(RequiredResourceManager& table) const {
     AssetClassFacts facts;
-    if (FindClassFacts(facts)) table.Add(facts.fPackNumber);
+    if (FindClassFacts(facts)) table.AddPack(static_cast<int16_t>(facts.fPackNumber));
 }
 
 void Asset::Draw(MMSurface&, const UUBox&, int32_t) const {}

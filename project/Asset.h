@@ -33,7 +33,7 @@ class MMSurface;
 class ProjectDocument;
 class ProjectItem;
 class ProjectPane;
-class RequiredPackTable;
+class RequiredResourceManager;
 class UUChunkReader;
 class UURandomAccessStream;
 class UUWriter;
@@ -169,7 +169,7 @@ public:
     // first and append their own. True when every write succeeded.
     virtual bool WriteBinary(UUWriter& stream) const;
     // Adds the pack of the asset's class to the table.
-    virtual void AddRequiredPacks(RequiredPackTable& table) const;
+    virtual void AddRequiredPacks(RequiredResourceManager& table) const;
     // Draws the asset into box turned by its rotation plus extraRotation; the
     // base draws nothing.
     virtual void Draw(MMSurface& surface, const UUBox& box, int32_t extraRotation) const;

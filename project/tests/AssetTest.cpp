@@ -7,7 +7,7 @@
 #include "project/AssetProcessor.h"
 #include "project/AssetVisual.h"
 #include "project/ProjectPane.h"
-#include "project/RequiredPackTable.h"
+#include "project/RequiredResourceManager.h"
 #include "project/tests/ScriptTableFixture.h"
 
 #include <gtest/gtest.h>
@@ -397,7 +397,7 @@ protected:
     void SetUp() override {
         AssetTest::SetUp();
         for (int i = 0; i < 3; ++i) {
-            fAssets[i] = fPane.AddToMiddle(Make(Fields(10, 0, UUBox(0, 0, 1, 1))).release());
+            fAssets[i] = fPane.AddAsset(Make(Fields(10, 0, UUBox(0, 0, 1, 1))));
             fAssets[i]->SetVisual(&fVisuals[i]);
         }
     }
@@ -414,20 +414,20 @@ TEST_F(MiddleListTest, ForwardAndBackwardSwapPlacesAndDepths) {
     Asset* a = fAssets[0];
     Asset* b = fAssets[1];
     Asset* c = fAssets[2];
-    EXPECT_EQ(a->Depth(), 1000);
+    EXPECT_EQ(a->Depth(), 1500);
     a->MoveForward();
     EXPECT_EQ(Order(), (std::vector<Asset*>{b, a, c}));
-    EXPECT_EQ(a->Depth(), 1001);
-    EXPECT_EQ(b->Depth(), 1000);
-    EXPECT_EQ(fVisuals[0].fLayer, 1001);
-    EXPECT_EQ(fVisuals[1].fLayer, 1000);
+    EXPECT_EQ(a->Depth(), 1508);
+    EXPECT_EQ(b->Depth(), 1500);
+    EXPECT_EQ(fVisuals[0].fLayer, 1508);
+    EXPECT_EQ(fVisuals[1].fLayer, 1500);
     c->MoveForward(); // already last
     b->MoveBackward(); // already first
     EXPECT_EQ(Order(), (std::vector<Asset*>{b, a, c}));
     c->MoveBackward();
     EXPECT_EQ(Order(), (std::vector<Asset*>{b, c, a}));
-    EXPECT_EQ(c->Depth(), 1001);
-    EXPECT_EQ(a->Depth(), 1002);
+    EXPECT_EQ(c->Depth(), 1508);
+    EXPECT_EQ(a->Depth(), 1516);
 }
 
 TEST_F(MiddleListTest, FrontAndBackTakeTheNeighboursDepthAndRenumberAtTheLimits) {
@@ -436,29 +436,29 @@ TEST_F(MiddleListTest, FrontAndBackTakeTheNeighboursDepthAndRenumberAtTheLimits)
     Asset* c = fAssets[2];
     c->MoveToFront(); // the last: out and back with its former neighbour's depth + 1
     EXPECT_EQ(Order(), (std::vector<Asset*>{a, b, c}));
-    EXPECT_EQ(c->Depth(), 1002);
+    EXPECT_EQ(c->Depth(), 1509);
     a->MoveToBack(); // already first: nothing
-    EXPECT_EQ(a->Depth(), 1000);
+    EXPECT_EQ(a->Depth(), 1500);
     c->MoveToBack();
     EXPECT_EQ(Order(), (std::vector<Asset*>{c, a, b}));
-    EXPECT_EQ(c->Depth(), 999);
-    EXPECT_EQ(fVisuals[2].fLayer, 999);
+    EXPECT_EQ(c->Depth(), 1499);
+    EXPECT_EQ(fVisuals[2].fLayer, 1499);
     c->MoveToFront();
     EXPECT_EQ(Order(), (std::vector<Asset*>{a, b, c}));
-    EXPECT_EQ(c->Depth(), 1002);
+    EXPECT_EQ(c->Depth(), 1509);
 
-    // Reaching 2000 renumbers the list from the pane's first depth.
+    // Reaching 2000 renumbers the list around the pane's first depth.
     c->SetDepth(1999);
     a->MoveToFront();
     EXPECT_EQ(Order(), (std::vector<Asset*>{b, c, a}));
-    EXPECT_EQ(b->Depth(), 1000);
-    EXPECT_EQ(c->Depth(), 1001);
-    EXPECT_EQ(a->Depth(), 1002);
+    EXPECT_EQ(b->Depth(), 1492);
+    EXPECT_EQ(c->Depth(), 1500);
+    EXPECT_EQ(a->Depth(), 1508);
     // Reaching 100 or less renumbers too.
     b->SetDepth(101);
     a->MoveToBack();
     EXPECT_EQ(Order(), (std::vector<Asset*>{a, b, c}));
-    EXPECT_EQ(a->Depth(), 1000);
+    EXPECT_EQ(a->Depth(), 1492);
 
     // An asset that is not in the list, or a list of one, changes nothing.
     const auto outsider = Make(Fields(10, 0, UUBox(0, 0, 1, 1)));
@@ -520,12 +520,14 @@ TEST_F(AssetTest, TextDumpLinesAreRelativeToThePane) {
     EXPECT_TRUE(asset->WriteStyleDeclarations(declarations, "x"));
     EXPECT_EQ(declarations.Size(), 0);
 
-    RequiredPackTable packs;
+    RequiredResourceManager packs(nullptr);
     asset->AddRequiredPacks(packs);
     Make(Fields(20, 0, UUBox(0, 0, 1, 1)), kAssetKindText)->AddRequiredPacks(packs);
     Make(Fields(11, 0, UUBox(0, 0, 1, 1)))->AddRequiredPacks(packs);
     Make(Fields(99, 0, UUBox(0, 0, 1, 1)))->AddRequiredPacks(packs);
-    EXPECT_EQ(packs.Packs(), (std::vector<int32_t>{7, 8}));
+    std::vector<int32_t> numbers;
+    for (auto it = packs.Packs().Begin(); it != packs.Packs().End(); ++it) numbers.push_back(it.Value()->fPack);
+    EXPECT_EQ(numbers, (std::vector<int32_t>{7, 8}));
 }
 
 } // namespace
