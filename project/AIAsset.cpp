@@ -13,6 +13,7 @@
 #include "project/BoxMapping.h"
 #include "project/ContentCatalog.h"
 #include "project/PaperDefinition.h"
+#include "project/ProjectDocument.h"
 #include "project/ProjectPane.h"
 #include "project/RequiredResourceManager.h"
 
@@ -52,8 +53,12 @@ int64_t Height(const UUBox& box) { return int64_t{box.fBottom} - box.fTop; }
 bool HasArea(const UUBox& box) { return box.fLeft < box.fRight && box.fTop < box.fBottom; }
 bool IsSideways(int32_t degrees) { return degrees == 90 || degrees == 270; }
 
-int32_t FaceDPIOf(const Asset&) {
-    return kFreeStandingFaceDPI;
+// The document's paper units per inch; kFreeStandingFaceDPI for a pane
+// without a document or a document without a positive one.
+int32_t FaceDPIOf(const Asset& asset) {
+    const ProjectDocument* document = asset.Document();
+    const int32_t dpi = document != nullptr ? document->FaceDPI() : 0;
+    return dpi > 0 ? dpi : kFreeStandingFaceDPI;
 }
 
 // Shows the wait cursor of the asset's stage for the life of the scope:
