@@ -3,8 +3,11 @@
 #include "engine/MMDrawingSurfaceBlit.h"
 #include "engine/MMPictureHandle.h"
 #include "engine/MMScriptFile.h"
+#include "project/AIDrawer.h"
+#include "project/AIParser.h"
 #include "project/CatalogRecord.h"
 #include "project/ContentCatalog.h"
+#include "project/PaperDefinition.h"
 
 #include <new>
 
@@ -32,8 +35,6 @@ constexpr int32_t kBlobRowWidth = 8;
 constexpr int32_t kBitmapValueColumn = 0;
 constexpr int32_t kBitmapNameColumn = 4;
 constexpr int32_t kBitmapRowWidth = 8;
-
-ClipArtPreviewDrawer* gClipArtPreviewDrawer = nullptr;
 
 // An int32 of row 0 of a table, when the row holds it; else the fallback.
 int32_t RowZeroLong(int32_t tableID, int32_t column, int32_t fallback) {
@@ -108,10 +109,6 @@ void AssetClassInfoBase::DrawPreviewPicture(MMSurface& surface, const UUBox& box
 
 // --- Blob-based kinds -----------------------------------------------------------------------
 
-void ClipArtPreviewDrawer::SetCurrent(ClipArtPreviewDrawer* drawer) { gClipArtPreviewDrawer = drawer; }
-
-ClipArtPreviewDrawer* ClipArtPreviewDrawer::Current() { return gClipArtPreviewDrawer; }
-
 void AIAssetClassInfoBase::MergeFrom(AssetClassInfoBase& other) {
     AIAssetClassInfoBase* blobs = dynamic_cast<AIAssetClassInfoBase*>(&other);
     if (blobs == nullptr || blobs == this) return;
@@ -122,9 +119,13 @@ void AIAssetClassInfoBase::MergeFrom(AssetClassInfoBase& other) {
 
 void AIAssetClassInfoBase::DrawPreview(MMSurface& surface, const UUBox& box,
                                        const AssetConstructionInfo& info) const {
-    if (ClipArtPreviewDrawer* drawer = ClipArtPreviewDrawer::Current()) {
-        (void)drawer->DrawBlob(surface, box, info.fValue);
-    }
+    AIBlob blob;
+    if (!blob.Load(info.fValue)) return;
+    const std::unique_ptr<AIInfo> art = GrabAIInfo(blob.Words(), false);
+    if (art == nullptr) return;
+    UUBox target = box;
+    FitBoxToAspect(target, art->Bounds().Size());
+    AIDrawArt(blob.Words(), surface, target, 0, false, false, art.get());
 }
 
 AssetBlobEntry AIAssetClassInfoBase::BlobAt(int32_t i) const {

@@ -20,11 +20,6 @@
 // too narrow for their values are skipped. Preview table row 0: the preview
 // picture id (int32 at byte 0) and the tool-tip text number (int32 at 24).
 //
-// Clip-art drawing (the blob-based kinds' previews) needs the vector art
-// drawer, which is not part of this layer yet: those kinds draw through
-// ClipArtPreviewDrawer, an interface set by whoever has a drawer; without
-// one they draw nothing.
-//
 // Threads: the stage thread. Ownership: the catalog owns the class infos; a
 // class info keeps a plain pointer to the pack that registered it.
 
@@ -112,24 +107,12 @@ struct AssetBlobEntry {
     int32_t fBlobID = -1;
 };
 
-// Draws a clip-art blob fitted into a box (no rotation, no flips, every
-// layer in its own colour); answers false when the blob cannot be drawn.
-// The vector art drawer implements it; the process has at most one.
-class ClipArtPreviewDrawer {
-public:
-    virtual ~ClipArtPreviewDrawer() = default;
-    virtual bool DrawBlob(MMSurface& surface, const UUBox& box, int32_t blobID) = 0;
-
-    // The drawer the blob-based classes use; null (the default) draws
-    // nothing. Not owned.
-    static void SetCurrent(ClipArtPreviewDrawer* drawer);
-    static ClipArtPreviewDrawer* Current();
-};
-
 class AIAssetClassInfoBase : public AssetClassInfoBase {
 public:
     void MergeFrom(AssetClassInfoBase& other) override;
-    // Draws the blob of the info's value through the clip-art drawer.
+    // Draws the clip art of the blob whose id is the info's value, fitted
+    // into box about its centre, unturned and unflipped, each layer in its
+    // own colour; nothing when the blob does not load.
     void DrawPreview(MMSurface& surface, const UUBox& box, const AssetConstructionInfo& info) const override;
     bool IsBlobBased() const override { return true; }
 

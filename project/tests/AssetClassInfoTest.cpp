@@ -214,38 +214,30 @@ TEST_F(AssetClassInfoTest, AssetsComeFromTheFactoryByKind) {
     EXPECT_EQ(text->Rotation(), 0);
 }
 
-// Records the blobs the clip-art previews ask for.
-class RecordingDrawer : public ClipArtPreviewDrawer {
-public:
-    bool DrawBlob(MMSurface&, const UUBox& box, int32_t blobID) override {
-        fBoxes.push_back(box);
-        fBlobs.push_back(blobID);
-        return true;
-    }
-    std::vector<UUBox> fBoxes;
-    std::vector<int32_t> fBlobs;
-};
-
-TEST_F(AssetClassInfoTest, BlobPreviewsGoThroughTheClipArtDrawer) {
+TEST_F(AssetClassInfoTest, PreviewsWithoutTheirPictureOrBlobDrawNothing) {
+    // No preview tables, and a blob id whose file is not open: nothing is
+    // drawn, nothing fails.
     std::vector<Record> records;
     for (int32_t kind = 0; kind <= 6; ++kind) records.push_back(Record().Long(0, kind).Long(1, 10 + kind));
     const ContentCatalog& catalog = Load(records);
     MMPalette256 palette = {};
     UUOwned<WinMMOffscreenSurface> surface = MMMakeOffscreenSurface(32, UUBox(0, 0, 16, 16), palette);
     ASSERT_TRUE(surface.IsSet());
-    const AssetConstructionInfo info{AssetConstructionInfo::kBlobID, 0x00400005};
-
-    // Without a drawer nothing is drawn and nothing fails.
-    for (int32_t i = 0; i < 7; ++i) catalog.AssetClassAt(i)->DrawPreview(*surface, UUBox(0, 0, 8, 8), info);
-
-    RecordingDrawer drawer;
-    ClipArtPreviewDrawer::SetCurrent(&drawer);
-    for (int32_t i = 0; i < 7; ++i) catalog.AssetClassAt(i)->DrawPreview(*surface, UUBox(0, 0, 8, 8), info);
-    ClipArtPreviewDrawer::SetCurrent(nullptr);
-    // Clip art, pattern and border; not the photo (it draws its photo-table
-    // entry) and not text, calendar or bitmap classes.
-    EXPECT_EQ(drawer.fBlobs, (std::vector<int32_t>{0x00400005, 0x00400005, 0x00400005}));
-    EXPECT_EQ(drawer.fBoxes.size(), 3u);
+    MMBitmap bitmap;
+    ASSERT_TRUE(surface->GetBitmap(bitmap));
+    const auto pixels = [&bitmap] {
+        std::vector<uint8_t> bytes;
+        for (int32_t y = 0; y < 16; ++y) {
+            bytes.insert(bytes.end(), bitmap.PixelAddress(0, y), bitmap.PixelAddress(0, y) + 16 * 4);
+        }
+        return bytes;
+    };
+    const std::vector<uint8_t> blank = pixels();
+    for (const int32_t blob : {0x00400005, -1}) {
+        const AssetConstructionInfo info{AssetConstructionInfo::kBlobID, blob};
+        for (int32_t i = 0; i < 7; ++i) catalog.AssetClassAt(i)->DrawPreview(*surface, UUBox(0, 0, 16, 16), info);
+    }
+    EXPECT_EQ(pixels(), blank);
 }
 
 } // namespace

@@ -177,25 +177,42 @@ TEST_F(BasicsPackTest, MergedAssetClassesWithTheirBlobsAndPreviews) {
     EXPECT_EQ(party->BlobAt(0).fKey, 1);
     EXPECT_EQ(party->BlobAt(6).fKey, 7);
 
-    // A text class draws its preview picture through the engine's picture
-    // drawing.
-    const AssetClassInfoBase* text = catalog.FindAssetClass(200);
-    ASSERT_NE(text, nullptr);
-    MMPalette256 palette = {};
-    UUOwned<WinMMOffscreenSurface> surface = MMMakeOffscreenSurface(32, UUBox(0, 0, 64, 64), palette);
-    ASSERT_TRUE(surface.IsSet());
-    MMBitmap bitmap;
-    ASSERT_TRUE(surface->GetBitmap(bitmap));
-    const auto pixels = [&bitmap] {
-        std::vector<uint8_t> bytes;
-        for (int32_t y = 0; y < 64; ++y) {
-            bytes.insert(bytes.end(), bitmap.PixelAddress(0, y), bitmap.PixelAddress(0, y) + 64 * 4);
-        }
-        return bytes;
+    // Previews, drawn inside their box only: text and calendar classes draw
+    // their preview pictures through the engine's picture drawing, clip-art
+    // and pattern classes the blob they are given; a photo class has no
+    // photo table to draw from yet, a bitmap class draws nothing.
+    struct Preview {
+        int32_t classKey;
+        AssetConstructionInfo info;
+        bool draws;
     };
-    const std::vector<uint8_t> before = pixels();
-    text->DrawPreview(*surface, UUBox(0, 0, 64, 64), AssetConstructionInfo{AssetConstructionInfo::kZoomLevel, 0});
-    EXPECT_NE(pixels(), before);
+    const int32_t balloon = party->BlobAt(0).fBlobID;
+    for (const Preview& p : {Preview{200, {AssetConstructionInfo::kZoomLevel, 0}, true},
+                             Preview{300, {0, 0}, true},
+                             Preview{100, {AssetConstructionInfo::kBlobID, balloon}, true},
+                             Preview{500, {AssetConstructionInfo::kBlobID, balloon}, true},
+                             Preview{400, {AssetConstructionInfo::kCookieIndex, 0}, false},
+                             Preview{700, {0, 0}, false}}) {
+        const AssetClassInfoBase* info = catalog.FindAssetClass(p.classKey);
+        ASSERT_NE(info, nullptr) << p.classKey;
+        MMPalette256 palette = {};
+        UUOwned<WinMMOffscreenSurface> surface = MMMakeOffscreenSurface(32, UUBox(0, 0, 64, 64), palette);
+        ASSERT_TRUE(surface.IsSet());
+        MMBitmap bitmap;
+        ASSERT_TRUE(surface->GetBitmap(bitmap));
+        const auto pixels = [&bitmap](int32_t top, int32_t bottom) {
+            std::vector<uint8_t> bytes;
+            for (int32_t y = top; y < bottom; ++y) {
+                bytes.insert(bytes.end(), bitmap.PixelAddress(0, y), bitmap.PixelAddress(0, y) + 64 * 4);
+            }
+            return bytes;
+        };
+        const std::vector<uint8_t> before = pixels(0, 64);
+        info->DrawPreview(*surface, UUBox(8, 8, 56, 56), p.info);
+        EXPECT_EQ(pixels(0, 64) != before, p.draws) << p.classKey;
+        EXPECT_EQ(pixels(0, 8), std::vector<uint8_t>(before.begin(), before.begin() + 8 * 64 * 4))
+            << "nothing above the box: " << p.classKey;
+    }
 }
 
 TEST_F(BasicsPackTest, BlobNamesForADeveloper) {
