@@ -685,8 +685,9 @@ struct Style {
     int32_t fCap = 0;
 };
 
-// One painted shape in art units.
+// One painted shape in art units, in its layer.
 struct Item {
+    std::string fLayer;
     Shape fShape;
     std::optional<Rgb> fFill;
     std::optional<Rgb> fStroke;
@@ -697,7 +698,8 @@ struct Item {
 
 class Converter {
 public:
-    explicit Converter(const XmlElement& root) : fRoot(root) {}
+    Converter(const XmlElement& root, const SvgPieceReader& pieces, int depth = 0)
+        : fRoot(root), fPieces(pieces), fDepth(depth) {}
 
     std::vector<Item> Convert() {
         if (fRoot.fName != "svg") Refuse(fRoot.fLine, "the root element is <" + fRoot.fName + ">, not <svg>");
@@ -720,7 +722,23 @@ public:
         if (!(w > 0 && h > 0)) Refuse(fRoot.fLine, "the picture's box is empty");
         const double scale = kClipArtSize / std::max(w, h);
         const Affine toArt{scale, 0, 0, scale, -x * scale, -y * scale};
-        Walk(fRoot, Style{}, toArt, true);
+        Walk(fRoot, Style{}, toArt, true, kDefaultLayer);
+        return std::move(fItems);
+    }
+
+    // The items of this picture drawn with its view box's origin at the
+    // transform's origin, one user unit as one unit of the transform, in the
+    // layer (a piece of the art set placed into another picture).
+    std::vector<Item> ConvertAsPiece(const Affine& transform, const std::string& layer) {
+        if (fRoot.fName != "svg") Refuse(fRoot.fLine, "the root element is <" + fRoot.fName + ">, not <svg>");
+        IndexIds(fRoot);
+        double x = 0, y = 0;
+        if (const std::string* box = fRoot.Attribute("viewBox")) {
+            NumberScanner scanner(*box, fRoot.fLine);
+            x = scanner.Number("the viewBox");
+            y = scanner.Number("the viewBox");
+        }
+        Walk(fRoot, Style{}, transform.After(Affine{1, 0, 0, 1, -x, -y}), true, layer);
         return std::move(fItems);
     }
 
@@ -953,7 +971,8 @@ private:
         return shape;
     }
 
-    void Walk(const XmlElement& element, const Style& parent, const Affine& parentTransform, bool isRoot) {
+    void Walk(const XmlElement& element, const Style& parent, const Affine& parentTransform, bool isRoot,
+              const std::string& parentLayer) {
         const std::string& name = element.fName;
         const int line = element.fLine;
         // Definitions are drawn only where they are used; elements of other
@@ -976,8 +995,18 @@ private:
         if (const std::string* text = element.Attribute("transform"); text != nullptr && !isRoot) {
             transform = parentTransform.After(ParseTransform(*text, line));
         }
+        std::string layer = parentLayer;
+        if (const std::string* named = element.Attribute("data-layer"); named != nullptr && name == "g") {
+            layer = Trimmed(*named);
+            if (layer.empty() || layer.size() > 255) Refuse(line, "a data-layer name is 1 to 255 characters");
+        }
+        if (const std::string* piece = element.Attribute("data-art"); piece != nullptr && name == "g") {
+            if (!element.fChildren.empty()) Refuse(line, "a data-art group holds nothing of its own");
+            PlacePiece(*piece, transform, layer, line);
+            return;
+        }
         if (name == "svg" || name == "g") {
-            for (const auto& child : element.fChildren) Walk(*child, style, transform, false);
+            for (const auto& child : element.fChildren) Walk(*child, style, transform, false, layer);
             return;
         }
         Shape shape = Geometry(element);
@@ -993,6 +1022,7 @@ private:
             }
         }
         Item item;
+        item.fLayer = layer;
         item.fShape = std::move(shape);
         if (filled) item.fFill = style.fFill.fColour;
         if (stroked) {
@@ -1004,7 +1034,31 @@ private:
         fItems.push_back(std::move(item));
     }
 
+    // Converts the art-set picture the reader gives for the name and adds
+    // its items, placed by the transform, to this picture's.
+    void PlacePiece(const std::string& name, const Affine& transform, const std::string& layer, int line) {
+        if (fDepth >= kMaxPieceDepth) Refuse(line, "pieces placed inside pieces nest too deep");
+        std::string svg;
+        std::string why;
+        if (!fPieces || !fPieces(name, svg, why)) {
+            Refuse(line, "the piece " + name + " cannot be read" + (why.empty() ? "" : ": " + why));
+        }
+        try {
+            XmlReader reader(svg);
+            const std::unique_ptr<XmlElement> root = reader.ReadDocument();
+            Converter piece(*root, fPieces, fDepth + 1);
+            for (Item& item : piece.ConvertAsPiece(transform, layer)) fItems.push_back(std::move(item));
+        } catch (const Refusal& refusal) {
+            Refuse(line, "the piece " + name + ": " + refusal.what());
+        }
+    }
+
+    static constexpr int kMaxPieceDepth = 4;
+    static inline const std::string kDefaultLayer = "Art";
+
     const XmlElement& fRoot;
+    const SvgPieceReader& fPieces;
+    int fDepth;
     std::map<std::string, const XmlElement*> fIds;
     std::vector<Item> fItems;
 };
@@ -1111,65 +1165,80 @@ void WriteDrawing(const std::vector<Item>& items, ClipArtWriter& writer) {
     for (size_t k = 0; k < colours.size(); ++k) {
         writer.ColorLayer(colours[k], static_cast<int32_t>(k + 1), colours[k]);
     }
-    writer.BeginLayer();
-    writer.LayerName("Art");
-    std::optional<Rgb> fill;
-    std::optional<Rgb> stroke;
-    std::optional<int32_t> width, join, cap;
+    // The layers in the order their first items come, each drawn on its own:
+    // its paint settings are written afresh, since a drawing may switch the
+    // layers before it off.
+    std::vector<std::string> layers;
     for (const Item& item : items) {
-        if (item.fFill && fill != item.fFill) {
-            fill = item.fFill;
-            writer.FillColor(*fill);
-        }
-        if (item.fStroke) {
-            if (stroke != item.fStroke) {
-                stroke = item.fStroke;
-                writer.StrokeColor(*stroke);
-            }
-            const auto artWidth = static_cast<int32_t>(std::max(1L, std::lround(item.fStrokeWidth)));
-            if (width != artWidth) writer.LineWidth(*(width = artWidth));
-            if (join != item.fJoin) writer.LineJoin(*(join = item.fJoin));
-            if (cap != item.fCap) writer.LineCap(*(cap = item.fCap));
-        }
-        for (const Figure& figure : item.fShape) {
-            // A lone move paints nothing.
-            if (figure.fSegments.empty()) continue;
-            writer.MoveTo(ArtPoint(figure.fStart));
-            std::vector<ClipArtWriter::Point> run;
-            bool runIsCurve = false;
-            const auto flush = [&]() {
-                if (run.empty()) return;
-                if (runIsCurve) writer.CurveTo(run);
-                else writer.LineTo(run);
-                run.clear();
-            };
-            for (const Segment& segment : figure.fSegments) {
-                if (segment.fCurve != runIsCurve) flush();
-                runIsCurve = segment.fCurve;
-                if (segment.fCurve) {
-                    run.push_back(ArtPoint(segment.fControl1));
-                    run.push_back(ArtPoint(segment.fControl2));
-                }
-                run.push_back(ArtPoint(segment.fEnd));
-            }
-            flush();
-            if (figure.fClosed) writer.ClosePath();
-        }
-        if (item.fFill && item.fStroke) writer.FillAndStroke();
-        else if (item.fFill) writer.Fill();
-        else writer.Stroke();
+        if (std::find(layers.begin(), layers.end(), item.fLayer) == layers.end()) layers.push_back(item.fLayer);
     }
-    writer.EndLayer();
+    for (const std::string& layer : layers) {
+        writer.BeginLayer();
+        writer.LayerName(layer);
+        std::optional<Rgb> fill;
+        std::optional<Rgb> stroke;
+        std::optional<int32_t> width, join, cap;
+        for (const Item& item : items) {
+            if (item.fLayer != layer) continue;
+            if (item.fFill && fill != item.fFill) {
+                fill = item.fFill;
+                writer.FillColor(*fill);
+            }
+            if (item.fStroke) {
+                if (stroke != item.fStroke) {
+                    stroke = item.fStroke;
+                    writer.StrokeColor(*stroke);
+                }
+                const auto artWidth = static_cast<int32_t>(std::max(1L, std::lround(item.fStrokeWidth)));
+                if (width != artWidth) writer.LineWidth(*(width = artWidth));
+                if (join != item.fJoin) writer.LineJoin(*(join = item.fJoin));
+                if (cap != item.fCap) writer.LineCap(*(cap = item.fCap));
+            }
+            for (const Figure& figure : item.fShape) {
+                // A lone move paints nothing.
+                if (figure.fSegments.empty()) continue;
+                writer.MoveTo(ArtPoint(figure.fStart));
+                std::vector<ClipArtWriter::Point> run;
+                bool runIsCurve = false;
+                const auto flush = [&]() {
+                    if (run.empty()) return;
+                    if (runIsCurve) writer.CurveTo(run);
+                    else writer.LineTo(run);
+                    run.clear();
+                };
+                for (const Segment& segment : figure.fSegments) {
+                    if (segment.fCurve != runIsCurve) flush();
+                    runIsCurve = segment.fCurve;
+                    if (segment.fCurve) {
+                        run.push_back(ArtPoint(segment.fControl1));
+                        run.push_back(ArtPoint(segment.fControl2));
+                    }
+                    run.push_back(ArtPoint(segment.fEnd));
+                }
+                flush();
+                if (figure.fClosed) writer.ClosePath();
+            }
+            if (item.fFill && item.fStroke) writer.FillAndStroke();
+            else if (item.fFill) writer.Fill();
+            else writer.Stroke();
+        }
+        writer.EndLayer();
+    }
     writer.End();
 }
 
 } // namespace
 
 bool ConvertSvgToClipArt(std::string_view svg, ClipArtWriter& writer, std::string& error) {
+    return ConvertSvgToClipArt(svg, SvgPieceReader(), writer, error);
+}
+
+bool ConvertSvgToClipArt(std::string_view svg, const SvgPieceReader& pieces, ClipArtWriter& writer,
+                         std::string& error) {
     try {
         XmlReader reader(svg);
         const std::unique_ptr<XmlElement> root = reader.ReadDocument();
-        Converter converter(*root);
+        Converter converter(*root, pieces);
         const std::vector<Item> items = converter.Convert();
         ClipArtWriter drawing;
         WriteDrawing(items, drawing);

@@ -28,17 +28,39 @@
 // with regions from 1, so the user can recolour it; the paths are drawn in
 // one layer named "Art" in document order.
 //
+// Two attributes of g elements of our own art build drawings of several
+// layers and from pieces of the art set:
+//   data-layer="<name>"  what the group draws goes into the named layer
+//                        (border elements "1" to "12", a photo shape's
+//                        "Clip"); the rest stays in "Art". Layers are written
+//                        in the order of their first shapes, each with its
+//                        own paint settings, so any one can be drawn alone.
+//   data-art="<file>"    an empty group that draws the named picture (read
+//                        through the SvgPieceReader) with its view box's
+//                        origin at the group's origin, one of its user
+//                        units per user unit of the group (scale it with the
+//                        group's transform); its shapes join the group's
+//                        layer. Pieces may place pieces, four deep.
+//
 // Single-threaded tool code; the caller owns the writer.
 
 #include "tools/ClipArtWriter.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 // Art units of the larger side of an SVG's view box.
 constexpr int32_t kClipArtSize = 6400;
 
+// Reads the picture a data-art attribute names into svg; false (with a reason
+// in why, or none) when it cannot.
+using SvgPieceReader = std::function<bool(const std::string& name, std::string& svg, std::string& why)>;
+
 // The drawing of svg, ended, replaces what writer held. False with a message
 // when the picture cannot be converted; the writer is then left as it was.
+// Without a piece reader a data-art group is refused.
 bool ConvertSvgToClipArt(std::string_view svg, ClipArtWriter& writer, std::string& error);
+bool ConvertSvgToClipArt(std::string_view svg, const SvgPieceReader& pieces, ClipArtWriter& writer,
+                         std::string& error);

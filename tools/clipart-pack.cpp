@@ -15,7 +15,10 @@
 // the file number in the high 16 bits (the same for every piece: it becomes
 // the output's file number) and the entry's index, the piece's place in the
 // list from 0, in the low 16 bits. Names are letters and digits, at most 31,
-// each used once; the source is an SVG file's path below the art folder.
+// each used once; the source is an SVG file's path below the art folder, or,
+// written "./<path>", our own picture's path below the list's folder. Our
+// own pictures may place pictures of the art folder (data-art, see
+// SvgClipArt.h) and draw several layers (data-layer).
 //
 // A piece that cannot be converted stops the tool with a message naming the
 // list line, the piece and the reason; nothing is written then. The same list
@@ -51,6 +54,7 @@ constexpr const char kHelp[] =
     "\n"
     "List lines ('#' starts a comment line):\n"
     "  <blob id> <name> <source svg below the art folder>\n"
+    "  <blob id> <name> ./<source svg below the list's folder>\n"
     "The blob id is (file number << 16) + the piece's index in the list.\n";
 
 struct Piece {
@@ -112,19 +116,39 @@ bool ReadList(const fs::path& path, std::vector<Piece>& pieces, uint16_t& fileNu
     return true;
 }
 
-bool Pack(const std::vector<Piece>& pieces, uint16_t fileNumber, const fs::path& artFolder, const fs::path& output) {
+// Sources written "./<path>" lie below the list's folder, all others below
+// the art folder.
+fs::path SourcePath(const std::string& source, const fs::path& artFolder, const fs::path& listFolder) {
+    if (source.rfind("./", 0) == 0) return listFolder / source.substr(2);
+    return artFolder / source;
+}
+
+bool Pack(const std::vector<Piece>& pieces, uint16_t fileNumber, const fs::path& artFolder,
+          const fs::path& listFolder, const fs::path& output) {
+    // Pictures placed into our own pictures come from the art folder.
+    const SvgPieceReader artPieces = [&artFolder](const std::string& name, std::string& svg, std::string& why) {
+        if (!IsInsideFolder(name)) {
+            why = "a placed picture must lie below the art folder";
+            return false;
+        }
+        if (!packtool::ReadWholeFile(artFolder / name, svg)) {
+            why = (artFolder / name).string() + " cannot be read";
+            return false;
+        }
+        return true;
+    };
     // Every piece is converted before the file is made, so a refused piece
     // leaves no output behind.
     std::vector<std::string> blobs;
     for (const Piece& piece : pieces) {
-        const fs::path source = artFolder / piece.fSource;
+        const fs::path source = SourcePath(piece.fSource, artFolder, listFolder);
         std::string svg;
         if (!packtool::ReadWholeFile(source, svg)) {
             return Fail(piece.fWhere + piece.fName + ": " + source.string() + " cannot be read");
         }
         ClipArtWriter writer;
         std::string error;
-        if (!ConvertSvgToClipArt(svg, writer, error)) {
+        if (!ConvertSvgToClipArt(svg, artPieces, writer, error)) {
             return Fail(piece.fWhere + piece.fName + " (" + source.string() + ") cannot be converted: " + error);
         }
         blobs.push_back(writer.Bytes(ClipArtWriter::ByteOrder::kIntel));
@@ -166,5 +190,5 @@ int main(int argc, char** argv) {
     std::vector<Piece> pieces;
     uint16_t fileNumber = 0;
     if (!ReadList(argv[1], pieces, fileNumber)) return 1;
-    return Pack(pieces, fileNumber, argv[2], output) ? 0 : 1;
+    return Pack(pieces, fileNumber, argv[2], fs::path(argv[1]).parent_path(), output) ? 0 : 1;
 }

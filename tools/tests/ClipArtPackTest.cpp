@@ -133,11 +133,47 @@ TEST_F(ClipArtPackTest, WritesOneBlobAPieceAfterTheHeaders) {
     delete loader;
 }
 
-TEST_F(ClipArtPackTest, RefusesBadListsAndPicturesNamingTheLine) {
-    struct Case {
-        const char* fList;
-        const char* fMessage;
+struct Case {
+    const char* fList;
+    const char* fMessage;
+};
+
+TEST_F(ClipArtPackTest, OurOwnPicturesLieBesideTheListAndPlacePiecesOfTheArtFolder) {
+    // "./" names a picture beside the list; it places the art folder's square
+    // (data-art) in a layer of its own. The result is the same drawing as
+    // the converter's with a reader of the art folder.
+    const std::string own = "<svg viewBox=\"0 0 8 8\"><g data-layer=\"1\"><rect width=\"8\" height=\"8\" "
+                            "fill=\"teal\"/></g><g data-layer=\"2\" data-art=\"square.svg\"/></svg>";
+    WriteFile(fWork / "own/framed.svg", own);
+    WriteFile(fWork / "own/escape.svg", "<svg viewBox=\"0 0 8 8\"><g data-art=\"../evenodd.svg\"/></svg>");
+    WriteFile(fWork / "own/missing.svg", "<svg viewBox=\"0 0 8 8\"><g data-art=\"nothing.svg\"/></svg>");
+    ASSERT_TRUE(Run("0x00070000 Square square.svg\n0x00070001 Framed ./own/framed.svg\n")) << fMessages;
+    const SvgPieceReader reader = [&](const std::string& name, std::string& svg, std::string&) {
+        svg = ReadFile(fWork / "art" / name);
+        return !svg.empty();
     };
+    ClipArtWriter writer;
+    std::string error;
+    ASSERT_TRUE(ConvertSvgToClipArt(own, reader, writer, error)) << error;
+    const std::string framed = writer.Bytes(ClipArtWriter::ByteOrder::kIntel);
+    const std::string bytes = ReadFile(Output());
+    ASSERT_GE(bytes.size(), framed.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - framed.size()), framed);
+
+    const Case cases[] = {
+        {"0x00070000 Escape ./own/escape.svg\n", "a placed picture must lie below the art folder"},
+        {"0x00070000 Missing ./own/missing.svg\n", "nothing.svg cannot be read"},
+        {"0x00070000 Absent ./own/absent.svg\n", "own/absent.svg cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fList);
+        EXPECT_FALSE(Run(c.fList));
+        EXPECT_NE(fMessages.find(c.fMessage), std::string::npos) << fMessages;
+        EXPECT_FALSE(fs::exists(Output()));
+    }
+}
+
+TEST_F(ClipArtPackTest, RefusesBadListsAndPicturesNamingTheLine) {
     const Case cases[] = {
         {"0x00070000 Square square.svg\n0x00070001 Odd evenodd.svg\n",
          "pieces.list:2: Odd ("},

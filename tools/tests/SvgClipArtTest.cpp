@@ -254,6 +254,87 @@ TEST(SvgClipArt, LeavesOutWhatDrawsNothing) {
     EXPECT_EQ(Convert("<svg width=\"10px\" height=\"5\"><rect width=\"1\" height=\"1\"/></svg>"), reference);
 }
 
+TEST(SvgClipArt, GroupsNameLayersAndPlacePiecesOfTheArtSet) {
+    // A piece of the art set, 2 x 2 user units, placed at (4, 4) at twice its
+    // size into the layer "2"; a red box in layer "1"; a blue box left in
+    // "Art". Layers come in the order of their first shapes, each with its
+    // own colours; colour layers cover every colour in order of first use.
+    const std::string piece =
+        "<svg viewBox=\"10 10 2 2\"><rect x=\"10\" y=\"10\" width=\"2\" height=\"2\" fill=\"red\"/></svg>";
+    std::vector<std::string> asked;
+    const SvgPieceReader pieces = [&](const std::string& name, std::string& svg, std::string& why) {
+        asked.push_back(name);
+        if (name != "piece.svg") {
+            why = "no such piece";
+            return false;
+        }
+        svg = piece;
+        return true;
+    };
+    const std::string svg = Svg("<g data-layer=\"1\"><rect width=\"1\" height=\"1\" fill=\"red\"/></g>"
+                                "<rect x=\"9\" y=\"9\" width=\"1\" height=\"1\" fill=\"blue\"/>"
+                                "<g data-layer=\"2\"><g data-art=\"piece.svg\" transform=\"translate(4 4) scale(2)\"/></g>");
+    ClipArtWriter writer;
+    std::string error;
+    ASSERT_TRUE(ConvertSvgToClipArt(svg, pieces, writer, error)) << error;
+    EXPECT_EQ(asked, std::vector<std::string>{"piece.svg"});
+    const auto box = [](int32_t l, int32_t t, int32_t r, int32_t b) {
+        return std::vector<int32_t>{W::kMoveTo, l, t, W::kLineTo, 4, r, t, r, b, l, b, l, t, W::kClosePath, W::kFill};
+    };
+    EXPECT_EQ(writer.Words(), Join({{W::kArtBox, 0, 0, 6400, 6400},
+                                    {W::kColorLayer, 0x0000FF},
+                                    Chars("Color 1- 255.0.0"),
+                                    {W::kColorLayer, 0xFF0000},
+                                    Chars("Color 2- 0.0.255"),
+                                    {W::kBeginLayer, W::kLayerName},
+                                    Chars("1"),
+                                    {W::kFillColor, 0x0000FF},
+                                    box(0, 0, 640, 640),
+                                    {W::kEndLayer, W::kBeginLayer, W::kLayerName},
+                                    Chars("Art"),
+                                    {W::kFillColor, 0xFF0000},
+                                    box(5760, 5760, 6400, 6400),
+                                    {W::kEndLayer, W::kBeginLayer, W::kLayerName},
+                                    Chars("2"),
+                                    {W::kFillColor, 0x0000FF},
+                                    box(2560, 2560, 5120, 5120),
+                                    {W::kEndLayer, W::kEnd}}));
+
+    // Refusals: without a reader, an unreadable piece, a piece that cannot be
+    // converted, a data-art group with contents, an empty layer name, and
+    // pieces placing themselves for ever.
+    const SvgPieceReader broken = [](const std::string&, std::string& svg, std::string&) {
+        svg = "<svg viewBox=\"0 0 1 1\"><text/></svg>";
+        return true;
+    };
+    const SvgPieceReader loop = [](const std::string&, std::string& svg, std::string&) {
+        svg = "<svg viewBox=\"0 0 1 1\"><g data-art=\"self.svg\"/></svg>";
+        return true;
+    };
+    struct Case {
+        std::string fSvg;
+        const SvgPieceReader* fReader;
+        const char* fMessage;
+    };
+    const SvgPieceReader none;
+    const std::vector<Case> cases = {
+        {Svg("<g data-art=\"piece.svg\"/>"), &none, "the piece piece.svg cannot be read"},
+        {Svg("<g data-art=\"other.svg\"/>"), &pieces, "cannot be read: no such piece"},
+        {Svg("<g data-art=\"x.svg\"/>"), &broken, "the piece x.svg: line 1: <text> cannot be converted"},
+        {Svg("<g data-art=\"piece.svg\"><rect width=\"1\" height=\"1\"/></g>"), &pieces, "holds nothing"},
+        {Svg("<g data-layer=\" \"><rect width=\"1\" height=\"1\"/></g>"), &pieces, "data-layer name"},
+        {Svg("<g data-art=\"self.svg\"/>"), &loop, "nest too deep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fSvg);
+        ClipArtWriter refused;
+        std::string message;
+        EXPECT_FALSE(ConvertSvgToClipArt(c.fSvg, *c.fReader, refused, message));
+        EXPECT_NE(message.find(c.fMessage), std::string::npos) << message;
+        EXPECT_TRUE(refused.Words().empty());
+    }
+}
+
 TEST(SvgClipArt, RefusesWhatItCannotConvertAndSaysWhy) {
     struct Case {
         std::string fSvg;
