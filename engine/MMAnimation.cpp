@@ -715,6 +715,7 @@ MMAnimationMolecule::~MMAnimationMolecule() {
     fClickInterpreter.Reset();
     fDoneCommand.Reset();
     fCommands.RemoveAll();
+    fAdoptedCommand.Reset();
     fChannels.RemoveAll();
     fLayers.RemoveAll();
     fEnclosureVisual.Reset();

@@ -347,6 +347,10 @@ public:
     // owner: removes the key's command.
     void SetCommand(int32_t key, UUOwned<MMCommand> command);
     MMCommand* FindCommand(int32_t key) const;
+    // Keeps the command for the molecule's life (a command that other
+    // commands of the molecule refer to), deleting the one kept before.
+    void AdoptCommand(UUOwned<MMCommand> command) { fAdoptedCommand = command; }
+    MMCommand* AdoptedCommand() const { return fAdoptedCommand.Get(); }
     // Posted when the script runs to its end.
     void SetDoneCommand(UUOwned<MMCommand> command);
     MMCommand* DoneCommand() const { return fDoneCommand.Get(); }
@@ -395,6 +399,7 @@ private:
     UUGrowableArray<UUOwned<MMGenericSoundChannel>> fChannels;
     MMCommandSet fCommands;
     UUOwned<MMCommand> fDoneCommand;
+    UUOwned<MMCommand> fAdoptedCommand;
     UUOwned<MMSingleEventInterpreter> fClickInterpreter;
     UUOwned<MMEnclosureVisual> fEnclosureVisual;
 };

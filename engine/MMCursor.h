@@ -113,6 +113,8 @@ public:
     MMCursor* Current() const { return fRequested; }
     MMCursor* Shown() const { return fShown; }
     int32_t WaitCount() const { return fWaitCount; }
+    // A wait is in progress.
+    bool IsWaiting() const { return fWaitCount > 0; }
     MMCursor* ArrowCursor() const { return fArrow.Get(); }
     MMCursor* TextCursor() const { return fText.Get(); }
     MMCursor* WaitCursor() const { return fWait.Get(); }

@@ -152,6 +152,21 @@ private:
     MMHighlightable* fHighlightable; // not owned
 };
 
+// A highlight interpreter that also holds the visual it serves (a hot
+// spot): the visual's highlightable part is highlighted while the mouse is
+// over the visual.
+class MMHighlightHotSpotInterpreter : public MMHighlightInterpreter {
+public:
+    MMHighlightHotSpotInterpreter(MMStage* stage, UUOwned<MMCommand> command, MMVisual* visual,
+                                  MMHighlightable* highlightable, MMCursor* cursor)
+        : MMHighlightInterpreter(stage, command, highlightable, cursor), fVisual(visual) {}
+
+    MMVisual* Visual() const { return fVisual; }
+
+private:
+    MMVisual* fVisual; // not owned
+};
+
 // Press, drag and release tracking: an accepted press starts the tracking
 // and keeps the mouse; every event while a button is held goes to TrackMove;
 // the release ends the tracking and acts when TrackMove answers that the
@@ -217,4 +232,29 @@ public:
 
 private:
     MMVisual* fTarget; // not owned
+};
+
+// A callback object called with a mouse event (the drag handlers of a
+// molecule); MouseEventClassCallback binds an object and one of its member
+// operations. Neither owns the object, which must outlive the callback.
+class MouseEventCallback {
+public:
+    virtual ~MouseEventCallback() = default;
+    virtual void Call(const MMStageEvent& event) = 0;
+};
+
+template <class T>
+class MouseEventClassCallback : public MouseEventCallback {
+public:
+    using Member = void (T::*)(const MMStageEvent&);
+
+    MouseEventClassCallback(T* object, Member member) : fObject(object), fMember(member) {}
+    // Calls the member on the object; nothing without an object.
+    void Call(const MMStageEvent& event) override {
+        if (fObject != nullptr && fMember != nullptr) (fObject->*fMember)(event);
+    }
+
+private:
+    T* fObject;
+    Member fMember;
 };

@@ -447,6 +447,10 @@ MMScriptTable::MMScriptTable(int32_t id) : fID(id) {
     }
 }
 
+void MMScriptTable::Load(int32_t id) {
+    *this = MMScriptTable(id);
+}
+
 MMScriptTable::MMScriptTable(const MMScriptTable& other) : MMScriptTable() {
     *this = other;
 }

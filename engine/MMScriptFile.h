@@ -188,6 +188,9 @@ public:
     // (MMScriptCollectionFromID); an identifier whose collection is not
     // registered leaves the table empty.
     explicit MMScriptTable(int32_t id);
+    // Loads the table of the identifier into this table in place of what it
+    // held, as the constructor does; -1 leaves it empty.
+    void Load(int32_t id);
     // Copies that cannot get memory for the bytes are empty.
     MMScriptTable(const MMScriptTable& other);
     MMScriptTable& operator=(const MMScriptTable& other);
@@ -225,6 +228,7 @@ public:
     int32_t CountRows(int32_t firstRow, int32_t column, int32_t value) const;
 
     int32_t RowCount() const { return fRowCount; }
+    int32_t NumberOfRows() const { return fRowCount; }
     int32_t RowWidth() const { return fRowWidth; }
     // The bytes of rows and text area (after a conversion of Macintosh texts,
     // of the converted area).

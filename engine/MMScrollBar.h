@@ -215,6 +215,8 @@ public:
     // Position 0, the range stored, the thumb placed.
     void SetRange(int32_t range);
     void SetPageSize(int32_t step);
+    // The step of the arrows (Scrolled parts 1 and 5).
+    void SetLineStep(int32_t step) { fLineStep = step; }
     // When the position (kept between 0 and the range) differs: stored and
     // the thumb placed. No command.
     void SetPosition(int32_t position);

@@ -242,6 +242,19 @@ public:
     MMMouseInterpreter* MouseInterpreter() const { return fMouseInterpreter; }
     MMEnclosure* MouseEnclosure() const { return fMouseEnclosure; }
     bool MouseKept() const { return fMouseKept; }
+    // True while an interpreter holds the mouse (its handling of the last
+    // mouse event answered true).
+    bool IsMouseHeld() const { return fMouseKept && fMouseInterpreter != nullptr; }
+
+    // The transition (not owned; it must live until it ran) and the palette
+    // (copied) that the next drawing update with something to draw uses
+    // instead of the default copy; a scene switch sets both from its
+    // command. The palette marks the whole stage for drawing.
+    void SetNextTransition(MMTransitionEffect* transition) { fCurrentTransition = transition; }
+    void SetNextPalette(const MMPalette256& palette) {
+        fCurrentPalette = palette;
+        fPaletteChanged = true;
+    }
 
     // State of the tick (stage thread): see Tick.
     int32_t TickMode() const { return fTickMode; }

@@ -63,3 +63,47 @@ struct MMStageEvent {
 };
 
 static_assert(sizeof(MMStageEvent) == 24, "six 32-bit words");
+
+// The key part of a key event as scenes and molecules take it: the special
+// key code of the stage's key table (0 for a typed character), the
+// character byte and the second byte of a double-byte character (0 for a
+// single-byte one). Key table codes: 1 Delete, 2 Backspace, 3 Tab, 4
+// Shift+Tab, 5 Escape, 6 Enter, 7 Ctrl+Enter, 8 Help, 9 Insert, 10 Left,
+// 11 Right, 12 Up, 13 Down, then Home, End, the page keys and the shifted
+// keys.
+struct MMKeyEvent {
+    static constexpr int16_t kDelete = 1;
+    static constexpr int16_t kBackspace = 2;
+    static constexpr int16_t kTab = 3;
+    static constexpr int16_t kShiftTab = 4;
+    static constexpr int16_t kEscape = 5;
+    static constexpr int16_t kEnter = 6;
+    static constexpr int16_t kCtrlEnter = 7;
+    static constexpr int16_t kHelp = 8;
+    static constexpr int16_t kInsert = 9;
+    static constexpr int16_t kLeft = 10;
+    static constexpr int16_t kRight = 11;
+    static constexpr int16_t kUp = 12;
+    static constexpr int16_t kDown = 13;
+
+    // From a key event's payload (MMStageEvent::fPayload, as scenes and
+    // molecules receive it in KeyDown): a typed double-byte character
+    // carries its lead byte first, so the character byte is the lead byte
+    // and the second byte the trail byte.
+    static constexpr MMKeyEvent MMKeyEventFromPayload(uint32_t payload) {
+        MMKeyEvent key;
+        key.fSpecialKey = static_cast<int16_t>(payload & 0xFFFFu);
+        const auto character = static_cast<uint8_t>((payload >> 16) & 0xFFu);
+        const auto lead = static_cast<uint8_t>(payload >> 24);
+        key.fCharacter = lead != 0 ? lead : character;
+        key.fSecondCharacter = lead != 0 ? character : 0;
+        return key;
+    }
+
+    // True when the special key code is not 0.
+    constexpr bool IsSpecialKey() const { return fSpecialKey != 0; }
+
+    int16_t fSpecialKey = 0;
+    uint8_t fCharacter = 0;
+    uint8_t fSecondCharacter = 0;
+};

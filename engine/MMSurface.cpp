@@ -7,6 +7,7 @@
 #include "platform/DrawContext.h"
 #include "platform/Window.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -311,6 +312,23 @@ UUBox MMSurface::MeasureText(const char* text, int32_t x, int32_t y, const MMTex
     return box;
 }
 
+UUBox MMSurface::TextInkBox(const char* text, int32_t length) const {
+    if (text == nullptr) return UUBox::UUBoxBaseZero();
+    const int32_t n = length > 0 ? length : static_cast<int32_t>(std::strlen(text));
+    int64_t left = 0;
+    int64_t right = 0;
+    for (int32_t offset = 0; offset < n;) {
+        const int32_t bytes = UUCharByteCount(static_cast<uint8_t>(text[offset])) == 2 && offset + 1 < n ? 2 : 1;
+        const int64_t before = offset == 0 ? 0 : TextWidth(text, offset);
+        const int64_t through = TextWidth(text, offset + bytes);
+        left = std::min(left, before - LeftOverhang(text + offset));
+        right = std::max(right, through + RightOverhang(text + offset));
+        offset += bytes;
+    }
+    return UUBox(UUDefaultGeometryTraits::Saturate(left), UUDefaultGeometryTraits::Saturate(-int64_t{FontAscent()}),
+                 UUDefaultGeometryTraits::Saturate(right), FontDescent());
+}
+
 // --- Drawing surface ----------------------------------------------------------------------------
 
 MMDrawingSurface::MMDrawingSurface(plat::DrawContext* context) : MMSurface(context) {
@@ -497,15 +515,4 @@ DeviceSurface::DeviceSurface(plat::DrawContext& context) : MMSurface(&context) {
 UUBox DeviceSurface::Bounds() const {
     const plat::DeviceCaps caps = fDC->Capabilities();
     return UUBox(0, 0, caps.width, caps.height);
-}
-
-// --- Vector art ------------------------------------------------------------------------------------
-
-void AIDrawArt(const uint16_t* artWords, MMSurface& surface, const UUBox& target, int32_t rotation, uint8_t flag1,
-               uint8_t flag2, const void* layerInfo) {
-    MMSurfaceUse use(surface);
-    plat::DrawContext* dc = surface.DC();
-    if (dc == nullptr) return;
-    AIDrawer drawer(artWords, layerInfo);
-    drawer.SetTransform(*dc, target, rotation, flag1, flag2);
 }

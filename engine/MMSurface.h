@@ -12,7 +12,6 @@
 //   MMMakeOffscreenSurface makes one
 //   MMControlSurface       the stage control's window on the screen
 //   DeviceSurface          any drawing context owned elsewhere (a printer page)
-//   AIDrawArt              draws vector art onto a surface
 //
 // Every drawing call fetches the context through MMSurface::DC, which first
 // applies a changed clip box, so SetClip is cheap and takes effect on the
@@ -146,6 +145,14 @@ public:
     // below, overhangs included); (x, y, x, y) for a null text or without a
     // font. Draws nothing.
     UUBox MeasureText(const char* text, int32_t x, int32_t y, const MMTextAttributes& attributes);
+    // The box the ink of length bytes of text (0: up to the terminating
+    // zero) covers in the selected font, relative to the pen point on the
+    // baseline: top minus the ascent, bottom the descent; left the smallest
+    // of 0 and, over every character, the width of the characters before it
+    // minus its left overhang; right the largest of 0 and, over every
+    // character, the width through it plus its right overhang. A double-byte
+    // character counts as one. The zero box for a null text.
+    UUBox TextInkBox(const char* text, int32_t length = 0) const;
 
 protected:
     // context: the surface's drawing context (null: none); the kind decides
@@ -234,6 +241,12 @@ private:
 // cannot be had.
 UUOwned<WinMMOffscreenSurface> MMMakeOffscreenSurface(int32_t bitsPerPixel, const UUBox& box,
                                                        const MMPalette256& palette);
+// The project model's maker of offscreen surfaces: the same surface of depth
+// 8, 24 or 32 for the box with the colour table; empty when it cannot be made.
+inline UUOwned<WinMMOffscreenSurface> MakeOffscreenSurface(int32_t depth, const UUBox& box,
+                                                           const MMPalette256& palette) {
+    return MMMakeOffscreenSurface(depth, box, palette);
+}
 
 // --- Control surface ---------------------------------------------------------------------
 
@@ -284,10 +297,3 @@ public:
     int32_t PixelFormat() const override { return 2; }
     bool GetBitmap(MMBitmap&) const override { return false; }
 };
-
-// --- Vector art ------------------------------------------------------------------------------
-
-// Draws the art (a word stream; layerInfo may be null) mapped onto the
-// target box of the surface, turned by rotation degrees.
-void AIDrawArt(const uint16_t* artWords, MMSurface& surface, const UUBox& target, int32_t rotation, uint8_t flag1,
-               uint8_t flag2, const void* layerInfo);

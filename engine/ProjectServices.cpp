@@ -10,24 +10,6 @@
 
 int UUCharByteCount(uint8_t byte) { return plat::IsLeadByte(byte) ? 2 : 1; }
 
-// --- Styles ------------------------------------------------------------------------------
-
-FontInfo::FontInfo() { fFace[0] = '\0'; }
-
-void FontInfo::SetFace(const char* face) { UUCopyString(face, fFace, kFaceCapacity); }
-
-bool operator==(const FontInfo& a, const FontInfo& b) {
-    return std::strcmp(a.fFace, b.fFace) == 0 && a.fSize == b.fSize && a.fBold == b.fBold &&
-           a.fItalic == b.fItalic && a.fUnderline == b.fUnderline;
-}
-
-StyleInfo::StyleInfo() : fColour(MMColor::MMColorFromRGB(0, 0, 0)) {}
-
-bool operator==(const StyleInfo& a, const StyleInfo& b) {
-    return static_cast<const FontInfo&>(a) == static_cast<const FontInfo&>(b) && a.fColour == b.fColour &&
-           a.fJustification == b.fJustification;
-}
-
 // --- Styled text ---------------------------------------------------------------------------
 
 std::unique_ptr<TSMStyledText> TSMStyledText::Make(const char* text, const StyleInfo* style, uint32_t capacity,
@@ -119,7 +101,7 @@ bool TSMStyledText::Insert(int32_t charIndex, const char* text, const StyleInfo&
     fRuns.insert(fRuns.begin() + static_cast<std::ptrdiff_t>(at), run);
     std::vector<Run> joined;
     for (const Run& r : fRuns) {
-        if (!joined.empty() && joined.back().fStyle == r.fStyle)
+        if (!joined.empty() && joined.back().fStyle.Equals(r.fStyle))
             joined.back().fLength += r.fLength;
         else
             joined.push_back(r);
@@ -154,8 +136,7 @@ void TSMStyleRunIterator::SeekTo(int32_t byteIndex) {
 const char* TSMStyleRunIterator::CurrentChar() const { return IsValid() ? fText->Text() + fCursor : nullptr; }
 
 const StyleInfo& TSMStyleRunIterator::CurrentStyle() const {
-    static const StyleInfo sDefault;
-    return IsValid() ? fText->Runs()[static_cast<size_t>(fRun)].fStyle : sDefault;
+    return IsValid() ? fText->Runs()[static_cast<size_t>(fRun)].fStyle : DefaultStyleInfo();
 }
 
 int32_t TSMStyleRunIterator::BytesToRunEnd() const {
@@ -199,33 +180,4 @@ void MeasureStyleRuns(plat::DrawContext& context, const TSMStyledText& text, con
         remaining -= count;
         runs.NextRun();
     }
-}
-
-// --- Papers and the catalog ----------------------------------------------------------------------
-
-const char* PaperDefinition::PagePrompt(int16_t sheetIndex) const {
-    const int64_t sheets = static_cast<int64_t>(fPagesAcross) * fPagesDown;
-    if (sheetIndex < 0 || sheetIndex >= sheets) return nullptr;
-    const size_t index = static_cast<size_t>(sheetIndex);
-    if (index >= fSheetPrompts.size() || fSheetPrompts[index].empty()) return nullptr;
-    return fSheetPrompts[index].c_str();
-}
-
-const PaperDefinition* ContentCatalog::FindPaper(int32_t paperID) const {
-    for (const PaperDefinition& paper : fPapers)
-        if (paper.fPaperID == paperID) return &paper;
-    return nullptr;
-}
-
-// --- The project ------------------------------------------------------------------------------
-
-void ProjectDocument::PrintSheet(int16_t, MMSurface&, const UUBox&, const UUBox&, int32_t, int32_t) {}
-
-// --- Vector art ---------------------------------------------------------------------------------
-
-AIDrawer::AIDrawer(const uint16_t* artWords, const void* layerInfo) : fArtWords(artWords), fLayerInfo(layerInfo) {}
-
-void AIDrawer::SetTransform(plat::DrawContext& context, const UUBox&, int32_t, uint8_t, uint8_t) {
-    const plat::FillMode previous = context.SetFillMode(plat::FillMode::kWinding);
-    context.SetFillMode(previous);
 }

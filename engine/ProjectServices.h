@@ -1,12 +1,13 @@
 #pragma once
 // Services of the project model that the engine and the application
-// framework call: the double-byte character size (UUCharByteCount), text
-// styles (FontInfo, StyleInfo), styled text with its run iterator and
-// measurement (TSMStyledText, TSMStyleRunIterator, MeasureStyleRuns), the
-// calendars' locale data (CalendarLocaleData), paper definitions and the
-// content catalog (PaperDefinition, ContentCatalog) and the plain fields of
-// the current project (ProjectDocument), and the vector-art drawer
-// (AIDrawer).
+// framework call: the double-byte character size (UUCharByteCount), styled
+// text (its styles are FontInfo.h's StyleInfo) with its run iterator and
+// measurement (TSMStyledText, TSMStyleRunIterator, MeasureStyleRuns) and the
+// calendars' locale data (CalendarLocaleData). The vector-art drawer is the
+// project layer's (project/AIDrawer.h); the framework reaches the project
+// document through framework/ProjectDocumentServices.h.
+// The content catalog and its papers are the project layer's; the framework
+// reaches them through framework/ContentCatalogServices.h.
 //
 // These are the least forms the callers rely on; the project model layer
 // replaces them with its own.
@@ -15,6 +16,7 @@
 // Ownership: each object owns its buffers; a run iterator does not own the
 // styled text it walks, which must outlive it.
 
+#include "engine/FontInfo.h"
 #include "engine/MMColor.h"
 #include "engine/UUBox.h"
 
@@ -27,40 +29,8 @@ namespace plat {
 class DrawContext;
 }
 
-class MMSurface;
-
 // 2 when byte is a lead byte of the system's double-byte code page, else 1.
 int UUCharByteCount(uint8_t byte);
-
-// --- Styles ------------------------------------------------------------------------------
-
-struct FontInfo {
-    static constexpr int32_t kFaceCapacity = 256;
-    static constexpr int16_t kDefaultSize = 12;
-
-    FontInfo();
-    // Copies face (terminated, cut to the capacity at a whole character).
-    void SetFace(const char* face);
-    friend bool operator==(const FontInfo& a, const FontInfo& b);
-
-    char fFace[kFaceCapacity];
-    int16_t fSize = kDefaultSize; // pixels of the drawing surface
-    uint8_t fBold = 0;
-    uint8_t fItalic = 0;
-    uint8_t fUnderline = 0;
-};
-
-struct StyleInfo : FontInfo {
-    static constexpr int32_t kJustifyLeft = 0;
-    static constexpr int32_t kJustifyCentre = 1;
-    static constexpr int32_t kJustifyRight = 2;
-
-    StyleInfo();
-    friend bool operator==(const StyleInfo& a, const StyleInfo& b);
-
-    MMColor fColour;
-    int32_t fJustification = kJustifyLeft;
-};
 
 // --- Styled text ---------------------------------------------------------------------------
 
@@ -144,83 +114,4 @@ class CalendarLocaleData {
 public:
     CalendarLocaleData() = default;
     ~CalendarLocaleData() = default;
-};
-
-// --- Papers and the catalog ----------------------------------------------------------------------
-
-class PaperDefinition {
-public:
-    int32_t fPaperID = 0;
-    int32_t fPagesAcross = 1;
-    int32_t fPagesDown = 1;
-    int32_t fWindowsPaperCode = 0; // a printer paper code
-    int32_t fOrientation = 0;      // 2 landscape, anything else portrait
-    // One entry per sheet; an empty text names no prompt.
-    std::vector<std::string> fSheetPrompts;
-
-    // The prompt to act on before the sheet prints; null when the index is
-    // out of range or the sheet has none.
-    const char* PagePrompt(int16_t sheetIndex) const;
-};
-
-class ContentCatalog {
-public:
-    std::vector<PaperDefinition> fPapers;
-
-    // The first paper definition with the id; null when none has it.
-    const PaperDefinition* FindPaper(int32_t paperID) const;
-};
-
-// --- The project ------------------------------------------------------------------------------
-
-// The plain fields the print code reads, copied from the paper definition
-// when the project is built.
-class ProjectDocument {
-public:
-    static constexpr int32_t kLandscape = 2;
-
-    int32_t fPaperID = 0;
-    int16_t fUnitsPerInch = 0;
-    int32_t fPageWidth = 0;
-    int32_t fPageHeight = 0;
-    int32_t fPagesAcross = 1;
-    int32_t fPagesDown = 1;
-    int32_t fWindowsPaperCode = 0;
-    int32_t fOrientation = 0;
-
-    ProjectDocument() = default;
-    virtual ~ProjectDocument() = default;
-    ProjectDocument(const ProjectDocument&) = default;
-    ProjectDocument& operator=(const ProjectDocument&) = default;
-
-    // Draws one sheet (column = sheet mod pages across, row = sheet div pages
-    // across) into the device surface on the printer's page, fitted to the
-    // page box and kept inside the printable box (both in the surface's
-    // device units). The project's layout is not here yet: this draws
-    // nothing. Virtual so that a project kind (and a test) draws its own.
-    virtual void PrintSheet(int16_t sheetIndex, MMSurface& surface, const UUBox& pageBox, const UUBox& printableBox,
-                            int32_t dpiX, int32_t dpiY);
-};
-
-// --- Vector art ---------------------------------------------------------------------------------
-
-// Draws a piece of vector art (a word stream with optional layer
-// information; neither owned, both must outlive the drawer) through a
-// drawing context. The art format is not here yet: SetTransform draws
-// nothing but keeps the context's fill mode as it found it.
-class AIDrawer {
-public:
-    AIDrawer(const uint16_t* artWords, const void* layerInfo);
-    ~AIDrawer() = default;
-    AIDrawer(const AIDrawer&) = delete;
-    AIDrawer& operator=(const AIDrawer&) = delete;
-
-    // Maps the art onto the target box turned by rotation degrees (0 to 359)
-    // and draws it with the winding fill mode, which it then restores.
-    void SetTransform(plat::DrawContext& context, const UUBox& target, int32_t rotation, uint8_t flag1,
-                      uint8_t flag2);
-
-private:
-    const uint16_t* fArtWords;
-    const void* fLayerInfo;
 };

@@ -511,3 +511,23 @@ bool MMReadImageBlock(UURandomAccessStream& stream, MMRotatableBitmapWithPixels&
     bitmap.fTransferMode = stored.fTransferMode;
     return true;
 }
+
+// ----------------------------------------------------------------------------
+// Boxes
+
+bool UUReadBoxes(UUReader& stream, UUBox* boxes, int32_t n) {
+    for (int32_t i = 0; i < n && stream.IsGood(); ++i) {
+        int32_t values[4];
+        if (!stream.ReadLongs(values, 4)) break;
+        boxes[i] = UUBox(values[0], values[1], values[2], values[3]);
+    }
+    return stream.IsGood();
+}
+
+bool UUWriteBoxes(UUWriter& stream, const UUBox* boxes, int32_t n) {
+    for (int32_t i = 0; i < n && stream.Error() == kUUErrorNone; ++i) {
+        const int32_t values[4] = {boxes[i].fLeft, boxes[i].fTop, boxes[i].fRight, boxes[i].fBottom};
+        stream.WriteLongs(values, 4);
+    }
+    return stream.Error() == kUUErrorNone;
+}

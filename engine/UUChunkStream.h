@@ -259,3 +259,10 @@ bool MMWriteImageBlock(UURandomAccessStream& stream, const MMRotatableBitmapWith
 // success. The stream stands after the block unless it is in error.
 bool MMReadImageBlock(UURandomAccessStream& stream, MMRotatableBitmapWithPixels& bitmap,
                       const UUChunkReader* parent = nullptr);
+
+// n boxes as four int32 each (left, top, right, bottom), in the stream's
+// byte order. Each returns the stream's state; a count of 0 or below moves
+// nothing. Reading stops at the first failure (later boxes keep their
+// values).
+bool UUReadBoxes(UUReader& stream, UUBox* boxes, int32_t n);
+bool UUWriteBoxes(UUWriter& stream, const UUBox* boxes, int32_t n);

@@ -58,6 +58,7 @@ constexpr const char* kCodeNames[kAFErrorCodeCount] = {
     "MME_SCRIPT_FILE_BAD_WRITE",
     "MME_SCRIPT_FILE_BAD_SEEK",
     "MME_SCRIPT_FILE_WRONG_LANGUAGE",
+    "MME_RESOURCE_FILE_NUMBER_IN_USE",
 };
 
 // Entries of one list are numbered 0 to 999.
@@ -157,25 +158,6 @@ bool AppendPart(char* destination, uint32_t capacity, const char* text, size_t l
     return count == length;
 }
 
-// The message with its first "%s" replaced by the file text, bounded by the
-// buffer. Nothing else of the message is interpreted: the message is never a
-// printf format. What does not fit is cut at the first character that does
-// not fit, so no later character follows a gap.
-void ReplaceFileMark(const char* message, const char* fileText, char* out, uint32_t capacity) {
-    out[0] = '\0';
-    // '%' is never the trail byte of a double-byte character, so a byte
-    // search finds only real "%s".
-    const char* mark = std::strstr(message, "%s");
-    if (mark == nullptr) {
-        UUCopyString(message, out, capacity);
-        return;
-    }
-    if (AppendPart(out, capacity, message, static_cast<size_t>(mark - message)) &&
-        UUAppendString(fileText, out, capacity)) {
-        UUAppendString(mark + 2, out, capacity);
-    }
-}
-
 // The system's text for an error number, or an empty text when it has none.
 std::string SystemErrorText(int32_t error) {
     // The system words an unknown number as a fixed text followed by the
@@ -197,6 +179,25 @@ std::string SystemErrorText(int32_t error) {
 }
 
 } // namespace
+
+// The message with its first "%s" replaced by the file text, bounded by the
+// buffer. Nothing else of the message is interpreted: the message is never a
+// printf format. What does not fit is cut at the first character that does
+// not fit, so no later character follows a gap.
+void AFReplaceFileMark(const char* message, const char* fileText, char* out, uint32_t capacity) {
+    out[0] = '\0';
+    // '%' is never the trail byte of a double-byte character, so a byte
+    // search finds only real "%s".
+    const char* mark = std::strstr(message, "%s");
+    if (mark == nullptr) {
+        UUCopyString(message, out, capacity);
+        return;
+    }
+    if (AppendPart(out, capacity, message, static_cast<size_t>(mark - message)) &&
+        UUAppendString(fileText, out, capacity)) {
+        UUAppendString(mark + 2, out, capacity);
+    }
+}
 
 const char* AFErrorCodeName(int32_t code) {
     return code >= 0 && code < kAFErrorCodeCount ? kCodeNames[code] : nullptr;
@@ -294,7 +295,7 @@ const char* AFErrorState::MessageText() {
         }
     }
 
-    ReplaceFileMark(message, fileText, pending.fText, kTextCapacity);
+    AFReplaceFileMark(message, fileText, pending.fText, kTextCapacity);
     return pending.fText;
 }
 

@@ -80,13 +80,22 @@ enum AFErrorCode : int32_t {
     MME_SCRIPT_FILE_BAD_WRITE = 42,
     MME_SCRIPT_FILE_BAD_SEEK = 43,
     MME_SCRIPT_FILE_WRONG_LANGUAGE = 44,
+    // A resource file whose number is already taken by an open file of its
+    // kind: opening it would take the other file's number over.
+    MME_RESOURCE_FILE_NUMBER_IN_USE = 45,
 };
 
-inline constexpr int32_t kAFErrorCodeCount = 45;
+inline constexpr int32_t kAFErrorCodeCount = 46;
 
 // The name of a code as a text ("MME_SCRIPT_FILE_NOT_FOUND"); null for a
 // value outside 0 .. kAFErrorCodeCount - 1.
 const char* AFErrorCodeName(int32_t code);
+
+// Writes the message into out (capacity bytes, always terminated) with its
+// first "%s" replaced by fileText; every other character stays as it is (the
+// message is never a printf format). What does not fit is cut at a whole
+// character.
+void AFReplaceFileMark(const char* message, const char* fileText, char* out, uint32_t capacity);
 
 // Numbers of the edition text table used for errors, with the program's own
 // texts for when the table lacks them.

@@ -50,6 +50,9 @@ public:
     // ALMilliseconds() + delay. A timer waiting on its semaphore becomes ready
     // at the next pass. An empty command is ignored.
     void Add(UUOwned<MMCommand> command, int32_t delay);
+    // The same for a command handed over by plain pointer (the timer owns it
+    // from here on; null is ignored).
+    void QueueCommand(MMCommand* command, int32_t delay) { Add(UUOwned<MMCommand>(command), delay); }
 
     // State 1: sleep one period. State 2: post the due commands, then poll
     // again after a period while requests remain, else wait on the semaphore.

@@ -19,6 +19,10 @@ public:
 
     // Copies text (null: empty); false when it had to be cut.
     bool Set(const char* text) { return UUCopyString(text, fText, kCapacity); }
+    // printf-style formatting into destination, cut like Set (whole
+    // characters); false when it had to be cut or the format failed (the
+    // destination is then what fitted, or empty).
+    static bool Format(UUFixedString& destination, const char* format, ...) __attribute__((format(printf, 2, 3)));
     void Clear() { fText[0] = '\0'; }
     bool IsEmpty() const { return fText[0] == '\0'; }
 

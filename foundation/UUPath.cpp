@@ -436,6 +436,7 @@ bool UUWalkDirectory(const UUDirectory& directory, UUDirectoryEntryProcessor& pr
             continue;
         }
         entry.fIsFile = !found.fIsDirectory;
+        entry.fIsLink = found.fIsSymbolicLink;
         entry.fSize = found.fIsDirectory ? -1 : ClampSize(found.fSize);
         entry.fDateTime = found.fIsDirectory ? 0 : plat::DosDateTime(found.fLastWrite);
         if (!processor.Visit(entry)) {
@@ -458,7 +459,7 @@ bool RecursiveDirectoryEntryProcessor::Walk(const UUDirectory& start) {
 
 bool RecursiveDirectoryEntryProcessor::Visit(const UUDirectoryEntry& entry) {
     if (entry.fIsFile) {
-        return VisitFile(fQueue.Front(), entry);
+        return entry.fIsLink ? true : VisitFile(fQueue.Front(), entry);
     }
     UUDirectory sub;
     if (UUMakeSubdirectoryPath(fQueue.Front(), entry.fName.Text(), sub) && !plat::IsSymbolicLink(sub.Text())) {

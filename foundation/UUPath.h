@@ -75,7 +75,7 @@ uint32_t UURootLength(const char* text);
 struct UUDirectoryEntry {
     UUPathName fName;
     bool fIsFile = false;  // false for a directory
-    uint8_t fUnused = 0;
+    bool fIsLink = false;  // the entry itself is a symbolic link (fIsFile tells what it leads to)
     int32_t fSize = -1;    // bytes, at most INT32_MAX; -1 for a directory
     uint32_t fDateTime = 0; // last write: DOS date (high 16 bits), DOS time (low); 0 for a directory
 };
@@ -89,9 +89,11 @@ public:
 
 // Walks a tree breadth-first: directories wait in a first-in first-out queue
 // that starts with the start directory; each file goes to VisitFile with the
-// directory being walked, each subdirectory joins the end of the queue. A
-// subdirectory reached through a symbolic link is not entered, so the walk
-// never leaves its tree and never loops.
+// directory being walked, each subdirectory joins the end of the queue. No
+// symbolic link is followed: a subdirectory reached through one is not
+// entered and a file reached through one is not visited, so the walk never
+// leaves its tree and never loops (what a link inside the tree leads to is
+// met at its own place).
 class RecursiveDirectoryEntryProcessor : public UUDirectoryEntryProcessor {
 public:
     // Walks the tree under start; false when a visit stopped the walk or the

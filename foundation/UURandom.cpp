@@ -1,5 +1,7 @@
 #include "foundation/UURandom.h"
 
+#include <chrono>
+
 namespace {
 
 // Schrage's decomposition of the modulus, m = a * q + r with r < q, keeps
@@ -61,4 +63,11 @@ int32_t UURandom::Range(int32_t low, int32_t high) {
     if (span >= kModulus)
         return static_cast<int32_t>(low + static_cast<int64_t>(Next()));
     return static_cast<int32_t>(low + Next() % (span + 1));
+}
+
+int32_t RandomInRange(int32_t low, int32_t high) {
+    static UURandom sShared(static_cast<int32_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() &
+        0x7FFFFFFF));
+    return sShared.Range(low, high);
 }

@@ -35,3 +35,8 @@ private:
     int32_t fLastOutput = 0;
     int32_t fValue = 1;
 };
+
+// A value from low to high inclusive (low when high is below low) from the
+// engine's one shared generator, seeded from the wall clock at its first
+// use. Stage thread only (the generator takes no lock).
+int32_t RandomInRange(int32_t low, int32_t high);

@@ -512,13 +512,13 @@ VantorStage* Application::Stage() const {
     return window ? dynamic_cast<VantorStage*>(window->Stage()) : nullptr;
 }
 
-::ContentCatalog* Application::ContentCatalog() const {
+ContentCatalogServices* Application::ContentCatalog() const {
     VantorStage* stage = Stage();
     ::DesignScene* design = stage ? stage->DesignScene() : nullptr;
     return design ? design->Catalog() : nullptr;
 }
 
-ProjectDocument* Application::CurrentProject() const {
+ProjectDocumentServices* Application::CurrentProject() const {
     VantorStage* stage = Stage();
     ::DesignScene* design = stage ? stage->DesignScene() : nullptr;
     return design ? design->CurrentProject() : nullptr;

@@ -67,8 +67,8 @@
 #include <vector>
 
 class CalendarLocaleData;
-class ContentCatalog;
-class ProjectDocument;
+class ContentCatalogServices;
+class ProjectDocumentServices;
 class ToolPalettePositions;
 class TwainSession;
 class VantorStage;
@@ -200,8 +200,8 @@ public:
     const UUPathName& ProjectPath() const { return fProjectPath; }
     // The design scene's catalog and current project; null without a stage
     // or a design scene.
-    ::ContentCatalog* ContentCatalog() const;
-    ProjectDocument* CurrentProject() const;
+    ContentCatalogServices* ContentCatalog() const;
+    ProjectDocumentServices* CurrentProject() const;
     // The design scene's save (false without one).
     bool SaveProject();
 
@@ -240,7 +240,7 @@ public:
     bool IsVantorUser() const;
     AFSettings* Settings() const { return fSettings.Get(); }
     ToolPalettePositions* PalettePositions() const { return fToolPalettePositions.Get(); }
-    CalendarLocaleData* CalendarData() const { return fCalendarLocaleData.Get(); }
+    CalendarLocaleData* CalendarDate() const { return fCalendarLocaleData.Get(); }
     const UUList<EnumFont>& FontList() const { return fFontList; }
 
     // --- Requests to the UI thread (any thread; each posts one message) ---

@@ -1,9 +1,10 @@
 #include "framework/DesignScene.h"
 
-#include "engine/ProjectServices.h"
 #include "foundation/ALAllocator.h"
 #include "framework/AFApplication.h"
 #include "framework/Application.h"
+#include "framework/ContentCatalogServices.h"
+#include "framework/ProjectDocumentServices.h"
 
 #include <utility>
 
@@ -31,7 +32,8 @@ void ToolTipManager::HideToolTip() {}
 // --- DesignScene ----------------------------------------------------------------------------
 
 DesignScene::DesignScene(MMStage* stage) : VantorBaseScene(stage) {
-    fCatalog.Set(NewObject<ContentCatalog>());
+    const ContentCatalogMaker maker = CurrentContentCatalogMaker();
+    fCatalog.Set(maker ? maker() : NewObject<ContentCatalogServices>());
     fToolTips.Set(NewObject<ToolTipManager>());
 }
 
@@ -61,4 +63,7 @@ bool DesignScene::OpenProject(const char*) {
     return false;
 }
 
-void DesignScene::BuildDefaultProject() { fProject.Set(NewObject<ProjectDocument>()); }
+void DesignScene::BuildDefaultProject() {
+    const DefaultProjectMaker maker = CurrentDefaultProjectMaker();
+    fProject.Set(maker ? maker(this, fCatalog.Get()) : NewObject<ProjectDocumentServices>());
+}

@@ -3,11 +3,13 @@
 // application, the themed stage and the animated buttons call it: it is made
 // with the themed stage and builds its content catalog then; its Start opens
 // the project named on the command line or builds the default project; it
-// answers its catalog and its current project and saves the project.
+// answers its catalog and its current project and saves the project. The
+// catalog is the project layer's, made through the maker the program sets
+// (framework/ContentCatalogServices.h).
 //
 // FIXME: the design scene itself (its pages, tool bar, palettes, editing and
-// the project files) is not built yet. This scene shows nothing, its catalog
-// is empty, a named project is not read (there is then no current project),
+// the project files) is not built yet. This scene shows nothing, a named
+// project is not read (there is then no current project),
 // the default project is a blank project record, Save saves nothing and
 // answers false, and its tool-tip manager shows no tip. It is replaced as a
 // whole by the design scene of the design layer.
@@ -25,9 +27,9 @@
 #include "foundation/UUOwned.h"
 #include "framework/VantorScenes.h"
 
-class ContentCatalog;
+class ContentCatalogServices;
 class MMStage;
-class ProjectDocument;
+class ProjectDocumentServices;
 
 class ToolTipManager {
 public:
@@ -60,21 +62,24 @@ public:
     bool Save();
 
     // The content catalog the scene was built with (null when it could not
-    // be made).
-    ContentCatalog* Catalog() const { return fCatalog.Get(); }
+    // be made): the program's maker's (SetContentCatalogMaker), else a
+    // catalog without papers.
+    ContentCatalogServices* Catalog() const { return fCatalog.Get(); }
     // The project being designed; null before Start and when none could be
     // opened.
-    ProjectDocument* CurrentProject() const { return fProject.Get(); }
+    ProjectDocumentServices* CurrentProject() const { return fProject.Get(); }
     ToolTipManager* ToolTips() const { return fToolTips.Get(); }
 
 private:
     // Reads the project file; false when it cannot be read (the current
     // project is then none).
     bool OpenProject(const char* path);
-    // A new project of the default kind becomes the current project.
+    // A new project of the default kind becomes the current project: the
+    // program's maker's (SetDefaultProjectMaker), else a project without a
+    // paper.
     void BuildDefaultProject();
 
-    UUOwned<ContentCatalog> fCatalog;
-    UUOwned<ProjectDocument> fProject;
+    UUOwned<ContentCatalogServices> fCatalog;
+    UUOwned<ProjectDocumentServices> fProject;
     UUOwned<ToolTipManager> fToolTips;
 };

@@ -1,9 +1,10 @@
 #include "framework/VantorPrint.h"
 
 #include "engine/MMSurface.h"
-#include "engine/ProjectServices.h"
 #include "framework/AFApplication.h"
 #include "framework/AFWindow.h"
+#include "framework/ContentCatalogServices.h"
+#include "framework/ProjectDocumentServices.h"
 #include "framework/Application.h"
 #include "platform/DrawContext.h"
 #include "platform/PrintDocument.h"
@@ -49,9 +50,9 @@ UUBox BoxFrom(int64_t x, int64_t y, int64_t width, int64_t height) {
 }
 
 // The number of sheets of the project: pages across x pages down.
-int64_t SheetCount(const ProjectDocument* project) {
+int64_t SheetCount(const ProjectDocumentServices* project) {
     if (!project) return 1;
-    return int64_t{project->fPagesAcross} * project->fPagesDown;
+    return int64_t{project->CellsAcrossDown().fX} * project->CellsAcrossDown().fY;
 }
 
 Application* TheEditionApplication() { return dynamic_cast<Application*>(AFApplication::TheApplication()); }
@@ -66,7 +67,7 @@ const MMPalette256& EditionColors() {
 
 // --- VantorPrintConfiguration ---------------------------------------------------------------
 
-VantorPrintConfiguration::VantorPrintConfiguration(ProjectDocument* project, AFWindow* owner)
+VantorPrintConfiguration::VantorPrintConfiguration(ProjectDocumentServices* project, AFWindow* owner)
     : AFPrintConfiguration(owner), fProject(project) {
     fLastSheet = static_cast<int32_t>(std::clamp<int64_t>(SheetCount(project) - 1, -1, INT32_MAX));
 }
@@ -77,7 +78,7 @@ bool VantorPrintConfiguration::RunPrintDialog() {
     if (!OwnerWindow()) return false;
     plat::PrintDialogRequest request;
     request.copies = 1;
-    const bool severalSheets = fProject && (fProject->fPagesAcross > 1 || fProject->fPagesDown > 1);
+    const bool severalSheets = fProject && (fProject->CellsAcrossDown().fX > 1 || fProject->CellsAcrossDown().fY > 1);
     if (severalSheets) {
         const int16_t sheets = To16(SheetCount(fProject));
         request.fromPage = 1;
@@ -100,8 +101,8 @@ bool VantorPrintConfiguration::RunPrintDialog() {
 
 void VantorPrintConfiguration::SetUpDevMode() {
     if (!fProject) return;
-    ChoosePaper(fProject->fWindowsPaperCode);
-    SetOrientation(fProject->fOrientation == ProjectDocument::kLandscape);
+    ChoosePaper(fProject->PaperSize());
+    SetOrientation(fProject->Orientation() == ProjectDocumentServices::kLandscape);
 
     // The page as the printer makes it with these settings.
     if (!DevMode() || !DevNames()) return;
@@ -112,8 +113,8 @@ void VantorPrintConfiguration::SetUpDevMode() {
 
     // The whole layout, every sheet across and down, must stay within the
     // device coordinates.
-    const int64_t layoutWidth = int64_t{caps.physicalWidth} * fProject->fPagesAcross;
-    const int64_t layoutHeight = int64_t{caps.physicalHeight} * fProject->fPagesDown;
+    const int64_t layoutWidth = int64_t{caps.physicalWidth} * fProject->CellsAcrossDown().fX;
+    const int64_t layoutHeight = int64_t{caps.physicalHeight} * fProject->CellsAcrossDown().fY;
     int32_t maxX = kFallbackResolution, maxY = kFallbackResolution;
     if (layoutWidth != 0 && layoutHeight != 0) {
         maxX = MulDiv(caps.dpiX, kDeviceCoordinateLimit, layoutWidth);
@@ -128,8 +129,8 @@ void VantorPrintConfiguration::ChoosePaper(int32_t paperCode) {
         return;
     }
     if (!fProject) return;
-    const int32_t width = MulDiv(fProject->fPageWidth, 254, fProject->fUnitsPerInch);
-    const int32_t height = MulDiv(fProject->fPageHeight, 254, fProject->fUnitsPerInch);
+    const int32_t width = MulDiv(fProject->CellSize().fX, 254, fProject->FaceDPI());
+    const int32_t height = MulDiv(fProject->CellSize().fY, 254, fProject->FaceDPI());
     int16_t nearest = kPaperUser;
     int32_t excess = kNoExcess;
     NearestPaper(width, height, nearest, excess);
@@ -139,7 +140,7 @@ void VantorPrintConfiguration::ChoosePaper(int32_t paperCode) {
         // The paper's width and length are those of the paper upright, which
         // the landscape orientation then turns: a landscape page's width is
         // the paper's length.
-        if (fProject->fOrientation == ProjectDocument::kLandscape) {
+        if (fProject->Orientation() == ProjectDocumentServices::kLandscape) {
             SetCustomPaper(height, width);
         } else {
             SetCustomPaper(width, height);
@@ -272,10 +273,9 @@ int16_t VantorPrintSession::Copies() { return fPrintConfiguration ? To16(fPrintC
 
 const char* VantorPrintSession::SheetPrompt(int32_t sheet) const {
     Application* application = TheEditionApplication();
-    const ::ContentCatalog* catalog = application ? application->ContentCatalog() : nullptr;
+    const ContentCatalogServices* catalog = application ? application->ContentCatalog() : nullptr;
     if (!catalog || !fProject) return nullptr;
-    const PaperDefinition* paper = catalog->FindPaper(fProject->fPaperID);
-    return paper ? paper->PagePrompt(To16(sheet)) : nullptr;
+    return catalog->PagePrompt(fProject->PaperID(), sheet);
 }
 
 int32_t VantorPrintSession::PrintDocument(const char* documentName) {
@@ -312,7 +312,7 @@ int32_t VantorPrintSession::PrintDocument(const char* documentName) {
 
 bool VantorPrintSession::PrintPage(int16_t sheet) {
     plat::DrawContext* context = PageDC();
-    if (!context || !fProject || fProject->fUnitsPerInch <= 0) return false;
+    if (!context || !fProject || fProject->FaceDPI() <= 0) return false;
     const plat::DeviceCaps caps = context->Capabilities();
     DeviceSurface surface(*context);
 
@@ -331,7 +331,7 @@ bool VantorPrintSession::PrintPage(int16_t sheet) {
     Application* application = TheEditionApplication();
     const UUDelta nudge = application ? application->PrintNudge() : UUDelta(0, 0);
     const int64_t nudgeX = MulDiv(nudge.fDx, dpiX, 1000), nudgeY = MulDiv(nudge.fDy, dpiY, 1000);
-    const bool landscape = fProject->fOrientation == ProjectDocument::kLandscape;
+    const bool landscape = fProject->Orientation() == ProjectDocumentServices::kLandscape;
     const int32_t angle = fPrintConfiguration ? fPrintConfiguration->PrinterOrientation() : 0;
     if (landscape) {
         offsetX = angle == 90 ? offsetX - nudgeY : offsetX + nudgeY;
@@ -343,8 +343,8 @@ bool VantorPrintSession::PrintPage(int16_t sheet) {
 
     // The project's page, the far margins, the printable part of the page
     // and the paper's corner as seen from the printable area.
-    const int64_t pageX = MulDiv(fProject->fPageWidth, dpiX, fProject->fUnitsPerInch);
-    const int64_t pageY = MulDiv(fProject->fPageHeight, dpiY, fProject->fUnitsPerInch);
+    const int64_t pageX = MulDiv(fProject->CellSize().fX, dpiX, fProject->FaceDPI());
+    const int64_t pageY = MulDiv(fProject->CellSize().fY, dpiY, fProject->FaceDPI());
     const int64_t farX = paperX - areaX - offsetX, farY = paperY - areaY - offsetY;
     const int64_t printableX = pageX - offsetX - farX, printableY = pageY - offsetY - farY;
     const int64_t originX = -offsetX, originY = -offsetY;
@@ -357,7 +357,7 @@ bool VantorPrintSession::PrintPage(int16_t sheet) {
         // Which paper edge the page keeps to depends on whether the printer
         // holds the project's own paper and which way it turns it.
         const int16_t paperCode = fPrintConfiguration ? fPrintConfiguration->PaperCode() : 0;
-        const bool samePaper = paperCode == fProject->fWindowsPaperCode || paperCode == VantorPrintConfiguration::kPaperUser;
+        const bool samePaper = paperCode == fProject->PaperSize() || paperCode == VantorPrintConfiguration::kPaperUser;
         const bool turned = angle == 270;
         if (samePaper == turned) {
             pageBox = BoxFrom(originX, paperY + originY, pageX, -pageY);
@@ -368,7 +368,7 @@ bool VantorPrintSession::PrintPage(int16_t sheet) {
         }
     }
 
-    fProject->PrintSheet(sheet, surface, pageBox, printableBox, dpiX, dpiY);
+    fProject->PrintSheet(sheet, surface, printableBox, pageBox);
     surface.ReleaseResources();
     return true;
 }

@@ -20,7 +20,8 @@
 // user with OK and Cancel; OK goes on with the sheet as a new job, Cancel
 // ends the print as cancelled. Each sheet is placed on the paper from the
 // printer's unprintable margins and the ini nudge values of the application
-// (AFSettings.h), and the project draws it (ProjectDocument::PrintSheet).
+// (AFSettings.h), and the project draws the sheet cell
+// (ProjectDocumentServices::PrintSheet).
 //
 // The print road: the design scene makes the configuration for its current
 // project with the application's main window as owner; when the
@@ -42,7 +43,7 @@
 #include <vector>
 
 class AFWindow;
-class ProjectDocument;
+class ProjectDocumentServices;
 
 // One of a printer's paper sizes, tenths of a millimetre.
 struct VantorPaperSize {
@@ -68,7 +69,7 @@ public:
     // (0 .. pages across x pages down - 1). `project` (not owned) may be null:
     // then one sheet and nothing to set up. `owner` owns the print dialog;
     // the design scene passes the application's main window.
-    VantorPrintConfiguration(ProjectDocument* project, AFWindow* owner);
+    VantorPrintConfiguration(ProjectDocumentServices* project, AFWindow* owner);
     ~VantorPrintConfiguration() override;
 
     // --- Virtual operations ---
@@ -123,7 +124,7 @@ public:
     int32_t CopyCount() const { return fCopies; }
     // Called after the dialog; nothing to check.
     bool Validate() const { return true; }
-    ProjectDocument* Project() const { return fProject; }
+    ProjectDocumentServices* Project() const { return fProject; }
 
     // The printer's paper codes and sizes, each read from the printer once,
     // on first use (empty until then, and when the printer lists none).
@@ -134,7 +135,7 @@ private:
     void LoadPaperCodes();
     void LoadPaperSizes();
 
-    ProjectDocument* fProject; // not owned
+    ProjectDocumentServices* fProject; // not owned
     int32_t fCopies = 1;
     int32_t fFirstSheet = 0;
     int32_t fLastSheet = 0;
@@ -151,6 +152,9 @@ public:
     // a printer) with the edition's colour table, which stays empty.
     explicit VantorPrintSession(VantorPrintConfiguration* configuration);
     ~VantorPrintSession() override;
+
+    // The session has a print document to print on.
+    bool HasDC() const { return DC() != nullptr; }
 
     // --- Virtual operations ---
 
@@ -175,12 +179,12 @@ public:
     bool PrintPage(int16_t sheet) override;
 
     VantorPrintConfiguration* PrintConfiguration() const { return fPrintConfiguration; }
-    ProjectDocument* Project() const { return fProject; }
+    ProjectDocumentServices* Project() const { return fProject; }
 
 private:
     // The prompt to act on before the sheet prints; null when there is none.
     const char* SheetPrompt(int32_t sheet) const;
 
-    ProjectDocument* fProject;                      // not owned
+    ProjectDocumentServices* fProject;                      // not owned
     VantorPrintConfiguration* fPrintConfiguration;  // not owned
 };

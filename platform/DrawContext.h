@@ -14,6 +14,10 @@
 // clip, a current position and a path being built, which SaveState and
 // RestoreState keep on a stack; and a palette.
 //
+// Antialiasing: none. Shapes, lines, curves and paths paint each pixel
+// wholly in the colour or not at all, as on every kind of target, so colours
+// stay exact (8-bit palettes, colour keys and recolouring rely on it).
+//
 // Coordinates: drawing calls take logical coordinates; logical point Origin()
 // is the device's top-left pixel. Point (x, y) of a filled shape is the
 // top-left corner of pixel (x, y): a filled box covers x from left up to but
@@ -111,6 +115,8 @@ enum class LineJoin { kRound, kBevel, kMiter };
 // A miter join longer than this many pen widths (measured from the inner to
 // the outer corner) is drawn beveled.
 inline constexpr int32_t kMiterLimit = 10;
+// Wider pens draw this wide (the most the painter takes).
+inline constexpr int32_t kMaxPenWidth = 32767;
 
 struct Pen {
     PenKind kind = PenKind::kSolid;

@@ -508,7 +508,7 @@ struct DrawContext::Impl {
             qpen.setJoinStyle(Qt::MiterJoin);
             return qpen;
         }
-        qpen.setWidth(pen.width);
+        qpen.setWidth(std::min(pen.width, kMaxPenWidth));
         qpen.setCapStyle(Qt::RoundCap);
         qpen.setJoinStyle(Qt::RoundJoin);
         if (pen.kind == PenKind::kGeometric) {

@@ -110,7 +110,10 @@ public:
         std::error_code error;
         fs::create_hard_link(kProgram, folder + "fenk", error);
         if (error) fs::copy_file(kProgram, folder + "fenk", fs::copy_options::overwrite_existing);
-        for (const std::string& file : discFiles) fs::copy_file(kDisc + "/" + file, folder + file);
+        // Folders of the disc (the content packs) are copied whole.
+        for (const std::string& file : discFiles) {
+            fs::copy(kDisc + "/" + file, folder + file, fs::copy_options::recursive);
+        }
         return folder + "fenk";
     }
     // The same with every file of the sample disc but one.

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev liblzo2-dev
   poppler-utils imagemagick libjpeg-turbo-progs
   xvfb xauth
+  librsvg2-bin sox libsox-fmt-base sound-theme-freedesktop
 )
 
 missing=()
@@ -22,4 +23,23 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && sudo=sudo
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The vector art of the sample content pack: the npm package fluentui-emoji
+# (Microsoft's Fluent Emoji pictures, MIT licence) in a fixed folder outside
+# the repository, where tools/CMakeLists.txt finds it (PC_ART_FOLDER). npm
+# comes from Debian when the machine has none.
+art_folder=/usr/local/share/papercraft-art
+art_package=fluentui-emoji
+art_version=1.3.0
+if ! grep -qs "\"version\": \"$art_version\"" "$art_folder/node_modules/$art_package/package.json"; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  if ! command -v npm >/dev/null 2>&1; then
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends nodejs npm
+  fi
+  $sudo mkdir -p "$art_folder"
+  $sudo npm install --prefix "$art_folder" --no-audit --no-fund --no-package-lock --loglevel=error \
+    "$art_package@$art_version"
 fi

@@ -1,6 +1,7 @@
 // Edition Fenk: the program entry. Everything else is the edition's shared
 // application (framework/Application.h); this edition gives it its settings'
-// names. Its string resources (FenkResources.txt) name the data files, the
+// names and wires the project layer's content catalog into the design scene.
+// Its string resources (FenkResources.txt) name the data files, the
 // data disc's label and the text table.
 //
 //   fenk [project]
@@ -13,6 +14,8 @@
 
 #include "framework/AFSettings.h"
 #include "framework/Application.h"
+#include "framework/ContentCatalogServices.h"
+#include "project/ContentCatalog.h"
 
 namespace {
 
@@ -23,8 +26,13 @@ constexpr AFSettingsNames kFenkNames = {
     "fenk",                                             // folder in the user's data folder
 };
 
+ContentCatalogServices* MakeContentCatalog() {
+    return new ContentCatalog();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    SetContentCatalogMaker(&MakeContentCatalog);
     return WinMain(argc, argv, kFenkNames);
 }

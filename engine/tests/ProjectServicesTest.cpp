@@ -65,7 +65,7 @@ TEST(TSMStyledText, InsertKeepsRunsInOrder) {
         EXPECT_EQ(text->Runs()[i].fStart, expected[i][0]) << i;
         EXPECT_EQ(text->Runs()[i].fLength, expected[i][1]) << i;
     }
-    EXPECT_EQ(text->Runs()[1].fStyle, bold);
+    EXPECT_TRUE(text->Runs()[1].fStyle.Equals(bold));
 
     EXPECT_TRUE(text->Insert(0, "<", bold));
     EXPECT_STREQ(text->Text(), "<abXYcde");
@@ -127,11 +127,11 @@ TEST(TSMStyleRunIterator, WalksTheRuns) {
     EXPECT_EQ(runs.CurrentChar(), text->Text());
     runs.SeekTo(1);
     EXPECT_EQ(runs.BytesToRunEnd(), 3);
-    EXPECT_EQ(runs.CurrentStyle(), plain);
+    EXPECT_TRUE(runs.CurrentStyle().Equals(plain));
     EXPECT_TRUE(runs.NextRun());
     EXPECT_EQ(*runs.CurrentChar(), 'B');
     EXPECT_EQ(runs.BytesToRunEnd(), 2);
-    EXPECT_EQ(runs.CurrentStyle(), bold);
+    EXPECT_TRUE(runs.CurrentStyle().Equals(bold));
     EXPECT_FALSE(runs.NextRun());
     EXPECT_EQ(runs.CurrentChar(), nullptr);
 
@@ -178,43 +178,6 @@ TEST(MeasureStyleRuns, SumsWidthsAndKeepsTheTallestFont) {
     EXPECT_EQ(extent[0], -1) << "nothing written for no bytes";
     MeasureStyleRuns(*context, *text, text->Text(), 3, extent, nullptr);
     EXPECT_EQ(extent[0], -1) << "nothing written without a descent output";
-}
-
-TEST(PaperDefinition, PagePrompt) {
-    PaperDefinition paper;
-    paper.fPagesAcross = 2;
-    paper.fPagesDown = 1;
-    paper.fSheetPrompts = {"", "Turn the paper over"};
-    EXPECT_EQ(paper.PagePrompt(0), nullptr) << "no prompt named";
-    ASSERT_NE(paper.PagePrompt(1), nullptr);
-    EXPECT_STREQ(paper.PagePrompt(1), "Turn the paper over");
-    EXPECT_EQ(paper.PagePrompt(2), nullptr);
-    EXPECT_EQ(paper.PagePrompt(-1), nullptr);
-    paper.fPagesAcross = 1;
-    EXPECT_EQ(paper.PagePrompt(1), nullptr) << "past pages across x pages down";
-}
-
-TEST(ContentCatalog, FindPaper) {
-    ContentCatalog catalog;
-    catalog.fPapers.resize(3);
-    catalog.fPapers[0].fPaperID = 5;
-    catalog.fPapers[1].fPaperID = 9;
-    catalog.fPapers[2].fPaperID = 9;
-    EXPECT_EQ(catalog.FindPaper(9), &catalog.fPapers[1]);
-    EXPECT_EQ(catalog.FindPaper(5), &catalog.fPapers[0]);
-    EXPECT_EQ(catalog.FindPaper(7), nullptr);
-}
-
-TEST(AIDrawer, KeepsTheFillModeOfTheContext) {
-    std::vector<uint32_t> pixels(16 * 16);
-    plat::PixelImage image{pixels.data(), 16, 16, 16 * 4, 32};
-    auto context = plat::DrawContext::ForPixels(image);
-    ASSERT_NE(context, nullptr);
-    context->SetFillMode(plat::FillMode::kAlternate);
-    const uint16_t art[1] = {0};
-    AIDrawer drawer(art, nullptr);
-    drawer.SetTransform(*context, UUBox(0, 0, 16, 16), 90, 0, 0);
-    EXPECT_EQ(context->SetFillMode(plat::FillMode::kAlternate), plat::FillMode::kAlternate);
 }
 
 } // namespace

@@ -143,6 +143,7 @@ TEST_F(AFErrorStateTest, EveryCodeIsNamedAfterItsEnumerator) {
         AF_CODE(MME_SCRIPT_FILE_BAD_WRITE),
         AF_CODE(MME_SCRIPT_FILE_BAD_SEEK),
         AF_CODE(MME_SCRIPT_FILE_WRONG_LANGUAGE),
+        AF_CODE(MME_RESOURCE_FILE_NUMBER_IN_USE),
     };
 #undef AF_CODE
     ASSERT_EQ(std::size(kCodes), static_cast<size_t>(kAFErrorCodeCount));

@@ -293,7 +293,8 @@ struct TreeCollector : RecursiveDirectoryEntryProcessor {
 
 TEST_F(UUPathTest, TreeWalkIsBreadthFirstAndStaysInsideItsTree) {
     // tree/top.txt, tree/a/mid.txt, tree/a/b/deep.txt; a link to a folder
-    // outside the tree and a link back to the tree's own top.
+    // outside the tree, a link back to the tree's own top, and links to a
+    // file outside the tree and to one inside it (met at its own place).
     fs::create_directories(Text("tree/a/b"));
     fs::create_directories(Text("outside"));
     Write("tree/a/b/deep.txt", "3");
@@ -302,6 +303,8 @@ TEST_F(UUPathTest, TreeWalkIsBreadthFirstAndStaysInsideItsTree) {
     Write("outside/secret.txt", "s");
     fs::create_directory_symlink(Text("outside"), Text("tree/a/escape"));
     fs::create_directory_symlink(Text("tree"), Text("tree/a/b/loop"));
+    fs::create_symlink(Text("outside/secret.txt"), Text("tree/a/secret.txt"));
+    fs::create_symlink(Text("tree/top.txt"), Text("tree/a/b/top-again.txt"));
 
     TreeCollector collector;
     EXPECT_TRUE(collector.Walk(Dir("tree")));

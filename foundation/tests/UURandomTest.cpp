@@ -121,4 +121,17 @@ TEST(UURandom, FullWidthRangeIsLowPlusNext) {
         EXPECT_EQ(a.Range(10, 20), 10 + b.Next() % 11);
 }
 
+TEST(UURandom, SharedGeneratorDrawsEveryValueOfTheRange) {
+    bool seen[5] = {};
+    for (int i = 0; i < 500; ++i) {
+        const int32_t value = RandomInRange(-2, 2);
+        ASSERT_GE(value, -2);
+        ASSERT_LE(value, 2);
+        seen[value + 2] = true;
+    }
+    for (bool s : seen) EXPECT_TRUE(s);
+    EXPECT_EQ(RandomInRange(7, 7), 7);
+    EXPECT_EQ(RandomInRange(9, 3), 9);
+}
+
 } // namespace

@@ -8,10 +8,11 @@
 #include "framework/VantorPrint.h"
 
 #include "engine/MMSurface.h"
-#include "engine/ProjectServices.h"
 #include "foundation/AFErrorState.h"
 #include "framework/AFWindow.h"
 #include "framework/Application.h"
+#include "framework/ContentCatalogServices.h"
+#include "framework/ProjectDocumentServices.h"
 #include "framework/VantorStage.h"
 #include "framework/tests/FrameworkTestSupport.h"
 #include "platform/Folders.h"
@@ -82,8 +83,9 @@ plat::TestPrinter Printer(const std::vector<PaperEntry>& papers,
 // --- The project ---------------------------------------------------------------------------------
 
 // A project of the tests: what each sheet was handed, and a quarter-inch
-// black mark an inch in from the page box's top-left corner.
-class TestProject : public ProjectDocument {
+// black mark an inch in from the page box's top-left corner (the page box's
+// resolution is its size over the project's page size).
+class TestProject : public ProjectDocumentServices {
 public:
     struct Sheet {
         int16_t index;
@@ -103,16 +105,35 @@ public:
         fPagesDown = down;
     }
 
-    void PrintSheet(int16_t sheetIndex, MMSurface& surface, const UUBox& pageBox, const UUBox& printableBox,
-                    int32_t dpiX, int32_t dpiY) override {
-        fSheets.push_back(Sheet{sheetIndex, pageBox, printableBox, dpiX, dpiY});
+    int32_t PaperID() const override { return fPaperID; }
+    int16_t FaceDPI() const override { return fUnitsPerInch; }
+    UUPoint CellSize() const override { return UUPoint(fPageWidth, fPageHeight); }
+    UUPoint CellsAcrossDown() const override { return UUPoint(fPagesAcross, fPagesDown); }
+    int32_t PaperSize() const override { return fWindowsPaperCode; }
+    int32_t Orientation() const override { return fOrientation; }
+
+    void PrintSheet(int16_t cellIndex, MMSurface& surface, const UUBox& printableBox, const UUBox& pageBox) override {
+        const auto dpi = [this](int64_t deviceSize, int64_t pageSize) {
+            return pageSize == 0 ? 0 : static_cast<int32_t>((deviceSize * fUnitsPerInch + pageSize / 2) / pageSize);
+        };
+        const int32_t dpiX = dpi(pageBox.Width(), fPageWidth), dpiY = dpi(pageBox.Height(), fPageHeight);
+        fSheets.push_back(Sheet{cellIndex, pageBox, printableBox, dpiX, dpiY});
         // Wide sums: a page box at the far end of the coordinates stays drawable.
         const int64_t x = int64_t{pageBox.fLeft} + dpiX, y = int64_t{pageBox.fTop} + dpiY;
         const auto held = [](int64_t v) { return UUDefaultGeometryTraits::Saturate(v); };
         surface.FillBox(UUBox(held(x), held(y), held(x + dpiX / 4), held(y + dpiY / 4)),
                         MMColor::MMColorFromRGB(0, 0, 0));
-        if (fOnSheet) fOnSheet(sheetIndex);
+        if (fOnSheet) fOnSheet(cellIndex);
     }
+
+    int32_t fPaperID = 0;
+    int16_t fUnitsPerInch = 0;
+    int32_t fPageWidth = 0;
+    int32_t fPageHeight = 0;
+    int32_t fPagesAcross = 1;
+    int32_t fPagesDown = 1;
+    int32_t fWindowsPaperCode = 0;
+    int32_t fOrientation = 0;
 
     std::vector<int16_t> Printed() const {
         std::vector<int16_t> printed;
@@ -628,22 +649,27 @@ TEST_F(ApplicationPrintTest, ExtremeNudgesAndPageSizesStillPlaceTheSheet) {
     }
 }
 
-// The whole road with the design scene's catalog: a paper definition whose
-// second sheet asks to turn the paper over.
+// A catalog whose paper 42 asks to turn the paper over before its second
+// sheet cell.
+class PromptCatalog : public ContentCatalogServices {
+public:
+    const char* PagePrompt(int32_t paperID, int32_t cellIndex) const override {
+        return paperID == 42 && cellIndex == 1 ? "Turn the paper over." : nullptr;
+    }
+    static ContentCatalogServices* Make() { return new PromptCatalog(); }
+};
+
+// The whole road with the design scene's catalog, made by the maker the
+// program sets.
 class PromptTest : public ApplicationPrintTest {
 protected:
     void SetUp() override {
         // The stage needs no sound device.
         setenv("PC_SOUND_OUTPUT", "none", 1);
+        SetContentCatalogMaker(&PromptCatalog::Make);
         fApplication = std::make_unique<Application>(frameworktest::TestAllocator(), &fNames);
         ASSERT_TRUE(fApplication->CreateMainWindow());
-        ::ContentCatalog* catalog = fApplication->ContentCatalog();
-        ASSERT_NE(catalog, nullptr);
-        PaperDefinition paper;
-        paper.fPaperID = 42;
-        paper.fPagesAcross = 2;
-        paper.fSheetPrompts = {"", "Turn the paper over."};
-        catalog->fPapers.push_back(paper);
+        ASSERT_NE(dynamic_cast<PromptCatalog*>(fApplication->ContentCatalog()), nullptr);
         fProject.fPaperID = 42;
         plat::AddTestPrinter(Printer({kLetter}));
     }
@@ -659,6 +685,7 @@ protected:
         }
         testsupport::Drain();
         fApplication.reset();
+        SetContentCatalogMaker(nullptr);
         unsetenv("PC_SOUND_OUTPUT");
     }
 

@@ -252,6 +252,18 @@ TEST(DrawContext, WideGeometricPensHonourCapsAndWidth) {
     }
 }
 
+TEST(DrawContext, PensWiderThanTheLimitDrawAtTheLimit) {
+    // A line of width 40000 on row 10 covers every row of a small image
+    // (the painter refuses such a width outright; the context holds it).
+    Canvas canvas(20, 20, 32);
+    auto dc = canvas.Context();
+    dc->SetPen(Pen{PenKind::kGeometric, 40000, kWhite, LineCap::kSquare, LineJoin::kMiter});
+    dc->MoveTo(Point{0, 10});
+    dc->LineTo(Point{20, 10});
+    EXPECT_EQ(canvas.Colour(5, 0), kWhite);
+    EXPECT_EQ(canvas.Colour(5, 19), kWhite);
+}
+
 TEST(DrawContext, MiterJoinsBevelPastTheLimit) {
     // A sharp V: the miter tip of a 4-pixel pen at this angle is far longer
     // than 10 widths, so the join is cut; at a right angle it is kept.

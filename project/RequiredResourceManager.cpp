@@ -1,0 +1,89 @@
+#include "project/RequiredResourceManager.h"
+
+#include "foundation/AFErrorState.h"
+#include "foundation/UUFixedString.h"
+#include "foundation/UUStream.h"
+#include "foundation/UUStrings.h"
+#include "foundation/UUText.h"
+#include "framework/AFApplication.h"
+#include "project/ContentCatalog.h"
+#include "project/PaperDefinition.h"
+
+#include <cstring>
+
+RequiredResourceManager::RequiredResourceManager(const ContentCatalog* catalog) : fCatalog(catalog) {}
+
+bool RequiredResourceManager::HasPack(int16_t fileNumber) const {
+    for (auto it = fPacks.Begin(); it != fPacks.End(); ++it)
+        if (it.Value()->fPack == fileNumber) return true;
+    return false;
+}
+
+void RequiredResourceManager::AddPack(int16_t fileNumber) {
+    if (HasPack(fileNumber)) return;
+    EnumAndDescription entry;
+    entry.fPack = fileNumber;
+    const char* name = fCatalog != nullptr ? fCatalog->PackName(fileNumber) : nullptr;
+    if (name != nullptr) UUCopyString(name, entry.fName, kNameBytes);
+    fPacks.PushBack(entry);
+}
+
+void RequiredResourceManager::AddProjectTypePack(int32_t projectID) {
+    const ProjectTypeRecord* type = fCatalog != nullptr ? fCatalog->FindProjectType(projectID) : nullptr;
+    if (type != nullptr && type->fPack != nullptr) AddPack(type->fPack->FileNumber());
+}
+
+void RequiredResourceManager::AddPaperPack(int32_t paperID) {
+    const PaperDefinition* paper = fCatalog != nullptr ? fCatalog->FindPaper(paperID) : nullptr;
+    if (paper != nullptr && paper->Pack() != nullptr) AddPack(paper->Pack()->FileNumber());
+}
+
+void RequiredResourceManager::AddUsedPhoto(int32_t groupKey, int32_t slot) {
+    if (!UsesPhoto(groupKey, slot)) fUsedPhotos.PushBack(UsedCookie{groupKey, slot});
+}
+
+bool RequiredResourceManager::UsesPhoto(int32_t groupKey, int32_t slot) const {
+    for (auto it = fUsedPhotos.Begin(); it != fUsedPhotos.End(); ++it)
+        if (it.Value()->fGroupKey == groupKey && it.Value()->fSlot == slot) return true;
+    return false;
+}
+
+bool RequiredResourceManager::Write(UUWriter& writer) const {
+    const int32_t count = fPacks.Count();
+    if (!writer.WriteLongs(&count, 1)) return false;
+    for (auto it = fPacks.Begin(); it != fPacks.End(); ++it) {
+        // The name's bytes behind its terminator are written as zeros.
+        char name[kNameBytes] = {};
+        UUCopyString(it.Value()->fName, name, kNameBytes);
+        if (!writer.WriteShorts(&it.Value()->fPack, 1) || !writer.WriteBytes(name, kNameBytes)) return false;
+    }
+    return true;
+}
+
+bool RequiredResourceManager::Read(UUReader& reader) {
+    int32_t count = 0;
+    if (!reader.ReadLongs(&count, 1)) return false;
+    if (count < 0) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        EnumAndDescription entry;
+        if (!reader.ReadShorts(&entry.fPack, 1) || !reader.ReadBytes(entry.fName, kNameBytes)) return false;
+        entry.fName[kNameBytes - 1] = '\0'; // a name without its terminator is cut
+        fPacks.PushBack(entry);
+    }
+    return true;
+}
+
+bool RequiredResourceManager::CheckAvailable() const {
+    bool result = true;
+    for (auto it = fPacks.Begin(); it != fPacks.End(); ++it) {
+        if (fCatalog != nullptr && fCatalog->HasPack(it.Value()->fPack)) continue;
+        UUFixedString format;
+        UUGetStringWithDefault(kMissingPackText, format, kMissingPackDefault);
+        char message[2 * kNameBytes];
+        AFReplaceFileMark(format.Text(), it.Value()->fName, message, sizeof message);
+        AFMessageBox box(message, AFMessageBox::kButtonsOk, AFMessageBox::kIconStop);
+        (void)box.Show();
+        result = false;
+    }
+    return result;
+}

@@ -1,0 +1,277 @@
+// The project document built from hand-made ready-mades (items, panes,
+// restrictions, refitted assets, designs that cannot be built), printed
+// sheet cells checked pixel by pixel, the shrink percentages of placements
+// the printer cannot reach, and the default document of the sample disc's
+// content pack.
+
+#include "project/ProjectDocument.h"
+
+#include "project/Asset.h"
+#include "project/ProjectItem.h"
+#include "project/ProjectPane.h"
+#include "project/tests/DocumentPackFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using documenttest::DocumentPackTest;
+using paintedtest::Image;
+using paintedtest::kBlue;
+using paintedtest::kRed;
+using paintedtest::kWhite;
+
+class ProjectDocumentTest : public DocumentPackTest {
+protected:
+    std::unique_ptr<ProjectDocument> Build(int32_t type, int32_t paper, int32_t readyMade) {
+        return ProjectDocument::BuildFromReadyMade(nullptr, fCatalog->FindProjectType(type), fCatalog->FindPaper(paper),
+                                                   ReadyMade(readyMade), *fCatalog, UUBox(0, 0, 800, 600));
+    }
+};
+
+// --- Building ---------------------------------------------------------------------------------
+
+TEST_F(ProjectDocumentTest, ACardIsOneItemOfFourPanesSharingOneRestrictionTable) {
+    LoadPack();
+    ASSERT_EQ(fCatalog->ReadyMadeCount(), 4);
+    const std::unique_ptr<ProjectDocument> document = Build(21, 0, 0);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->ProjectID(), 21);
+    EXPECT_EQ(document->FaceDPI(), 100);
+    EXPECT_EQ(document->CellSize(), UUPoint(400, 500));
+    EXPECT_EQ(document->PaperSize(), 1);
+    EXPECT_STREQ(document->Name(), "Card");
+    EXPECT_STREQ(document->Extension(), "crd");
+    EXPECT_FALSE(document->IsSinglePane());
+
+    ASSERT_EQ(document->ItemCount(), 1);
+    const ProjectItem& item = *document->Item(0);
+    ASSERT_EQ(item.PaneCount(), 4);
+    EXPECT_EQ(item.IndexInDocument(), 0);
+    EXPECT_EQ(document->Item(1), nullptr);
+    EXPECT_EQ(item.Pane(4), nullptr);
+    ASSERT_EQ(document->RestrictionListCount(), 4);
+    for (int32_t j = 0; j < 4; ++j) {
+        const ProjectPane& pane = *item.Pane(j);
+        ASSERT_NE(pane.Restrictions(), nullptr) << j;
+        EXPECT_EQ(pane.Restrictions()->Count(), 2) << j;
+        EXPECT_EQ(pane.FindRestriction(11)->fLayer, 2) << j;
+        EXPECT_EQ(pane.FindRestriction(99)->fClassKey, 10) << "a key without a restriction falls back to the first";
+        EXPECT_EQ(pane.PlacementCount(), 1);
+    }
+    EXPECT_EQ(document->RestrictionsFor(4), nullptr);
+
+    // Pane 0 holds the red square refitted from its design box onto the
+    // front placement; the others are empty.
+    const ProjectPane& front = *item.Pane(0);
+    EXPECT_EQ(front.Box(), UUBox(200, 0, 400, 250));
+    EXPECT_EQ(front.InnerBox(), UUBox(210, 10, 390, 240));
+    ASSERT_EQ(front.AssetCount(), 1);
+    EXPECT_EQ(front.MiddleList().Front()->OwnLocation(), UUBox(200, 0, 300, 125));
+    EXPECT_EQ(front.MiddleList().Front()->Document(), document.get());
+    for (int32_t j = 1; j < 4; ++j) EXPECT_EQ(item.Pane(j)->AssetCount(), 0) << j;
+    EXPECT_EQ(item.Pane(2)->Rotation(), 180);
+    EXPECT_EQ(front.ViewBox(), PanePlacement::ViewBox(0, front.Box(), UUBox(0, 0, 800, 600)));
+    EXPECT_EQ(front.ToggledZoom(), 3);
+}
+
+TEST_F(ProjectDocumentTest, DesignsThatCannotBeBuiltMakeNoDocument) {
+    LoadPack();
+    EXPECT_EQ(Build(21, 0, 1), nullptr) << "no restriction rows";
+    EXPECT_EQ(Build(21, 0, 2), nullptr) << "an item table without rows";
+    EXPECT_EQ(Build(99, 0, 0), nullptr) << "no such project type";
+    EXPECT_EQ(Build(21, 9, 0), nullptr) << "no such paper";
+    EXPECT_EQ(ProjectDocument::BuildFromReadyMade(nullptr, fCatalog->FindProjectType(21), fCatalog->FindPaper(0),
+                                                  nullptr, *fCatalog, UUBox(0, 0, 8, 6)),
+              nullptr);
+}
+
+TEST_F(ProjectDocumentTest, LabelsAreOneItemPrintedPerFaceLayoutOrOneItemPerFaceLayout) {
+    LoadPack();
+    const std::unique_ptr<ProjectDocument> single = Build(31, 5, 3);
+    ASSERT_NE(single, nullptr);
+    EXPECT_TRUE(single->IsSinglePane());
+    ASSERT_EQ(single->ItemCount(), 1);
+    ASSERT_EQ(single->Item(0)->PaneCount(), 1);
+    const ProjectPane& pane = *single->Item(0)->Pane(0);
+    ASSERT_EQ(pane.PlacementCount(), 6);
+    EXPECT_EQ(pane.PlacementBox(5), UUBox(0, 500, 300, 600));
+    ASSERT_EQ(pane.AssetCount(), 1);
+    EXPECT_EQ(pane.MiddleList().Front()->OwnLocation(), UUBox(0, 0, 100, 50)) << "designed at 1000 dots per inch";
+
+    // Printing draws the one pane six times down the sheet.
+    Image image(UUBox(0, 0, 300, 600));
+    single->PrintSheet(0, image.Surface(), UUBox(0, 0, 300, 600), UUBox(0, 0, 300, 600));
+    for (int32_t k = 0; k < 6; ++k) {
+        EXPECT_EQ(image.CountOther(UUBox(0, 100 * k, 100, 100 * k + 50), kRed), 0) << k;
+        EXPECT_EQ(image.CountOther(UUBox(100, 100 * k, 300, 100 * k + 100), kWhite), 0) << k;
+    }
+
+    const std::unique_ptr<ProjectDocument> several = Build(32, 5, 3);
+    ASSERT_NE(several, nullptr);
+    EXPECT_FALSE(several->IsSinglePane());
+    ASSERT_EQ(several->ItemCount(), 6);
+    for (int32_t i = 0; i < 6; ++i) {
+        ASSERT_EQ(several->Item(i)->PaneCount(), 1);
+        EXPECT_EQ(several->Item(i)->IndexInDocument(), i);
+        EXPECT_EQ(several->Item(i)->Pane(0)->PlacementCount(), 1);
+        EXPECT_EQ(several->Item(i)->Pane(0)->Box(), UUBox(0, 100 * i, 300, 100 * i + 100));
+    }
+}
+
+// --- Printing -----------------------------------------------------------------------------------
+
+TEST_F(ProjectDocumentTest, ASheetCellShowsEveryPaneTurnedAsPlacedOnAWhitePage) {
+    LoadPack();
+    const std::unique_ptr<ProjectDocument> document = Build(21, 0, 0);
+    ASSERT_NE(document, nullptr);
+    // A blue square at the top-left of the turned inside-left pane.
+    ProjectPane& inside = *document->Item(0)->Pane(2);
+    AssetFields fields;
+    fields.fAssetClass = 11;
+    fields.fLocation = UUBox(10, 260, 60, 310);
+    inside.AddAsset(AssetFactory::Create(kAssetKindClipArt, inside, fields, {}));
+
+    // The sheet at half size.
+    Image image(UUBox(0, 0, 200, 250));
+    document->PrintSheet(0, image.Surface(), UUBox(0, 0, 200, 250), UUBox(0, 0, 200, 250));
+    EXPECT_EQ(image.CountOther(UUBox(105, 5, 150, 62), kRed), 0) << "the front's square, within the inner box";
+    EXPECT_EQ(image.CountOther(UUBox(70, 220, 95, 245), kBlue), 0) << "turned half round: bottom right of its pane";
+    EXPECT_EQ(image.CountOther(UUBox(0, 125, 70, 250), kWhite), 0);
+    EXPECT_EQ(image.CountOther(UUBox(0, 0, 100, 125), kWhite), 0) << "the empty back";
+
+    // A cell outside the sheet draws nothing.
+    Image other(UUBox(0, 0, 200, 250));
+    document->PrintSheet(1, other.Surface(), UUBox(0, 0, 200, 250), UUBox(0, 0, 200, 250));
+    document->PrintSheet(-1, other.Surface(), UUBox(0, 0, 200, 250), UUBox(0, 0, 200, 250));
+    EXPECT_EQ(other.CountOther(UUBox(0, 0, 200, 250), kWhite), 0);
+}
+
+// The printer reaches (10, 10)-(390, 490) of the 400 x 500 page.
+TEST_F(ProjectDocumentTest, PlacementsShrinkAboutTheirCentreOrTowardThePrintableCentre) {
+    LoadPack();
+    const std::unique_ptr<ProjectDocument> document = Build(21, 0, 0);
+    ASSERT_NE(document, nullptr);
+    const UUBox printable(0, 0, 400, 500), page(10, 10, 390, 490);
+    const ProjectItem& item = *document->Item(0);
+    EXPECT_EQ(item.Pane(0)->FitPercent(0, printable, page), 90) << "fit 1: min(90 x 200 / 200, 115 x 200 / 250)";
+    EXPECT_EQ(item.Pane(1)->FitPercent(0, printable, page), 95) << "fit 2: min(95, 96, 100, 100)";
+    EXPECT_EQ(item.Pane(2)->FitPercent(0, printable, page), 100) << "fit 0 never shrinks";
+    EXPECT_EQ(item.Pane(3)->FitPercent(0, printable, page), 90);
+    EXPECT_EQ(item.Pane(0)->FitPercent(0, printable, UUBox(-5, -5, 405, 505)), 100) << "wholly within reach";
+
+    // An empty placement box asks for nothing.
+    ProjectPane empty(document->Item(0), 0);
+    PanePlacement placement;
+    placement.fPrintFit = 1;
+    UUGrowableArray<PanePlacement> placements;
+    placements.InsertAt(0, placement);
+    empty.SetPlacements(placements);
+    EXPECT_EQ(empty.FitPercent(0, printable, page), 100);
+}
+
+TEST_F(ProjectDocumentTest, FitModeTwoDrawsEveryPlacementAtTheProjectsSmallest) {
+    LoadPack(2);
+    const std::unique_ptr<ProjectDocument> document = Build(21, 0, 0);
+    ASSERT_NE(document, nullptr);
+    // Full size, the printer reaching all but 10 units: every pane at 90
+    // percent, the front's about its own centre (300, 125).
+    Image image(UUBox(0, 0, 400, 500));
+    document->PrintSheet(0, image.Surface(), UUBox(0, 0, 400, 500), UUBox(10, 10, 390, 490));
+    // 180 x 225 about (300, 125): the pane from (210, 13), its inner box
+    // from (219, 22), the square to (300, 125).
+    EXPECT_EQ(image.CountOther(UUBox(219, 22, 300, 125), kRed), 0);
+    EXPECT_EQ(image.At(214, 16), kWhite) << "the full-size square would be there";
+    EXPECT_EQ(image.CountOther(UUBox(200, 0, 400, 12), kWhite), 0) << "nothing above the shrunk pane";
+    EXPECT_EQ(image.CountOther(UUBox(200, 0, 209, 250), kWhite), 0);
+}
+
+// --- The sample disc's default document ---------------------------------------------------------
+
+// The sample pack (a copy in the test's data folder) builds the design
+// scene's default project: type 21 on paper 0 with the type's first
+// ready-made, a blank card whose panes' asset tables have no rows.
+class DefaultDocumentTest : public catalogtest::CatalogTest {
+protected:
+    void SetUp() override {
+        CatalogTest::SetUp();
+        const std::filesystem::path pack = std::filesystem::path(PC_DISC_FOLDER) / "Content" / "Basics";
+        ASSERT_TRUE(std::filesystem::exists(pack / "Basics.mms")) << pack;
+        MakeFolder("Content/Basics");
+        for (const char* name : {"Basics.mms", "Basics.txt", "Basics.mmp", "Basics.mmb"})
+            std::filesystem::copy_file(pack / name, Data("Content/Basics/") + name);
+        fCatalog = std::make_unique<ContentCatalog>(catalogtest::Dir(Data()));
+    }
+
+    // Draws every placement of every pane into an image of the sheet cell
+    // at the paper's own units, one pane at a time; answers the pixels that
+    // are not white, per pane.
+    static std::vector<int32_t> DrawEveryPane(const ProjectDocument& document) {
+        std::vector<int32_t> painted;
+        const UUBox cell(0, 0, document.CellSize().fX, document.CellSize().fY);
+        for (int32_t i = 0; i < document.ItemCount(); ++i) {
+            for (int32_t j = 0; j < document.Item(i)->PaneCount(); ++j) {
+                const ProjectPane& pane = *document.Item(i)->Pane(j);
+                Image image(cell);
+                for (int32_t l = 0; l < pane.PlacementCount(); ++l)
+                    pane.DrawPlacement(l, BoxMapping(cell, cell), image.Surface(), 100);
+                painted.push_back(image.CountOther(cell, kWhite));
+            }
+        }
+        return painted;
+    }
+};
+
+TEST_F(DefaultDocumentTest, TheBlankCardBuildsFourEmptyPanesAndPrintsAWhitePage) {
+    UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
+    ASSERT_TRUE(fCatalog->ReadyMadesForProject(21, readyMades));
+    std::unique_ptr<ProjectDocumentServices> made(MakeDefaultProjectDocument(nullptr, fCatalog.get()));
+    auto* document = dynamic_cast<ProjectDocument*>(made.get());
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->ProjectID(), 21);
+    EXPECT_EQ(document->PaperID(), 0);
+    ASSERT_EQ(document->ItemCount(), 1);
+    ASSERT_EQ(document->Item(0)->PaneCount(), 4);
+    for (int32_t j = 0; j < 4; ++j) {
+        const ProjectPane& pane = *document->Item(0)->Pane(j);
+        EXPECT_EQ(pane.AssetCount(), 0) << j;
+        ASSERT_NE(pane.Restrictions(), nullptr);
+        EXPECT_EQ(pane.Restrictions()->Count(), 9) << j;
+        EXPECT_EQ(pane.FindRestriction(600)->fLimit, 1);
+        EXPECT_EQ(pane.PlacementCount(), 1);
+    }
+    EXPECT_EQ(DrawEveryPane(*document), (std::vector<int32_t>{0, 0, 0, 0}));
+
+    const UUBox sheet(0, 0, document->CellSize().fX, document->CellSize().fY);
+    Image image(sheet);
+    document->PrintSheet(0, image.Surface(), sheet, sheet);
+    EXPECT_EQ(image.CountOther(sheet, kWhite), 0);
+    EXPECT_EQ(MakeDefaultProjectDocument(nullptr, nullptr), nullptr) << "no catalog, no project";
+}
+
+// The designed card with the painted kind standing in for clip art, text
+// and borders: every pane gets its assets, and every pane's picture shows
+// them.
+TEST_F(DefaultDocumentTest, TheBirthdayCardPlacesItsAssetsOnEveryPane) {
+    paintedtest::ScopedPaintedKinds kinds{kAssetKindClipArt, kAssetKindText, kAssetKindBorder};
+    UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
+    ASSERT_TRUE(fCatalog->ReadyMadesForProject(21, readyMades));
+    ASSERT_EQ(readyMades.Count(), 2);
+    const std::unique_ptr<ProjectDocument> document =
+        ProjectDocument::BuildFromReadyMade(nullptr, fCatalog->FindProjectType(21), fCatalog->FindPaper(0),
+                                            *readyMades.ItemAt(1), *fCatalog, UUBox(0, 0, 800, 600));
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->ItemCount(), 1);
+    const ProjectItem& item = *document->Item(0);
+    ASSERT_EQ(item.PaneCount(), 4);
+    EXPECT_EQ(item.Pane(0)->AssetCount(), 5);
+    EXPECT_NE(item.Pane(0)->FindBorder(), nullptr);
+    EXPECT_EQ(item.Pane(1)->AssetCount(), 2);
+    EXPECT_EQ(item.Pane(2)->AssetCount(), 3);
+    EXPECT_EQ(item.Pane(3)->AssetCount(), 2);
+    for (int32_t painted : DrawEveryPane(*document)) EXPECT_GT(painted, 0);
+}
+
+} // namespace

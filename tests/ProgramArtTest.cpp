@@ -1,0 +1,220 @@
+// The program's own art on the disc as the build leaves it in <build>/disc/:
+// the scripts of the edition's scenes (Scenes.mms: the intro, the credits
+// and the tool bar's animated buttons) name only pictures and sounds that
+// the art files hold (Scenes.mmp, Design.mmp, Effects.mma, made from the art
+// and sound sets by tools/program-art.sh), never the one-pixel or
+// one-sample stand-ins that fill unused indexes; the design scene's pictures
+// and sounds are at the indexes the design scene and its tool bar name; the
+// sets' licences are beside the data.
+
+#include "engine/MMPictureLoader.h"
+#include "engine/MMScriptFile.h"
+#include "engine/MMSoundResourceFile.h"
+#include "foundation/AFErrorState.h"
+#include "foundation/MMResourceID.h"
+#include "foundation/UUStrings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kDisc = PC_DISC_FOLDER "/";
+
+constexpr int32_t kScenesPictureFile = 0;
+constexpr int32_t kDesignPictureFile = 200;
+constexpr int32_t kEffectsSoundFile = 1712;
+// Scripts 0 and 1 are the intro and the credits; 2 to 10 the tool bar's
+// animated buttons by their numbers.
+constexpr int32_t kScriptCount = 11;
+constexpr int32_t kFirstButtonScript = 2;
+
+// Row tags of an animation script (MMAnimation.h).
+constexpr int32_t kTagLayerCount = 1;
+constexpr int32_t kTagChannelCount = 2;
+constexpr int32_t kTagFrame = 5;
+constexpr int32_t kTagPlaceLayer = 6;
+constexpr int32_t kTagPicture = 7;
+constexpr int32_t kTagSelectChannel = 8;
+constexpr int32_t kTagSound = 9;
+constexpr int32_t kTagPostCommand = 10;
+constexpr int32_t kTagGoto = 11;
+constexpr int32_t kTagGotoIfIdle = 12;
+constexpr int32_t kLastTag = 15;
+
+class ProgramArtTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AFErrorState::Clear();
+        ASSERT_TRUE(fDisc.Set(kDisc.c_str()));
+        fScripts = MMScriptLoader::Open(fDisc, "Scenes.mms");
+        ASSERT_NE(fScripts, nullptr) << "code " << AFErrorState::Code();
+        fScenePictures = MMPictureLoader::Open(fDisc, "Scenes.mmp", false);
+        ASSERT_NE(fScenePictures, nullptr) << "code " << AFErrorState::Code();
+        fDesignPictures = MMPictureLoader::Open(fDisc, "Design.mmp", false);
+        ASSERT_NE(fDesignPictures, nullptr) << "code " << AFErrorState::Code();
+        ASSERT_TRUE(fSounds.Open(fDisc, "Effects.mma", false, true)) << "code " << AFErrorState::Code();
+    }
+    void TearDown() override {
+        EXPECT_TRUE(fSounds.CloseIfOpen());
+        MMDeleteAllPictureCollections();
+        MMDeleteAllScriptLoaders();
+        EXPECT_TRUE(AFErrorState::NoErrorPending());
+        AFErrorState::Clear();
+    }
+
+    // A picture of one of the two art files that is more than the one-pixel
+    // stand-in of an unused index.
+    bool IsRealPicture(int32_t id) const {
+        MMPictureLoader* file = nullptr;
+        if (MMResourceFileNumber(id) == fScenePictures->Number()) file = fScenePictures;
+        if (MMResourceFileNumber(id) == fDesignPictures->Number()) file = fDesignPictures;
+        const int32_t index = MMResourceEntryIndex(id);
+        if (id == -1 || file == nullptr || index < 0 || index >= file->EntryCount()) return false;
+        const UUDelta size = file->PictureSize(index);
+        return size.fDx > 1 && size.fDy > 1;
+    }
+    UUDelta DesignPictureSize(int32_t index) const { return fDesignPictures->PictureSize(index); }
+    // A sound of the effects file that lasts longer than the stand-in of an
+    // unused index.
+    bool IsRealSound(int32_t id) const {
+        const int32_t index = MMResourceEntryIndex(id);
+        return id != -1 && MMResourceFileNumber(id) == fSounds.FileNumber() && index >= 0 &&
+               index < fSounds.EntryCount() && fSounds.DurationMs(index) >= 40;
+    }
+
+    UUDirectory fDisc;
+    MMScriptLoader* fScripts = nullptr;
+    MMPictureLoader* fScenePictures = nullptr;
+    MMPictureLoader* fDesignPictures = nullptr;
+    MMSoundResourceFile fSounds;
+};
+
+// The frame labels of a script, in row order.
+std::vector<int32_t> Labels(const MMScriptTable& script) {
+    std::vector<int32_t> labels;
+    for (int32_t row = 0; row < script.RowCount(); ++row) {
+        if (script.UShortAt(row, 0) == kTagFrame) labels.push_back(static_cast<int16_t>(script.UShortAt(row, 2)));
+    }
+    return labels;
+}
+
+bool Has(const std::vector<int32_t>& values, int32_t value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+TEST_F(ProgramArtTest, TheFilesHaveTheNumbersTheScriptsAndTheDesignSceneUse) {
+    EXPECT_EQ(fScripts->Number(), 0);
+    EXPECT_EQ(fScripts->File().EntryCount(), kScriptCount);
+    EXPECT_EQ(fScenePictures->Number(), kScenesPictureFile);
+    EXPECT_EQ(fDesignPictures->Number(), kDesignPictureFile);
+    EXPECT_EQ(fSounds.FileNumber(), kEffectsSoundFile);
+}
+
+// Every script: its layers and channels are declared and used within range,
+// every picture and sound it names is a real entry of the art files, and
+// every label it jumps to is one of its frames.
+TEST_F(ProgramArtTest, EveryScriptNamesOnlyRealPicturesAndSounds) {
+    for (int32_t script = 0; script < kScriptCount; ++script) {
+        SCOPED_TRACE("script " + std::to_string(script));
+        const MMScriptTable table(MakeResourceID(fScripts->Number(), script));
+        ASSERT_GT(table.RowCount(), 0);
+        ASSERT_EQ(table.RowWidth(), 10);
+        const int32_t layerRow = table.FindRow(0, 0, 0, kTagLayerCount);
+        const int32_t channelRow = table.FindRow(0, 0, 0, kTagChannelCount);
+        ASSERT_NE(layerRow, -1);
+        ASSERT_NE(channelRow, -1);
+        const int32_t layers = table.UShortAt(layerRow, 2);
+        const int32_t channels = table.UShortAt(channelRow, 2);
+        EXPECT_GT(layers, 0);
+        const std::vector<int32_t> labels = Labels(table);
+        ASSERT_FALSE(labels.empty());
+        EXPECT_EQ(labels.front(), 1) << "the animation starts at label 1";
+
+        int32_t pictures = 0;
+        bool placed = false;
+        for (int32_t row = 0; row < table.RowCount(); ++row) {
+            const int32_t tag = table.UShortAt(row, 0);
+            const auto value = static_cast<int16_t>(table.UShortAt(row, 2));
+            ASSERT_LE(tag, kLastTag) << "row " << row;
+            if (tag == kTagPlaceLayer) {
+                EXPECT_TRUE(value >= 0 && value < layers) << "row " << row;
+                placed = true;
+            } else if (tag == kTagPicture) {
+                EXPECT_TRUE(placed) << "row " << row << ": a picture before any layer is placed";
+                EXPECT_TRUE(IsRealPicture(table.LongAt(row, 2))) << "row " << row;
+                ++pictures;
+            } else if (tag == kTagSelectChannel || tag == kTagGotoIfIdle) {
+                EXPECT_TRUE(value >= 0 && value < channels) << "row " << row;
+            } else if (tag == kTagSound) {
+                EXPECT_TRUE(IsRealSound(table.LongAt(row, 2))) << "row " << row;
+            } else if (tag == kTagGoto && value != -1) {
+                EXPECT_TRUE(Has(labels, value)) << "row " << row;
+            }
+        }
+        EXPECT_GT(pictures, 0);
+    }
+}
+
+// The animated buttons: a frame for each state the button goes through
+// (1 idle, 2 mouse over, 3 mouse gone, 4 pressed, 5 released inside), the
+// button's command posted under key 1 after the release, and every place on
+// the stage.
+TEST_F(ProgramArtTest, EveryToolBarButtonHasItsStatesAndPostsItsCommand) {
+    for (int32_t script = kFirstButtonScript; script < kScriptCount; ++script) {
+        SCOPED_TRACE("button " + std::to_string(script));
+        const MMScriptTable table(MakeResourceID(fScripts->Number(), script));
+        const std::vector<int32_t> labels = Labels(table);
+        for (int32_t state = 1; state <= 5; ++state) EXPECT_TRUE(Has(labels, state)) << "state " << state;
+        int32_t released = -1;
+        int32_t post = -1;
+        for (int32_t row = 0; row < table.RowCount(); ++row) {
+            if (table.UShortAt(row, 0) == kTagFrame && table.UShortAt(row, 2) == 5) released = row;
+            if (table.UShortAt(row, 0) == kTagPostCommand) post = row;
+            if (table.UShortAt(row, 0) == kTagPlaceLayer) {
+                const auto x = static_cast<int16_t>(table.UShortAt(row, 6));
+                const auto y = static_cast<int16_t>(table.UShortAt(row, 8));
+                EXPECT_TRUE(x >= 0 && x + 80 <= 800 && y >= 0 && y + 80 <= 600) << "row " << row;
+            }
+        }
+        ASSERT_NE(post, -1);
+        ASSERT_NE(released, -1);
+        EXPECT_EQ(table.UShortAt(post, 2), 1);
+        EXPECT_GT(post, released) << "the command is posted only after the release";
+    }
+}
+
+// The design scene's background, bar frames, New button and pan scroll bar
+// pictures, and the tool bar's sounds, at the indexes the scene names.
+TEST_F(ProgramArtTest, TheDesignScenePicturesAndSoundsAreAtTheirIndexes) {
+    EXPECT_EQ(DesignPictureSize(3), UUDelta(800, 600)) << "the background";
+    // Tracks fill the scroll bars' boxes.
+    EXPECT_EQ(DesignPictureSize(1), UUDelta(26, 229)) << "the vertical track";
+    EXPECT_EQ(DesignPictureSize(5), UUDelta(249, 26)) << "the horizontal track";
+    for (const int32_t index : {1, 2, 3, 4, 5, 6, 7, 0x147, 0x148, 0x149, 0x166, 0x167, 0x169, 0x16A, 0x16C, 0x16D,
+                                0x174, 0x175, 0x177, 0x178, 0x17A, 0x17B}) {
+        EXPECT_TRUE(IsRealPicture(MakeResourceID(kDesignPictureFile, index))) << "index " << index;
+    }
+    // The New button's three looks are alike in size.
+    EXPECT_EQ(DesignPictureSize(0x147), DesignPictureSize(0x148));
+    EXPECT_EQ(DesignPictureSize(0x147), DesignPictureSize(0x149));
+    for (const int32_t index : {0x24, 0x25, 0x26, 0x27}) {
+        EXPECT_TRUE(IsRealSound(MakeResourceID(kEffectsSoundFile, index))) << "index " << index;
+    }
+}
+
+TEST_F(ProgramArtTest, TheArtAndSoundLicencesAreBesideTheData) {
+    for (const char* name : {"Program-Art-LICENSE.txt", "Program-Sounds-LICENSE.txt"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::exists(kDisc + name));
+        EXPECT_GT(fs::file_size(kDisc + name), 500u);
+    }
+}
+
+} // namespace

@@ -1,0 +1,351 @@
+#!/usr/bin/env bash
+# program-art.sh: makes the pictures and sounds of the program's own scenes
+# (intro, credits, the design scene's background and tool bar) from the art
+# set and the sound set that tools/install-deps.sh installs, as netpbm images,
+# WAV files and the manifests that picture-pack and sound-pack read.
+#
+#   program-art.sh <art folder> <sound folder> <work folder>
+#
+# <art folder> holds the art set's flat SVG pictures (<name>.svg), <sound
+# folder> the sound set's Ogg files (<name>.oga). Into <work folder> it
+# writes scenes/scenes.manifest (the intro and credits pictures, file 0),
+# design/design.manifest (the design scene's pictures, file 200) and
+# sounds/effects.manifest (the effect sounds, file 1712), each beside the
+# files it names. The entry indexes are those that the scripts of
+# data/scripts/ and the design scene name; unused indexes below the highest
+# one hold a one-pixel clear picture or a one-sample sound, since entries of a
+# resource file are numbered from 0 without gaps.
+#
+# Every step is a plain function of its inputs: the SVGs are rendered by
+# rsvg-convert, composed by ImageMagick with fixed fonts from the Debian
+# font packages, and the sounds converted by sox without dither, so every
+# build writes the same bytes.
+set -euo pipefail
+
+if [ $# -ne 3 ]; then
+  echo "usage: program-art.sh <art folder> <sound folder> <work folder>" >&2
+  exit 2
+fi
+art=$1
+sounds=$2
+work=$3
+
+# Debian's ImageMagick by its own name, so that no other convert on the
+# path stands in for it.
+magick=$(command -v convert-im6.q16 || command -v convert || true)
+for tool in rsvg-convert "$magick" sox; do
+  command -v "$tool" >/dev/null || { echo "program-art: ${tool:-convert} is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
+done
+convert() { "$magick" "$@"; }
+[ -d "$art" ] || { echo "program-art: no art set in $art (tools/install-deps.sh installs it)" >&2; exit 1; }
+[ -d "$sounds" ] || { echo "program-art: no sound set in $sounds (tools/install-deps.sh installs it)" >&2; exit 1; }
+
+# One thread and no caches outside the work folder: the same pixels always.
+export MAGICK_THREAD_LIMIT=1 MAGICK_TEMPORARY_PATH="$work"
+bold=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+plain=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+for font in "$bold" "$plain"; do
+  [ -f "$font" ] || { echo "program-art: font $font is missing (fonts-dejavu-core)" >&2; exit 1; }
+done
+
+rm -rf "$work"
+mkdir -p "$work/render" "$work/scenes" "$work/design" "$work/sounds"
+render=$work/render
+
+# --- Helpers ---------------------------------------------------------------------------------
+
+# svg <name> <size> [<ImageMagick options>...]: the art set's picture rendered
+# into a square of size pixels (then the options applied), as a PNG with
+# transparency in the render folder; prints its path.
+svg() {
+  local name=$1 size=$2
+  shift 2
+  local out
+  out=$render/$name-$size-$(echo "$*" | md5sum | cut -c1-8).png
+  [ -f "$art/$name.svg" ] || { echo "program-art: $art/$name.svg is missing" >&2; exit 1; }
+  rsvg-convert -w "$size" -h "$size" "$art/$name.svg" -o "$render/raw.png"
+  if [ $# -gt 0 ]; then
+    convert "$render/raw.png" "$@" "PNG32:$out"
+  else
+    convert "$render/raw.png" "PNG32:$out"
+  fi
+  echo "$out"
+}
+
+# cutout <png> <folder>/<base>: a 32-bit picture with its transparency mask
+# (<base>.ppm and <base>-mask.pgm; the mask's 0 is opaque, 255 clear).
+cutout() {
+  convert "$1" -alpha off -depth 8 "PPM:$2.ppm"
+  convert "$1" -alpha extract -negate -depth 8 "PGM:$2-mask.pgm"
+}
+
+# opaque <png or image> <folder>/<base>: a picture without transparency.
+opaque() {
+  convert "$1" -background white -alpha remove -alpha off -depth 8 "PPM:$2.ppm"
+}
+
+# The one-pixel clear picture that fills unused indexes.
+convert -size 1x1 xc:black -depth 8 "PPM:$work/scenes/unused.ppm"
+convert -size 1x1 xc:white -depth 8 "PGM:$work/scenes/unused-mask.pgm"
+cp "$work/scenes/unused.ppm" "$work/scenes/unused-mask.pgm" "$work/design/"
+
+# title <text> <point size> <fill> <outline> <out png>: a line of text with a
+# coloured outline and a soft shadow, trimmed, with transparency.
+title() {
+  convert -background none -font "$bold" -pointsize "$2" \
+    \( -fill "$4" -stroke "$4" -strokewidth $(($2 / 8)) label:"$1" \) \
+    \( -fill "$3" -stroke none label:"$1" \) -gravity center -compose over -composite \
+    \( +clone -background '#00000080' -shadow 60x3+4+5 \) +swap -background none -layers merge +repage \
+    "PNG32:$5"
+}
+
+# --- Intro: the title over a spring sky, balloons rising, a butterfly --------------------------
+
+s=$work/scenes
+title "Fenk Folivant" 84 white '#6a2c91' "$render/title.png"
+convert -font "$bold" -pointsize 28 -background none -fill '#1d4f7a' \
+  label:"Cards, calendars and crafts to make and print" "PNG32:$render/subtitle.png"
+
+convert -size 800x600 gradient:'#5fb4f0'-'#dff3ff' \
+  \( -size 800x600 xc:none -fill '#8fd16a' -draw "ellipse 160 650 420 150 0 360" \
+     -fill '#6cc04a' -draw "ellipse 640 660 420 160 0 360" \) -compose over -composite \
+  "$(svg rainbow 300 -trim +repage)" -gravity north -geometry -128+110 -compose over -composite \
+  "$(svg rainbow 300 -trim +repage -flop)" -geometry +128+110 -composite -gravity northwest \
+  "$(svg sun-with-face 120)" -geometry +28+24 -composite \
+  "$(svg cloud 150)" -geometry +600+20 -composite \
+  "$(svg cloud 100)" -geometry +20+170 -composite \
+  "$render/title.png" -gravity north -geometry +0+250 -composite \
+  -fill '#ffffffd0' -draw "roundrectangle 20 352 780 400 22 22" \
+  "$render/subtitle.png" -gravity north -geometry +0+360 -composite -gravity northwest \
+  "$(svg tulip 72)" -geometry +40+500 -composite \
+  "$(svg sunflower 90)" -geometry +110+470 -composite \
+  "$(svg tulip 64)" -geometry +690+515 -composite \
+  "$(svg cherry-blossom 56)" -geometry +620+530 -composite \
+  "$(svg house-with-garden 110)" -geometry +500+450 -composite \
+  "PNG24:$render/intro-backdrop.png"
+opaque "$render/intro-backdrop.png" "$s/intro-backdrop"
+cutout "$(svg balloon 96)" "$s/balloon-red"
+cutout "$(svg balloon 88 -modulate 100,100,160)" "$s/balloon-blue"
+cutout "$(svg balloon 80 -modulate 100,100,60)" "$s/balloon-green"
+cutout "$(svg butterfly 72)" "$s/butterfly"
+cutout "$(svg butterfly 72 -resize 55%x100% -background none -gravity center -extent 72x72)" "$s/butterfly-flap"
+cutout "$(svg sparkles 64)" "$s/sparkles"
+cutout "$(svg party-popper 110)" "$s/party-popper"
+cutout "$(svg confetti-ball 90)" "$s/confetti"
+
+# --- Credits: thanks and credits under an evening sky, a shooting star -------------------------
+
+title "Thank you!" 72 '#ffe066' '#7a2f12' "$render/thanks.png"
+convert -background none -font "$plain" -pointsize 21 -fill white -gravity center -interline-spacing 6 \
+  label:"Fenk Folivant\nPictures: Fluent Emoji (MIT licence)\nSounds: freedesktop.org sound theme,\nDr. Richard Boulanger et al. (CC BY 3.0)\nMade with care for young card makers" \
+  "PNG32:$render/credits-text.png"
+convert -size 800x600 gradient:'#1b1f5e'-'#f08a5d' \
+  "$(svg crescent-moon 110)" -geometry +640+30 -compose over -composite \
+  "$(svg star 34)" -geometry +120+60 -composite \
+  "$(svg star 26)" -geometry +300+30 -composite \
+  "$(svg star 30)" -geometry +520+90 -composite \
+  "$(svg star 22)" -geometry +60+210 -composite \
+  "$(svg star 24)" -geometry +730+220 -composite \
+  "$render/thanks.png" -gravity north -geometry +0+96 -composite \
+  "$render/credits-text.png" -gravity north -geometry +0+206 -composite -gravity northwest \
+  "$(svg wrapped-gift 84)" -geometry +60+480 -composite \
+  "$(svg birthday-cake 96)" -geometry +640+470 -composite \
+  "PNG24:$render/credits-backdrop.png"
+opaque "$render/credits-backdrop.png" "$s/credits-backdrop"
+cutout "$(svg dizzy 84)" "$s/shooting-star"
+cutout "$(svg glowing-star 48)" "$s/glowing-star"
+cutout "$(svg teddy-bear 120)" "$s/teddy"
+cutout "$(svg teddy-bear 120 -virtual-pixel transparent -distort SRT '60,118 1 -8')" "$s/teddy-leaning"
+cutout "$(svg red-heart 56)" "$s/heart"
+
+cat > "$s/scenes.manifest" <<'EOF'
+# Scenes.mmp: the pictures of the intro (script 0) and the credits (script 1),
+# made by tools/program-art.sh; the scripts name them as id:0:<index>.
+file-number 0
+picture unused unused.ppm mask=unused-mask.pgm mode=3
+picture intro-backdrop intro-backdrop.ppm packed value=1
+picture balloon-red balloon-red.ppm mask=balloon-red-mask.pgm packed mode=3 value=2
+picture balloon-blue balloon-blue.ppm mask=balloon-blue-mask.pgm packed mode=3 value=3
+picture balloon-green balloon-green.ppm mask=balloon-green-mask.pgm packed mode=3 value=4
+picture butterfly butterfly.ppm mask=butterfly-mask.pgm packed mode=3 value=5
+picture butterfly-flap butterfly-flap.ppm mask=butterfly-flap-mask.pgm packed mode=3 value=6
+picture sparkles sparkles.ppm mask=sparkles-mask.pgm packed mode=3 value=7
+picture party-popper party-popper.ppm mask=party-popper-mask.pgm packed mode=3 value=8
+picture confetti confetti.ppm mask=confetti-mask.pgm packed mode=3 value=9
+picture credits-backdrop credits-backdrop.ppm packed value=10
+picture shooting-star shooting-star.ppm mask=shooting-star-mask.pgm packed mode=3 value=11
+picture glowing-star glowing-star.ppm mask=glowing-star-mask.pgm packed mode=3 value=12
+picture teddy teddy.ppm mask=teddy-mask.pgm packed mode=3 value=13
+picture teddy-leaning teddy-leaning.ppm mask=teddy-leaning-mask.pgm packed mode=3 value=14
+picture heart heart.ppm mask=heart-mask.pgm packed mode=3 value=15
+EOF
+
+# --- Design scene: background, bar frames, tool bar buttons, scroll bar parts ------------------
+
+d=$work/design
+# The background: a paper-craft table top, the work area in the middle left
+# free for the pages, craft tools along the left side.
+convert -size 800x600 gradient:'#fff4d6'-'#ffd9a8' \
+  -fill '#ffffffc0' -stroke '#e0a060' -strokewidth 3 -draw "roundrectangle 236 96 764 496 18 18" \
+  -stroke none -fill '#f7b267' -draw "rectangle 0 0 800 86" \
+  -fill '#f4845f' -draw "rectangle 0 86 800 92" \
+  "$(svg artist-palette 84)" -geometry +70+140 -compose over -composite \
+  "$(svg crayon 72)" -geometry +40+250 -composite \
+  "$(svg scissors 72)" -geometry +120+270 -composite \
+  "$(svg paintbrush 72)" -geometry +50+360 -composite \
+  "$(svg pencil 64)" -geometry +130+380 -composite \
+  "$(svg ribbon 72)" -geometry +80+450 -composite \
+  "PNG24:$render/design-background.png"
+opaque "$render/design-background.png" "$d/background"
+
+# bar <width> <height> <out png>: a rounded bar frame with a border.
+bar() {
+  convert -size "$1x$2" xc:none -fill '#fde2b8' -stroke '#c8733a' -strokewidth 3 \
+    -draw "roundrectangle 2 2 $(($1 - 3)) $(($2 - 3)) 16 16" "PNG32:$3"
+}
+bar 566 86 "$render/upper-bar.png"
+cutout "$render/upper-bar.png" "$d/upper-bar"
+bar 572 80 "$render/lower-bar.png"
+cutout "$render/lower-bar.png" "$d/lower-bar"
+
+# button <icon> <label> <look> <out png> [<sign>]: an 80 x 80 tool button: a rounded
+# tile with the icon and its label; the looks are idle, over (lit) and
+# pressed (darker, the icon two pixels lower).
+button() {
+  local fill=white edge='#c8733a' shift=0
+  case $3 in
+    over) fill='#fff3a0'; edge='#f08c00' ;;
+    pressed) fill='#f7c873'; edge='#a0522d'; shift=2 ;;
+  esac
+  # A plus or minus badge at the top right (the zoom buttons).
+  local badge=()
+  if [ $# -gt 4 ]; then
+    badge=(-fill '#2e9e44' -draw "circle 64 17 64 6" -fill white -pointsize 22 -gravity northeast
+           -annotate +9+$((1 + shift)) "$5")
+  fi
+  convert -size 80x80 xc:none -fill "$fill" -stroke "$edge" -strokewidth 3 \
+    -draw "roundrectangle 2 2 77 77 14 14" \
+    "$(svg "$1" 46)" -geometry +17+$((6 + shift)) -compose over -composite \
+    -font "$bold" -pointsize 12 -fill '#4a2a10' -stroke none -gravity south \
+    -annotate +0+$((6 - shift)) "$2" "${badge[@]}" "PNG32:$4"
+}
+# The animated buttons' pictures: three looks each, from index 8 on in the
+# order of this list (index = 8 + 3 x position + look: idle, over, pressed).
+buttons=(
+  "floppy-disk Save" "open-file-folder Open" "e-mail E-mail" "printer Print" "door Exit"
+  "right-arrow-curving-left Undo" "magnifying-glass-tilted-left Zoom_In" "magnifying-glass-tilted-right Zoom_Out"
+  "wastebasket Clear"
+)
+picture_lines=()
+for entry in "${buttons[@]}"; do
+  icon=${entry%% *}
+  label=${entry#* }
+  for look in idle over pressed; do
+    base=button-${label,,}-$look
+    base=${base//_/-}
+    sign=()
+    case $label in Zoom_In) sign=(+) ;; Zoom_Out) sign=(−) ;; esac
+    button "$icon" "${label//_/ }" "$look" "$render/$base.png" "${sign[@]}"
+    cutout "$render/$base.png" "$d/$base"
+    picture_lines+=("picture $base $base.ppm mask=$base-mask.pgm packed mode=3")
+  done
+done
+# The New button: the same tile, larger.
+for look in idle over pressed; do
+  button new-button New "$look" "$render/new-$look.png"
+  convert "$render/new-$look.png" -resize 86x86 "PNG32:$render/new-$look-big.png"
+  cutout "$render/new-$look-big.png" "$d/new-$look"
+done
+
+# Scroll bar parts: arrows (normal and pressed), thumb (normal and pressed),
+# track; the arrow pictures beside the bars.
+part() { # <size WxH> <fill> <draw> <out base>
+  convert -size "$1" xc:none -fill "$2" -stroke '#a0522d' -strokewidth 2 -draw "$3" "PNG32:$render/$4.png"
+  cutout "$render/$4.png" "$d/$4"
+}
+part 26x26 '#fde2b8' "roundrectangle 1 1 24 24 6 6 fill #a0522d polygon 13,6 20,18 6,18" v-up
+part 26x26 '#f7c873' "roundrectangle 1 1 24 24 6 6 fill #a0522d polygon 13,8 20,20 6,20" v-up-pressed
+part 26x26 '#fde2b8' "roundrectangle 1 1 24 24 6 6 fill #a0522d polygon 13,20 20,8 6,8" v-down
+part 26x26 '#f7c873' "roundrectangle 1 1 24 24 6 6 fill #a0522d polygon 13,22 20,10 6,10" v-down-pressed
+part 26x40 '#f4845f' "roundrectangle 2 1 23 38 8 8" v-thumb
+part 26x40 '#d9603b' "roundrectangle 2 1 23 38 8 8" v-thumb-pressed
+part 26x229 '#fff4d6' "roundrectangle 6 1 19 227 6 6" v-track
+part 26x26 '#fde2b8' "roundrectangle 1 1 24 24 6 6 fill #a0522d polygon 6,13 18,6 18,20" h-left
+part 26x26 '#f7c873' "roundrectangle 1 1 24 24 6 6 fill #a0522d polygon 8,13 20,6 20,20" h-left-pressed
+part 26x26 '#fde2b8' "roundrectangle 1 1 24 24 6 6 fill #a0522d polygon 20,13 8,6 8,20" h-right
+part 26x26 '#f7c873' "roundrectangle 1 1 24 24 6 6 fill #a0522d polygon 22,13 10,6 10,20" h-right-pressed
+part 40x26 '#f4845f' "roundrectangle 1 2 38 23 8 8" h-thumb
+part 40x26 '#d9603b' "roundrectangle 1 2 38 23 8 8" h-thumb-pressed
+part 249x26 '#fff4d6' "roundrectangle 1 6 247 19 6 6" h-track
+cutout "$(svg up-down-arrow 36)" "$d/v-arrow"
+cutout "$(svg left-right-arrow 36)" "$d/h-arrow"
+
+# The manifest: every index up to the highest that the design scene names.
+declare -A at
+at[1]="picture v-track v-track.ppm mask=v-track-mask.pgm packed mode=3"
+at[2]="picture v-arrow v-arrow.ppm mask=v-arrow-mask.pgm packed mode=3"
+at[3]="picture background background.ppm packed"
+at[4]="picture lower-bar lower-bar.ppm mask=lower-bar-mask.pgm packed mode=3"
+at[5]="picture h-track h-track.ppm mask=h-track-mask.pgm packed mode=3"
+at[6]="picture h-arrow h-arrow.ppm mask=h-arrow-mask.pgm packed mode=3"
+at[7]="picture upper-bar upper-bar.ppm mask=upper-bar-mask.pgm packed mode=3"
+for i in "${!picture_lines[@]}"; do at[$((8 + i))]=${picture_lines[$i]}; done
+at[$((0x147))]="picture new new-idle.ppm mask=new-idle-mask.pgm packed mode=3"
+at[$((0x148))]="picture new-pressed new-pressed.ppm mask=new-pressed-mask.pgm packed mode=3"
+at[$((0x149))]="picture new-over new-over.ppm mask=new-over-mask.pgm packed mode=3"
+at[$((0x166))]="picture h-left h-left.ppm mask=h-left-mask.pgm packed mode=3"
+at[$((0x167))]="picture h-left-pressed h-left-pressed.ppm mask=h-left-pressed-mask.pgm packed mode=3"
+at[$((0x169))]="picture h-right h-right.ppm mask=h-right-mask.pgm packed mode=3"
+at[$((0x16A))]="picture h-right-pressed h-right-pressed.ppm mask=h-right-pressed-mask.pgm packed mode=3"
+at[$((0x16C))]="picture h-thumb h-thumb.ppm mask=h-thumb-mask.pgm packed mode=3"
+at[$((0x16D))]="picture h-thumb-pressed h-thumb-pressed.ppm mask=h-thumb-pressed-mask.pgm packed mode=3"
+at[$((0x174))]="picture v-down v-down.ppm mask=v-down-mask.pgm packed mode=3"
+at[$((0x175))]="picture v-down-pressed v-down-pressed.ppm mask=v-down-pressed-mask.pgm packed mode=3"
+at[$((0x177))]="picture v-up v-up.ppm mask=v-up-mask.pgm packed mode=3"
+at[$((0x178))]="picture v-up-pressed v-up-pressed.ppm mask=v-up-pressed-mask.pgm packed mode=3"
+at[$((0x17A))]="picture v-thumb v-thumb.ppm mask=v-thumb-mask.pgm packed mode=3"
+at[$((0x17B))]="picture v-thumb-pressed v-thumb-pressed.ppm mask=v-thumb-pressed-mask.pgm packed mode=3"
+{
+  echo "# Design.mmp: the design scene's pictures, made by tools/program-art.sh."
+  echo "file-number 200"
+  for ((i = 0; i <= 0x17B; i++)); do
+    echo "${at[$i]:-picture unused unused.ppm mask=unused-mask.pgm mode=3}"
+  done
+} > "$d/design.manifest"
+
+# --- Effect sounds ---------------------------------------------------------------------------
+
+# wav <sound> <out> [<sox effects>...]: the set's Ogg sound as 16-bit mono PCM
+# at 22050 Hz, without dither (dither adds noise from a random source).
+wav() {
+  local in=$sounds/$1.oga out=$2
+  shift 2
+  [ -f "$in" ] || { echo "program-art: $in is missing" >&2; exit 1; }
+  sox -D -V1 "$in" -b 16 -c 1 -r 22050 -e signed-integer "$out" "$@"
+}
+e=$work/sounds
+wav bell "$e/chime.wav" trim 0 1.6 fade 0 1.6 0.4
+wav complete "$e/fanfare.wav"
+wav trash-empty "$e/whoosh.wav" trim 0 0.8 fade 0 0.8 0.2
+wav bell "$e/bell-high.wav" pitch 700 trim 0 0.6 fade 0 0.6 0.3
+wav complete "$e/press.wav" pitch 500 trim 0 0.15 fade 0 0.15 0.05
+wav bell "$e/enter.wav" pitch 1200 trim 0 0.12 fade 0 0.12 0.06
+wav bell "$e/leave.wav" pitch 900 trim 0 0.1 fade 0 0.1 0.05
+wav trash-empty "$e/scroll.wav" trim 0 0.08 fade 0 0.08 0.04
+declare -A sound
+sound[0]="sound chime chime.wav compressed envelope"
+sound[1]="sound fanfare fanfare.wav compressed envelope"
+sound[2]="sound whoosh whoosh.wav compressed envelope"
+sound[3]="sound bell-high bell-high.wav compressed envelope"
+sound[$((0x24))]="sound scroll scroll.wav"
+sound[$((0x25))]="sound press press.wav"
+sound[$((0x26))]="sound leave leave.wav"
+sound[$((0x27))]="sound enter enter.wav"
+{
+  echo "# Effects.mma: the effect sounds of the scenes and the tool bar, made by"
+  echo "# tools/program-art.sh from the freedesktop.org sound theme."
+  echo "file-number 1712"
+  for ((i = 0; i <= 0x27; i++)); do
+    echo "${sound[$i]:-tone unused 1000 1 11025 1 amplitude=1}"
+  done
+} > "$e/effects.manifest"
