@@ -1,5 +1,8 @@
 #include "framework/DesignScene.h"
 
+#include "engine/MMLogicalSoundChannel.h"
+#include "engine/MMSoundHandle.h"
+#include "engine/MMStage.h"
 #include "engine/ProjectServices.h"
 #include "foundation/ALAllocator.h"
 #include "framework/AFApplication.h"
@@ -18,27 +21,17 @@ T* NewObject(A&&... arguments) {
 
 } // namespace
 
-// --- ToolTipManager -------------------------------------------------------------------------
-
-ToolTipManager::~ToolTipManager() = default;
-
-void ToolTipManager::ShowToolTip(const char*) {}
-
-void ToolTipManager::TakeMouseEvent(const MMStageEvent&) {}
-
-void ToolTipManager::HideToolTip() {}
-
 // --- DesignScene ----------------------------------------------------------------------------
 
 DesignScene::DesignScene(MMStage* stage) : VantorBaseScene(stage) {
     fCatalog.Set(NewObject<ContentCatalog>());
-    fToolTips.Set(NewObject<ToolTipManager>());
 }
 
 DesignScene::~DesignScene() {
     fProject.Reset();
-    fToolTips.Reset();
     fCatalog.Reset();
+    if (fEffectChannel.IsSet() && fEffectChannel->IsPlaying()) fEffectChannel->Stop();
+    fEffectChannel.Reset();
 }
 
 void DesignScene::Start() {
@@ -62,3 +55,13 @@ bool DesignScene::OpenProject(const char*) {
 }
 
 void DesignScene::BuildDefaultProject() { fProject.Set(NewObject<ProjectDocument>()); }
+
+void DesignScene::PlaySoundEffect(MMSoundID sound) {
+    if (!fEffectChannel.IsSet()) {
+        MMSoundManager* manager = Stage() ? Stage()->SoundManager() : nullptr;
+        if (!manager) return;
+        fEffectChannel.Set(NewObject<MMGenericSoundChannel>(manager));
+        if (!fEffectChannel.IsSet()) return;
+    }
+    fEffectChannel->Play(MMSoundHandle(sound), false);
+}
