@@ -18,6 +18,7 @@
 #include "engine/MMBitmapPictureCollection.h"
 #include "engine/MMEnclosure.h"
 #include "engine/MMLogicalSoundChannel.h"
+#include "engine/MMMolecule.h"
 #include "engine/MMScene.h"
 #include "engine/MMScriptFile.h"
 #include "engine/MMSoundCollection.h"
@@ -26,6 +27,7 @@
 #include "engine/MMStage.h"
 #include "engine/MMStageEvent.h"
 #include "engine/MMSurface.h"
+#include "engine/MMVisual.h"
 #include "engine/tests/StageFixture.h"
 #include "foundation/AFErrorState.h"
 #include "foundation/MMResourceID.h"
@@ -58,6 +60,12 @@ inline constexpr int32_t kStageHeight = 240;
 
 inline int32_t PictureID(int32_t slot) { return MakeResourceID(kPictureNumber, slot); }
 inline int32_t SoundID(int32_t n) { return MakeResourceID(kSoundNumber, n); }
+
+// Counts how often its commands ran.
+struct Counter {
+    void Hit() { ++fHits; }
+    int32_t fHits = 0;
+};
 
 // One row of a script table, written cell by cell (little-endian).
 class Row {
@@ -195,12 +203,15 @@ protected:
     }
 
     // The themed stage without thread, an empty scene started on it at full
-    // ticks, at stage time 0.
+    // ticks, at stage time 0. The scene has a black background at layer 0,
+    // so that what goes from the stage is drawn over.
     void StartStage() {
         fStage = new VantorStage(&fHost, UUBox(0, 0, kStageWidth, kStageHeight),
                                  MMStage::ThreadMode::kWithoutThreadForTesting);
         ASSERT_TRUE(fStage->HasOffscreen());
         fScene = new stagefixture::EmptyScene(fStage); // the stage deletes it
+        new MMVisualMolecule(fScene, UUOwned<MMVisual>(new MMSolidBoxVisual(
+                                         UUBox(0, 0, kStageWidth, kStageHeight), MMColor::MMColorFromRGB(0, 0, 0), 0)));
         stagefixture::StartToFullTicks(*fStage, fScene);
         AFErrorState::Clear(); // the test registers no cursors
     }

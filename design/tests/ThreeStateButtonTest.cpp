@@ -38,11 +38,7 @@ constexpr uint32_t kYellow = 0xFFFF00;
 constexpr uint32_t kCyan = 0x00FFFF;
 constexpr uint32_t kMagenta = 0xFF00FF;
 
-// Counts how often its commands ran.
-struct Counter {
-    void Hit() { ++fHits; }
-    int32_t fHits = 0;
-};
+using designtest::Counter;
 
 class ThreeStateButtonTest : public designtest::DesignStageTest {
 protected:
