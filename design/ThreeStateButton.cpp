@@ -1,26 +1,14 @@
 #include "design/ThreeStateButton.h"
 
 #include "design/DesignLayout.h"
+#include "design/NewObject.h"
 #include "engine/MMEnclosure.h"
 #include "engine/MMScene.h"
 #include "engine/MMScriptFile.h"
 #include "engine/MMStage.h"
-#include "foundation/ALAllocator.h"
 #include "framework/DesignScene.h"
 #include "framework/VantorStage.h"
 
-#include <utility>
-
-namespace {
-
-constexpr int32_t kAllocationFlag = 1;
-
-template <class T, class... A>
-T* New(A&&... arguments) {
-    return new (ALObjectAllocator.load(), kAllocationFlag) T(std::forward<A>(arguments)...);
-}
-
-} // namespace
 
 void PlayDesignSoundEffect(MMStage* stage, MMSoundID sound) {
     if (sound == -1 || sound == kNoSoundMarker) return;
@@ -129,8 +117,8 @@ ThreeStateButton::ThreeStateButton(MMBaseScene* scene, UUOwned<MMCommand> comman
                                    int32_t normalPicture, int32_t highlightedPicture, int32_t pressedPicture,
                                    int32_t layer, MMCursor* cursor)
     : MMMolecule(scene) {
-    fVisual.Set(New<ThreeStateVisual>(normalPicture, highlightedPicture, pressedPicture, position, layer));
-    fInterpreter.Set(New<ThreeStateInterpreter>(Stage(), fVisual.Get(), command, cursor));
+    fVisual.Set(NewObject<ThreeStateVisual>(normalPicture, highlightedPicture, pressedPicture, position, layer));
+    fInterpreter.Set(NewObject<ThreeStateInterpreter>(Stage(), fVisual.Get(), command, cursor));
     if (fVisual.IsSet()) fVisual->SetMouseInterpreter(fInterpreter.Get());
     if (MMEnclosure* enclosure = Enclosure(); enclosure && fVisual.IsSet()) enclosure->AddVisual(fVisual.Get());
     if (auto* interpreter = dynamic_cast<ThreeStateInterpreter*>(fInterpreter.Get())) interpreter->SetButton(this);

@@ -1,23 +1,15 @@
 #include "design/ToolTipManager.h"
 
 #include "design/DesignLayout.h"
+#include "design/NewObject.h"
 #include "engine/MMEnclosure.h"
 #include "engine/MMScene.h"
 #include "engine/MMScriptFile.h"
-#include "foundation/ALAllocator.h"
 #include "foundation/ALThread.h"
 #include "foundation/UUStrings.h"
 
-#include <utility>
 
 namespace {
-
-constexpr int32_t kAllocationFlag = 1;
-
-template <class T, class... A>
-T* New(A&&... arguments) {
-    return new (ALObjectAllocator.load(), kAllocationFlag) T(std::forward<A>(arguments)...);
-}
 
 // The tip font's size: the design layout table's, or the fallback where the
 // table gives none that a font can have.
@@ -100,8 +92,8 @@ void ToolTipManager::Show(int32_t now) {
     fFont = std::make_unique<MMSystemFont>(fFace.Text(), fSize, MMSystemFont::kWeightNormal, false, false);
 
     DeleteMolecule(fTextMolecule);
-    auto* text = New<VirtualPointTextVisual>(fPoint, fText.Text(), fLayer + 1);
-    fTextMolecule.Set(New<MMVisualMolecule>(fDesignScene, UUOwned<MMVisual>(text)));
+    auto* text = NewObject<VirtualPointTextVisual>(fPoint, fText.Text(), fLayer + 1);
+    fTextMolecule.Set(NewObject<MMVisualMolecule>(fDesignScene, UUOwned<MMVisual>(text)));
     if (!fTextMolecule.IsSet()) return;
     // The manager deletes its molecules; the scene's Stop must not.
     fTextMolecule->SetOwnedByScene(0);
@@ -126,7 +118,7 @@ void ToolTipManager::Show(int32_t now) {
 
     DeleteMolecule(fBoxMolecule);
     fBoxMolecule.Set(
-        New<MMVisualMolecule>(fDesignScene, UUOwned<MMVisual>(New<VirtualSolidBoxVisual>(bounds, fBoxColor, fLayer))));
+        NewObject<MMVisualMolecule>(fDesignScene, UUOwned<MMVisual>(NewObject<VirtualSolidBoxVisual>(bounds, fBoxColor, fLayer))));
     if (fBoxMolecule.IsSet()) fBoxMolecule->SetOwnedByScene(0);
 
     fState = kShown;

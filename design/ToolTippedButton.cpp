@@ -1,36 +1,28 @@
 #include "design/ToolTippedButton.h"
 
 #include "design/DesignLayout.h"
+#include "design/NewObject.h"
 #include "engine/MMScene.h"
 #include "engine/MMScriptFile.h"
-#include "foundation/ALAllocator.h"
 #include "foundation/UUStrings.h"
 
-#include <utility>
 
 namespace {
 
-constexpr int32_t kAllocationFlag = 1;
-
 using TipInterpreterType = ToolTipInterpreter<ThreeStateInterpreter>;
-
-template <class T, class... A>
-T* New(A&&... arguments) {
-    return new (ALObjectAllocator.load(), kAllocationFlag) T(std::forward<A>(arguments)...);
-}
 
 MMStage* StageOf(MMBaseScene* scene) { return scene ? scene->Stage() : nullptr; }
 
 UUOwned<MMStandardMouseInterpreter> MakeInterpreter(MMBaseScene* scene, const char* text,
                                                     ToolTipManagerBase* manager, UUOwned<MMCommand> command,
                                                     MMCursor* cursor) {
-    return UUOwned<MMStandardMouseInterpreter>(New<TipInterpreterType>(text, manager, StageOf(scene), command, cursor));
+    return UUOwned<MMStandardMouseInterpreter>(NewObject<TipInterpreterType>(text, manager, StageOf(scene), command, cursor));
 }
 
 UUOwned<ThreeStateVisual> MakeVisual(int32_t normalPicture, int32_t highlightedPicture, int32_t pressedPicture,
                                      const UUPoint& position, int32_t layer) {
     return UUOwned<ThreeStateVisual>(
-        New<ThreeStateVisual>(normalPicture, highlightedPicture, pressedPicture, position, layer));
+        NewObject<ThreeStateVisual>(normalPicture, highlightedPicture, pressedPicture, position, layer));
 }
 
 UUOwned<ThreeStateVisual> MakeEmptyVisual() { return MakeVisual(-1, -1, -1, UUPoint(0, 0), 0); }

@@ -58,6 +58,18 @@ inline constexpr int32_t kSoundCount = 16;
 inline constexpr int32_t kStageWidth = 320;
 inline constexpr int32_t kStageHeight = 240;
 
+// Colours of test pictures and surfaces, as 0xRRGGBB.
+namespace colors {
+inline constexpr uint32_t kRed = 0xFF0000;
+inline constexpr uint32_t kGreen = 0x00FF00;
+inline constexpr uint32_t kBlue = 0x0000FF;
+inline constexpr uint32_t kYellow = 0xFFFF00;
+inline constexpr uint32_t kCyan = 0x00FFFF;
+inline constexpr uint32_t kMagenta = 0xFF00FF;
+inline constexpr uint32_t kGrey = 0x808080;
+inline constexpr uint32_t kWhite = 0xFFFFFF;
+} // namespace colors
+
 inline int32_t PictureID(int32_t slot) { return MakeResourceID(kPictureNumber, slot); }
 inline int32_t SoundID(int32_t n) { return MakeResourceID(kSoundNumber, n); }
 

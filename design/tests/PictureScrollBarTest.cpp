@@ -15,16 +15,10 @@
 
 namespace {
 
+using namespace designtest::colors;
 using designtest::LayoutTable;
 using designtest::SoundID;
 
-constexpr uint32_t kRed = 0xFF0000;
-constexpr uint32_t kGreen = 0x00FF00;
-constexpr uint32_t kBlue = 0x0000FF;
-constexpr uint32_t kYellow = 0xFFFF00;
-constexpr uint32_t kCyan = 0x00FFFF;
-constexpr uint32_t kMagenta = 0xFF00FF;
-constexpr uint32_t kGrey = 0x808080;
 constexpr uint32_t kMarker = 0x123456;
 
 MMColor Rgb(uint32_t rgb) {

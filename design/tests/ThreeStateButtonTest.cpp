@@ -14,6 +14,7 @@
 
 namespace {
 
+using namespace designtest::colors;
 using designtest::LayoutTable;
 using designtest::SoundID;
 
@@ -31,12 +32,6 @@ constexpr int32_t kInY = kY + 5;
 constexpr int32_t kOutX = 200;
 constexpr int32_t kOutY = 200;
 
-constexpr uint32_t kRed = 0xFF0000;
-constexpr uint32_t kGreen = 0x00FF00;
-constexpr uint32_t kBlue = 0x0000FF;
-constexpr uint32_t kYellow = 0xFFFF00;
-constexpr uint32_t kCyan = 0x00FFFF;
-constexpr uint32_t kMagenta = 0xFF00FF;
 
 using designtest::Counter;
 

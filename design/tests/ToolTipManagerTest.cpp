@@ -24,6 +24,7 @@
 
 namespace {
 
+using namespace designtest::colors;
 using designtest::Counter;
 using designtest::LayoutTable;
 using designtest::Row;
@@ -51,10 +52,6 @@ const char kTexts[] =
     "501, \"Bold off\"\n"
     "502, \"Bold on\"\n";
 
-constexpr uint32_t kRed = 0xFF0000;
-constexpr uint32_t kGreen = 0x00FF00;
-constexpr uint32_t kBlue = 0x0000FF;
-constexpr uint32_t kWhite = 0xFFFFFF;
 
 class ToolTipManagerTest : public designtest::DesignStageTest {
 protected:
