@@ -89,10 +89,14 @@ void ToolTipManager::HandleEvent(const MMStageEvent& event) {
 }
 
 void ToolTipManager::Show(int32_t now) {
+    // A previous tip's molecules go before the font their text was drawn
+    // with, so that no visual is left pointing at a deleted font.
+    DeleteMolecule(fTextMolecule);
+    DeleteMolecule(fBoxMolecule);
     fFont = std::make_unique<MMSystemFont>(fFace.Text(), fSize, MMSystemFont::kWeightNormal, false, false);
 
-    DeleteMolecule(fTextMolecule);
     auto* text = NewObject<VirtualPointTextVisual>(fPoint, fText.Text(), fLayer + 1);
+    if (!text) return;
     fTextMolecule.Set(NewObject<MMVisualMolecule>(fDesignScene, UUOwned<MMVisual>(text)));
     if (!fTextMolecule.IsSet()) return;
     // The manager deletes its molecules; the scene's Stop must not.
@@ -105,10 +109,13 @@ void ToolTipManager::Show(int32_t now) {
     if (enclosure) {
         const UUBox area = enclosure->Bounds();
         UUPoint point = fPoint;
-        if (bounds.fRight > area.fRight) point.fX = UUDefaultGeometryTraits::Saturate(
-                                             int64_t{point.fX} - (int64_t{bounds.fRight} - area.fRight));
-        if (bounds.fBottom > area.fBottom) point.fY = UUDefaultGeometryTraits::Saturate(
-                                               int64_t{point.fY} - (int64_t{bounds.fBottom} - area.fBottom));
+        if (bounds.fRight > area.fRight) {
+            point.fX = UUDefaultGeometryTraits::Saturate(int64_t{point.fX} - (int64_t{bounds.fRight} - area.fRight));
+        }
+        if (bounds.fBottom > area.fBottom) {
+            point.fY =
+                UUDefaultGeometryTraits::Saturate(int64_t{point.fY} - (int64_t{bounds.fBottom} - area.fBottom));
+        }
         if (point != fPoint) {
             fPoint = point;
             text->SetPosition(fPoint);
@@ -116,9 +123,8 @@ void ToolTipManager::Show(int32_t now) {
         }
     }
 
-    DeleteMolecule(fBoxMolecule);
-    fBoxMolecule.Set(
-        NewObject<MMVisualMolecule>(fDesignScene, UUOwned<MMVisual>(NewObject<VirtualSolidBoxVisual>(bounds, fBoxColor, fLayer))));
+    UUOwned<MMVisual> box(NewObject<VirtualSolidBoxVisual>(bounds, fBoxColor, fLayer));
+    fBoxMolecule.Set(NewObject<MMVisualMolecule>(fDesignScene, box));
     if (fBoxMolecule.IsSet()) fBoxMolecule->SetOwnedByScene(0);
 
     fState = kShown;

@@ -16,7 +16,8 @@ MMStage* StageOf(MMBaseScene* scene) { return scene ? scene->Stage() : nullptr; 
 UUOwned<MMStandardMouseInterpreter> MakeInterpreter(MMBaseScene* scene, const char* text,
                                                     ToolTipManagerBase* manager, UUOwned<MMCommand> command,
                                                     MMCursor* cursor) {
-    return UUOwned<MMStandardMouseInterpreter>(NewObject<TipInterpreterType>(text, manager, StageOf(scene), command, cursor));
+    return UUOwned<MMStandardMouseInterpreter>(
+        NewObject<TipInterpreterType>(text, manager, StageOf(scene), command, cursor));
 }
 
 UUOwned<ThreeStateVisual> MakeVisual(int32_t normalPicture, int32_t highlightedPicture, int32_t pressedPicture,
