@@ -93,7 +93,7 @@ void AnimatedButtonInterpreter::MouseLeft() {
 
 // --- AnimatedButton --------------------------------------------------------------------------
 
-AnimatedButton::AnimatedButton(MMBaseScene* scene, int32_t animationNumber, ToolTipManager* toolTips,
+AnimatedButton::AnimatedButton(MMBaseScene* scene, int32_t animationNumber, ToolTipManagerBase* toolTips,
                                const char* toolTipText, UUOwned<MMCommand> command, int32_t layer, int32_t x,
                                int32_t y, int32_t threadOrder, int32_t resourceUsage, int16_t hitLayer)
     : MMMolecule(scene), fHitLayer(hitLayer) {
@@ -104,7 +104,7 @@ AnimatedButton::AnimatedButton(MMBaseScene* scene, int32_t animationNumber, Tool
         // The button deletes its animation, not the scene.
         fAnimation->SetOwnedByScene(0);
     }
-    fInterpreter.Set(New<ToolTipInterpreter<AnimatedButtonInterpreter>>(stage, this, toolTipText, toolTips));
+    fInterpreter.Set(New<ToolTipInterpreter<AnimatedButtonInterpreter>>(toolTipText, toolTips, stage, this));
     if (!fAnimation.IsSet()) return;
 
     fAnimation->SetCommand(kCommandKey, command);

@@ -12,11 +12,12 @@
 //   its three (optional) actions.
 // - AnimatedButtonInterpreter: press, drag and release tracking that moves
 //   the button through its states.
-// - ToolTipInterpreter<Base>: a button interpreter that also tells the
-//   design scene's tool-tip manager about entering, events and leaving.
 // - NoPauseAnimationThread: the animation thread of a button: its hit layer
 //   is an InvisiblePictureVisual, and going to sleep leaves its sounds
 //   playing.
+// A button's interpreter is a ToolTipInterpreter<AnimatedButtonInterpreter>
+// (ToolTipManagerBase.h), which also tells the design scene's tool-tip
+// manager about entering, events and leaving.
 //
 // Threads: the stage thread only, like every molecule and interpreter.
 // Ownership: the scene owns the button (or whoever clears its owned-by-scene
@@ -33,7 +34,7 @@
 #include "foundation/MMCommand.h"
 #include "foundation/UUFixedString.h"
 #include "foundation/UUOwned.h"
-#include "framework/DesignScene.h"
+#include "framework/ToolTipManagerBase.h"
 
 #include <cstdint>
 
@@ -95,39 +96,6 @@ protected:
     AnimatedButton* fButton; // not owned
 };
 
-// A button interpreter that drives the design scene's tool tips: the manager
-// sees every event before the button, is asked to show the text before the
-// button's entering and to hide before its leaving.
-template <class Base>
-class ToolTipInterpreter : public Base {
-public:
-    // manager may be null: then there is no tool tip. The text is cut to the
-    // capacity of a fixed string.
-    ToolTipInterpreter(MMStage* stage, AnimatedButton* button, const char* text, ToolTipManager* manager)
-        : Base(stage, button), fText(text), fManager(manager) {}
-    ~ToolTipInterpreter() override = default;
-
-    void MouseEntered() override {
-        if (fManager) fManager->ShowToolTip(fText.Text());
-        Base::MouseEntered();
-    }
-    bool HandleEvent(const MMStageEvent& event) override {
-        if (fManager) fManager->TakeMouseEvent(event);
-        return Base::HandleEvent(event);
-    }
-    void MouseLeft() override {
-        if (fManager) fManager->HideToolTip();
-        Base::MouseLeft();
-    }
-
-    const char* ToolTipText() const { return fText.Text(); }
-    ToolTipManager* Manager() const { return fManager; }
-
-private:
-    UUFixedString fText;
-    ToolTipManager* fManager; // not owned
-};
-
 class AnimatedButton : public MMMolecule {
 public:
     // Button states: labels of the animation script.
@@ -149,7 +117,7 @@ public:
     // tool-tip interpreter attached to the hit layer (every layer for -1),
     // the animation at the layer offset and at (x, y), its thread ordered by
     // threadOrder; state 1 when the script has it and the button is shown.
-    AnimatedButton(MMBaseScene* scene, int32_t animationNumber, ToolTipManager* toolTips, const char* toolTipText,
+    AnimatedButton(MMBaseScene* scene, int32_t animationNumber, ToolTipManagerBase* toolTips, const char* toolTipText,
                    UUOwned<MMCommand> command, int32_t layer, int32_t x, int32_t y, int32_t threadOrder,
                    int32_t resourceUsage, int16_t hitLayer);
     // The interpreter gives back the mouse; the actions, the interpreter and

@@ -1,5 +1,8 @@
 #include "framework/DesignScene.h"
 
+#include "engine/MMLogicalSoundChannel.h"
+#include "engine/MMSoundHandle.h"
+#include "engine/MMStage.h"
 #include "foundation/ALAllocator.h"
 #include "framework/AFApplication.h"
 #include "framework/Application.h"
@@ -19,28 +22,18 @@ T* NewObject(A&&... arguments) {
 
 } // namespace
 
-// --- ToolTipManager -------------------------------------------------------------------------
-
-ToolTipManager::~ToolTipManager() = default;
-
-void ToolTipManager::ShowToolTip(const char*) {}
-
-void ToolTipManager::TakeMouseEvent(const MMStageEvent&) {}
-
-void ToolTipManager::HideToolTip() {}
-
 // --- DesignScene ----------------------------------------------------------------------------
 
 DesignScene::DesignScene(MMStage* stage) : VantorBaseScene(stage) {
     const ContentCatalogMaker maker = CurrentContentCatalogMaker();
     fCatalog.Set(maker ? maker() : NewObject<ContentCatalogServices>());
-    fToolTips.Set(NewObject<ToolTipManager>());
 }
 
 DesignScene::~DesignScene() {
     fProject.Reset();
-    fToolTips.Reset();
     fCatalog.Reset();
+    if (fEffectChannel.IsSet() && fEffectChannel->IsPlaying()) fEffectChannel->Stop();
+    fEffectChannel.Reset();
 }
 
 void DesignScene::Start() {
@@ -66,4 +59,14 @@ bool DesignScene::OpenProject(const char*) {
 void DesignScene::BuildDefaultProject() {
     const DefaultProjectMaker maker = CurrentDefaultProjectMaker();
     fProject.Set(maker ? maker(this, fCatalog.Get()) : NewObject<ProjectDocumentServices>());
+}
+
+void DesignScene::PlaySoundEffect(MMSoundID sound) {
+    if (!fEffectChannel.IsSet()) {
+        MMSoundManager* manager = Stage() ? Stage()->SoundManager() : nullptr;
+        if (!manager) return;
+        fEffectChannel.Set(NewObject<MMGenericSoundChannel>(manager));
+        if (!fEffectChannel.IsSet()) return;
+    }
+    fEffectChannel->Play(MMSoundHandle(sound), false);
 }

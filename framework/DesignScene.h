@@ -11,46 +11,34 @@
 // the project files) is not built yet. This scene shows nothing, a named
 // project is not read (there is then no current project),
 // the default project is a blank project record, Save saves nothing and
-// answers false, and its tool-tip manager shows no tip. It is replaced as a
-// whole by the design scene of the design layer.
+// answers false, and it has no tool-tip manager (its buttons show no tip).
+// It is replaced as a whole by the design scene of the design layer.
 //
-// ToolTipManager: the design scene's tool tips, handed to every animated
-// button of its tool bar, which tells it when the mouse enters a button, each
-// mouse event, and when the mouse leaves.
+// Sound effects: the picture buttons and bars of the design layer play their
+// sounds through PlaySoundEffect, once each, on the scene's effect channel,
+// a channel of the stage's sound manager made with the first sound.
 //
 // Threads: the stage thread, like every scene; the constructor and
 // destructor run on the UI thread with the themed stage's.
 // Ownership: the themed stage owns the scene; the scene owns its catalog,
-// its current project and its tool-tip manager.
+// its current project and its effect channel.
 
-#include "engine/MMStageEvent.h"
+#include "engine/MMSoundCollection.h"
 #include "foundation/UUOwned.h"
+#include "framework/ToolTipManagerBase.h"
 #include "framework/VantorScenes.h"
 
 class ContentCatalogServices;
+class MMGenericSoundChannel;
 class MMStage;
 class ProjectDocumentServices;
-
-class ToolTipManager {
-public:
-    ToolTipManager() = default;
-    virtual ~ToolTipManager();
-    ToolTipManager(const ToolTipManager&) = delete;
-    ToolTipManager& operator=(const ToolTipManager&) = delete;
-
-    // The mouse entered a button: the tip with the text is to show.
-    virtual void ShowToolTip(const char* text);
-    // One mouse event, before the button handles it.
-    virtual void TakeMouseEvent(const MMStageEvent& event);
-    // The mouse left the button: the tip goes.
-    virtual void HideToolTip();
-};
 
 class DesignScene : public VantorBaseScene {
 public:
     // The scene part on the stage and its content catalog.
     explicit DesignScene(MMStage* stage);
-    // Deletes the current project, the tool-tip manager and the catalog.
+    // Deletes the current project, the catalog and the effect channel
+    // (stopped first when playing).
     ~DesignScene() override;
 
     // With the application's project path set, opens that project;
@@ -68,7 +56,15 @@ public:
     // The project being designed; null before Start and when none could be
     // opened.
     ProjectDocumentServices* CurrentProject() const { return fProject.Get(); }
-    ToolTipManager* ToolTips() const { return fToolTips.Get(); }
+    // The tool-tip manager every tool-tipped button is made with: none
+    // here (see the header).
+    ToolTipManagerBase* ToolTips() const { return nullptr; }
+
+    // Plays the sound once on the effect channel (nothing for -1 or a
+    // sound of no registered collection; nothing without a sound manager).
+    virtual void PlaySoundEffect(MMSoundID sound);
+    // The effect channel; null before the first sound effect.
+    MMGenericSoundChannel* EffectChannel() const { return fEffectChannel.Get(); }
 
 private:
     // Reads the project file; false when it cannot be read (the current
@@ -81,5 +77,5 @@ private:
 
     UUOwned<ContentCatalogServices> fCatalog;
     UUOwned<ProjectDocumentServices> fProject;
-    UUOwned<ToolTipManager> fToolTips;
+    UUOwned<MMGenericSoundChannel> fEffectChannel;
 };

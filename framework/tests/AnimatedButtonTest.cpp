@@ -21,7 +21,7 @@
 #include "foundation/MMResourceID.h"
 #include "foundation/MMThreadScheduler.h"
 #include "foundation/UUPath.h"
-#include "framework/DesignScene.h"
+#include "framework/ToolTipManagerBase.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
@@ -40,11 +40,11 @@ using animationstage::Counter;
 constexpr uint16_t kSoundNumber = animationscript::kSoundFileNumber;
 
 // Notes what the button tells the tool-tip manager.
-class RecordingToolTips : public ToolTipManager {
+class RecordingToolTips : public ToolTipManagerBase {
 public:
-    void ShowToolTip(const char* text) override { fLog.push_back(std::string("show ") + text); }
-    void TakeMouseEvent(const MMStageEvent&) override { ++fEvents; }
-    void HideToolTip() override { fLog.push_back("hide"); }
+    void SetText(const char* text) override { fLog.push_back(std::string("show ") + text); }
+    void HandleEvent(const MMStageEvent&) override { ++fEvents; }
+    void Hide() override { fLog.push_back("hide"); }
 
     std::vector<std::string> Take() { return std::exchange(fLog, {}); }
     std::vector<std::string> fLog;
