@@ -150,8 +150,9 @@ inline void CopyRunWide(uint8_t* to, const uint8_t* from, size_t n) {
 constexpr uint8_t kPatternDistance[8] = {0, 8, 8, 9, 8, 10, 12, 14};
 
 // Room a wide match copy needs past its length: it writes to[0, 8) and
-// whole 8-byte steps up to the first multiple of 8 at or past its length.
-constexpr size_t kWideMatchRoom = 8;
+// whole 8-byte steps up to the first multiple of 8 at or past its length
+// (the length is 2 or more).
+constexpr size_t kWideMatchRoom = 7;
 
 // The first eight bytes of a match, up to 8 bytes long or not; to[0, 8) must
 // lie inside the output. From 8 or more back one move. From nearer by the
