@@ -247,6 +247,16 @@ LZOStep CopyRunExact(uint8_t* to, size_t room, const uint8_t* from, size_t avail
     return {copied, copied, copied == n ? kMMLZOOk : kMMLZOOutputOverrun};
 }
 
+// n literals: with the wide copy when both buffers have its room, else
+// exactly.
+inline LZOStep CopyRun(uint8_t* to, const uint8_t* toEnd, const uint8_t* from, const uint8_t* fromEnd, size_t n) {
+    if (n <= kWideRun && Left(from, fromEnd) >= kWideRun && Left(to, toEnd) >= kWideRun) {
+        CopyRunWide(to, from, n);
+        return {n, n, kMMLZOOk};
+    }
+    return CopyRunExact(to, Left(to, toEnd), from, Left(from, fromEnd), n);
+}
+
 // A match of n bytes from `offset` back (the caller has checked that the
 // output holds that many), where `room` output bytes are left: stopped at
 // the end of the output.
@@ -290,16 +300,10 @@ MMLZODecodeResult Decode(const uint8_t* const input, size_t inputSize, uint8_t* 
 
     if (in != inEnd && *in > 17) {
         const size_t n = *in++ - 17u;
-        if (n <= kWideRun && Left(in, inEnd) >= kWideRun && Left(out, outEnd) >= kWideRun) {
-            CopyRunWide(out, in, n);
-            in += n;
-            out += n;
-        } else {
-            const LZOStep step = CopyRunExact(out, Left(out, outEnd), in, Left(in, inEnd), n);
-            in += step.fRead;
-            out += step.fWritten;
-            error = step.fError;
-        }
+        const LZOStep step = CopyRun(out, outEnd, in, inEnd, n);
+        in += step.fRead;
+        out += step.fWritten;
+        error = step.fError;
         if (error == kMMLZOOk && n < 4) {
             if (in == inEnd) {
                 error = kMMLZOInputOverrun;
@@ -365,16 +369,10 @@ MMLZODecodeResult Decode(const uint8_t* const input, size_t inputSize, uint8_t* 
                     in += extended.fRead;
                     n = extended.fLength;
                 }
-                if (n <= kWideRun && Left(in, inEnd) >= kWideRun && Left(out, outEnd) >= kWideRun) {
-                    CopyRunWide(out, in, n);
-                    in += n;
-                    out += n;
-                } else {
-                    const LZOStep step = CopyRunExact(out, Left(out, outEnd), in, Left(in, inEnd), n);
-                    in += step.fRead;
-                    out += step.fWritten;
-                    error = step.fError;
-                }
+                const LZOStep step = CopyRun(out, outEnd, in, inEnd, n);
+                in += step.fRead;
+                out += step.fWritten;
+                error = step.fError;
                 state = LZOState::kAfterLongRun;
                 continue;
             } else {
