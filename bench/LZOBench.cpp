@@ -305,12 +305,17 @@ public:
     void ReportRuns(const std::vector<Run>& reports) override {
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
+            const auto speed = run.counters.find("bytes_per_second");
+            if (run.error_occurred || speed == run.counters.end()) {
                 continue;
             }
-            const auto speed = run.counters.find("bytes_per_second");
-            if (speed != run.counters.end()) {
-                fSpeeds[run.run_name.function_name].push_back(speed->second.value);
+            Speeds& speeds = fSpeeds[run.run_name.function_name];
+            if (run.run_type == Run::RT_Iteration) {
+                speeds.fRuns.push_back(speed->second.value);
+            } else if (run.aggregate_name == "mean") {
+                speeds.fMean = speed->second.value;
+            } else if (run.aggregate_name == "median") {
+                speeds.fMedian = speed->second.value;
             }
         }
     }
@@ -322,15 +327,15 @@ public:
         std::fprintf(out, "%-24s %20s %15s %15s %13s\n", "stream", "bytes -> packed", "ours", "liblzo2 safe",
                      "ratio");
         for (const Stream& stream : fStreams) {
-            const std::vector<double>* ours = Find(stream, kOursName);
-            const std::vector<double>* theirs = Find(stream, kTheirsName);
+            const Speeds* ours = Find(stream, kOursName);
+            const Speeds* theirs = Find(stream, kTheirsName);
             if (!ours || !theirs) {
                 continue;
             }
-            const double oursMean = Mean(*ours);
-            const double theirsMean = Mean(*theirs);
-            const double oursMedian = Median(*ours);
-            const double theirsMedian = Median(*theirs);
+            const double oursMean = ours->Mean();
+            const double theirsMean = theirs->Mean();
+            const double oursMedian = ours->Median();
+            const double theirsMedian = theirs->Median();
             std::fprintf(out, "%-24s %9zu -> %7zu %6.2f (%5.2f) %6.2f (%5.2f) %5.2f (%5.2f)\n", stream.fName.c_str(),
                          stream.fCorpus->fOriginal.size(), stream.fPacked.size(), oursMean / 1e9, oursMedian / 1e9,
                          theirsMean / 1e9, theirsMedian / 1e9, oursMean / theirsMean, oursMedian / theirsMedian);
@@ -339,25 +344,41 @@ public:
     }
 
 private:
-    const std::vector<double>* Find(const Stream& stream, const char* decoder) const {
-        const auto found = fSpeeds.find("LZODecode/" + stream.fName + "/" + decoder);
-        return found == fSpeeds.end() || found->second.empty() ? nullptr : &found->second;
-    }
-    static double Mean(const std::vector<double>& values) {
-        double sum = 0;
-        for (double value : values) {
-            sum += value;
+    // One benchmark's speeds: every repetition when they are reported, and
+    // the aggregates (with --benchmark_report_aggregates_only only these).
+    struct Speeds {
+        std::vector<double> fRuns;
+        double fMean = 0;
+        double fMedian = 0;
+
+        double Mean() const {
+            if (fMean > 0 || fRuns.empty()) {
+                return fMean;
+            }
+            double sum = 0;
+            for (double value : fRuns) {
+                sum += value;
+            }
+            return sum / static_cast<double>(fRuns.size());
         }
-        return sum / static_cast<double>(values.size());
-    }
-    static double Median(std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        const size_t half = values.size() / 2;
-        return values.size() % 2 != 0 ? values[half] : (values[half - 1] + values[half]) / 2;
+        double Median() const {
+            if (fMedian > 0 || fRuns.empty()) {
+                return fMedian;
+            }
+            std::vector<double> sorted = fRuns;
+            std::sort(sorted.begin(), sorted.end());
+            const size_t half = sorted.size() / 2;
+            return sorted.size() % 2 != 0 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
+        }
+    };
+
+    const Speeds* Find(const Stream& stream, const char* decoder) const {
+        const auto found = fSpeeds.find("LZODecode/" + stream.fName + "/" + decoder);
+        return found == fSpeeds.end() || found->second.Mean() <= 0 ? nullptr : &found->second;
     }
 
     const std::vector<Stream>& fStreams;
-    std::map<std::string, std::vector<double>> fSpeeds;
+    std::map<std::string, Speeds> fSpeeds;
 };
 
 } // namespace

@@ -181,8 +181,8 @@ inline void CopyMatchHeadWide(uint8_t* to, size_t offset) {
     to[7] = from[7];
 }
 
-// A match's n bytes from `offset` back, overlapping or not; to[0, n + 8)
-// must lie inside the output. Eight bytes at a time, each load reading only
+// A match's n bytes from `offset` back, overlapping or not;
+// to[0, n + kWideMatchRoom) must lie inside the output. Eight bytes at a time, each load reading only
 // bytes that are final: from 8 or more back directly, from nearer by the
 // first eight as above and the rest from the nearest multiple of the offset
 // that is 8 or more back. Long runs of one byte and long copies of bytes
@@ -228,7 +228,7 @@ enum class LZOState {
 
 size_t Left(const uint8_t* position, const uint8_t* end) { return static_cast<size_t>(end - position); }
 
-// How far one exact step got.
+// How far one copying step got.
 struct LZOStep {
     size_t fRead = 0;    // input bytes taken
     size_t fWritten = 0; // output bytes written
