@@ -185,13 +185,20 @@ inline void CopyMatchHeadWide(uint8_t* to, size_t offset) {
 // to[0, n + kWideMatchRoom) must lie inside the output. Eight bytes at a time, each load reading only
 // bytes that are final: from 8 or more back directly, from nearer by the
 // first eight as above and the rest from the nearest multiple of the offset
-// that is 8 or more back. Long runs of one byte and long copies of bytes
-// apart from the match go to memset and memcpy, which write exactly n bytes.
+// that is 8 or more back. Long runs of one byte and long matches from 32 or
+// more back go to memset and memcpy, which write exactly n bytes.
 inline void CopyMatchWide(uint8_t* to, size_t offset, size_t n) {
     const uint8_t* from = to - offset;
     if (offset >= 8) {
-        if (n > kWideRun && offset >= n) {
-            std::memcpy(to, from, n);
+        if (n > kWideRun && offset >= kWideRun) {
+            // Whole pieces of `offset` bytes, each read from bytes that are
+            // final and apart from where it goes (one piece when the match
+            // does not overlap itself).
+            size_t i = 0;
+            for (; n - i > offset; i += offset) {
+                std::memcpy(to + i, from + i, offset);
+            }
+            std::memcpy(to + i, from + i, n - i);
             return;
         }
         size_t i = 0;

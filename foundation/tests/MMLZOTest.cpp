@@ -319,12 +319,13 @@ void AddCount(Stream& stream, size_t m) {
     stream.Add({static_cast<int>(m)});
 }
 
-// A match at `offset` back over a pattern of `offset` distinct literals, of
-// every length around the steps of the wide copies, in each form that can
-// code it (two bytes after 1 to 3 literals, short for lengths 3 to 8, medium
-// for any), with 0 to 3 literals behind it; when there are some, the same
-// match and literals once more (an instruction read right after literals,
-// the decoder's loop of short matches).
+// A match at `offset` back over a pattern of `offset` literals (every
+// offset to 16, and a few beyond, where long matches are copied in pieces of
+// the offset), of every length around the steps of the wide copies, in each
+// form that can code it (two bytes after 1 to 3 literals, short for lengths
+// 3 to 8, medium for any), with 0 to 3 literals behind it; when there are
+// some, the same match and literals once more (an instruction read right
+// after literals, the decoder's loop of short matches).
 TEST(MMLZODecompress, CopiesOverlappingMatchesAtEveryEnd) {
     enum class Form { kTwoByte, kShort, kMedium };
     const Bytes tail = FromText("xyz");
@@ -351,7 +352,7 @@ TEST(MMLZODecompress, CopiesOverlappingMatchesAtEveryEnd) {
         }
         expected.insert(expected.end(), tail.begin(), tail.begin() + trailing);
     };
-    for (size_t offset = 1; offset <= 16; ++offset) {
+    for (size_t offset : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 31, 32, 33, 40, 64, 150}) {
         Bytes pattern;
         for (size_t i = 0; i < offset; ++i) {
             pattern.push_back(static_cast<uint8_t>('a' + i));
