@@ -264,8 +264,8 @@ inline LZOStep CopyRun(uint8_t* to, const uint8_t* toEnd, const uint8_t* from, c
     return CopyRunExact(to, Left(to, toEnd), from, Left(from, fromEnd), n);
 }
 
-// A match of n bytes from `offset` back (the caller has checked that the
-// output holds that many), where `room` output bytes are left: stopped at
+// A match of n bytes from `offset` back (the caller has checked that that
+// many bytes are written), where `room` output bytes are left: stopped at
 // the end of the output.
 LZOStep CopyMatchExact(uint8_t* to, size_t room, size_t offset, size_t n) {
     const size_t copied = std::min(n, room);
