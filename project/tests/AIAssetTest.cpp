@@ -17,6 +17,7 @@
 #include "foundation/UUPath.h"
 #include "platform/DrawContext.h"
 #include "project/AssetMolecule.h"
+#include "project/AIVisual.h"
 #include "project/AssetVisual.h"
 #include "project/PaperDefinition.h"
 #include "project/ProjectPane.h"
@@ -742,6 +743,46 @@ TEST_F(AIAssetTest, OnScreenDrawingsEndExactlyTheWaitsTheyBegan) {
     EXPECT_EQ(cursors.WaitCount(), 0);
     pattern->SetMolecule(nullptr);
     border->SetMolecule(nullptr);
+}
+
+// --- The overlay visual --------------------------------------------------------------------
+
+TEST_F(AIAssetTest, TheOverlayShowsTheBackgroundWhereItsArtPaintsAndIsClearElsewhere) {
+    // The border drawing without an info paints every layer once where it
+    // lies: at a tenth of its size the corners, the first tiles of the rows
+    // and columns and the "Clip" square are covered. No background picture
+    // is registered here, so covered parts show black.
+    AIVisual visual(UUBox(0, 0, 1, 1), Id(kBorder));
+    EXPECT_EQ(visual.Cache(), nullptr);
+    const UUBox box(20, 30, 140, 150);
+    visual.BuildMask(box);
+    EXPECT_EQ(visual.Bounds().TopLeft(), box.TopLeft());
+    ASSERT_NE(visual.Cache(), nullptr);
+    MMBitmap cache;
+    ASSERT_TRUE(visual.Cache()->GetBitmap(cache));
+    const auto alpha = [&](int32_t x, int32_t y) { return cache.PixelAddress(box.fLeft + x, box.fTop + y)[3]; };
+    EXPECT_EQ(alpha(5, 5), 0) << "corner 1";
+    EXPECT_EQ(alpha(60, 60), 0) << "the Clip square";
+    EXPECT_EQ(alpha(25, 25), 255) << "open";
+    EXPECT_EQ(alpha(60, 5), 0) << "middle 5";
+    EXPECT_EQ(alpha(40, 5), 255) << "the row's other tiles are not repeated";
+
+    // Drawn over white: covered parts take the background, open ones stay.
+    Screen screen(UUBox(0, 0, 160, 160));
+    screen.Surface().FillBox(UUBox(0, 0, 160, 160), MMColor::MMColorFromRGB(255, 255, 255));
+    visual.DrawContent(screen.Surface());
+    EXPECT_EQ(screen.At(box.fLeft + 5, box.fTop + 5), 0u);
+    EXPECT_EQ(screen.At(box.fLeft + 25, box.fTop + 25), 0xFFFFFFu);
+    EXPECT_EQ(screen.At(5, 5), 0xFFFFFFu);
+
+    // Without art the cache is clear; before BuildMask nothing is drawn.
+    AIVisual bare(UUBox(0, 0, 10, 10), -1);
+    bare.DrawContent(screen.Surface());
+    bare.BuildMask(UUBox(0, 0, 10, 10));
+    ASSERT_NE(bare.Cache(), nullptr);
+    ASSERT_TRUE(bare.Cache()->GetBitmap(cache));
+    EXPECT_EQ(cache.PixelAddress(5, 5)[3], 255);
+    EXPECT_EQ(screen.At(5, 5), 0xFFFFFFu);
 }
 
 // --- The factory ---------------------------------------------------------------------------
