@@ -23,6 +23,7 @@
 #include "project/ProjectPane.h"
 #include "project/RequiredResourceManager.h"
 #include "project/tests/AIWordStream.h"
+#include "project/tests/PaintedAsset.h"
 
 #include <gtest/gtest.h>
 
@@ -187,23 +188,8 @@ private:
 
 // --- Fixture ---------------------------------------------------------------------------
 
-class FakeClasses : public AssetClassDirectory {
-public:
-    bool FindClass(int32_t classKey, AssetClassFacts& facts) const override {
-        const auto found = fClasses.find(classKey);
-        if (found == fClasses.end()) return false;
-        facts = found->second;
-        return true;
-    }
-    std::map<int32_t, AssetClassFacts> fClasses;
-};
-
-class CountingVisual : public AssetVisual {
-public:
-    void SetLayer(int32_t) override {}
-    void InvalidateDrawing() override { ++fInvalidations; }
-    int32_t fInvalidations = 0;
-};
+using FakeClasses = paintedtest::Classes;
+using paintedtest::CountingVisual;
 
 class FakeMolecule : public AssetMolecule {
 public:
