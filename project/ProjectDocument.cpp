@@ -92,7 +92,7 @@ std::unique_ptr<ProjectDocument> ProjectDocument::BuildFromReadyMade(DesignScene
     if (!CanBuild(record, *paper, itemCount)) return nullptr;
 
     auto document = std::make_unique<ProjectDocument>(*type, *paper, &catalog);
-    document->fDesignScene = scene;
+    document->SetScene(scene);
 
     // One restriction list per pane index; later indexes use the last table.
     const int32_t panesPerItem = paper->PaneCount();

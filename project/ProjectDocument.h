@@ -121,6 +121,7 @@ public:
     int32_t PaneButtonTable() const { return fPaneButtonTable; }
     const ContentPack* Pack() const { return fPack; }
     DesignScene* Scene() const { return fDesignScene; }
+    void SetScene(DesignScene* scene) { fDesignScene = scene; }
     const ContentCatalog* Catalog() const { return fCatalog; }
     // Where the panes' assets find their classes; null without a catalog.
     const AssetClassDirectory* Classes() const { return fClasses.get(); }

@@ -6,6 +6,7 @@
 
 #include "project/ProjectDocument.h"
 
+#include "project/AIAsset.h"
 #include "project/Asset.h"
 #include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
@@ -172,6 +173,26 @@ TEST_F(ProjectDocumentTest, PlacementsShrinkAboutTheirCentreOrTowardThePrintable
     EXPECT_EQ(empty.FitPercent(0, printable, page), 100);
 }
 
+// Two cells across with a gap: the reach runs over the whole sheet, shrinking
+// toward the sheet's centre or about the placement's own.
+TEST_F(ProjectDocumentTest, WithGapsTheReachSpansTheSheetAndEachCellDrawsItsOwnPlacements) {
+    LoadPack();
+    const std::unique_ptr<ProjectDocument> document = Build(21, 6, 0);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->Item(0)->PaneCount(), 2);
+    const UUBox printable(0, 0, 200, 250), page(10, 10, 190, 240);
+    EXPECT_EQ(document->Item(0)->Pane(0)->FitPercent(0, printable, page), 92) << "min(96, 92, 100, 92)";
+    EXPECT_EQ(document->Item(0)->Pane(1)->FitPercent(0, printable, page), 90);
+
+    for (const int16_t cell : {0, 1}) {
+        SCOPED_TRACE(cell);
+        Image image(printable);
+        document->PrintSheet(cell, image.Surface(), printable, printable);
+        EXPECT_EQ(image.CountOther(UUBox(0, 0, 100, 125), cell == 0 ? kRed : kWhite), 0);
+        EXPECT_EQ(image.CountOther(UUBox(100, 0, 200, 250), kWhite), 0);
+    }
+}
+
 TEST_F(ProjectDocumentTest, FitModeTwoDrawsEveryPlacementAtTheProjectsSmallest) {
     LoadPack(2);
     const std::unique_ptr<ProjectDocument> document = Build(21, 0, 0);
@@ -272,6 +293,26 @@ TEST_F(DefaultDocumentTest, TheBirthdayCardPlacesItsAssetsOnEveryPane) {
     EXPECT_EQ(item.Pane(2)->AssetCount(), 3);
     EXPECT_EQ(item.Pane(3)->AssetCount(), 2);
     for (int32_t painted : DrawEveryPane(*document)) EXPECT_GT(painted, 0);
+}
+
+// With the clip-art kinds themselves: every pane of the designed card
+// shows its art (the border on the front), drawn from the disc's blobs.
+TEST_F(DefaultDocumentTest, TheBirthdayCardShowsTheSampleArt) {
+    const paintedtest::ScopedPaintedKinds forgetKindsAfterwards{};
+    ASSERT_TRUE(RegisterAIAssetKinds());
+    UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
+    ASSERT_TRUE(fCatalog->ReadyMadesForProject(21, readyMades));
+    ASSERT_EQ(readyMades.Count(), 2);
+    const std::unique_ptr<ProjectDocument> document =
+        ProjectDocument::BuildFromReadyMade(nullptr, fCatalog->FindProjectType(21), fCatalog->FindPaper(0),
+                                            *readyMades.ItemAt(1), *fCatalog, UUBox(0, 0, 800, 600));
+    ASSERT_NE(document, nullptr);
+    const ProjectItem& item = *document->Item(0);
+    ASSERT_EQ(item.PaneCount(), 4);
+    EXPECT_NE(item.Pane(0)->FindBorder(), nullptr);
+    for (int32_t j = 0; j < 4; ++j) EXPECT_GT(item.Pane(j)->AssetCount(), 0) << j;
+    const std::vector<int32_t> painted = DrawEveryPane(*document);
+    for (size_t j = 0; j < painted.size(); ++j) EXPECT_GT(painted[j], 500) << "pane " << j;
 }
 
 } // namespace
