@@ -12,8 +12,9 @@
 //   paper 6 "two-up": 100 dpi, two 200 x 250 cells across with a gap of
 //   50, one face layout of two placements, one per cell ((0,0)-(200,250)
 //   fit 2, (250,0)-(450,250) fit 1);
-//   classes 10 (red) and 11 (blue), clip art;
-//   ready-mades: 0 "card" for 21 (one restriction table for every pane,
+//   classes 10 (red) and 11 (blue), clip art, and 30, a photo in a shape;
+//   ready-mades: 0 "card" for 21 (one restriction table for every pane:
+//   10 limit 1, 11 layer 2, 30 limit 1;
 //   one item table whose pane 0 holds a red square designed at 100 dpi in
 //   (0,0)-(200,250), the other panes an empty asset table), 1 for 21
 //   without restriction rows, 2 for 21 whose item table has no rows, 3
@@ -103,10 +104,12 @@ protected:
         // Classes.
         index.Ref(5, add(Record().Long(0, kAssetKindClipArt).Long(1, 10)));
         index.Ref(5, add(Record().Long(0, kAssetKindClipArt).Long(1, 11)));
+        index.Ref(5, add(Record().Long(0, kAssetKindCookie).Long(1, 30)));
 
         // Ready-mades and their tables.
         Record restrictions(16);
         restrictions.Units(RestrictionRow(10, 1, 0, 6)).Units(RestrictionRow(11, 0, 2, 38));
+        restrictions.Units(RestrictionRow(30, 1, 0, 6));
         const int32_t restrictionEntry = add(restrictions);
         Record art;
         AddArt(art, 10, 0, 0, 100, 125, kResizable);

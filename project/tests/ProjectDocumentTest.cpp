@@ -6,8 +6,10 @@
 
 #include "project/ProjectDocument.h"
 
+#include "engine/MMPhotoImage.h"
 #include "project/AIAsset.h"
 #include "project/Asset.h"
+#include "project/PhotoTable.h"
 #include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
 #include "project/tests/DocumentPackFixture.h"
@@ -57,7 +59,7 @@ TEST_F(ProjectDocumentTest, ACardIsOneItemOfFourPanesSharingOneRestrictionTable)
     for (int32_t j = 0; j < 4; ++j) {
         const ProjectPane& pane = *item.Pane(j);
         ASSERT_NE(pane.Restrictions(), nullptr) << j;
-        EXPECT_EQ(pane.Restrictions()->Count(), 2) << j;
+        EXPECT_EQ(pane.Restrictions()->Count(), 3) << j;
         EXPECT_EQ(pane.FindRestriction(11)->fLayer, 2) << j;
         EXPECT_EQ(pane.FindRestriction(99)->fClassKey, 10) << "a key without a restriction falls back to the first";
         EXPECT_EQ(pane.PlacementCount(), 1);
@@ -76,6 +78,24 @@ TEST_F(ProjectDocumentTest, ACardIsOneItemOfFourPanesSharingOneRestrictionTable)
     EXPECT_EQ(item.Pane(2)->Rotation(), 180);
     EXPECT_EQ(front.ViewBox(), PanePlacement::ViewBox(0, front.Box(), UUBox(0, 0, 800, 600)));
     EXPECT_EQ(front.ToggledZoom(), 3);
+}
+
+TEST_F(ProjectDocumentTest, APhotoClassOfTheRestrictionsGetsItsPhotoGroupOnce) {
+    LoadPack();
+    PhotoTable::Groups().Clear();
+    const std::unique_ptr<ProjectDocument> document = Build(21, 0, 0);
+    ASSERT_NE(document, nullptr);
+    const std::unique_ptr<ProjectDocument> again = Build(21, 0, 0);
+    EXPECT_EQ(PhotoTable::Groups().GroupCount(), 1) << "one group of class 30 for four panes and two builds";
+    EXPECT_NE(PhotoTable::Groups().FindGroup(30), nullptr);
+    EXPECT_NE(document->FindPhotoEntry(30, 0), nullptr) << "the slot's default entry";
+    EXPECT_EQ(document->FindPhotoEntry(10, 0), nullptr);
+
+    UUOwned<CookieData> entry(new CookieData(UUOwned<MMPhotoImage>(), 7, UUBox(0, 0, 1, 1), UUBox(0, 0, 2, 2)));
+    CookieData* given = entry.Get();
+    document->SetPhotoEntry(30, 1, entry);
+    EXPECT_EQ(again->FindPhotoEntry(30, 1), given) << "the groups are the process's, shared by documents";
+    PhotoTable::Groups().Clear();
 }
 
 TEST_F(ProjectDocumentTest, DesignsThatCannotBeBuiltMakeNoDocument) {
