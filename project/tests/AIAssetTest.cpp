@@ -516,11 +516,19 @@ TEST_F(AIAssetTest, APatternRecoloursThePanesBorderAndRedrawsItsPhotos) {
     auto* border = Add<BorderAsset>(kAssetKindBorder, Fields(kBorderClass, 0, UUBox(0, 0, 1, 1)), Id(kTinted));
     ASSERT_NE(pattern, nullptr);
     ASSERT_NE(border, nullptr);
+    // A photo in a shape (kind 3) stands in as a painted asset.
+    Asset* cookie =
+        fPane.AddAsset(std::make_unique<paintedtest::PaintedAsset>(fPane, kAssetKindCookie,
+                                                                   Fields(kCookieClass, 0, UUBox(0, 0, 5, 5))));
     CountingVisual borderVisual;
+    CountingVisual cookieVisual;
     border->SetVisual(&borderVisual);
+    cookie->SetVisual(&cookieVisual);
     Page page(10, 10);
     pattern->Draw(page.Surface(), UUBox(0, 0, 10, 10), 0);
     EXPECT_EQ(borderVisual.fInvalidations, 1);
+    EXPECT_EQ(cookieVisual.fInvalidations, 1);
+    cookie->SetVisual(nullptr);
     const AIInfo& info = *border->Info();
     EXPECT_EQ(info.ColorLayerAt(0).CurrentColor(), RGB(10, 20, 30));
     EXPECT_EQ(info.ColorLayerAt(1).CurrentColor(), RGB(40, 50, 60));
