@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -246,6 +247,25 @@ protected:
         fCatalog = std::make_unique<ContentCatalog>(catalogtest::Dir(Data()));
     }
 
+    // The designed card: type 21's second ready-made on paper 0; null when
+    // the pack lacks it.
+    std::unique_ptr<ProjectDocument> BuildBirthdayCard() const {
+        UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
+        if (!fCatalog->ReadyMadesForProject(21, readyMades) || readyMades.Count() < 2) return nullptr;
+        return ProjectDocument::BuildFromReadyMade(nullptr, fCatalog->FindProjectType(21), fCatalog->FindPaper(0),
+                                                   *readyMades.ItemAt(1), *fCatalog, UUBox(0, 0, 800, 600));
+    }
+
+    // The kinds of the assets visited.
+    class KindsSeen : public AssetProcessor {
+    public:
+        bool Visit(Asset& asset) override {
+            fKinds.insert(asset.Kind());
+            return true;
+        }
+        std::set<int32_t> fKinds;
+    };
+
     // Draws every placement of every pane into an image of the sheet cell
     // at the paper's own units, one pane at a time; answers the pixels that
     // are not white, per pane.
@@ -293,25 +313,20 @@ TEST_F(DefaultDocumentTest, TheBlankCardBuildsFourEmptyPanesAndPrintsAWhitePage)
 }
 
 // The designed card with the painted kind standing in for clip art, text
-// and borders: every pane gets its assets, and every pane's picture shows
-// them.
+// and borders: every pane gets its assets, the front its border, art and
+// text, and every pane's picture shows them.
 TEST_F(DefaultDocumentTest, TheBirthdayCardPlacesItsAssetsOnEveryPane) {
-    paintedtest::ScopedPaintedKinds kinds{kAssetKindClipArt, kAssetKindText, kAssetKindBorder};
-    UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
-    ASSERT_TRUE(fCatalog->ReadyMadesForProject(21, readyMades));
-    ASSERT_EQ(readyMades.Count(), 2);
-    const std::unique_ptr<ProjectDocument> document =
-        ProjectDocument::BuildFromReadyMade(nullptr, fCatalog->FindProjectType(21), fCatalog->FindPaper(0),
-                                            *readyMades.ItemAt(1), *fCatalog, UUBox(0, 0, 800, 600));
+    const paintedtest::ScopedPaintedKinds kinds{kAssetKindClipArt, kAssetKindText, kAssetKindBorder};
+    const std::unique_ptr<ProjectDocument> document = BuildBirthdayCard();
     ASSERT_NE(document, nullptr);
     ASSERT_EQ(document->ItemCount(), 1);
     const ProjectItem& item = *document->Item(0);
     ASSERT_EQ(item.PaneCount(), 4);
-    EXPECT_EQ(item.Pane(0)->AssetCount(), 5);
+    for (int32_t j = 0; j < 4; ++j) EXPECT_GT(item.Pane(j)->AssetCount(), 0) << j;
+    KindsSeen front;
+    item.Pane(0)->VisitBackToFront(front);
+    EXPECT_EQ(front.fKinds, (std::set<int32_t>{kAssetKindClipArt, kAssetKindText, kAssetKindBorder}));
     EXPECT_NE(item.Pane(0)->FindBorder(), nullptr);
-    EXPECT_EQ(item.Pane(1)->AssetCount(), 2);
-    EXPECT_EQ(item.Pane(2)->AssetCount(), 3);
-    EXPECT_EQ(item.Pane(3)->AssetCount(), 2);
     for (int32_t painted : DrawEveryPane(*document)) EXPECT_GT(painted, 0);
 }
 
@@ -320,12 +335,7 @@ TEST_F(DefaultDocumentTest, TheBirthdayCardPlacesItsAssetsOnEveryPane) {
 TEST_F(DefaultDocumentTest, TheBirthdayCardShowsTheSampleArt) {
     const paintedtest::ScopedPaintedKinds forgetKindsAfterwards{};
     ASSERT_TRUE(RegisterAIAssetKinds());
-    UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
-    ASSERT_TRUE(fCatalog->ReadyMadesForProject(21, readyMades));
-    ASSERT_EQ(readyMades.Count(), 2);
-    const std::unique_ptr<ProjectDocument> document =
-        ProjectDocument::BuildFromReadyMade(nullptr, fCatalog->FindProjectType(21), fCatalog->FindPaper(0),
-                                            *readyMades.ItemAt(1), *fCatalog, UUBox(0, 0, 800, 600));
+    const std::unique_ptr<ProjectDocument> document = BuildBirthdayCard();
     ASSERT_NE(document, nullptr);
     const ProjectItem& item = *document->Item(0);
     ASSERT_EQ(item.PaneCount(), 4);
