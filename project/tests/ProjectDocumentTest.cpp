@@ -345,4 +345,31 @@ TEST_F(DefaultDocumentTest, TheBirthdayCardShowsTheSampleArt) {
     for (size_t j = 0; j < painted.size(); ++j) EXPECT_GT(painted[j], 500) << "pane " << j;
 }
 
+// A placement's overlay art (the sample pack's balloon) is drawn over the
+// pane's inner box, and not at all when the inner box misses the clip.
+TEST_F(DefaultDocumentTest, OverlayArtDrawsOverTheInnerBoxUnlessTheClipMissesIt) {
+    constexpr int32_t kBalloon = 0x00400000;
+    ProjectPane pane(UUBox(0, 0, 100, 100), UUBox(20, 20, 80, 80), nullptr);
+    PanePlacement placement;
+    placement.fBox = UUBox(0, 0, 100, 100);
+    placement.fInnerBox = UUBox(20, 20, 80, 80);
+    placement.fOverlayArt = kBalloon;
+    UUGrowableArray<PanePlacement> placements;
+    placements.InsertAt(0, placement);
+    pane.SetPlacements(placements);
+    const BoxMapping identity(UUBox(0, 0, 100, 100), UUBox(0, 0, 100, 100));
+
+    Image image(UUBox(0, 0, 100, 100));
+    pane.DrawPlacement(0, identity, image.Surface(), 100);
+    EXPECT_GT(image.CountOther(UUBox(20, 20, 80, 80), kWhite), 200) << "the balloon";
+    EXPECT_EQ(image.CountOther(UUBox(0, 0, 100, 19), kWhite), 0) << "nothing above the inner box";
+
+    Image clipped(UUBox(0, 0, 100, 100));
+    const UUBox clip = clipped.Surface().ClipBox();
+    clipped.Surface().SetClip(UUBox(90, 90, 100, 100));
+    pane.DrawPlacement(0, identity, clipped.Surface(), 100);
+    clipped.Surface().SetClip(clip);
+    EXPECT_EQ(clipped.CountOther(UUBox(0, 0, 100, 100), kWhite), 0);
+}
+
 } // namespace

@@ -242,7 +242,7 @@ TEST_F(PaneDrawingTest, AShrunkPlacementKeepsItsCentre) {
     EXPECT_EQ(image.CountOther(UUBox(0, 0, 11, 100), kWhite), 0);
 }
 
-TEST_F(PaneDrawingTest, AnInnerBoxOutsideTheClipDrawsNothingNotEvenTheOverlay) {
+TEST_F(PaneDrawingTest, AnInnerBoxOutsideTheClipDrawsNothing) {
     Place(0);
     Image image(UUBox(0, 0, 50, 100));
     const UUBox clip = image.Surface().ClipBox();
