@@ -7,6 +7,9 @@
 #include "project/ProjectDocument.h"
 
 #include "engine/MMPhotoImage.h"
+#include "framework/VantorPrint.h"
+#include "platform/Printing.h"
+#include "platform/tests/PrintTestSupport.h"
 #include "project/AIAsset.h"
 #include "project/Asset.h"
 #include "project/PhotoTable.h"
@@ -228,6 +231,51 @@ TEST_F(ProjectDocumentTest, FitModeTwoDrawsEveryPlacementAtTheProjectsSmallest) 
     EXPECT_EQ(image.At(214, 16), kWhite) << "the full-size square would be there";
     EXPECT_EQ(image.CountOther(UUBox(200, 0, 400, 12), kWhite), 0) << "nothing above the shrunk pane";
     EXPECT_EQ(image.CountOther(UUBox(200, 0, 209, 250), kWhite), 0);
+}
+
+// The print framework prints the document through its services: the card
+// on letter paper with no border, rasterised from the printed PDF file.
+TEST_F(ProjectDocumentTest, ThePrintFrameworkPrintsTheDocumentsSheetCell) {
+    if (!printtest::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    LoadPack();
+    const std::unique_ptr<ProjectDocument> document = Build(21, 0, 0);
+    ASSERT_NE(document, nullptr);
+    const std::string output = Data("out.pdf");
+    setenv("PC_PDF_OUTPUT", output.c_str(), 1);
+    setenv("PC_CONFIG_HOME", Data("config").c_str(), 1);
+    setenv("XDG_DATA_HOME", Data("data").c_str(), 1);
+    plat::RemoveTestPrinters();
+    plat::TestPrinter printer;
+    printer.device = "Test Laser";
+    printer.capabilities.paperCodes = {1};
+    printer.capabilities.paperSizes = {plat::PaperSize{2159, 2794}};
+    printer.capabilities.resolutions = {{100, 100}};
+    printer.defaults.fields = plat::kSettingOrientation | plat::kSettingPaperSize | plat::kSettingPrintQuality |
+                              plat::kSettingYResolution;
+    printer.defaults.paperCode = 1;
+    printer.defaults.printQuality = printer.defaults.yResolution = 100;
+    printer.isDefault = true;
+    plat::AddTestPrinter(printer);
+    Answer("dialog none\n");
+
+    VantorPrintConfiguration configuration(document.get(), nullptr);
+    configuration.SetUpDevMode();
+    VantorPrintSession session(&configuration);
+    const int32_t result = session.PrintDocument("Card");
+    plat::RemoveTestPrinters();
+    unsetenv("PC_PDF_OUTPUT");
+    unsetenv("PC_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(result, AFPrintSession::kPrintDone);
+
+    // At 50 dots per inch the front's red square (its inner part) spans
+    // (2.1, 0.1) to (3.0, 1.25) inches from the paper's corner.
+    const printtest::Raster raster = printtest::Rasterise(output, Data("page"), 50);
+    ASSERT_GT(raster.width, 150);
+    ASSERT_GT(raster.height, 70);
+    EXPECT_EQ(raster.At(125, 30), kRed);
+    EXPECT_EQ(raster.At(50, 30), kWhite) << "the empty back";
+    EXPECT_EQ(raster.At(125, 100), kWhite) << "below the square";
 }
 
 // --- The sample disc's default document ---------------------------------------------------------
