@@ -7,6 +7,7 @@
 #include "project/ProjectFile.h"
 
 #include "engine/UUChunkStream.h"
+#include "project/AIAsset.h"
 #include "foundation/UUSafeFile.h"
 #include "project/ContentCatalog.h"
 #include "project/PhotoTable.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -525,6 +527,69 @@ TEST_F(ProjectFileTest, ASaveInterruptedAtAnyByteLeavesTheOldFile) {
     UUFile saved(directory, "card.prj");
     PhotoTable photos;
     EXPECT_NE(ProjectFile::Load(nullptr, *fCatalog, saved, photos), nullptr);
+}
+
+// The fuzz target's seeds are files this writer makes: the birthday card
+// with real clip-art, pattern and border assets (the photo assets stored as
+// the fuzz target's least kind 3 stores them) and photos, a blank postcard,
+// an empty project, and damaged copies of the card. Each must open as said;
+// with PC_PROJECT_FILE_SEEDS naming a folder they are written there.
+TEST_F(ProjectFileTest, TheFuzzSeedsOpenAsTheySay) {
+    ASSERT_TRUE(RegisterAIAssetKinds());
+    struct Seed {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        bool damaged;
+    };
+    std::vector<Seed> seeds;
+    const std::unique_ptr<ProjectDocument> card = BirthdayCard(16);
+    ASSERT_NE(card, nullptr);
+    // Assets of the test kind other than photos (the texts, the extra clip
+    // art) would not read as the fuzz target's kinds.
+    for (int32_t j = 0; j < card->Item(0)->PaneCount(); ++j) {
+        ProjectPane& pane = *card->Item(0)->Pane(j);
+        struct Collect : AssetProcessor {
+            std::vector<Asset*> fFound;
+            bool Visit(Asset& a) override {
+                if (dynamic_cast<StoredAsset*>(&a) != nullptr && a.Kind() != kAssetKindCookie) fFound.push_back(&a);
+                return true;
+            }
+        } stored;
+        pane.VisitBackToFront(stored);
+        for (Asset* asset : stored.fFound) pane.RemoveAsset(asset);
+    }
+    const std::vector<uint8_t> cardBytes = Saved(*card);
+    seeds.push_back({"birthday.prj", cardBytes, false});
+    UUGrowableArray<const ReadyMadeShortFormInfo*> postcards;
+    ASSERT_TRUE(fCatalog->ReadyMadesForProject(22, postcards));
+    const std::unique_ptr<ProjectDocument> postcard =
+        ProjectDocument::BuildFromReadyMade(nullptr, fCatalog->FindProjectType(22), fCatalog->FindPaper(1),
+                                            *postcards.ItemAt(0), *fCatalog, UUBox(0, 0, 800, 600));
+    ASSERT_NE(postcard, nullptr);
+    seeds.push_back({"postcard.prj", Saved(*postcard), false});
+    const ProjectDocument empty(*fCatalog->FindProjectType(23), *fCatalog->FindPaper(2), fCatalog.get());
+    seeds.push_back({"empty.prj", Saved(empty), false});
+
+    const Layout layout(cardBytes);
+    seeds.push_back({"damaged-unknown-kind.prj", cardBytes, true});
+    Put32(seeds.back().bytes, layout.firstAsset.at + 12, 1000);
+    seeds.push_back({"damaged-five-slots.prj", cardBytes, true});
+    Put32(seeds.back().bytes, layout.photos.at + 20, 5);
+    seeds.push_back({"damaged-pane-header.prj", cardBytes, true});
+    Put32(seeds.back().bytes, layout.pane.at + 8, 20);
+
+    const char* folder = std::getenv("PC_PROJECT_FILE_SEEDS");
+    for (const Seed& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        PhotoTable photos;
+        ProjectFile::LoadReport report;
+        EXPECT_NE(Load(seed.bytes, photos, &report), nullptr);
+        EXPECT_EQ(report.fDamaged, seed.damaged);
+        if (folder != nullptr) {
+            std::ofstream(std::string(folder) + "/" + seed.name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(seed.bytes.data()), static_cast<std::streamsize>(seed.bytes.size()));
+        }
+    }
 }
 
 } // namespace
