@@ -17,15 +17,21 @@
 #include "engine/tests/StageFixture.h"
 #include "foundation/MMCommand.h"
 #include "foundation/MMThreadScheduler.h"
+#include "engine/MMBlobFile.h"
+#include "foundation/UUPath.h"
+#include "project/AIAsset.h"
 #include "project/Asset.h"
 #include "project/AssetVisual.h"
 #include "project/BoxMapping.h"
 #include "project/DragInterpreter.h"
 #include "project/ProjectPane.h"
+#include "project/tests/AIWordStream.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -644,6 +650,78 @@ TEST_F(AssetMoleculeTest, AssetPictureTakesItsVisualsInterpreterAlong) {
     // Deleting the picture deletes the interpreter (a leak otherwise).
     delete picture;
     SUCCEED();
+}
+
+} // namespace
+
+namespace {
+
+// --- A clip-art asset ----------------------------------------------------------------------------------
+
+// A blob file of one drawing: a red triangle standing on its art box's
+// bottom edge, its apex at the top middle.
+class ClipArtFile {
+public:
+    static constexpr int32_t kFileNumber = 0x52;
+    static constexpr int32_t kTriangle = kFileNumber << 16;
+
+    ClipArtFile() {
+        std::string pattern = "/tmp/asset-molecule-test-XXXXXX";
+        EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+        fRoot = pattern + "/";
+        aitest::WordStream s;
+        s.ArtBox(0, 0, 100, 100).BeginLayer().LayerName("Art").FillColor(aitest::WordStream::Colour(255, 0, 0));
+        s.MoveTo(0, 100).LineTo({{50, 0}, {100, 100}}).ClosePath().Fill().EndLayer().End();
+        UUDirectory directory;
+        EXPECT_TRUE(directory.Set(fRoot.c_str()));
+        MMBlobResourceFile file;
+        EXPECT_TRUE(file.Create(directory, "art.mmb", 1, kFileNumber));
+        EXPECT_TRUE(file.SetBlobSizes(0, 0));
+        EXPECT_TRUE(file.SetSubfileName(0, "Triangle"));
+        EXPECT_TRUE(file.SetSubfileValue(0, 0));
+        EXPECT_TRUE(file.SetEntryOffset(0, static_cast<uint32_t>(file.Stream().Tell())));
+        EXPECT_TRUE(file.Stream().WriteLongs(s.Raw().data(), static_cast<int32_t>(s.Raw().size())));
+        EXPECT_TRUE(file.SetEndOffset());
+        EXPECT_TRUE(file.CloseWithChecksum(true));
+        fLoader = MMBlobLoader::Open(directory, "art.mmb", true);
+        EXPECT_NE(fLoader, nullptr);
+    }
+    ~ClipArtFile() {
+        delete fLoader;
+        std::filesystem::remove_all(fRoot);
+    }
+
+private:
+    std::string fRoot;
+    MMBlobLoader* fLoader = nullptr;
+};
+
+TEST_F(AssetMoleculeTest, ClipArtHitByPixelMissesTheClearCornersOfItsBox) {
+    ClipArtFile art;
+    ASSERT_TRUE(RegisterAIAssetKinds());
+    AssetFields fields;
+    fields.fAssetClass = 1;
+    fields.fFlags = AssetFlags(AssetFlags::kMovable);
+    fields.fLocation = UUBox(100, 100, 180, 180);
+    fHost.fBehaviours[1] = {100, 1, 0};
+    Asset* triangle = fPane->AddAsset(AssetFactory::Create(
+        kAssetKindClipArt, *fPane, fields, {AssetConstructionInfo::kBlobID, ClipArtFile::kTriangle}));
+    ASSERT_NE(triangle, nullptr);
+    auto* molecule = new AssetMolecule(fHost, fMapping, *triangle, fHost.MakeSelectCommand(triangle));
+    fMolecules.push_back(molecule);
+    fSerials[molecule] = molecule->Serial();
+    fStage->Tick();
+
+    // Enclosure box (60, 60, 100, 100): the apex at (80, 60), the base along
+    // the bottom.
+    AssetVisual* visual = triangle->Visual();
+    EXPECT_FALSE(visual->HitTest(61, 61));
+    EXPECT_FALSE(visual->HitTest(98, 61));
+    EXPECT_TRUE(visual->HitTest(80, 90));
+    EXPECT_TRUE(visual->HitTest(62, 98));
+    EXPECT_EQ(StageRgb(120, 120), kRed);
+    EXPECT_EQ(StageRgb(101, 91), kWhite);
+    EXPECT_GT(CountAlpha(*visual->Cache()).fBetween, 0) << "the slanted edges are soft";
 }
 
 } // namespace
