@@ -314,6 +314,27 @@ TEST_F(AIAssetTest, KeepsTheArtsProportionsWhenItsFlagsSaySo) {
     }
 }
 
+TEST_F(AIAssetTest, ABoxFittedOnceKeepsItsSizeThroughSaveAndOpen) {
+    // Art 200 x 100 fitted into (0, 0, 101, 101): (0, 25, 101, 75), 50 high
+    // for an exact 50.5. Read back from the record it is already fitted:
+    // fitting it again would take one more unit off each time.
+    for (const int32_t rotation : {0, 90}) {
+        auto asset = Make(kAssetKindClipArt,
+                          Fields(kClipArtClass, kKeepsAspect | kRotatable, UUBox(0, 0, 101, 101), rotation), Id(kWide));
+        const UUBox fitted = asset->OwnLocation();
+        EXPECT_EQ(fitted, rotation == 0 ? UUBox(0, 25, 101, 75) : UUBox(25, 0, 75, 101));
+        for (int32_t cycle = 0; cycle < 3; ++cycle) {
+            FSGrowableMemory memory(64, 0);
+            ASSERT_TRUE(asset->WriteAsset(memory));
+            std::vector<uint8_t> bytes(memory.Data(), memory.Data() + memory.Size());
+            UUMemory stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+            asset = Asset::ReadAsset(fPane, stream);
+            ASSERT_NE(asset, nullptr);
+            EXPECT_EQ(asset->OwnLocation(), fitted) << rotation << " cycle " << cycle;
+        }
+    }
+}
+
 TEST_F(AIAssetTest, OnlyABorderGrabsLayerBoundsAndSetBlobTakesANewId) {
     auto clipArt = Make(kAssetKindClipArt, Fields(kClipArtClass, 0, UUBox(0, 0, 10, 10)), Id(kBorder));
     auto border = Make(kAssetKindBorder, Fields(kBorderClass, 0, UUBox(0, 0, 10, 10)), Id(kBorder));
