@@ -3,6 +3,7 @@
 #include "engine/MMBitmap.h"
 #include "engine/MMCursor.h"
 #include "engine/MMEnclosure.h"
+#include "engine/MMMouseInterpreter.h"
 #include "engine/MMScene.h"
 #include "engine/MMStage.h"
 #include "engine/MMSurface.h"
@@ -14,6 +15,7 @@
 #include "project/AssetVisual.h"
 #include "project/BoxMapping.h"
 #include "project/DragInterpreter.h"
+#include "project/PaperDefinition.h"
 #include "project/ProjectPane.h"
 
 #include <algorithm>
@@ -372,4 +374,85 @@ AssetPicture::~AssetPicture() {
     MMMouseInterpreter* interpreter = visual->MouseInterpreter();
     visual->SetMouseInterpreter(nullptr);
     delete interpreter;
+}
+
+// --- AssetButton ----------------------------------------------------------------------------
+
+namespace {
+
+// A molecule made for another one: the scene's Stop leaves it to its owner.
+template <class T>
+void TakeFromScene(const UUOwned<T>& molecule) {
+    if (molecule.IsSet()) molecule->SetOwnedByScene(0);
+}
+
+// Gives a molecule back to the scene's rules just before its owner deletes it.
+template <class T>
+void DeleteOwned(UUOwned<T>& molecule) {
+    if (!molecule.IsSet()) return;
+    molecule->SetOwnedByScene(1);
+    molecule.Reset();
+}
+
+} // namespace
+
+AssetButton::AssetButton(MMBaseScene* scene, UUOwned<AssetPicture> background, UUOwned<MMMolecule> button)
+    : MMMolecule(scene), fBackground(background), fButton(button) {
+    TakeFromScene(fBackground);
+    TakeFromScene(fButton);
+    const int32_t layer = fBackground.IsSet() && fBackground->Visual() != nullptr ? fBackground->Visual()->Depth() + 1 : 0;
+    fForeground.Set(new AssetPicture(scene, Origin(), layer));
+    TakeFromScene(fForeground);
+    if (MMVisual* visual = fForeground->Visual()) visual->SetMouseInterpreter(new MMSingleEventInterpreter(Stage()));
+}
+
+AssetButton::~AssetButton() {
+    DeleteOwned(fForeground);
+    DeleteOwned(fButton);
+    DeleteOwned(fBackground);
+}
+
+UUPoint AssetButton::Origin() const {
+    if (!fBackground.IsSet() || fBackground->Visual() == nullptr) return UUPoint(0, 0);
+    return fBackground->Visual()->Position();
+}
+
+void AssetButton::Hide() {
+    if (fPhotoMode != 0) {
+        if (fButton.IsSet()) fButton->SetVisibility(MMVisual::kHidden);
+        if (fPhoto != nullptr && fPhoto->Visual() != nullptr) fPhoto->Visual()->Hide();
+        return;
+    }
+    if (fBackground.IsSet()) fBackground->SetVisibility(MMVisual::kHidden);
+    fForeground->SetVisibility(MMVisual::kHidden);
+}
+
+void AssetButton::ShowPicture(const MMPictureHandle& picture, UUOwned<MMCommand> command) {
+    fPhotoMode = 0;
+    auto* visual = dynamic_cast<MMPictureVisual*>(fForeground->Visual());
+    if (visual == nullptr) return;
+    visual->SetPicture(picture);
+    if (auto* interpreter = dynamic_cast<MMStandardMouseInterpreter*>(visual->MouseInterpreter()))
+        interpreter->SetClickCommand(command);
+    const UUDelta size = visual->Bounds().Size();
+    const UUPoint origin = Origin();
+    visual->SetPosition(UUPoint(origin.fX + (kCellWidth - size.fDx) / 2, origin.fY + (kCellHeight - size.fDy) / 2));
+    if (fBackground.IsSet()) fBackground->SetVisibility(MMVisual::kShown);
+    fForeground->SetVisibility(MMVisual::kShown);
+}
+
+void AssetButton::ShowPhoto(MMVisualMolecule* photo, const UUDelta& size) {
+    fPhotoMode = 1;
+    fPhoto = photo;
+    if (fBackground.IsSet()) fBackground->SetVisibility(MMVisual::kHidden);
+    fForeground->SetVisibility(MMVisual::kHidden);
+    if (fPhoto != nullptr) {
+        const UUPoint origin = Origin();
+        UUBox cell(origin.fX + kPhotoInset, origin.fY + kPhotoInset, origin.fX + kCellWidth, origin.fY + kCellHeight);
+        FitBoxToAspect(cell, size);
+        if (auto* visual = dynamic_cast<MMBoxBasedVisual*>(fPhoto->Visual())) visual->SetBox(cell);
+        fPhoto->SetVisibility(MMVisual::kShown);
+        if (fPhoto->Visual() != nullptr) fPhoto->Visual()->Show();
+    }
+    if (fButton.IsSet()) fButton->SetVisibility(MMVisual::kShown);
 }

@@ -24,6 +24,12 @@
 // AssetPicture: a picture molecule that owns the mouse interpreter of its
 // visual (the pickers attach one).
 //
+// AssetButton: one cell of the options picker: a background picture, a
+// picture button (the design layer's tool-tipped three-state button) and a
+// foreground picture that shows an asset class or picture centred in a
+// 110 x 100 cell and posts a command when pressed; or, in photo mode, a photo
+// molecule's visual fitted into the cell over the button.
+//
 // Coordinates: the visual's box is in the pane enclosure's coordinates;
 // "stage" boxes are the stage's (the enclosure converts between them).
 //
@@ -31,9 +37,13 @@
 // Ownership: the pane sub-scene's scene owns the molecules (its Stop deletes
 // them); a molecule owns its visual, interpreter and select command, not its
 // asset, host or view mapping (all three outlive it). The asset points back
-// to its molecule and visual while they live.
+// to its molecule and visual while they live. An asset button owns its two
+// pictures and its button (molecules of its scene that the scene's Stop
+// leaves to it), not its photo molecule.
 
 #include "engine/MMMolecule.h"
+#include "engine/MMPictureHandle.h"
+#include "engine/MMSoundCollection.h"
 #include "engine/MMStageEvent.h"
 #include "engine/UUBox.h"
 #include "foundation/MMCommand.h"
@@ -219,4 +229,62 @@ public:
     using MMPictureMolecule::MMPictureMolecule;
     // Detaches and deletes the mouse interpreter of its visual first.
     ~AssetPicture() override;
+};
+
+class AssetButton : public MMMolecule {
+public:
+    // The button's sounds when the mouse enters it and when it is pressed.
+    static constexpr MMSoundID kEnterSound = 0x06B00020;
+    static constexpr MMSoundID kPressSound = 0x06B0001F;
+    // The cell a picture is centred in and the inset of a photo's cell.
+    static constexpr int32_t kCellWidth = 110;
+    static constexpr int32_t kCellHeight = 100;
+    static constexpr int32_t kPhotoInset = 4;
+
+    // Takes the background picture and the button (any picture button with
+    // SetHighlightSound and SetPressSound), gives the button its sounds and
+    // makes the foreground picture (no picture yet) at the background's
+    // position, one layer above it, with a single-event interpreter.
+    template <class Button>
+    AssetButton(MMBaseScene* scene, UUOwned<AssetPicture> background, UUOwned<Button> button)
+        : AssetButton(scene, background, WithSounds(button)) {}
+    // Deletes the foreground, the button and the background.
+    ~AssetButton() override;
+
+    // Hides the two pictures, or in photo mode the button and the photo.
+    void Hide();
+    // Leaves photo mode: the foreground shows the picture centred in the
+    // cell at the background's top-left and posts the command when pressed;
+    // both pictures are shown.
+    void ShowPicture(const MMPictureHandle& picture, UUOwned<MMCommand> command);
+    // Enters photo mode: the pictures are hidden; the photo's visual (a box
+    // visual) takes the cell inset by 4 (to 110 x 100 from the background's
+    // top-left) fitted about its centre to the size's proportions; the
+    // button and the photo are shown.
+    void ShowPhoto(MMVisualMolecule* photo, const UUDelta& size);
+
+    bool InPhotoMode() const { return fPhotoMode != 0; }
+    AssetPicture* Background() const { return fBackground.Get(); }
+    AssetPicture* Foreground() const { return fForeground.Get(); }
+    MMMolecule* Button() const { return fButton.Get(); }
+    MMVisualMolecule* Photo() const { return fPhoto; }
+
+private:
+    AssetButton(MMBaseScene* scene, UUOwned<AssetPicture> background, UUOwned<MMMolecule> button);
+    template <class Button>
+    static UUOwned<MMMolecule> WithSounds(UUOwned<Button>& button) {
+        if (button.IsSet()) {
+            button->SetHighlightSound(kEnterSound);
+            button->SetPressSound(kPressSound);
+        }
+        return UUOwned<MMMolecule>(button.Release());
+    }
+    // The background's top-left on the stage; (0, 0) without a background.
+    UUPoint Origin() const;
+
+    UUOwned<AssetPicture> fBackground;
+    UUOwned<MMMolecule> fButton;
+    UUOwned<AssetPicture> fForeground;
+    MMVisualMolecule* fPhoto = nullptr; // not owned
+    uint8_t fPhotoMode = 0;
 };

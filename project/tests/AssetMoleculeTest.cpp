@@ -17,6 +17,7 @@
 #include "engine/tests/StageFixture.h"
 #include "foundation/MMCommand.h"
 #include "foundation/MMThreadScheduler.h"
+#include "engine/MMBitmapPictureCollection.h"
 #include "engine/MMBlobFile.h"
 #include "foundation/UUPath.h"
 #include "project/AIAsset.h"
@@ -24,6 +25,7 @@
 #include "project/AssetVisual.h"
 #include "project/BoxMapping.h"
 #include "project/DragInterpreter.h"
+#include "project/PaperDefinition.h"
 #include "project/ProjectPane.h"
 #include "project/tests/AIWordStream.h"
 
@@ -722,6 +724,87 @@ TEST_F(AssetMoleculeTest, ClipArtHitByPixelMissesTheClearCornersOfItsBox) {
     EXPECT_EQ(StageRgb(120, 120), kRed);
     EXPECT_EQ(StageRgb(101, 91), kWhite);
     EXPECT_GT(CountAlpha(*visual->Cache()).fBetween, 0) << "the slanted edges are soft";
+}
+
+} // namespace
+
+namespace {
+
+// --- Asset buttons --------------------------------------------------------------------------------------
+
+// A picture button as far as an asset button uses it.
+class FakeButton : public MMMolecule {
+public:
+    FakeButton(MMBaseScene* scene, bool& deleted) : MMMolecule(scene), fDeleted(deleted) {}
+    ~FakeButton() override { fDeleted = true; }
+    void SetHighlightSound(MMSoundID sound) { fEnterSound = sound; }
+    void SetPressSound(MMSoundID sound) { fPressSound = sound; }
+
+    MMSoundID fEnterSound = -1;
+    MMSoundID fPressSound = -1;
+    bool& fDeleted;
+};
+
+// A width x height picture of one colour in the collection.
+MMPictureHandle Picture(MMBitmapPictureCollection& pictures, int32_t width, int32_t height, uint8_t grey) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(width * height * 4), grey);
+    for (size_t i = 3; i < bytes.size(); i += 4) bytes[i] = 0;
+    const MMBitmap bitmap = MMBitmap::MMBitmapOver(UUBox(0, 0, width, height), kMMDepth32, bytes.data(), width * 4);
+    return pictures.StoreBitmapInFreeSlot(bitmap, nullptr);
+}
+
+TEST_F(AssetMoleculeTest, AssetButtonShowsAPictureCentredInItsCellOrAPhotoFittedToIt) {
+    MMBitmapPictureCollection pictures(int16_t{4}, int16_t{0x60});
+    const MMPictureHandle backgroundPicture = Picture(pictures, 120, 110, 0x40);
+    const MMPictureHandle classPicture = Picture(pictures, 30, 20, 0x80);
+    ASSERT_TRUE(backgroundPicture.IsSet() && classPicture.IsSet());
+
+    bool buttonDeleted = false;
+    auto* fake = new FakeButton(fScene, buttonDeleted);
+    auto* button = new AssetButton(fScene, UUOwned<AssetPicture>(new AssetPicture(fScene, backgroundPicture,
+                                                                                  UUPoint(20, 20), 5)),
+                                   UUOwned<FakeButton>(fake));
+    EXPECT_EQ(button->Button(), fake);
+    EXPECT_EQ(fake->fEnterSound, 0x06B00020);
+    EXPECT_EQ(fake->fPressSound, 0x06B0001F);
+    MMVisual* foreground = button->Foreground()->Visual();
+    EXPECT_EQ(foreground->Position(), UUPoint(20, 20));
+    EXPECT_EQ(foreground->Depth(), 6);
+    ASSERT_NE(foreground->MouseInterpreter(), nullptr);
+
+    // A 30 x 20 picture centred in the 110 x 100 cell; a press posts the
+    // command.
+    button->ShowPicture(classPicture,
+                        MakeClassCommand("picked", fStage, &fHost, &TestHost::PlayEffect, int32_t{5}));
+    EXPECT_EQ(foreground->Bounds(), UUBox(60, 60, 90, 80));
+    EXPECT_TRUE(foreground->IsShown());
+    EXPECT_TRUE(button->Background()->Visual()->IsShown());
+    fWindow->Hide(); // the pane's window would take the click
+    Click(70, 70);
+    EXPECT_EQ(fHost.fLog.Take(), Strings{"sound 5"});
+
+    // Photo mode: the pictures go, the photo takes the inset cell at the
+    // photo's proportions.
+    auto* photo = new MMVisualMolecule(fScene, UUOwned<MMVisual>(new MMSolidBoxVisual(
+                                                   UUBox(0, 0, 1, 1), MMColor::MMColorFromRGB(0, 0, 0), 7)));
+    button->Hide();
+    EXPECT_FALSE(foreground->IsShown());
+    button->ShowPhoto(photo, UUDelta(200, 100));
+    EXPECT_TRUE(button->InPhotoMode());
+    UUBox fitted(24, 24, 130, 120);
+    FitBoxToAspect(fitted, UUDelta(200, 100));
+    EXPECT_EQ(photo->Visual()->Bounds(), fitted);
+    EXPECT_EQ(fitted.Width(), 2 * fitted.Height());
+    EXPECT_FALSE(foreground->IsShown());
+    EXPECT_FALSE(button->Background()->Visual()->IsShown());
+    EXPECT_FALSE(fake->IsHidden());
+    button->Hide();
+    EXPECT_TRUE(fake->IsHidden());
+    EXPECT_FALSE(photo->Visual()->IsShown());
+
+    delete button;
+    EXPECT_TRUE(buttonDeleted);
+    delete photo;
 }
 
 } // namespace
