@@ -160,10 +160,12 @@ void AssetMolecule::SetSelected(bool selected) {
         fInterpreter->SetClickCommand(UUOwned<MMCommand>());
         if (movable) {
             using Callback = MouseEventClassCallback<AssetMolecule>;
-            fInterpreter->SetPressCallback(UUOwned<MouseEventCallback>(new Callback(this, &AssetMolecule::DragPressed)));
-            fInterpreter->SetDragCallback(UUOwned<MouseEventCallback>(new Callback(this, &AssetMolecule::DragMoved)));
-            fInterpreter->SetReleaseCallback(
-                UUOwned<MouseEventCallback>(new Callback(this, &AssetMolecule::DragReleased)));
+            const auto own = [this](void (AssetMolecule::*member)(const MMStageEvent&)) {
+                return UUOwned<MouseEventCallback>(new Callback(this, member));
+            };
+            fInterpreter->SetPressCallback(own(&AssetMolecule::DragPressed));
+            fInterpreter->SetDragCallback(own(&AssetMolecule::DragMoved));
+            fInterpreter->SetReleaseCallback(own(&AssetMolecule::DragReleased));
         }
         fInterpreter->SetIdleCursor(StageCursor(kCursorMove));
         fInterpreter->SetCursor(StageCursor(kCursorDrag));
@@ -400,7 +402,8 @@ AssetButton::AssetButton(MMBaseScene* scene, UUOwned<AssetPicture> background, U
     : MMMolecule(scene), fBackground(background), fButton(button) {
     TakeFromScene(fBackground);
     TakeFromScene(fButton);
-    const int32_t layer = fBackground.IsSet() && fBackground->Visual() != nullptr ? fBackground->Visual()->Depth() + 1 : 0;
+    MMVisual* backgroundVisual = fBackground.IsSet() ? fBackground->Visual() : nullptr;
+    const int32_t layer = backgroundVisual != nullptr ? backgroundVisual->Depth() + 1 : 0;
     fForeground.Set(new AssetPicture(scene, Origin(), layer));
     TakeFromScene(fForeground);
     if (MMVisual* visual = fForeground->Visual()) visual->SetMouseInterpreter(new MMSingleEventInterpreter(Stage()));

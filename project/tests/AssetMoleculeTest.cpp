@@ -473,7 +473,9 @@ TEST_F(AssetMoleculeTest, PlacementTestAgainstTheViewBoxAndTheOverlayMask) {
         bool fPasses;
     };
     const std::optional<UUBox> none;
-    const auto rightOf = [](int32_t x) { return std::optional<UUBox>(UUBox(x, kView.fTop, kView.fRight, kView.fBottom)); };
+    const auto rightOf = [](int32_t x) {
+        return std::optional<UUBox>(UUBox(x, kView.fTop, kView.fRight, kView.fBottom));
+    };
     const Case cases[] = {
         {"no mask, inside", 0, none, {60, 60}, true, true},
         {"no mask, wholly outside", 2, none, {220, 60}, true, false},
