@@ -165,7 +165,8 @@ bool PhotoTable::SavePhotos(UURandomAccessStream& stream, const RequiredResource
 bool PhotoTable::LoadPhotos(UURandomAccessStream& stream, const UUChunkReader* parent) {
     UUChunkReader chunk;
     if (!chunk.Begin(stream, kPhotoTableChunkId, parent)) {
-        chunk.Skip();
+        // Another chunk (the table is missing) is the next reader's.
+        if (stream.IsGood()) stream.Seek(chunk.Start(), kUUSeekBegin);
         return false;
     }
     int32_t groupCount = 0;

@@ -138,7 +138,8 @@ public:
     // slots, a photo or a box that cannot be read or runs past the chunk, a
     // count that the chunk cannot hold. The groups read before the damage
     // stay; the stream is good again and behind the chunk whenever the
-    // chunk's own head could be read.
+    // chunk's own head could be read. A chunk of another id is no table: it
+    // is left unread (false).
     bool LoadPhotos(UURandomAccessStream& stream, const UUChunkReader* parent = nullptr);
 
 private:

@@ -107,6 +107,17 @@ public:
     std::vector<Asset*> fAssets;
 };
 
+// Skips the chunk of the id at the stream's position; a chunk of another
+// id is left for the next reader, as if the flagged chunk were absent.
+void SkipOptionalChunk(UURandomAccessStream& stream, int32_t id, const UUChunkReader& parent) {
+    UUChunkReader chunk;
+    if (chunk.Begin(stream, id, &parent)) {
+        chunk.Skip();
+    } else if (stream.IsGood()) {
+        stream.Seek(chunk.Start(), kUUSeekBegin);
+    }
+}
+
 bool PaneFitsFile(const ProjectPane& pane) {
     if (!BoxFits16(pane.Box()) || !BoxFits16(pane.InnerBox()) || !BoxFits16(pane.FirstViewBox()) ||
         !BoxFits16(pane.ZoomedViewBox()))
@@ -202,18 +213,8 @@ std::unique_ptr<ProjectDocument> ProjectFile::Load(DesignScene* scene, const Con
     project.SeekData();
 
     // The product name and the version word mean nothing to the reader.
-    if (flags[0] != 0) {
-        UUChunkReader productName;
-        productName.Begin(stream, kProductNameChunkId, &project);
-        productName.Skip();
-    }
-    if (flags[1] != 0) {
-        UUChunkReader version;
-        version.Begin(stream, kVersionChunkId, &project);
-        int32_t word = 0;
-        version.ReadHeaderLongs(&word, 1, 0);
-        version.Skip();
-    }
+    if (flags[0] != 0) SkipOptionalChunk(stream, kProductNameChunkId, project);
+    if (flags[1] != 0) SkipOptionalChunk(stream, kVersionChunkId, project);
     if (!stream.IsGood()) return nullptr;
 
     const ProjectTypeRecord* type = catalog.FindProjectType(codes[0]);
@@ -301,7 +302,12 @@ bool ProjectFile::LoadItemRecords(ProjectDocument& document, UURandomAccessStrea
     UUChunkReader chunk;
     chunk.Begin(stream, kRestrictionsChunkId, parent);
     if (!stream.IsGood()) return false;
-    bool intact = chunk.IsValid();
+    if (!chunk.IsValid()) {
+        // Another chunk: the lists are missing, and it is the next reader's.
+        stream.Seek(chunk.Start(), kUUSeekBegin);
+        return false;
+    }
+    bool intact = true;
     const int64_t headerEnd = int64_t{chunk.Start()} + chunk.HeaderLength();
     int16_t lists = 0;
     chunk.ReadHeaderShorts(&lists, 1, 0);

@@ -128,7 +128,8 @@ public:
     static bool SaveItemRecords(const ProjectDocument& document, UURandomAccessStream& stream);
     // Reads chunk 8 into the document's restriction lists (which the caller
     // has left empty) and leaves the stream behind the chunk. False when the
-    // lists the chunk claims do not fit it (the lists that fit are kept).
+    // lists the chunk claims do not fit it (the lists that fit are kept), and
+    // for a chunk of another id, which is left unread.
     static bool LoadItemRecords(ProjectDocument& document, UURandomAccessStream& stream,
                                 const UUChunkReader* parent = nullptr);
 

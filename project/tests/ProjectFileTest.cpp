@@ -306,6 +306,30 @@ TEST_F(ProjectFileTest, AnEmptyProjectIsItsFrameAndNoItems) {
     EXPECT_EQ(loaded->RestrictionListCount(), 0);
 }
 
+// The product name and the version word carry no meaning: a file without
+// them reads the same, whether its flags say so or not.
+TEST_F(ProjectFileTest, AFileWithoutProductNameAndVersionReadsTheSame) {
+    const std::unique_ptr<ProjectDocument> card = BirthdayCard(8);
+    ASSERT_NE(card, nullptr);
+    const std::vector<uint8_t> good = Saved(*card);
+    const Layout layout(good);
+    std::vector<uint8_t> bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(layout.productName.at));
+    bytes.insert(bytes.end(), good.begin() + static_cast<std::ptrdiff_t>(layout.restrictions.at), good.end());
+    Put32(bytes, 4, static_cast<int32_t>(bytes.size()));
+    for (uint8_t flag : {1, 0}) {
+        SCOPED_TRACE(int(flag));
+        bytes[12] = flag;
+        bytes[13] = flag;
+        PhotoTable photos;
+        ProjectFile::LoadReport report;
+        const std::unique_ptr<ProjectDocument> loaded = Load(bytes, photos, &report);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_FALSE(report.fDamaged);
+        EXPECT_EQ(Describe(*loaded), Describe(*card));
+        EXPECT_EQ(photos.GroupCount(), 1);
+    }
+}
+
 // Depths are not stored: the assets come back in their lists' order with
 // fresh depths, whatever depths they had.
 TEST_F(ProjectFileTest, AnAssetBlockRebuildsTheListsWithFreshDepths) {
