@@ -34,6 +34,7 @@
 #include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
 #include "project/RequiredResourceManager.h"
+#include "project/tests/SlotAsset.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -53,23 +54,6 @@ void Check(bool condition, const char* promise) {
     }
 }
 
-// The least photo-in-shape asset: the common fields and its slot.
-class SlotAsset : public Asset {
-public:
-    SlotAsset(ProjectPane& pane, const AssetFields& fields, int32_t slot)
-        : Asset(pane, kAssetKindCookie, fields), fSlot(slot) {}
-    bool WriteBinary(UUWriter& stream) const override {
-        return Asset::WriteBinary(stream) && stream.WriteLongs(&fSlot, 1);
-    }
-    void AddRequiredPacks(RequiredResourceManager& table) const override {
-        Asset::AddRequiredPacks(table);
-        table.AddUsedPhoto(AssetClass(), fSlot);
-    }
-
-private:
-    int32_t fSlot;
-};
-
 class Counter : public AssetProcessor {
 public:
     bool Visit(Asset&) override {
@@ -85,13 +69,7 @@ const ContentCatalog& Catalog() {
         unsetenv("PC_DIALOG_LOG");
         plat::RestartDialogScript();
         RegisterAIAssetKinds();
-        AssetKindMakers makers;
-        makers.fRead = [](ProjectPane& pane, const AssetFields& fields, UURandomAccessStream& stream) {
-            int32_t slot = 0;
-            if (!stream.ReadLongs(&slot, 1)) return std::unique_ptr<Asset>();
-            return std::unique_ptr<Asset>(new SlotAsset(pane, fields, slot));
-        };
-        AssetFactory::Register(kAssetKindCookie, makers);
+        slotasset::RegisterSlotAssetKind();
         const ContentCatalog* catalog = new ContentCatalog(UUDirectory(PC_DISC_FOLDER "/Content/"));
         Check(catalog->FindPaper(0) != nullptr && catalog->FindProjectType(21) != nullptr,
               "the sample disc's content pack is there");

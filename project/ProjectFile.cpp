@@ -74,6 +74,28 @@ int64_t EndOf(UURandomAccessStream& stream, const UUChunkReader* parent) {
     return end;
 }
 
+// Keeps count within the records of recordBytes each that fit between the
+// stream's position and end; answers whether it was within them.
+bool FitCount(UURandomAccessStream& stream, int64_t end, int64_t recordBytes, int32_t& count) {
+    const int64_t room = std::max<int64_t>(0, BytesBefore(stream, end) / recordBytes);
+    if (count >= 0 && count <= room) return true;
+    count = static_cast<int32_t>(std::clamp<int64_t>(count, 0, room));
+    return false;
+}
+
+// Leaves a chunk whose head was sound: damage inside it (the stream in
+// error) is dropped, since the chunk's head says where the next one starts,
+// and the stream moves past the chunk. Answers whether the chunk was read
+// whole.
+bool LeaveChunk(UURandomAccessStream& stream, UUChunkReader& chunk, bool intact) {
+    if (!stream.IsGood()) {
+        intact = false;
+        stream.SetError(kUUErrorNone);
+    }
+    chunk.Skip();
+    return intact && stream.IsGood();
+}
+
 // --- visitors ---
 
 // Writes each asset as one record; stops at the first that fails.
@@ -335,12 +357,7 @@ bool ProjectFile::LoadItemRecords(ProjectDocument& document, UURandomAccessStrea
             list.InsertAt(list.Count(), AssetRestriction{fields[0], fields[1], fields[2], fields[3]});
         }
     }
-    if (!stream.IsGood()) {
-        intact = false;
-        stream.SetError(kUUErrorNone);
-    }
-    chunk.Skip();
-    return intact && stream.IsGood();
+    return LeaveChunk(stream, chunk, intact);
 }
 
 // --- Items ------------------------------------------------------------------------------------
@@ -369,23 +386,14 @@ std::unique_ptr<ProjectItem> ProjectFile::LoadItem(ProjectDocument& document, UU
     chunk.SeekData();
     // Every pane takes a chunk of its own: a count the item cannot hold is
     // damage, and only the panes there is room for are made.
-    const int64_t room = std::max<int64_t>(0, BytesBefore(stream, chunk.End()) / kSmallestChunk);
-    if (paneCount < 0 || paneCount > room) {
-        intact = false;
-        paneCount = static_cast<int32_t>(std::clamp<int64_t>(paneCount, 0, room));
-    }
+    if (!FitCount(stream, chunk.End(), kSmallestChunk, paneCount)) intact = false;
     for (int32_t j = 0; j < paneCount && stream.IsGood(); ++j) {
         auto pane = std::make_unique<ProjectPane>(item.get(), j);
         if (!LoadPane(*pane, stream, &chunk)) intact = false;
         item->AppendPane(std::move(pane));
     }
-    if (!stream.IsGood()) {
-        // A pane whose own head was broken: the panes before it stay, the
-        // item's chunk says where the next one starts.
-        intact = false;
-        stream.SetError(kUUErrorNone);
-    }
-    chunk.Skip();
+    // A pane whose own head was broken: the panes before it stay.
+    intact = LeaveChunk(stream, chunk, intact);
     if (!stream.IsGood()) return nullptr;
     if (!intact && report != nullptr) report->fDamaged = true;
     return item;
@@ -450,12 +458,7 @@ bool ProjectFile::LoadPane(ProjectPane& pane, UURandomAccessStream& stream, cons
         placementChunk.ReadHeaderLongs(&count, 1, 0);
         placementChunk.SeekData();
         bool placementsRead = stream.IsGood() && placementChunk.IsValid();
-        const int64_t room =
-            std::max<int64_t>(0, BytesBefore(stream, placementChunk.End()) / PanePlacement::kRecordSize);
-        if (count < 0 || count > room) {
-            placementsRead = false;
-            count = static_cast<int32_t>(std::clamp<int64_t>(count, 0, room));
-        }
+        if (!FitCount(stream, placementChunk.End(), PanePlacement::kRecordSize, count)) placementsRead = false;
         for (int32_t l = 0; l < count && stream.IsGood(); ++l) {
             PanePlacement placement;
             if (!placement.Load(stream)) break;
@@ -477,14 +480,8 @@ bool ProjectFile::LoadPane(ProjectPane& pane, UURandomAccessStream& stream, cons
         if (!placementsRead) intact = false;
         else if (!ReadAssets(pane, stream, &chunk)) intact = false;
     }
-    if (!stream.IsGood()) {
-        // The pane keeps what was read; the next chunk starts where this
-        // one's head says it ends.
-        intact = false;
-        stream.SetError(kUUErrorNone);
-    }
-    chunk.Skip();
-    return intact && stream.IsGood();
+    // The pane keeps what was read.
+    return LeaveChunk(stream, chunk, intact);
 }
 
 // --- Asset blocks -----------------------------------------------------------------------------
@@ -500,12 +497,7 @@ bool ProjectFile::WriteAssets(const ProjectPane& pane, UURandomAccessStream& str
 bool ProjectFile::ReadAssets(ProjectPane& pane, UURandomAccessStream& stream, const UUChunkReader* parent) {
     int32_t count = -1;
     if (!stream.ReadLongs(&count, 1)) return false;
-    bool all = count >= 0;
-    const int64_t room = std::max<int64_t>(0, BytesBefore(stream, EndOf(stream, parent)) / kSmallestChunk);
-    if (count < 0 || count > room) {
-        all = false;
-        count = static_cast<int32_t>(std::clamp<int64_t>(count, 0, room));
-    }
+    bool all = FitCount(stream, EndOf(stream, parent), kSmallestChunk, count);
     for (int32_t i = 0; i < count && stream.IsGood(); ++i) {
         std::unique_ptr<Asset> asset = Asset::ReadAsset(pane, stream, parent);
         if (!asset) {
