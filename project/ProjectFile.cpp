@@ -197,10 +197,12 @@ bool ProjectFile::Save(const ProjectDocument& document, const PhotoTable& photos
     version.BeginData();
     version.End();
 
-    SaveItemRecords(document, stream);
+    // More restriction lists or records than the file's 16-bit counts hold
+    // would be cut: that fails the save like a failed write.
+    const bool records = SaveItemRecords(document, stream);
     photos.SavePhotos(stream, table);
     const int32_t itemCount = document.ItemCount();
-    bool written = stream.WriteLongs(&itemCount, 1);
+    bool written = records && stream.WriteLongs(&itemCount, 1);
     for (int32_t i = 0; written && i < itemCount; ++i) written = SaveItem(*document.Item(i), stream);
     const bool ended = project.End();
     // Every write above leaves its failure in the stream's error word, so a

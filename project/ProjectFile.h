@@ -124,7 +124,9 @@ public:
 
     // --- the parts
 
-    // Chunk 8: the document's restriction lists.
+    // Chunk 8: the document's restriction lists. False also when there are
+    // more lists, or records in a list, than a 16-bit count holds (only
+    // those that fit are written).
     static bool SaveItemRecords(const ProjectDocument& document, UURandomAccessStream& stream);
     // Reads chunk 8 into the document's restriction lists (which the caller
     // has left empty) and leaves the stream behind the chunk. False when the
