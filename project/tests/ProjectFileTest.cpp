@@ -330,6 +330,16 @@ TEST_F(ProjectFileTest, AFileWithoutProductNameAndVersionReadsTheSame) {
     }
 }
 
+TEST_F(ProjectFileTest, MoreRestrictionListsThanTheFileCountsFailTheSave) {
+    ProjectDocument empty(*fCatalog->FindProjectType(23), *fCatalog->FindPaper(2), fCatalog.get());
+    for (int32_t l = 0; l < 32767; ++l) empty.AppendRestrictionList();
+    FSGrowableMemory fits(0, 0);
+    EXPECT_TRUE(ProjectFile::Save(empty, fPhotos, fits));
+    empty.AppendRestrictionList();
+    FSGrowableMemory cut(0, 0);
+    EXPECT_FALSE(ProjectFile::Save(empty, fPhotos, cut));
+}
+
 // Depths are not stored: the assets come back in their lists' order with
 // fresh depths, whatever depths they had.
 TEST_F(ProjectFileTest, AnAssetBlockRebuildsTheListsWithFreshDepths) {
