@@ -587,6 +587,23 @@ TEST_F(AIAssetTest, BorderElementsLieAlongTheEdges) {
     EXPECT_EQ(border->Info()->PlacementBoxes(), nullptr);
 }
 
+TEST_F(AIAssetTest, ABorderIgnoresItsVerticalFlip) {
+    AssetFields flipped = Fields(kBorderClass, AssetFlags::kFlippable, UUBox(0, 0, 1, 1));
+    flipped.fVertFlip = true;
+    auto* upright = Add<BorderAsset>(kAssetKindBorder, Fields(kBorderClass, 0, UUBox(0, 0, 1, 1)), Id(kBorder));
+    auto* border = Add<BorderAsset>(kAssetKindBorder, flipped, Id(kBorder));
+    ASSERT_TRUE(border->VertFlip());
+    Screen a(UUBox(0, 0, 240, 240));
+    Screen b(UUBox(0, 0, 240, 240));
+    upright->Draw(a.Surface(), UUBox(0, 0, 240, 240), 0);
+    border->Draw(b.Surface(), UUBox(0, 0, 240, 240), 0);
+    int32_t differing = 0;
+    for (int32_t y = 0; y < 240; ++y)
+        for (int32_t x = 0; x < 240; ++x) differing += a.At(x, y) != b.At(x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(b.At(5, 5), kElement[1].Pixel()) << "element 1 stays at the top left";
+}
+
 TEST_F(AIAssetTest, ABorderElementSwitchedOffStaysUndrawnAndDrawsNoOtherTwice) {
     auto* border = Add<BorderAsset>(kAssetKindBorder, Fields(kBorderClass, 0, UUBox(0, 0, 1, 1)), Id(kBorder));
     border->Info()->SetLayerEnabled("9", false);
