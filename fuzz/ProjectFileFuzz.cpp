@@ -8,7 +8,7 @@
 // Promises checked (a broken one aborts): a file that opens writes again;
 // that file opens again, undamaged (unless its assets name packs the
 // catalog lacks), with the same items, panes, placements and assets, and
-// writes a file of the same size; the open project's photos stay in place when a
+// writes the very same bytes; the open project's photos stay in place when a
 // file is refused; every pane holds as many assets as its walk visits. The
 // input is also read as a pane's asset block (an undo snapshot) into a
 // free-standing pane. Message boxes (a missing pack) are dismissed through
@@ -161,11 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (second == nullptr) return 0;
         Check(!secondReport.fDamaged, "what was written is whole");
         CheckPanes(*second);
-        // Clip art refits its box to its art's proportions whenever it is
-        // made, so boxes may move by a unit from one reading to the next:
-        // the shape of the file is what must stay.
-        Check(Shape(*second) == Shape(*document), "what was read is what is written");
-        Check(Saved(*second, again).size() == first.size(), "what was read is what is written");
+        Check(Shape(*second) == Shape(*document), "what was read keeps its items, panes and assets");
+        Check(Saved(*second, again) == first, "what was read is what is written");
     }
 
     // The bytes as an undo snapshot of a pane.
