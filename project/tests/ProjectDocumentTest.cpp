@@ -9,6 +9,7 @@
 #include "engine/MMPhotoImage.h"
 #include "framework/VantorPrint.h"
 #include "platform/Printing.h"
+#include "platform/tests/MachineNeeds.h"
 #include "platform/tests/PrintTestSupport.h"
 #include "project/AIAsset.h"
 #include "project/Asset.h"
@@ -236,7 +237,7 @@ TEST_F(ProjectDocumentTest, FitModeTwoDrawsEveryPlacementAtTheProjectsSmallest) 
 // The print framework prints the document through its services: the card
 // on letter paper with no border, rasterised from the printed PDF file.
 TEST_F(ProjectDocumentTest, ThePrintFrameworkPrintsTheDocumentsSheetCell) {
-    if (!printtest::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    NEED_MACHINE(testsupport::MissingProgram("pdftoppm"));
     LoadPack();
     const std::unique_ptr<ProjectDocument> document = Build(21, 0, 0);
     ASSERT_NE(document, nullptr);
