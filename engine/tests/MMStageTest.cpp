@@ -653,15 +653,7 @@ protected:
     static constexpr int32_t kPictureHeight = 30;
 
     // Slot 0: an opaque red picture.
-    void StorePictures() override {
-        std::vector<uint8_t> bytes(static_cast<size_t>(kPictureWidth * kPictureHeight * 4), 0);
-        for (size_t i = 0; i < bytes.size(); i += 4) bytes[i + 2] = 0xFF; // blue, green, red, 0 = opaque
-        const MMBitmap bitmap = MMBitmap::MMBitmapOver(UUBox(0, 0, kPictureWidth, kPictureHeight), kMMDepth32,
-                                                       bytes.data(), kPictureWidth * 4);
-        MMPictureHandle handle = fPictures->StoreBitmapInFreeSlot(bitmap, nullptr);
-        ASSERT_TRUE(handle.IsSet());
-        fHandles.push_back(handle);
-    }
+    void StorePictures() override { StorePicture(kPictureWidth, kPictureHeight, kRed); }
 
     // The grey backdrop over the whole stage and an animation of ten 100 ms
     // frames moving the red picture 15 pixels right per frame at y = 60.
