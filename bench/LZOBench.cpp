@@ -3,10 +3,15 @@
 //
 // The corpus is made here, deterministically: an 8-bit picture with flat
 // areas, gradients and dithered shading, a 32-bit picture with an alpha edge,
-// and English-like text from a fixed word list. Each piece is packed once by
-// our compressor (the format is LZO1X, so liblzo2 reads the same streams).
-// Before anything is timed both decoders must give back the original bytes;
-// the program stops with a message and a non-zero status when either does not.
+// English-like text from a fixed word list, long runs of zero bytes, and
+// incompressible bytes. Each piece is packed three times: by liblzo2's fast
+// compressor (lzo1x_1_compress), by its optimising one (lzo1x_999_compress)
+// and by ours; the streams differ in shape (the optimising packers code many
+// short matches from near by and long literal runs), and the decoder meets
+// all of them. Before anything is timed both decoders must give back the
+// original bytes of every stream; the program stops with a message and a
+// non-zero status when either does not. After the console output comes a
+// table of every stream with both decoders' speeds and their ratio.
 //
 // One thread; the corpus is built before the benchmarks are registered.
 
@@ -15,9 +20,11 @@
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -138,89 +145,253 @@ Bytes Text(size_t size) {
     return Bytes(text.begin(), text.end());
 }
 
-struct CorpusPiece {
-    const char* fName;
-    Bytes fOriginal;
-    Bytes fPacked;
-};
-
-std::vector<CorpusPiece>& Corpus() {
-    static std::vector<CorpusPiece> sCorpus;
-    return sCorpus;
+// Long runs of zero bytes (1,000 to 60,000) between bursts of 1 to 16
+// random bytes, as in cleared image areas and padded blocks.
+Bytes ZeroRuns(size_t size) {
+    Bytes bytes(size, 0);
+    Sequence random(4040);
+    size_t at = 0;
+    while (at < size) {
+        at += 1000 + random.Below(59001);
+        const size_t burst = 1 + random.Below(16);
+        for (size_t i = 0; i < burst && at < size; ++i, ++at) {
+            bytes[at] = static_cast<uint8_t>(1 + random.Below(255));
+        }
+    }
+    return bytes;
 }
 
-bool Pack(CorpusPiece& piece) {
+// Bytes without any structure: no packer finds matches, so the streams are
+// almost all literal runs.
+Bytes Incompressible(size_t size) {
+    Bytes bytes(size);
+    Sequence random(77777);
+    for (uint8_t& byte : bytes) {
+        byte = static_cast<uint8_t>(random.Next() >> 8);
+    }
+    return bytes;
+}
+
+// The packers whose streams the decoders are timed on.
+enum class Packer {
+    kLiblzo2Fast,    // lzo1x_1_compress
+    kLiblzo2Optimal, // lzo1x_999_compress
+    kOurs,           // MMLZOCompress at the tools' level
+};
+
+const char* PackerName(Packer packer) {
+    switch (packer) {
+    case Packer::kLiblzo2Fast:
+        return "lzo1x_1";
+    case Packer::kLiblzo2Optimal:
+        return "lzo1x_999";
+    case Packer::kOurs:
+        return "ours";
+    }
+    return "?";
+}
+
+struct Corpus {
+    const char* fName;
+    Bytes fOriginal;
+};
+
+// One stream: a corpus packed by one packer.
+struct Stream {
+    const Corpus* fCorpus;
+    Packer fPacker;
+    Bytes fPacked;
+    std::string fName; // <corpus>/<packer>
+};
+
+bool PackOurs(const Corpus& corpus, Bytes& packed) {
     size_t needed = 0;
-    if (MMLZOCompress(piece.fOriginal.data(), piece.fOriginal.size(), nullptr, 0, &needed, nullptr, kPackLevel) !=
+    if (MMLZOCompress(corpus.fOriginal.data(), corpus.fOriginal.size(), nullptr, 0, &needed, nullptr, kPackLevel) !=
         kMMLZOOutputTooSmall) {
-        std::fprintf(stderr, "bench_lzo: %s: the compressor refused the size query\n", piece.fName);
+        std::fprintf(stderr, "bench_lzo: %s: our compressor refused the size query\n", corpus.fName);
         return false;
     }
-    piece.fPacked.resize(needed);
+    packed.resize(needed);
     size_t packedSize = 0;
-    if (MMLZOCompress(piece.fOriginal.data(), piece.fOriginal.size(), piece.fPacked.data(), piece.fPacked.size(),
-                      &packedSize, nullptr, kPackLevel) != kMMLZOCompressed ||
+    if (MMLZOCompress(corpus.fOriginal.data(), corpus.fOriginal.size(), packed.data(), packed.size(), &packedSize,
+                      nullptr, kPackLevel) != kMMLZOCompressed ||
         packedSize != needed) {
-        std::fprintf(stderr, "bench_lzo: %s: packing failed\n", piece.fName);
+        std::fprintf(stderr, "bench_lzo: %s: our compressor failed\n", corpus.fName);
         return false;
     }
     return true;
+}
+
+bool PackLiblzo2(const Corpus& corpus, Packer packer, Bytes& packed) {
+    // The bound liblzo2 documents for incompressible data.
+    const size_t size = corpus.fOriginal.size();
+    packed.resize(size + size / 16 + 64 + 3);
+    std::vector<unsigned char> work(packer == Packer::kLiblzo2Optimal ? LZO1X_999_MEM_COMPRESS
+                                                                      : LZO1X_1_MEM_COMPRESS);
+    lzo_uint packedSize = packed.size();
+    const int status =
+        packer == Packer::kLiblzo2Optimal
+            ? lzo1x_999_compress(corpus.fOriginal.data(), size, packed.data(), &packedSize, work.data())
+            : lzo1x_1_compress(corpus.fOriginal.data(), size, packed.data(), &packedSize, work.data());
+    if (status != LZO_E_OK) {
+        std::fprintf(stderr, "bench_lzo: %s: %s failed (status %d)\n", corpus.fName, PackerName(packer), status);
+        return false;
+    }
+    packed.resize(packedSize);
+    return true;
+}
+
+bool Pack(Stream& stream) {
+    return stream.fPacker == Packer::kOurs ? PackOurs(*stream.fCorpus, stream.fPacked)
+                                           : PackLiblzo2(*stream.fCorpus, stream.fPacker, stream.fPacked);
 }
 
 // Both decoders must give back exactly the original bytes and take the whole
 // stream.
-bool Verify(const CorpusPiece& piece) {
-    Bytes ours(piece.fOriginal.size());
-    const MMLZODecodeResult result =
-        MMLZODecompress(piece.fPacked.data(), piece.fPacked.size(), ours.data(), ours.size());
-    if (result.fError != kMMLZOOk || result.fInputUsed != piece.fPacked.size() ||
-        result.fOutputLength != piece.fOriginal.size() || ours != piece.fOriginal) {
+bool Verify(const Stream& stream) {
+    const Bytes& original = stream.fCorpus->fOriginal;
+    Bytes ours(original.size());
+    const MMLZODecodeResult result = MMLZODecompress(stream.fPacked.data(), stream.fPacked.size(), ours.data(), ours.size());
+    if (result.fError != kMMLZOOk || result.fInputUsed != stream.fPacked.size() ||
+        result.fOutputLength != original.size() || ours != original) {
         std::fprintf(stderr, "bench_lzo: %s: our decoder does not give back the original (error %d, %zu of %zu bytes)\n",
-                     piece.fName, static_cast<int>(result.fError), result.fOutputLength, piece.fOriginal.size());
+                     stream.fName.c_str(), static_cast<int>(result.fError), result.fOutputLength, original.size());
         return false;
     }
-    Bytes theirs(piece.fOriginal.size());
+    Bytes theirs(original.size());
     lzo_uint theirLength = theirs.size();
     const int status =
-        lzo1x_decompress_safe(piece.fPacked.data(), piece.fPacked.size(), theirs.data(), &theirLength, nullptr);
-    if (status != LZO_E_OK || theirLength != piece.fOriginal.size() || theirs != piece.fOriginal) {
+        lzo1x_decompress_safe(stream.fPacked.data(), stream.fPacked.size(), theirs.data(), &theirLength, nullptr);
+    if (status != LZO_E_OK || theirLength != original.size() || theirs != original) {
         std::fprintf(stderr, "bench_lzo: %s: liblzo2 does not give back the original (status %d, %lu of %zu bytes)\n",
-                     piece.fName, status, static_cast<unsigned long>(theirLength), piece.fOriginal.size());
-        return false;
-    }
-    if (theirs != ours) {
-        std::fprintf(stderr, "bench_lzo: %s: the two decoders disagree\n", piece.fName);
+                     stream.fName.c_str(), status, static_cast<unsigned long>(theirLength), original.size());
         return false;
     }
     return true;
 }
 
-void DecodeOurs(benchmark::State& state, const CorpusPiece* piece) {
-    Bytes output(piece->fOriginal.size());
+void DecodeOurs(benchmark::State& state, const Stream* stream) {
+    Bytes output(stream->fCorpus->fOriginal.size());
     for (auto _ : state) {
         const MMLZODecodeResult result =
-            MMLZODecompress(piece->fPacked.data(), piece->fPacked.size(), output.data(), output.size());
+            MMLZODecompress(stream->fPacked.data(), stream->fPacked.size(), output.data(), output.size());
         benchmark::DoNotOptimize(result);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(output.size()));
 }
 
-void DecodeLiblzo2Safe(benchmark::State& state, const CorpusPiece* piece) {
-    Bytes output(piece->fOriginal.size());
+void DecodeLiblzo2Safe(benchmark::State& state, const Stream* stream) {
+    Bytes output(stream->fCorpus->fOriginal.size());
     for (auto _ : state) {
         lzo_uint length = output.size();
         const int status =
-            lzo1x_decompress_safe(piece->fPacked.data(), piece->fPacked.size(), output.data(), &length, nullptr);
+            lzo1x_decompress_safe(stream->fPacked.data(), stream->fPacked.size(), output.data(), &length, nullptr);
         benchmark::DoNotOptimize(status);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(output.size()));
 }
 
+constexpr const char* kOursName = "ours";
+constexpr const char* kTheirsName = "liblzo2_safe";
+
+// The console output, followed by a table of every stream with both
+// decoders' speeds (mean and median of the repetitions) and their ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit RatioReporter(const std::vector<Stream>& streams) : fStreams(streams) {}
+
+    void ReportRuns(const std::vector<Run>& reports) override {
+        ConsoleReporter::ReportRuns(reports);
+        for (const Run& run : reports) {
+            const auto speed = run.counters.find("bytes_per_second");
+            if (run.error_occurred || speed == run.counters.end()) {
+                continue;
+            }
+            Speeds& speeds = fSpeeds[run.run_name.function_name];
+            if (run.run_type == Run::RT_Iteration) {
+                speeds.fRuns.push_back(speed->second.value);
+            } else if (run.aggregate_name == "mean") {
+                speeds.fMean = speed->second.value;
+            } else if (run.aggregate_name == "median") {
+                speeds.fMedian = speed->second.value;
+            }
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::FILE* out = stdout;
+        std::fprintf(out, "\nGB/s of output, mean (median) of the repetitions; ratio = ours / liblzo2 safe\n");
+        std::fprintf(out, "%-24s %20s %15s %15s %13s\n", "stream", "bytes -> packed", "ours", "liblzo2 safe",
+                     "ratio");
+        for (const Stream& stream : fStreams) {
+            const Speeds* ours = Find(stream, kOursName);
+            const Speeds* theirs = Find(stream, kTheirsName);
+            if (!ours || !theirs) {
+                continue;
+            }
+            const double oursMean = ours->Mean();
+            const double theirsMean = theirs->Mean();
+            const double oursMedian = ours->Median();
+            const double theirsMedian = theirs->Median();
+            std::fprintf(out, "%-24s %9zu -> %7zu %6.2f (%5.2f) %6.2f (%5.2f) %5.2f (%5.2f)\n", stream.fName.c_str(),
+                         stream.fCorpus->fOriginal.size(), stream.fPacked.size(), oursMean / 1e9, oursMedian / 1e9,
+                         theirsMean / 1e9, theirsMedian / 1e9, oursMean / theirsMean, oursMedian / theirsMedian);
+        }
+        std::fflush(out);
+    }
+
+private:
+    // One benchmark's speeds: every repetition when they are reported, and
+    // the aggregates (with --benchmark_report_aggregates_only only these).
+    struct Speeds {
+        std::vector<double> fRuns;
+        double fMean = 0;
+        double fMedian = 0;
+
+        double Mean() const {
+            if (fMean > 0 || fRuns.empty()) {
+                return fMean;
+            }
+            double sum = 0;
+            for (double value : fRuns) {
+                sum += value;
+            }
+            return sum / static_cast<double>(fRuns.size());
+        }
+        double Median() const {
+            if (fMedian > 0 || fRuns.empty()) {
+                return fMedian;
+            }
+            std::vector<double> sorted = fRuns;
+            std::sort(sorted.begin(), sorted.end());
+            const size_t half = sorted.size() / 2;
+            return sorted.size() % 2 != 0 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
+        }
+    };
+
+    const Speeds* Find(const Stream& stream, const char* decoder) const {
+        const auto found = fSpeeds.find("LZODecode/" + stream.fName + "/" + decoder);
+        return found == fSpeeds.end() || found->second.Mean() <= 0 ? nullptr : &found->second;
+    }
+
+    const std::vector<Stream>& fStreams;
+    std::map<std::string, Speeds> fSpeeds;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // The ratio table goes with the console output only; another format
+    // asked for is written as it stands.
+    bool console = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0 && std::strcmp(argv[i] + 19, "console") != 0) {
+            console = false;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (lzo_init() != LZO_E_OK) {
@@ -228,23 +399,35 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<CorpusPiece>& corpus = Corpus();
-    corpus.push_back({"picture8", Picture8(800, 600), {}});
-    corpus.push_back({"picture32", Picture32(400, 300), {}});
-    corpus.push_back({"text", Text(512 * 1024), {}});
-    for (CorpusPiece& piece : corpus) {
-        if (!Pack(piece) || !Verify(piece)) return 1;
-        std::fprintf(stderr, "bench_lzo: %-9s %8zu bytes packed to %8zu (%.1f%%)\n", piece.fName,
-                     piece.fOriginal.size(), piece.fPacked.size(),
-                     100.0 * static_cast<double>(piece.fPacked.size()) / static_cast<double>(piece.fOriginal.size()));
+    const std::vector<Corpus> corpora = {
+        {"picture8", Picture8(800, 600)},     {"picture32", Picture32(400, 300)}, {"text", Text(512 * 1024)},
+        {"zeros", ZeroRuns(1024 * 1024)},     {"random", Incompressible(256 * 1024)},
+    };
+    std::vector<Stream> streams;
+    for (const Corpus& corpus : corpora) {
+        for (Packer packer : {Packer::kLiblzo2Fast, Packer::kLiblzo2Optimal, Packer::kOurs}) {
+            streams.push_back({&corpus, packer, {}, std::string(corpus.fName) + "/" + PackerName(packer)});
+        }
+    }
+    for (Stream& stream : streams) {
+        if (!Pack(stream) || !Verify(stream)) return 1;
+        std::fprintf(stderr, "bench_lzo: %-20s %8zu bytes packed to %8zu (%.1f%%)\n", stream.fName.c_str(),
+                     stream.fCorpus->fOriginal.size(), stream.fPacked.size(),
+                     100.0 * static_cast<double>(stream.fPacked.size()) /
+                         static_cast<double>(stream.fCorpus->fOriginal.size()));
     }
 
-    for (const CorpusPiece& piece : corpus) {
-        benchmark::RegisterBenchmark((std::string("LZODecode/ours/") + piece.fName).c_str(), DecodeOurs, &piece);
-        benchmark::RegisterBenchmark((std::string("LZODecode/liblzo2_safe/") + piece.fName).c_str(),
-                                     DecodeLiblzo2Safe, &piece);
+    for (const Stream& stream : streams) {
+        const std::string name = "LZODecode/" + stream.fName + "/";
+        benchmark::RegisterBenchmark((name + kOursName).c_str(), DecodeOurs, &stream);
+        benchmark::RegisterBenchmark((name + kTheirsName).c_str(), DecodeLiblzo2Safe, &stream);
     }
-    benchmark::RunSpecifiedBenchmarks();
+    if (console) {
+        RatioReporter reporter(streams);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    } else {
+        benchmark::RunSpecifiedBenchmarks();
+    }
     benchmark::Shutdown();
     return 0;
 }

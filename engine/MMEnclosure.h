@@ -156,6 +156,13 @@ public:
     void SetEnclosureVisual(MMEnclosureVisual* visual) { fEnclosureVisual = visual; }
     // The enclosure that holds the enclosure visual, or null.
     MMEnclosure* Parent() const;
+    // A box of this enclosure in its parent's coordinates: moved by the
+    // offset.
+    UUBox BoxToParent(const UUBox& box) const {
+        UUBox moved = box;
+        moved += fOffset;
+        return moved;
+    }
 
     // Converts the region into the child's coordinates and clips it to the
     // bounds; draws with the surface's origin and clip box moved by the

@@ -11,11 +11,13 @@
 
 namespace {
 
-// The copies of the decoder's hot loop. Most literal runs and matches are a
-// few bytes long, too short for a call to memcpy to pay; these copy them with
+// The copies of the decoder. Most literal runs and matches are a few bytes
+// long, too short for a call to memcpy to pay; these copy them with
 // fixed-size unaligned loads and stores instead (a memcpy of a constant size
-// compiles to one move). Like the plain copies they stand for, they read only
-// the bytes they copy and write nothing outside to[0, n).
+// compiles to one move). The exact copies first: like the plain copies they
+// stand for, they read only the bytes they copy and write nothing outside
+// to[0, n). The decoder uses them near the ends of the buffers; elsewhere the
+// wide copies below.
 
 uint64_t Load8(const uint8_t* p) {
     uint64_t value;
@@ -115,106 +117,107 @@ inline void CopyMatchBytes(uint8_t* to, size_t offset, size_t n) {
     }
 }
 
-// Reading position and writing position of one decoding run, with the checks
-// that keep both inside their buffers. The positions are pointers into the
-// buffers (fIn from fInput to fInputEnd, fOut from fOutput to fOutputEnd).
-class LZODecoder {
-public:
-    LZODecoder(const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize)
-        : fInput(input), fInputEnd(input + inputSize), fOutput(output), fOutputEnd(output + outputSize), fIn(input),
-          fOut(output) {}
+// The wide copies. Where both buffers have room to spare behind the bytes a
+// literal run or a match copies, whole 8- or 16-byte moves do it in fewer
+// steps, without a branch on the exact length: they may read input bytes
+// behind the run and write output bytes behind the copy. Those bytes lie
+// inside the buffers (the callers check the room first) and are written
+// over by what the stream decodes next; nothing outside the buffers is
+// touched.
 
-    MMLZODecodeResult Run();
+// Room a wide literal run needs in both buffers: it copies 16 or 32 bytes.
+constexpr size_t kWideRun = 32;
 
-private:
-    size_t InputLeft() const { return static_cast<size_t>(fInputEnd - fIn); }
-    size_t OutputLeft() const { return static_cast<size_t>(fOutputEnd - fOut); }
-    size_t Written() const { return static_cast<size_t>(fOut - fOutput); }
+inline void Copy16(uint8_t* to, const uint8_t* from) {
+    const uint64_t head = Load8(from);
+    const uint64_t tail = Load8(from + 8);
+    Store8(to, head);
+    Store8(to + 8, tail);
+}
 
-    // The next input byte into `byte`; false (input overrun) at the end.
-    bool Next(uint32_t& byte) {
-        if (fIn == fInputEnd) {
-            return Fail(kMMLZOInputOverrun);
-        }
-        byte = *fIn++;
-        return true;
+// A literal run of 1 to kWideRun bytes; from[0, kWideRun) and
+// to[0, kWideRun) must lie inside the buffers.
+inline void CopyRunWide(uint8_t* to, const uint8_t* from, size_t n) {
+    Copy16(to, from);
+    if (n > 16) {
+        Copy16(to + 16, from + 16);
     }
+}
 
-    // A length whose field was 0: `base` plus 255 for every zero byte plus
-    // the first non-zero byte.
-    bool ExtendedLength(size_t base, size_t& length) {
-        uint32_t byte = 0;
-        for (;;) {
-            if (!Next(byte)) {
-                return false;
+// For a match from fewer than 8 bytes back: the distance from which the
+// output repeats itself in steps of 8 or more (the smallest multiple of the
+// offset that is 8 or more).
+constexpr uint8_t kPatternDistance[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+
+// Room a wide match copy needs past its length: it writes to[0, 8) and
+// whole 8-byte steps up to the first multiple of 8 at or past its length
+// (the length is 2 or more).
+constexpr size_t kWideMatchRoom = 7;
+
+// The first eight bytes of a match, up to 8 bytes long or not; to[0, 8) must
+// lie inside the output. From 8 or more back one move. From nearer by the
+// bytes one at a time: they repeat what the last few stores wrote, and a
+// wide load of bytes that several narrower stores wrote cannot take them
+// from the stores (it waits until they reach the cache), while a one-byte
+// load can. A match from 4 bytes back after a few literals (32-bit pixels)
+// is the commonest instruction of optimised picture streams.
+inline void CopyMatchHeadWide(uint8_t* to, size_t offset) {
+    const uint8_t* from = to - offset;
+    if (offset >= 8) {
+        Store8(to, Load8(from));
+        return;
+    }
+    // Written out, not as a loop: each load then has an instruction of its
+    // own, whose reading of what a store just before it wrote the processor
+    // learns (a shared one would sometimes wait for it, sometimes run ahead
+    // and be undone).
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+    to[3] = from[3];
+    to[4] = from[4];
+    to[5] = from[5];
+    to[6] = from[6];
+    to[7] = from[7];
+}
+
+// A match's n bytes from `offset` back, overlapping or not;
+// to[0, n + kWideMatchRoom) must lie inside the output. Eight bytes at a time, each load reading only
+// bytes that are final: from 8 or more back directly, from nearer by the
+// first eight as above and the rest from the nearest multiple of the offset
+// that is 8 or more back. Long runs of one byte and long matches from 32 or
+// more back go to memset and memcpy, which write exactly n bytes.
+inline void CopyMatchWide(uint8_t* to, size_t offset, size_t n) {
+    const uint8_t* from = to - offset;
+    if (offset >= 8) {
+        if (n > kWideRun && offset >= kWideRun) {
+            // Whole pieces of `offset` bytes, each read from bytes that are
+            // final and apart from where it goes (one piece when the match
+            // does not overlap itself).
+            size_t i = 0;
+            for (; n - i > offset; i += offset) {
+                std::memcpy(to + i, from + i, offset);
             }
-            if (byte != 0) {
-                break;
-            }
-            base += 255; // cannot overflow: one input byte per 255
+            std::memcpy(to + i, from + i, n - i);
+            return;
         }
-        length = base + byte;
-        return true;
+        size_t i = 0;
+        do {
+            Store8(to + i, Load8(from + i));
+            i += 8;
+        } while (i < n);
+        return;
     }
-
-    bool CopyLiterals(size_t n) {
-        if (n > InputLeft()) {
-            return Fail(kMMLZOInputOverrun);
-        }
-        const size_t copied = std::min(n, OutputLeft());
-        CopyBytes(fOut, fIn, copied);
-        fOut += copied;
-        fIn += copied;
-        return copied == n || Fail(kMMLZOOutputOverrun);
+    if (offset == 1 && n > kWideRun) {
+        std::memset(to, from[0], n);
+        return;
     }
-
-    // The 1 to 3 literals after a match.
-    bool CopyTrailingLiterals(size_t n) {
-        if (n > InputLeft()) {
-            return Fail(kMMLZOInputOverrun);
-        }
-        if (n > OutputLeft()) {
-            return CopyLiterals(n); // stops at the output size
-        }
-        CopyFewBytes(fOut, fIn, n);
-        fOut += n;
-        fIn += n;
-        return true;
+    CopyMatchHeadWide(to, offset);
+    const size_t distance = kPatternDistance[offset];
+    for (size_t i = 8; i < n; i += 8) {
+        Store8(to + i, Load8(to + i - distance));
     }
-
-    bool CopyMatch(size_t offset, size_t length) {
-        if (offset > Written()) {
-            return Fail(kMMLZOLookBehindOverrun);
-        }
-        const size_t room = OutputLeft();
-        if (length <= room) {
-            CopyMatchBytes(fOut, offset, length);
-            fOut += length;
-            return true;
-        }
-        // Only the first bytes fit.
-        CopyMatchBytes(fOut, offset, room);
-        fOut += room;
-        return Fail(kMMLZOOutputOverrun);
-    }
-
-    bool Fail(MMLZOError error) {
-        fError = error;
-        return false;
-    }
-
-    MMLZODecodeResult Stop() const {
-        return MMLZODecodeResult{fError, static_cast<size_t>(fIn - fInput), Written()};
-    }
-
-    const uint8_t* const fInput;
-    const uint8_t* const fInputEnd;
-    uint8_t* const fOutput;
-    uint8_t* const fOutputEnd;
-    const uint8_t* fIn;
-    uint8_t* fOut;
-    MMLZOError fError = kMMLZOOk;
-};
+}
 
 // What the next input byte means.
 enum class LZOState {
@@ -223,161 +226,272 @@ enum class LZOState {
     kMatch,        // B: the instruction byte has been read
 };
 
-// The largest short match (t >= 64) with its literals: its second byte, 3
-// literals and the next instruction byte to read; 8 + 3 bytes to write.
-constexpr size_t kShortMatchInput = 5;
-constexpr size_t kShortMatchOutput = 11;
+// The decoder keeps its reading and writing positions in local variables and
+// never hands their addresses to another function: the output is written
+// through byte pointers, which may point anywhere as far as the compiler
+// knows, so a position kept in memory would be reloaded after every byte
+// stored. The steps below that it calls take the positions by value and
+// say how far they got.
 
-MMLZODecodeResult LZODecoder::Run() {
+size_t Left(const uint8_t* position, const uint8_t* end) { return static_cast<size_t>(end - position); }
+
+// How far one copying step got.
+struct LZOStep {
+    size_t fRead = 0;    // input bytes taken
+    size_t fWritten = 0; // output bytes written
+    MMLZOError fError = kMMLZOOk;
+};
+
+// n literals from `from`, where `available` input bytes are left, to `to`,
+// where `room` output bytes are left: refused before anything is copied when
+// the input holds fewer, stopped at the end of the output.
+LZOStep CopyRunExact(uint8_t* to, size_t room, const uint8_t* from, size_t available, size_t n) {
+    if (n > available) {
+        return {0, 0, kMMLZOInputOverrun};
+    }
+    const size_t copied = std::min(n, room);
+    CopyBytes(to, from, copied);
+    return {copied, copied, copied == n ? kMMLZOOk : kMMLZOOutputOverrun};
+}
+
+// n literals: with the wide copy when both buffers have its room, else
+// exactly.
+inline LZOStep CopyRun(uint8_t* to, const uint8_t* toEnd, const uint8_t* from, const uint8_t* fromEnd, size_t n) {
+    if (n <= kWideRun && Left(from, fromEnd) >= kWideRun && Left(to, toEnd) >= kWideRun) {
+        CopyRunWide(to, from, n);
+        return {n, n, kMMLZOOk};
+    }
+    return CopyRunExact(to, Left(to, toEnd), from, Left(from, fromEnd), n);
+}
+
+// A match of n bytes from `offset` back (the caller has checked that that
+// many bytes are written), where `room` output bytes are left: stopped at
+// the end of the output.
+LZOStep CopyMatchExact(uint8_t* to, size_t room, size_t offset, size_t n) {
+    const size_t copied = std::min(n, room);
+    CopyMatchBytes(to, offset, copied);
+    return {0, copied, copied == n ? kMMLZOOk : kMMLZOOutputOverrun};
+}
+
+// A length whose field was 0, read from in[0, available): `base` plus 255
+// for every zero byte plus the first non-zero byte. fRead 0: the input ends
+// before that byte.
+struct LZOLength {
+    size_t fLength = 0;
+    size_t fRead = 0;
+};
+LZOLength ExtendedLength(const uint8_t* in, size_t available, size_t base) {
+    for (size_t i = 0; i < available; ++i) {
+        if (in[i] != 0) {
+            return {base + 255 * i + in[i], i + 1}; // cannot overflow: one input byte per 255
+        }
+    }
+    return {};
+}
+
+// The largest short match (t >= 64) with its literals: its second byte, a
+// 4-byte read of the (up to 3) literals and the next instruction byte among
+// them; 8 bytes of the match's wide copy and a 4-byte write of the literals
+// behind it.
+constexpr size_t kShortMatchInput = 5;
+constexpr size_t kShortMatchOutput = 12;
+
+MMLZODecodeResult Decode(const uint8_t* const input, size_t inputSize, uint8_t* const output, size_t outputSize) {
+    const uint8_t* in = input;
+    const uint8_t* const inEnd = input + inputSize;
+    uint8_t* out = output;
+    uint8_t* const outEnd = output + outputSize;
+    MMLZOError error = kMMLZOOk;
     uint32_t t = 0;
     LZOState state = LZOState::kLiteralRun;
 
-    if (fIn != fInputEnd && *fIn > 17) {
-        const size_t n = *fIn++ - 17u;
-        if (!CopyLiterals(n)) {
-            return Stop();
-        }
-        if (n < 4) {
-            if (!Next(t)) {
-                return Stop();
+    if (in != inEnd && *in > 17) {
+        const size_t n = *in++ - 17u;
+        const LZOStep step = CopyRun(out, outEnd, in, inEnd, n);
+        in += step.fRead;
+        out += step.fWritten;
+        error = step.fError;
+        if (error == kMMLZOOk && n < 4) {
+            if (in == inEnd) {
+                error = kMMLZOInputOverrun;
+            } else {
+                t = *in++;
+                state = LZOState::kMatch;
             }
-            state = LZOState::kMatch;
         } else {
             state = LZOState::kAfterLongRun;
         }
     }
 
-    for (;;) {
+    while (error == kMMLZOOk) {
         if (state == LZOState::kMatch) {
             // The commonest instruction, a short match and the literals
-            // behind it, while both buffers hold its largest form: the room
-            // is checked once for all of it. The general steps below take
-            // over near the ends, so a stream stops exactly where they say.
-            while (t >= 64 && InputLeft() >= kShortMatchInput && OutputLeft() >= kShortMatchOutput) {
-                const size_t offset = 1 + ((t >> 2) & 7) + (size_t{*fIn++} << 3);
-                if (offset > Written()) {
-                    Fail(kMMLZOLookBehindOverrun);
-                    return Stop();
+            // behind it, while both buffers hold its largest form with the
+            // room of the wide copies: the room is checked once for all of
+            // it. The general steps below take over near the ends, so a
+            // stream stops exactly where they say.
+            while (t >= 64 && Left(in, inEnd) >= kShortMatchInput && Left(out, outEnd) >= kShortMatchOutput) {
+                const size_t offset = 1 + ((t >> 2) & 7) + (size_t{*in++} << 3);
+                if (offset > static_cast<size_t>(out - output)) {
+                    error = kMMLZOLookBehindOverrun;
+                    break;
                 }
-                const size_t length = (t >> 5) + 1;
-                if (offset < 8) {
-                    // 3 to 8 bytes from near by, byte by byte as in
-                    // CopyMatchBytes; the first three unconditionally.
-                    const uint8_t* from = fOut - offset;
-                    fOut[0] = from[0];
-                    fOut[1] = from[1];
-                    fOut[2] = from[2];
-                    for (size_t i = 3; i < length; ++i) {
-                        fOut[i] = from[i];
-                    }
-                } else {
-                    CopyMatchBytes(fOut, offset, length);
-                }
-                fOut += length;
-                const size_t trailing = t & 3u; // t is the byte two before fIn
+                CopyMatchHeadWide(out, offset);
+                out += (t >> 5) + 1;
+                const size_t trailing = t & 3u; // t is the byte two before `in`
                 if (trailing == 0) {
                     state = LZOState::kLiteralRun;
                     break;
                 }
-                CopyFewBytes(fOut, fIn, trailing);
-                fOut += trailing;
-                fIn += trailing;
-                t = *fIn++;
+                Store4(out, Load4(in));
+                out += trailing;
+                in += trailing;
+                t = *in++;
+            }
+            if (error != kMMLZOOk) {
+                break;
             }
         }
 
         size_t length = 0;
         size_t offset = 0;
-        if (state == LZOState::kLiteralRun) {
-            if (!Next(t)) {
-                return Stop();
+        if (state != LZOState::kMatch) {
+            if (in == inEnd) {
+                error = kMMLZOInputOverrun;
+                break;
             }
-            if (t < 16) {
-                size_t run = t;
-                if (t == 0 && !ExtendedLength(15, run)) {
-                    return Stop();
+            t = *in++;
+            if (t >= 16) {
+                state = LZOState::kMatch;
+            } else if (state == LZOState::kLiteralRun) {
+                // A literal run of t + 3 bytes, or a longer one.
+                size_t n = t + 3;
+                if (t == 0) {
+                    const LZOLength extended = ExtendedLength(in, Left(in, inEnd), 15 + 3);
+                    if (extended.fRead == 0) {
+                        in = inEnd;
+                        error = kMMLZOInputOverrun;
+                        break;
+                    }
+                    in += extended.fRead;
+                    n = extended.fLength;
                 }
-                if (!CopyLiterals(run + 3)) {
-                    return Stop();
-                }
+                const LZOStep step = CopyRun(out, outEnd, in, inEnd, n);
+                in += step.fRead;
+                out += step.fWritten;
+                error = step.fError;
                 state = LZOState::kAfterLongRun;
                 continue;
-            }
-        } else if (state == LZOState::kAfterLongRun) {
-            if (!Next(t)) {
-                return Stop();
-            }
-            if (t < 16) {
-                uint32_t next = 0;
-                if (!Next(next)) {
-                    return Stop();
+            } else {
+                // After a long run: 3 bytes from 2049 to 3072 back.
+                if (in == inEnd) {
+                    error = kMMLZOInputOverrun;
+                    break;
                 }
                 length = 3;
-                offset = 2049 + (t >> 2) + (size_t{next} << 2);
+                offset = 2049 + (t >> 2) + (size_t{*in++} << 2);
             }
         }
 
         if (offset == 0) {
-            // State B with the instruction t.
-            uint32_t d0 = 0;
-            uint32_t d1 = 0;
+            // State B with the instruction t; every form has at least one
+            // more byte.
+            if (in == inEnd) {
+                error = kMMLZOInputOverrun;
+                break;
+            }
             if (t >= 64) {
-                uint32_t next = 0;
-                if (!Next(next)) {
-                    return Stop();
-                }
                 length = (t >> 5) + 1;
-                offset = 1 + ((t >> 2) & 7) + (size_t{next} << 3);
-            } else if (t >= 32) {
-                length = (t & 31) + 2;
-                if ((t & 31) == 0 && !ExtendedLength(31 + 2, length)) {
-                    return Stop();
-                }
-                if (!Next(d0) || !Next(d1)) {
-                    return Stop();
-                }
-                offset = 1 + (d0 >> 2) + (size_t{d1} << 6);
+                offset = 1 + ((t >> 2) & 7) + (size_t{*in++} << 3);
             } else if (t >= 16) {
-                length = (t & 7) + 2;
-                if ((t & 7) == 0 && !ExtendedLength(7 + 2, length)) {
-                    return Stop();
-                }
-                if (!Next(d0) || !Next(d1)) {
-                    return Stop();
-                }
-                const size_t distance = (size_t{t & 8} << 11) + (d0 >> 2) + (size_t{d1} << 6);
-                if (distance == 0) {
-                    if (fIn != fInputEnd) {
-                        fError = kMMLZOInputNotConsumed;
+                const bool medium = t >= 32;
+                const uint32_t field = medium ? t & 31 : t & 7;
+                length = field + 2;
+                if (field == 0) {
+                    const LZOLength extended = ExtendedLength(in, Left(in, inEnd), medium ? 31 + 2 : 7 + 2);
+                    if (extended.fRead == 0) {
+                        in = inEnd;
+                        error = kMMLZOInputOverrun;
+                        break;
                     }
-                    return Stop();
+                    in += extended.fRead;
+                    length = extended.fLength;
                 }
-                offset = distance + 0x4000;
+                if (Left(in, inEnd) < 2) {
+                    in = inEnd;
+                    error = kMMLZOInputOverrun;
+                    break;
+                }
+                const size_t d0 = in[0];
+                const size_t d1 = in[1];
+                in += 2;
+                if (medium) {
+                    offset = 1 + (d0 >> 2) + (d1 << 6);
+                } else {
+                    const size_t distance = (size_t{t & 8} << 11) + (d0 >> 2) + (d1 << 6);
+                    if (distance == 0) {
+                        // The end marker.
+                        if (in != inEnd) {
+                            error = kMMLZOInputNotConsumed;
+                        }
+                        break;
+                    }
+                    offset = distance + 0x4000;
+                }
             } else {
-                uint32_t next = 0;
-                if (!Next(next)) {
-                    return Stop();
-                }
+                // Two bytes, after 1 to 3 trailing literals.
                 length = 2;
-                offset = 1 + (t >> 2) + (size_t{next} << 2);
+                offset = 1 + (t >> 2) + (size_t{*in++} << 2);
             }
         }
 
-        if (!CopyMatch(offset, length)) {
-            return Stop();
+        // The match, refused before anything of it is copied when it
+        // reaches before the output start.
+        if (offset > static_cast<size_t>(out - output)) {
+            error = kMMLZOLookBehindOverrun;
+            break;
         }
+        const size_t room = Left(out, outEnd);
+        if (room >= kWideMatchRoom && length <= room - kWideMatchRoom) {
+            CopyMatchWide(out, offset, length);
+            out += length;
+        } else {
+            const LZOStep step = CopyMatchExact(out, room, offset, length);
+            out += step.fWritten;
+            if (step.fError != kMMLZOOk) {
+                error = step.fError;
+                break;
+            }
+        }
+
         // Every instruction is at least two bytes long, so two bytes lie
-        // before fIn here.
-        const size_t trailing = fIn[-2] & 3u;
+        // before `in` here.
+        const size_t trailing = in[-2] & 3u;
         if (trailing == 0) {
             state = LZOState::kLiteralRun;
             continue;
         }
-        if (!CopyTrailingLiterals(trailing) || !Next(t)) {
-            return Stop();
+        if (Left(in, inEnd) >= 4 && Left(out, outEnd) >= 4) {
+            Store4(out, Load4(in));
+            in += trailing;
+            out += trailing;
+        } else {
+            const LZOStep step = CopyRunExact(out, Left(out, outEnd), in, Left(in, inEnd), trailing);
+            in += step.fRead;
+            out += step.fWritten;
+            if (step.fError != kMMLZOOk) {
+                error = step.fError;
+                break;
+            }
         }
+        if (in == inEnd) {
+            error = kMMLZOInputOverrun;
+            break;
+        }
+        t = *in++;
         state = LZOState::kMatch;
     }
+    return MMLZODecodeResult{error, static_cast<size_t>(in - input), static_cast<size_t>(out - output)};
 }
 
 } // namespace
@@ -389,7 +503,7 @@ MMLZODecodeResult MMLZODecompress(const uint8_t* input, size_t inputSize, uint8_
     if (!output) {
         outputSize = 0;
     }
-    return LZODecoder(input, inputSize, output, outputSize).Run();
+    return Decode(input, inputSize, output, outputSize);
 }
 
 // ============================================================================

@@ -65,7 +65,10 @@ struct MMLZODecodeResult {
 // a stream that would write more is truncated at the output size (the output
 // then holds exactly its first outputSize bytes) and reported as
 // kMMLZOOutputOverrun. A match reaching before the output start is refused
-// before anything of it is copied.
+// before anything of it is copied. Output bytes past fOutputLength are
+// scratch space: where the output has room behind a copy, the decoder copies
+// in whole 8- or 16-byte moves that may run past it, so a stream that ends or
+// fails before the output is full may leave bytes changed there.
 MMLZODecodeResult MMLZODecompress(const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize);
 
 // ----------------------------------------------------------------------------

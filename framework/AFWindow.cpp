@@ -89,6 +89,36 @@ AFWindow::~AFWindow() {
     fWindow = plat::kNoWindow;
 }
 
+void AFWindow::operator delete(AFWindow* window, std::destroying_delete_t) {
+    if (window == nullptr) {
+        return;
+    }
+    window->EndBeforeDestruction();
+    // The block starts with the most-derived object, which need not be where
+    // this part of it lies.
+    void* block = dynamic_cast<void*>(window);
+    window->~AFWindow();
+    ::operator delete(block);
+}
+
+void* AFWindow::operator new(size_t size) {
+    return ::operator new(size);
+}
+
+void* AFWindow::operator new(size_t size, ALAllocator* allocator, int32_t flag) noexcept {
+    return ::operator new(size, allocator, flag);
+}
+
+void AFWindow::operator delete(void* block) noexcept {
+    ::operator delete(block);
+}
+
+void AFWindow::operator delete(void* block, ALAllocator* allocator, int32_t flag) noexcept {
+    ::operator delete(block, allocator, flag);
+}
+
+void AFWindow::EndBeforeDestruction() {}
+
 bool AFWindow::CanClose() {
     return true;
 }

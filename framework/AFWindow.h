@@ -43,6 +43,13 @@
 // its window and the child controls marked as deleted with it. A subclass's
 // HandleMessage must not touch the object after the base's HandleMessage
 // handled kMsgClose: the object may be gone.
+//
+// Deletion: every delete of a window, whatever pointer type it goes through,
+// first calls EndBeforeDestruction on the whole object, then runs the
+// destructors. A subclass whose window other threads call into (the stage
+// window) stops them there, while every part of the object still exists; its
+// destructors run only after that. A window that is not deleted (one on the
+// stack) skips this step.
 
 #include "engine/MMColor.h"
 #include "engine/UUBox.h"
@@ -52,6 +59,7 @@
 #include "platform/Window.h"
 
 #include <cstdint>
+#include <new>
 
 class AFControl;
 class AFWindow;
@@ -105,7 +113,22 @@ public:
     AFWindow(const AFWindow&) = delete;
     AFWindow& operator=(const AFWindow&) = delete;
 
+    // The delete of a window (see Deletion above): EndBeforeDestruction, the
+    // destructors, then the block goes back to the global operator delete.
+    static void operator delete(AFWindow* window, std::destroying_delete_t);
+    // The global plain and engine forms (foundation/ALAllocator.h), with the
+    // deletes that free their block when a constructor throws.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, ALAllocator* allocator, int32_t flag) noexcept;
+    static void operator delete(void* block) noexcept;
+    static void operator delete(void* block, ALAllocator* allocator, int32_t flag) noexcept;
+
     // --- Virtual operations (their defaults below) ---
+
+    // Called on the whole object when it is deleted, before any destructor
+    // runs; does nothing. A subclass ends here the work of other threads
+    // that use the object.
+    virtual void EndBeforeDestruction();
 
     // Asked on kMsgClose: true lets the window be deleted.
     virtual bool CanClose();

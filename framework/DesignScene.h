@@ -4,15 +4,17 @@
 // with the themed stage and builds its content catalog then; its Start opens
 // the project named on the command line or builds the default project; it
 // answers its catalog and its current project and saves the project. The
-// catalog is the project layer's, made through the maker the program sets
-// (framework/ContentCatalogServices.h).
+// catalog and the project are the project layer's, made through the makers
+// the program sets (framework/ContentCatalogServices.h,
+// framework/ProjectDocumentServices.h).
 //
 // FIXME: the design scene itself (its pages, tool bar, palettes, editing and
 // the project files) is not built yet. This scene shows nothing, a named
-// project is not read (there is then no current project),
-// the default project is a blank project record, Save saves nothing and
-// answers false, and it has no tool-tip manager (its buttons show no tip).
-// It is replaced as a whole by the design scene of the design layer.
+// project is not read (there is then no current project), the default
+// project is the program's maker's (without one, a project without a
+// paper), Save saves nothing and answers false, and it has no tool-tip
+// manager (its buttons show no tip). It is replaced as a whole by the design
+// scene of the design layer.
 //
 // Sound effects: the picture buttons and bars of the design layer play their
 // sounds through PlaySoundEffect, once each, on the scene's effect channel,

@@ -10,11 +10,18 @@ constexpr plat::WParam kSysCommandKeyMenu = 0xF100;
 
 MMStageWindow::MMStageWindow(const AFWindowDescription& description) : AFWindow(description) {}
 
-MMStageWindow::~MMStageWindow() {
+MMStageWindow::~MMStageWindow() { EndStage(); }
+
+void MMStageWindow::EndStage() {
     if (fStage.IsSet()) {
         fStage->QuitAndWait();
         fStage.Reset();
     }
+}
+
+void MMStageWindow::EndBeforeDestruction() {
+    EndStage();
+    AFWindow::EndBeforeDestruction();
 }
 
 void MMStageWindow::AttachStage(UUOwned<MMStage> stage) { fStage = stage; }

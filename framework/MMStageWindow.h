@@ -4,7 +4,9 @@
 // that the stage has bound into the stage's input queue through the stage
 // control, runs callbacks that the stage thread sends it (so that stage-thread
 // code can act on UI-thread objects), and at its end runs the quit handshake
-// with the stage thread before it deletes the stage.
+// with the stage thread before it deletes the stage. That end comes when the
+// window is deleted, before any destructor runs (EndBeforeDestruction), so
+// the stage's last tick has finished before any part of a subclass goes.
 //
 // Threads: the UI thread makes and deletes the window and handles its
 // messages. The stage thread sets and clears the stage control
@@ -26,9 +28,15 @@
 class MMStageWindow : public AFWindow, public MMStageHost {
 public:
     explicit MMStageWindow(const AFWindowDescription& description);
-    // When a stage is attached: the quit handshake (MMStage::QuitAndWait),
-    // then the stage is deleted; then the window goes.
+    // EndStage, for a window that was not deleted (its stage must then not
+    // call into a subclass); then the window goes.
     ~MMStageWindow() override;
+
+    // When a stage is attached: the quit handshake (MMStage::QuitAndWait),
+    // then the stage is deleted (UI thread). Nothing afterwards.
+    void EndStage();
+    // Deleting the window ends the stage first.
+    void EndBeforeDestruction() override;
 
     // The stage's constructor hands the stage over (UI thread).
     void AttachStage(UUOwned<MMStage> stage) override;

@@ -148,8 +148,8 @@ public:
     // The stage window part, then a hidden rich-text control on this window
     // at (0, 0, 1, 1).
     explicit VantorStageWindow(const AFWindowDescription& description);
-    // Deletes the rich-text control, then the stage window part (which ends
-    // the stage).
+    // Deletes the rich-text control; the stage has ended before (deleting
+    // the window ends it first: MMStageWindow::EndBeforeDestruction).
     ~VantorStageWindow() override;
 
     // The attached stage as the themed stage, or null.

@@ -3,12 +3,12 @@
 //
 // Each input is decoded as a stream into a bounded output buffer. A stream
 // that decodes must keep the decoder's promises: it decodes the same again
-// into a buffer of exactly its output length, one byte less stops with an
-// output overrun holding the same prefix, and packing the output (at a level
-// taken from the input's length) and decoding that gives the output back. A
-// broken promise aborts; a read or write out of bounds is the sanitizers' to
-// catch. Every buffer is an exact-size malloc block so that the sanitizers see
-// the first byte outside.
+// into a buffer of exactly its output length and into buffers a few bytes
+// larger, one byte less stops with an output overrun holding the same
+// prefix, and packing the output (at a level taken from the input's length)
+// and decoding that gives the output back. A broken promise aborts; a read or
+// write out of bounds is the sanitizers' to catch. Every buffer is an
+// exact-size malloc block so that the sanitizers see the first byte outside.
 
 #include "foundation/MMLZO.h"
 
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -65,6 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const MMLZODecodeResult exact = MMLZODecompress(input.fData, input.fSize, again.fData, again.fSize);
         Check(exact.fError == kMMLZOOk && exact.fOutputLength == length, "decodes into its exact output size");
         Check(SameBytes(again.fData, output.fData, length), "decodes the same twice");
+    }
+    // With a little room behind the output, where the decoder's wide copies
+    // may run on past the end, it decodes the same.
+    for (const size_t spare : {1, 7, 12, 31}) {
+        const Exact roomy(length + spare);
+        const MMLZODecodeResult again = MMLZODecompress(input.fData, input.fSize, roomy.fData, roomy.fSize);
+        Check(again.fError == kMMLZOOk && again.fOutputLength == length && again.fInputUsed == size,
+              "decodes with room to spare");
+        Check(SameBytes(roomy.fData, output.fData, length), "decodes the same with room to spare");
     }
     if (length > 0) {
         const Exact shorter(length - 1);

@@ -1,5 +1,6 @@
 #include "platform/Gui.h"
 
+#include "platform/CallReceiverQt.h"
 #include "platform/Thread.h"
 #include "platform/WindowSystem.h"
 
@@ -18,32 +19,27 @@ namespace ws {
 namespace {
 
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 1);
-const QEvent::Type kCallEvent = static_cast<QEvent::Type>(QEvent::User + 2);
-
-class CallEvent : public QEvent {
-public:
-    explicit CallEvent(std::function<void()> call) : QEvent(kCallEvent), fCall(std::move(call)) {}
-    std::function<void()> fCall;
-};
 
 // Lives on the UI thread: other threads post to it to wake the UI thread's
 // Qt loop (then the messages sent to the UI thread are answered) or to have
-// work done there.
-class Waker : public QObject {
+// work done there (CallReceiver: handed over under a lock of ours).
+class Waker : public CallReceiver {
 public:
-    bool event(QEvent* event) override;
     int fDeadlineTimer = 0; // the timer of the wait in UiPump, 0 when none
+
+protected:
+    bool OtherEvent(QEvent* event) override;
 };
 
-// Guards gWaker and the monitor list. A leaf lock: nothing else is taken
-// while it is held, except Qt's own posting lock.
+// Guards gWaker and the monitor list. Nothing else is taken while it is
+// held, except the waker's own lock and Qt's posting lock.
 std::mutex gGuiLock;
 Waker* gWaker = nullptr;
 std::atomic<bool> gGuiActive{false};
 std::atomic<bool> gWakePending{false};
 std::vector<MonitorInfo> gMonitors;
 
-bool Waker::event(QEvent* event) {
+bool Waker::OtherEvent(QEvent* event) {
     if (event->type() == kWakeEvent) {
         gWakePending = false;
         // Messages and calls sent to the UI thread are answered wherever its
@@ -51,10 +47,6 @@ bool Waker::event(QEvent* event) {
         std::shared_ptr<ThreadQueue> queue = CurrentQueue();
         while (HandleOneSent(*queue)) {
         }
-        return true;
-    }
-    if (event->type() == kCallEvent) {
-        static_cast<CallEvent*>(event)->fCall();
         return true;
     }
     if (event->type() == QEvent::Timer) {
@@ -97,7 +89,7 @@ bool GuiActive() { return gGuiActive.load(); }
 void UiWake() {
     std::lock_guard<std::mutex> lock(gGuiLock);
     if (!gWaker || gWakePending.exchange(true)) return;
-    QCoreApplication::postEvent(gWaker, new QEvent(kWakeEvent));
+    gWaker->PostEvent(kWakeEvent);
 }
 
 void UiPump(bool wait, int64_t timeoutMs) {
@@ -126,7 +118,7 @@ void UiRun(std::function<void()> call) {
     }
     std::lock_guard<std::mutex> lock(gGuiLock);
     if (!gWaker) return;
-    QCoreApplication::postEvent(gWaker, new CallEvent(std::move(call)));
+    gWaker->Post(std::move(call));
 }
 
 } // namespace ws

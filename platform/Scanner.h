@@ -13,7 +13,10 @@
 // silent that long (a device or network that never answers), the call fails
 // as if no device were there, and every later call fails at once until the
 // silent call has returned. The device library is started once per process
-// (its start is slow and not every library can start twice) and never ended.
+// (its start is slow and not every library can start twice) and ended when
+// the process exits: the open source's device is cancelled and closed, then
+// the library ended, on the device thread, in the order the backends' own
+// threads survive (a device thread stuck in a silent call is left alone).
 //
 // A source's user interface is a small dialog of this layer (resolution,
 // colour mode, Scan and Cancel; no preview), shown by the UI thread without

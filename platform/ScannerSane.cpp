@@ -24,6 +24,11 @@
 #include <string_view>
 #include <thread>
 
+#include <dlfcn.h>
+#include <link.h>
+#include <pthread.h>
+#include <unistd.h>
+
 namespace plat {
 namespace {
 
@@ -441,7 +446,7 @@ struct Device {
 
 enum class SourceState { kClosed, kOpen, kEnabled, kTransferReady, kTransferred };
 
-enum class LibraryState { kNotStarted, kStarted, kFailed };
+enum class LibraryState { kNotStarted, kStarted, kFailed, kEnded };
 
 struct Manager {
     std::mutex lock;
@@ -947,6 +952,68 @@ uint16_t Entry(ScanIdentity* origin, ScanIdentity* destination, uint32_t group, 
     return Fail(m, kScanConditionBadProtocol);
 }
 
+// The C library loads its stack unwinder the first time a thread in the
+// process is cancelled or ends through pthread_exit, holding the program
+// loader's lock while it does. The backends end their reader threads with
+// pthread_exit and cancel them asynchronously: when a reader ends just as its
+// scan is cancelled and neither has loaded the unwinder yet, the reader can
+// be cancelled while it loads it and die holding the loader's lock, and the
+// process then hangs at exit. A thread of ours that ends through pthread_exit
+// before the library starts has the unwinder loaded for good.
+void LoadTheUnwinder() {
+    pthread_t thread;
+    if (pthread_create(
+            &thread, nullptr, [](void*) -> void* { pthread_exit(nullptr); }, nullptr) == 0) {
+        pthread_join(thread, nullptr);
+    }
+}
+
+// Keeps the backends the library has loaded mapped until the process ends:
+// the library's end unloads them, and a backend thread still running then (a
+// device stuck in a silent call) would run into code that is gone, and the
+// leak checker could no longer tell the blocks they keep by their library.
+void KeepBackendsLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) -> int {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "/sane/libsane-")) {
+                (void)dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
+// At the end of the process, before it unloads what the backends run in:
+// the open source's device is cancelled and closed (which ends and waits for
+// a backend's reader thread), then the library ends, on the device thread
+// behind whatever was queued for it. A device thread stuck in a silent call,
+// or a manager busy on another thread, is left as it is. Nothing in a child
+// made by fork, which has no device thread.
+std::atomic<pid_t> gStartedIn{0};
+
+void EndLibraryAtExit() {
+    if (getpid() != gStartedIn) return;
+    Manager& m = TheManager();
+    std::unique_lock<std::mutex> lock(m.lock, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    SANE_Handle handle = m.handle;
+    m.handle = nullptr;
+    m.state = SourceState::kClosed;
+    m.open = false;
+    auto library = m.library;
+    (void)DeviceThread::Instance().Run([handle, library](Watch&) {
+        if (handle) {
+            sane_cancel(handle);
+            sane_close(handle);
+        }
+        if (library->load() == LibraryState::kStarted) {
+            KeepBackendsLoaded();
+            sane_exit();
+        }
+        library->store(LibraryState::kEnded);
+    });
+}
+
 } // namespace
 
 ScanManagerEntry LoadScanManager() {
@@ -957,8 +1024,15 @@ ScanManagerEntry LoadScanManager() {
     // went silent may still finish: its job records the outcome, and until
     // it has the device thread refuses every other job, a second start too.
     if (m.library->load() == LibraryState::kStarted) return &Entry;
+    if (m.library->load() == LibraryState::kEnded) return nullptr;
+    static std::once_flag sEndAtExit;
+    std::call_once(sEndAtExit, [] {
+        gStartedIn = getpid();
+        std::atexit(EndLibraryAtExit);
+    });
     auto library = m.library;
     (void)DeviceThread::Instance().Run([library](Watch&) {
+        LoadTheUnwinder();
         SANE_Int version = 0;
         library->store(sane_init(&version, nullptr) == SANE_STATUS_GOOD ? LibraryState::kStarted
                                                                          : LibraryState::kFailed);

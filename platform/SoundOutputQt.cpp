@@ -5,13 +5,14 @@
 // a thread of its own with its own event loop, so the device keeps playing
 // whatever the thread that opened it is doing.
 
+#include "platform/CallReceiverQt.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QMediaDevices>
-#include <QMetaObject>
 #include <QObject>
 #include <QThread>
 
@@ -59,18 +60,15 @@ public:
 
     ~QtDeviceSink() override {
         if (fThread.isRunning()) {
-            QMetaObject::invokeMethod(
-                &fContext,
-                [this] {
-                    if (fSink != nullptr) {
-                        fSink->stop();
-                    }
-                    delete fSink;
-                    fSink = nullptr;
-                    delete fDevice;
-                    fDevice = nullptr;
-                },
-                Qt::BlockingQueuedConnection);
+            fContext.RunAndWait([this] {
+                if (fSink != nullptr) {
+                    fSink->stop();
+                }
+                delete fSink;
+                fSink = nullptr;
+                delete fDevice;
+                fDevice = nullptr;
+            });
             fThread.quit();
             fThread.wait();
         }
@@ -81,22 +79,20 @@ public:
     bool Start(std::shared_ptr<Mixer> mixer, const QAudioDevice& device, const QAudioFormat& format) {
         fThread.start();
         bool started = false;
-        QMetaObject::invokeMethod(
-            &fContext,
-            [&] {
-                fDevice = new MixDevice(mixer, format.channelCount());
-                fDevice->open(QIODevice::ReadOnly);
-                fSink = new QAudioSink(device, format);
-                fSink->start(fDevice);
-                started = fSink->error() == QAudio::NoError && fSink->state() != QAudio::StoppedState;
-            },
-            Qt::BlockingQueuedConnection);
+        fContext.RunAndWait([&] {
+            fDevice = new MixDevice(mixer, format.channelCount());
+            fDevice->open(QIODevice::ReadOnly);
+            fSink = new QAudioSink(device, format);
+            fSink->start(fDevice);
+            started = fSink->error() == QAudio::NoError && fSink->state() != QAudio::StoppedState;
+        });
         return started;
     }
 
 private:
     QThread fThread;
-    QObject fContext;               // lives on fThread: runs the calls there
+    // Lives on fThread: runs the calls there, handed over under its lock.
+    ws::CallReceiver fContext;
     QAudioSink* fSink = nullptr;    // created, used and deleted on fThread
     MixDevice* fDevice = nullptr;   // likewise
 };

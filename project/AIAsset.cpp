@@ -61,6 +61,20 @@ int32_t FaceDPIOf(const Asset& asset) {
     return dpi > 0 ? dpi : kFreeStandingFaceDPI;
 }
 
+// Whether the box already has the size's proportions as closely as whole
+// units allow: one of its sides is the exact length for the other, truncated
+// (what FitBoxToAspect leaves). Fitting such a box again would take a unit
+// off the other side, so a box read back from a project file would shrink
+// on save and open.
+bool IsFittedToAspect(const UUBox& box, const UUDelta& size) {
+    const int64_t w = size.fDx, h = size.fDy;
+    if (w <= 0 || h <= 0 || !HasArea(box)) return true; // FitBoxToAspect leaves these as they are
+    // Height truncated: 0 <= h x bw - w x bh < w; width truncated:
+    // 0 <= w x bh - h x bw < h.
+    const int64_t wide = h * Width(box) - w * Height(box);
+    return (wide >= 0 && wide < w) || (wide <= 0 && -wide < h);
+}
+
 // Shows the wait cursor of the asset's stage for the life of the scope:
 // begins one wait when the asset has a molecule with a cursor state and ends
 // exactly that one.
@@ -135,8 +149,10 @@ void AIBaseAsset::SetBlob(int32_t blobID, bool withLayerBounds) {
         UUDelta size(Sat(Width(bounds)), Sat(Height(bounds)));
         if (IsSideways(Rotation())) std::swap(size.fDx, size.fDy);
         UUBox box = Location();
-        FitBoxToAspect(box, size);
-        SetBox(box);
+        if (!IsFittedToAspect(box, size)) {
+            FitBoxToAspect(box, size);
+            SetBox(box);
+        }
     }
     Invalidate();
 }

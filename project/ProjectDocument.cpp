@@ -7,6 +7,7 @@
 #include "project/CatalogRecord.h"
 #include "project/ContentCatalog.h"
 #include "project/PaperDefinition.h"
+#include "project/PhotoTable.h"
 #include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
 #include "project/RequiredResourceManager.h"
@@ -92,7 +93,7 @@ std::unique_ptr<ProjectDocument> ProjectDocument::BuildFromReadyMade(DesignScene
     if (!CanBuild(record, *paper, itemCount)) return nullptr;
 
     auto document = std::make_unique<ProjectDocument>(*type, *paper, &catalog);
-    document->fDesignScene = scene;
+    document->SetScene(scene);
 
     // One restriction list per pane index; later indexes use the last table.
     const int32_t panesPerItem = paper->PaneCount();
@@ -108,6 +109,9 @@ std::unique_ptr<ProjectDocument> ProjectDocument::BuildFromReadyMade(DesignScene
             restriction.fLayer = table.LongAt(r, kRestrictionLayer);
             restriction.fFlags = table.LongAt(r, kRestrictionFlags);
             list.InsertAt(list.Count(), restriction);
+            const AssetClassInfoBase* info = catalog.FindAssetClass(restriction.fClassKey);
+            if (info != nullptr && info->Kind() == kAssetKindCookie)
+                PhotoTable::Groups().AddPhotoGroup(restriction.fClassKey);
         }
     }
 
@@ -135,6 +139,14 @@ const UUGrowableArray<AssetRestriction>* ProjectDocument::RestrictionsFor(int32_
 UUGrowableArray<AssetRestriction>& ProjectDocument::AppendRestrictionList() {
     fRestrictions.InsertAt(fRestrictions.Count(), UUGrowableArray<AssetRestriction>());
     return *fRestrictions.ItemAt(fRestrictions.Count() - 1);
+}
+
+CookieData* ProjectDocument::FindPhotoEntry(int32_t classKey, int32_t slot) const {
+    return PhotoTable::Groups().FindPhoto(classKey, slot);
+}
+
+void ProjectDocument::SetPhotoEntry(int32_t classKey, int32_t slot, UUOwned<CookieData> entry) {
+    PhotoTable::Groups().SetPhoto(classKey, slot, entry);
 }
 
 void ProjectDocument::PrintSheet(int16_t cellIndex, MMSurface& surface, const UUBox& printableBox,

@@ -10,6 +10,8 @@
 // record (tags: 4 restriction tables, one row per pane index; 5 design boxes;
 // 6 item tables, one row per item; 7 dots per inch of the design boxes, 1000
 // without the tag). Pane indexes and items beyond the rows use the last row.
+// A restriction of a photo-in-shape class (kind 3) adds that class's photo
+// group to the photo table unless it is there.
 // A design without restriction or item rows, an item table without rows, or
 // a paper with a face layout of fewer placements than face layout 0 cannot
 // be built: such a design makes no document, so nothing is ever looked up
@@ -36,6 +38,7 @@
 
 class AssetClassDirectory;
 class ContentCatalog;
+class CookieData;
 class ContentPack;
 class DesignScene;
 class MMSurface;
@@ -91,6 +94,14 @@ public:
     // Appends an empty restriction list (the next pane index's) and answers it.
     UUGrowableArray<AssetRestriction>& AppendRestrictionList();
 
+    // --- photos in shapes: the entries of the photo groups (PhotoTable.h)
+
+    // The slot's entry of the group of the class key; null without one.
+    CookieData* FindPhotoEntry(int32_t classKey, int32_t slot) const;
+    // The slot of the group of the class key takes the entry (deleted when
+    // no group has the key).
+    void SetPhotoEntry(int32_t classKey, int32_t slot, UUOwned<CookieData> entry);
+
     // --- printing and packs
 
     // Draws every placement of every pane that falls on the sheet cell
@@ -121,6 +132,7 @@ public:
     int32_t PaneButtonTable() const { return fPaneButtonTable; }
     const ContentPack* Pack() const { return fPack; }
     DesignScene* Scene() const { return fDesignScene; }
+    void SetScene(DesignScene* scene) { fDesignScene = scene; }
     const ContentCatalog* Catalog() const { return fCatalog; }
     // Where the panes' assets find their classes; null without a catalog.
     const AssetClassDirectory* Classes() const { return fClasses.get(); }

@@ -137,15 +137,18 @@ std::unique_ptr<ProjectPane> ProjectPane::BuildFromReadyMade(ProjectItem& item, 
     }
 
     // Refit from the design box at the design's resolution to the placement
-    // at the paper's. Without a design box the assets were designed on the
+    // at the paper's. Without a design box (or with one without area, which
+    // would fold every asset onto a point) the assets were designed on the
     // placement itself.
     const int32_t t5 = record.Count(kReadyMadeDesignBoxes);
     const int16_t designDPI = record.Short(kReadyMadeDesignDPI, ProjectDocument::kDefaultDesignDPI);
     if (t5 > 0) {
         const int32_t boxRow = record.Row(kReadyMadeDesignBoxes, std::min(row, t5 - 1));
         const UUBox designBox = record.Table().BoxAt(boxRow, kCatalogValueColumn);
-        AssetRejigger rejigger(designBox, designDPI, placement.fBox, paper.FaceDPI());
-        pane->VisitBackToFront(rejigger);
+        if (designBox.IsNotEmpty()) {
+            AssetRejigger rejigger(designBox, designDPI, placement.fBox, paper.FaceDPI());
+            pane->VisitBackToFront(rejigger);
+        }
     }
 
     if (type.fSingleItem == 1) {

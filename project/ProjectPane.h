@@ -132,6 +132,9 @@ public:
     void SetInnerBox(const UUBox& box) { fInnerBox = box; }
     int16_t Rotation() const { return fRotation; }
     int32_t PrintFit() const { return fPrintFit; }
+    // The project file gives a read pane these fields as saved.
+    void SetRotation(int16_t rotation) { fRotation = rotation; }
+    void SetPrintFit(int32_t printFit) { fPrintFit = printFit; }
 
     // The document's restriction list of the pane's index; null without one.
     const UUGrowableArray<AssetRestriction>* Restrictions() const;
@@ -158,6 +161,13 @@ public:
     int32_t ToggledZoom() const { return fZoom == FirstZoom() ? SecondZoom() : FirstZoom(); }
     // The view boxes of both zoom levels for the pane's box in the area.
     void SetViewArea(const UUBox& area);
+    // The two view boxes as stored (the project file saves and reads them).
+    const UUBox& FirstViewBox() const { return fViewBox; }
+    const UUBox& ZoomedViewBox() const { return fZoomedViewBox; }
+    void SetViewBoxes(const UUBox& viewBox, const UUBox& zoomedViewBox) {
+        fViewBox = viewBox;
+        fZoomedViewBox = zoomedViewBox;
+    }
     UUBox ViewBox() const { return ViewBoxFor(fZoom); }
     UUBox ViewBoxFor(int32_t level) const { return level == FirstZoom() ? fViewBox : fZoomedViewBox; }
     BoxMapping ViewMapping() const { return ViewMappingFor(fZoom); }

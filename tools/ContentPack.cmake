@@ -23,7 +23,12 @@ file(STRINGS ${PC_DATA_FOLDER}/content/art/clipart.list pc_pack_art_lines REGEX 
 set(pc_pack_art)
 foreach(line IN LISTS pc_pack_art_lines)
   string(REGEX REPLACE "^[ \t]*[^ \t]+[ \t]+[^ \t]+[ \t]+([^ \t]+).*$" "\\1" svg "${line}")
-  list(APPEND pc_pack_art ${PC_ART_FOLDER}/${svg})
+  # "./<path>": our own picture beside the list.
+  if(svg MATCHES "^\\./(.*)$")
+    list(APPEND pc_pack_art ${PC_DATA_FOLDER}/content/art/${CMAKE_MATCH_1})
+  else()
+    list(APPEND pc_pack_art ${PC_ART_FOLDER}/${svg})
+  endif()
 endforeach()
 
 add_custom_command(

@@ -1,6 +1,7 @@
 // Edition Fenk: the program entry. Everything else is the edition's shared
 // application (framework/Application.h); this edition gives it its settings'
-// names and wires the project layer's content catalog into the design scene.
+// names, registers the project layer's asset kinds and wires its content
+// catalog and default project document into the design scene.
 // Its string resources (FenkResources.txt) name the data files, the
 // data disc's label and the text table.
 //
@@ -15,7 +16,10 @@
 #include "framework/AFSettings.h"
 #include "framework/Application.h"
 #include "framework/ContentCatalogServices.h"
+#include "framework/ProjectDocumentServices.h"
+#include "project/AIAsset.h"
 #include "project/ContentCatalog.h"
+#include "project/ProjectDocument.h"
 
 namespace {
 
@@ -33,6 +37,8 @@ ContentCatalogServices* MakeContentCatalog() {
 } // namespace
 
 int main(int argc, char** argv) {
+    RegisterAIAssetKinds();
     SetContentCatalogMaker(&MakeContentCatalog);
+    SetDefaultProjectMaker(&MakeDefaultProjectDocument);
     return WinMain(argc, argv, kFenkNames);
 }

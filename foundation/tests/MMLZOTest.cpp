@@ -240,6 +240,12 @@ TEST(MMLZODecompress, RefusesDamagedStreams) {
         {"length extension never ends", {0, 0, 0, 0, 0}, 16, kMMLZOInputOverrun, 0},
         {"trailing literals missing", {18, 'a', 66, 0, 'b'}, 16, kMMLZOInputOverrun, 4},
         {"short match before the start", {18, 'a', 64 | 4, 0, 17, 0, 0}, 16, kMMLZOLookBehindOverrun, 1},
+        // The same with input and output to spare (the loop of short
+        // matches), alone and after a match that fits.
+        {"short match before the start, buffers to spare", {18, 'a', 64 | 4 | 1, 0, 'b', 17, 0, 0}, 32,
+         kMMLZOLookBehindOverrun, 1},
+        {"short match before the start after one that fits", {18, 'a', 0xE1, 0, 'b', 64 | 28 | 1, 1, 'c', 17, 0, 0},
+         32, kMMLZOLookBehindOverrun, 10},
         {"two-byte match before the start", {18, 'a', 0, 1, 17, 0, 0}, 16, kMMLZOLookBehindOverrun, 1},
         {"three-byte match before the start", {21, 'a', 'b', 'c', 'd', 0, 0, 17, 0, 0}, 16,
          kMMLZOLookBehindOverrun, 4},
@@ -269,6 +275,174 @@ TEST(MMLZODecompress, RefusesEveryTruncationOfAPackedStream) {
         const MMLZODecodeResult result = Decode(Bytes(packed.begin(), packed.begin() + n), data.size(), &decoded);
         ASSERT_EQ(result.fError, kMMLZOInputOverrun) << n;
         ASSERT_EQ(decoded, Bytes(data.begin(), data.begin() + decoded.size())) << n;
+    }
+}
+
+// ----------------------------------------------------------------------------
+// Decoder: the ends of the buffers
+
+// Decodes `stream` (which gives `expected`) into every output size from a
+// few bytes short of its output to well past it, and cut at each of its last
+// bytes into a roomy output. Short outputs must stop with exactly the first
+// bytes, cut streams with an input overrun and a prefix of the output. The
+// copies near the ends of the buffers are the exact ones, further from them
+// the wide ones, and the exact-size buffers let AddressSanitizer catch a
+// byte read or written outside.
+void ExpectDecodesAtEveryEnd(const Bytes& stream, const Bytes& expected) {
+    for (size_t size = expected.size() > 12 ? expected.size() - 12 : 0; size <= expected.size() + 40; ++size) {
+        Bytes decoded;
+        const MMLZODecodeResult result = Decode(stream, size, &decoded);
+        if (size < expected.size()) {
+            ASSERT_EQ(result.fError, kMMLZOOutputOverrun) << "output size " << size;
+            ASSERT_EQ(decoded, Bytes(expected.begin(), expected.begin() + size)) << "output size " << size;
+        } else {
+            ASSERT_EQ(result.fError, kMMLZOOk) << "output size " << size;
+            ASSERT_EQ(result.fInputUsed, stream.size()) << "output size " << size;
+            ASSERT_EQ(decoded, expected) << "output size " << size;
+        }
+    }
+    for (size_t cut = stream.size() > 40 ? stream.size() - 40 : 0; cut < stream.size(); ++cut) {
+        Bytes decoded;
+        const MMLZODecodeResult result =
+            Decode(Bytes(stream.begin(), stream.begin() + cut), expected.size() + 40, &decoded);
+        ASSERT_EQ(result.fError, kMMLZOInputOverrun) << "cut at " << cut;
+        ASSERT_EQ(decoded, Bytes(expected.begin(), expected.begin() + decoded.size())) << "cut at " << cut;
+    }
+}
+
+// Appends the remainder of a long length: a zero per further 255, then the
+// rest (1 to 255).
+void AddCount(Stream& stream, size_t m) {
+    for (; m > 255; m -= 255) {
+        stream.Add({0});
+    }
+    stream.Add({static_cast<int>(m)});
+}
+
+// A match at `offset` back over a pattern of `offset` literals (every
+// offset to 16, and a few beyond, where long matches are copied in pieces of
+// the offset), of every length around the steps of the wide copies, in each
+// form that can code it (two bytes after 1 to 3 literals, short for lengths
+// 3 to 8, medium for any), with 0 to 3 literals behind it; when there are
+// some, the same match and literals once more (an instruction read right
+// after literals, the decoder's loop of short matches).
+TEST(MMLZODecompress, CopiesOverlappingMatchesAtEveryEnd) {
+    enum class Form { kTwoByte, kShort, kMedium };
+    const Bytes tail = FromText("xyz");
+    const auto addMatch = [&tail](Stream& stream, Bytes& expected, Form form, size_t offset, size_t length,
+                                  size_t trailing) {
+        const uint32_t o = static_cast<uint32_t>(offset - 1);
+        const int low = static_cast<int>(trailing);
+        if (form == Form::kTwoByte) {
+            stream.Add({static_cast<int>((o & 3) << 2) | low, static_cast<int>(o >> 2)});
+        } else if (form == Form::kShort) {
+            stream.Add({static_cast<int>(((length - 1) << 5) | ((o & 7) << 2)) | low, static_cast<int>(o >> 3)});
+        } else {
+            if (length <= 33) {
+                stream.Add({static_cast<int>(32 | (length - 2))});
+            } else {
+                stream.Add({32});
+                AddCount(stream, length - 33);
+            }
+            stream.Add({static_cast<int>((o & 63) << 2) | low, static_cast<int>(o >> 6)});
+        }
+        stream.Add(Bytes(tail.begin(), tail.begin() + trailing));
+        for (size_t i = 0; i < length; ++i) {
+            expected.push_back(expected[expected.size() - offset]);
+        }
+        expected.insert(expected.end(), tail.begin(), tail.begin() + trailing);
+    };
+    for (size_t offset : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 31, 32, 33, 40, 64, 150}) {
+        Bytes pattern;
+        for (size_t i = 0; i < offset; ++i) {
+            pattern.push_back(static_cast<uint8_t>('a' + i));
+        }
+        for (size_t length : {2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 24, 25, 31, 32, 33, 34, 40, 41, 100, 300}) {
+            for (const Form form : {Form::kTwoByte, Form::kShort, Form::kMedium}) {
+                if (form == Form::kTwoByte ? length != 2 || offset > 3
+                                           : length < 3 || (form == Form::kShort && length > 8)) {
+                    continue;
+                }
+                for (size_t trailing = 0; trailing <= 3; ++trailing) {
+                    Stream stream;
+                    stream.Add({static_cast<int>(offset + 17)}).Add(pattern);
+                    Bytes expected = pattern;
+                    addMatch(stream, expected, form, offset, length, trailing);
+                    if (trailing > 0) {
+                        addMatch(stream, expected, form, offset, length, trailing);
+                    }
+                    stream.End();
+                    SCOPED_TRACE(testing::Message() << "offset " << offset << " length " << length << " form "
+                                                    << static_cast<int>(form) << " literals " << trailing);
+                    ExpectDecodesAtEveryEnd(stream.fBytes, expected);
+                }
+            }
+        }
+    }
+}
+
+// Literal runs of every length around the steps of the wide copies: as the
+// stream's first run, and after a match (state A, with the long count).
+TEST(MMLZODecompress, CopiesLiteralRunsAtEveryEnd) {
+    const Bytes lits = RandomBytes(600, 21);
+    for (size_t n = 1; n <= 300; n += n < 70 ? 1 : 23) {
+        const Bytes run(lits.begin(), lits.begin() + n);
+        SCOPED_TRACE(n);
+        if (n <= 238) {
+            ExpectDecodesAtEveryEnd(Stream().Add({static_cast<int>(n + 17)}).Add(run).End().fBytes, run);
+        }
+        if (n >= 4) {
+            // "abcd", four bytes from 4 back, the run.
+            Stream stream;
+            stream.Add({21, 'a', 'b', 'c', 'd', 32 | 2, 3 << 2, 0});
+            if (n <= 18) {
+                stream.Add({static_cast<int>(n - 3)});
+            } else {
+                stream.Add({0});
+                AddCount(stream, n - 18);
+            }
+            stream.Add(run).End();
+            Bytes expected = FromText("abcdabcd");
+            expected.insert(expected.end(), run.begin(), run.end());
+            ExpectDecodesAtEveryEnd(stream.fBytes, expected);
+        }
+    }
+}
+
+// Packed streams of picture-like data (32-bit pixels repeating 4 bytes back,
+// dithered 8-bit rows, runs of one byte, text, noise), at a fast and the
+// smallest level: they hold every instruction and chains of short matches
+// with their literals. Cut at every byte the stream must be refused with a
+// prefix of the output; decoded at every output size near its end it must
+// stop exactly there.
+TEST(MMLZODecompress, RefusesEveryTruncationOfPackedPictures) {
+    Bytes data;
+    for (uint32_t i = 0; i < 400; ++i) {
+        const uint32_t pixel = 0xFF000000u | ((i / 7) * 0x010203u);
+        for (int b = 0; b < 4; ++b) {
+            data.push_back(static_cast<uint8_t>(pixel >> (8 * b)));
+        }
+    }
+    std::mt19937 rng(31);
+    for (int i = 0; i < 600; ++i) {
+        data.push_back(static_cast<uint8_t>(16 + (i / 40) + (rng() % 3 == 0 ? 1 : 0)));
+    }
+    data.insert(data.end(), 200, 0);
+    const Bytes text = Text(500, 32);
+    data.insert(data.end(), text.begin(), text.end());
+    const Bytes noise = RandomBytes(150, 33);
+    data.insert(data.end(), noise.begin(), noise.end());
+
+    for (int32_t level : {1, 9}) {
+        SCOPED_TRACE(level);
+        const Bytes packed = Pack(data, level);
+        for (size_t n = 0; n < packed.size(); ++n) {
+            Bytes decoded;
+            const MMLZODecodeResult result = Decode(Bytes(packed.begin(), packed.begin() + n), data.size(), &decoded);
+            ASSERT_EQ(result.fError, kMMLZOInputOverrun) << n;
+            ASSERT_EQ(decoded, Bytes(data.begin(), data.begin() + decoded.size())) << n;
+        }
+        ExpectDecodesAtEveryEnd(packed, data);
     }
 }
 

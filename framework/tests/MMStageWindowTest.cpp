@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -60,6 +61,11 @@ public:
         std::lock_guard<std::mutex> lock(fTickLock);
         fTickBody = std::move(body);
     }
+    // Runs `body` on the stage thread inside every tick from the next on.
+    void EveryTick(std::function<void()> body) {
+        std::lock_guard<std::mutex> lock(fTickLock);
+        fEveryTick = std::move(body);
+    }
     // The stage thread has made its control.
     bool WaitUntilRunning() { return fRunning.Wait(testsupport::kHangMs); }
     uint32_t ThreadId() const { return fThreadId; }
@@ -85,11 +91,14 @@ protected:
     void RunScheduler() override {
         MMStage::RunScheduler();
         std::function<void()> body;
+        std::function<void()> everyTick;
         {
             std::lock_guard<std::mutex> lock(fTickLock);
             body = std::move(fTickBody);
             fTickBody = nullptr;
+            everyTick = fEveryTick;
         }
+        if (everyTick) everyTick();
         if (!body) return;
         body();
         fJournal->Note("tick ended");
@@ -102,6 +111,7 @@ private:
     std::atomic<int> fRefusals{0};
     std::mutex fTickLock;
     std::function<void()> fTickBody;
+    std::function<void()> fEveryTick;
 };
 
 // Makes the stage on the window (which takes it) with one scene and starts it.
@@ -114,6 +124,26 @@ ProbedStage* StartStage(MMStageWindow* window, StageJournal* journal) {
 AFWindowDescription StageWindowDescription() {
     return frameworktest::TestWindowDescription(UUBox(50, 60, 450, 360));
 }
+
+// A stage window with a part of its own that its stage uses on every tick.
+// Its destructor notes whether the stage was still attached when this part
+// went (the stage could then still tick into it).
+class TickedWindow : public MMStageWindow {
+public:
+    explicit TickedWindow(bool* stageLeftWhenDestroyed)
+        : MMStageWindow(StageWindowDescription()), fTicks(new std::vector<int>()),
+          fStageLeftWhenDestroyed(stageLeftWhenDestroyed) {}
+    ~TickedWindow() override {
+        *fStageLeftWhenDestroyed = Stage() != nullptr;
+        fTicks.reset();
+    }
+    // Stage thread.
+    void NoteTick() { fTicks->push_back(1); }
+
+private:
+    std::unique_ptr<std::vector<int>> fTicks;
+    bool* fStageLeftWhenDestroyed;
+};
 
 // Notes the thread it ran on and writes through a pointer to the sender's
 // local; counts its deletion.
@@ -281,6 +311,36 @@ TEST_F(MMStageWindowTest, BoundCommandsGoToTheStageAndClosingWaitsForTheControl)
     EXPECT_EQ(window->StageControl(), nullptr);
     EXPECT_FALSE(window->CanClose());
     delete window;
+}
+
+// However the window is deleted (its owner's delete through either pointer
+// type, or closing it), the stage has quit, its last tick has ended and it is
+// gone before the destructor of any part of the window runs, while the stage
+// was ticking into a part of a subclass.
+TEST_F(MMStageWindowTest, DeletingTheWindowEndsTheTickingStageBeforeAnyPartGoes) {
+    enum class Deletion { kDeleteSubclass, kDeleteBase, kClose };
+    for (const Deletion deletion : {Deletion::kDeleteSubclass, Deletion::kDeleteBase, Deletion::kClose}) {
+        SCOPED_TRACE(static_cast<int>(deletion));
+        StageJournal journal;
+        bool stageLeft = true;
+        auto* window = new TickedWindow(&stageLeft);
+        ProbedStage* stage = StartStage(window, &journal);
+        Event ticking(EventReset::kManual);
+        std::atomic<int> ticks{0};
+        stage->EveryTick([window, &ticks, &ticking] {
+            window->NoteTick();
+            if (++ticks == 3) ticking.Set();
+        });
+        ASSERT_TRUE(ticking.Wait(testsupport::kHangMs));
+
+        switch (deletion) {
+        case Deletion::kDeleteSubclass: delete window; break;
+        case Deletion::kDeleteBase: delete static_cast<AFWindow*>(window); break;
+        case Deletion::kClose: SendToWindow(window->Handle(), kMsgClose, 0, 0); break;
+        }
+        EXPECT_FALSE(stageLeft);
+        EXPECT_EQ(journal.Steps(), std::vector<std::string>{"quit accepted"});
+    }
 }
 
 int main(int argc, char** argv) { return testsupport::RunGuiTests(argc, argv); }

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -34,8 +35,9 @@
 namespace {
 
 constexpr uint32_t kClockStart = 70000;
-uint32_t gClock = kClockStart;
-uint32_t HandClock() { return gClock; }
+// Set by the test, read also by the engine's pulse-task thread.
+std::atomic<uint32_t> gClock{kClockStart};
+uint32_t HandClock() { return gClock.load(); }
 
 // A pixel value no drawing of the scene makes (red, green, blue).
 constexpr uint32_t kMarker = 0xFF00FF;

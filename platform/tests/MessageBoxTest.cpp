@@ -161,17 +161,23 @@ protected:
         fDefault = box->standardButton(box->defaultButton());
         const QMessageBox::StandardButton click = fClick;
         auto answerNow = [box, click] {
-            QMetaObject::invokeMethod(
-                box,
-                [box, click] {
-                    if (click == QMessageBox::Escape) {
-                        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                        QApplication::sendEvent(box, &escape);
-                    } else {
-                        box->button(click)->click();
-                    }
-                },
-                Qt::QueuedConnection);
+            // The answer is queued on the UI thread; from another thread it
+            // gets there through the platform's own hand-off first (Qt's
+            // queue is invisible to race checkers).
+            auto queueAnswer = [box, click] {
+                QMetaObject::invokeMethod(
+                    box,
+                    [box, click] {
+                        if (click == QMessageBox::Escape) {
+                            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                            QApplication::sendEvent(box, &escape);
+                        } else {
+                            box->button(click)->click();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            };
+            CallOnUiThread(queueAnswer);
         };
         if (fWhileShown) fWhileShown(answerNow);
         else answerNow();

@@ -281,18 +281,27 @@ std::shared_ptr<Event> HoldScanThread() {
     return release;
 }
 
-// Lets the held thread go; true once it has worked through what waited for it.
-bool ReleaseScanThread(Event& release) {
-    release.Set();
+// True once the device thread has worked through everything queued for it.
+bool DrainScanThread() {
     auto drained = std::make_shared<Event>(EventReset::kManual);
     RunOnScanThreadForTesting([drained] { drained->Set(); });
     return drained->Wait(testsupport::kHangMs);
 }
 
+// Lets the held thread go; true once it has worked through what waited for it.
+bool ReleaseScanThread(Event& release) {
+    release.Set();
+    return DrainScanThread();
+}
+
 class Scanner : public testsupport::GuardedTest {
 protected:
+    // The test's device sessions end with it: nothing it queued for the
+    // device thread is still running when the next test, or the program's
+    // end, comes.
     void TearDown() override {
         FreeScanManager();
+        EXPECT_TRUE(DrainScanThread());
         UseNoDialogScript();
         SetScanTimeoutForTesting(0);
     }
@@ -716,6 +725,31 @@ void StartInFreshProcessWhileTheDeviceThreadIsSilent() {
 TEST(ScannerStart, ALibraryThatDoesNotStartInTimeCountsAsMissingUntilItHas) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(StartInFreshProcessWhileTheDeviceThreadIsSilent(), ::testing::ExitedWithCode(0), "missing 1 started 1");
+}
+
+// The program ends while a source is open after a scan: the exit handlers
+// cancel and close the device and end the library before the process goes,
+// and the process ends (neither hangs nor crashes on the way).
+void EndInFreshProcessWithASourceOpen() {
+    TempFolder folder;
+    WriteConfig(folder, kBaseConf);
+    setenv("SANE_CONFIG_DIR", folder.Path().c_str(), 1);
+    UseDialogScript(folder, "scanner scan\n");
+    ManagerCalls calls;
+    std::vector<uint8_t> dib;
+    const bool scanned = ReadyToTransfer(calls) && calls.Transfer(dib) == kScanTransferDone && !dib.empty();
+    std::fprintf(stderr, "scanned %d\n", scanned);
+    std::fflush(stderr);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder.Path(), ignored);
+    if (gConfig) std::filesystem::remove_all(gConfig->Path(), ignored);
+    // Not _exit: the exit handlers are what this test is about.
+    std::exit(scanned ? 0 : 1);
+}
+
+TEST(ScannerEnd, TheProgramEndsWithASourceOpen) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(EndInFreshProcessWithASourceOpen(), ::testing::ExitedWithCode(0), "scanned 1");
 }
 
 } // namespace

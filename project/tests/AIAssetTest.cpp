@@ -17,11 +17,13 @@
 #include "foundation/UUPath.h"
 #include "platform/DrawContext.h"
 #include "project/AssetMolecule.h"
+#include "project/AIVisual.h"
 #include "project/AssetVisual.h"
 #include "project/PaperDefinition.h"
 #include "project/ProjectPane.h"
 #include "project/RequiredResourceManager.h"
 #include "project/tests/AIWordStream.h"
+#include "project/tests/PaintedAsset.h"
 
 #include <gtest/gtest.h>
 
@@ -186,23 +188,8 @@ private:
 
 // --- Fixture ---------------------------------------------------------------------------
 
-class FakeClasses : public AssetClassDirectory {
-public:
-    bool FindClass(int32_t classKey, AssetClassFacts& facts) const override {
-        const auto found = fClasses.find(classKey);
-        if (found == fClasses.end()) return false;
-        facts = found->second;
-        return true;
-    }
-    std::map<int32_t, AssetClassFacts> fClasses;
-};
-
-class CountingVisual : public AssetVisual {
-public:
-    void SetLayer(int32_t) override {}
-    void InvalidateDrawing() override { ++fInvalidations; }
-    int32_t fInvalidations = 0;
-};
+using FakeClasses = paintedtest::Classes;
+using paintedtest::CountingVisual;
 
 class FakeMolecule : public AssetMolecule {
 public:
@@ -324,6 +311,27 @@ TEST_F(AIAssetTest, KeepsTheArtsProportionsWhenItsFlagsSaySo) {
         ASSERT_NE(art, nullptr) << c.what;
         EXPECT_EQ(art->BlobID(), c.blob) << c.what;
         EXPECT_EQ(art->Info() != nullptr, c.blob == Id(kWide) || c.blob == Id(kEmptyArt)) << c.what;
+    }
+}
+
+TEST_F(AIAssetTest, ABoxFittedOnceKeepsItsSizeThroughSaveAndOpen) {
+    // Art 200 x 100 fitted into (0, 0, 101, 101): (0, 25, 101, 75), 50 high
+    // for an exact 50.5. Read back from the record it is already fitted:
+    // fitting it again would take one more unit off each time.
+    for (const int32_t rotation : {0, 90}) {
+        auto asset = Make(kAssetKindClipArt,
+                          Fields(kClipArtClass, kKeepsAspect | kRotatable, UUBox(0, 0, 101, 101), rotation), Id(kWide));
+        const UUBox fitted = asset->OwnLocation();
+        EXPECT_EQ(fitted, rotation == 0 ? UUBox(0, 25, 101, 75) : UUBox(25, 0, 75, 101));
+        for (int32_t cycle = 0; cycle < 3; ++cycle) {
+            FSGrowableMemory memory(64, 0);
+            ASSERT_TRUE(asset->WriteAsset(memory));
+            std::vector<uint8_t> bytes(memory.Data(), memory.Data() + memory.Size());
+            UUMemory stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+            asset = Asset::ReadAsset(fPane, stream);
+            ASSERT_NE(asset, nullptr);
+            EXPECT_EQ(asset->OwnLocation(), fitted) << rotation << " cycle " << cycle;
+        }
     }
 }
 
@@ -529,11 +537,19 @@ TEST_F(AIAssetTest, APatternRecoloursThePanesBorderAndRedrawsItsPhotos) {
     auto* border = Add<BorderAsset>(kAssetKindBorder, Fields(kBorderClass, 0, UUBox(0, 0, 1, 1)), Id(kTinted));
     ASSERT_NE(pattern, nullptr);
     ASSERT_NE(border, nullptr);
+    // A photo in a shape (kind 3) stands in as a painted asset.
+    Asset* cookie =
+        fPane.AddAsset(std::make_unique<paintedtest::PaintedAsset>(fPane, kAssetKindCookie,
+                                                                   Fields(kCookieClass, 0, UUBox(0, 0, 5, 5))));
     CountingVisual borderVisual;
+    CountingVisual cookieVisual;
     border->SetVisual(&borderVisual);
+    cookie->SetVisual(&cookieVisual);
     Page page(10, 10);
     pattern->Draw(page.Surface(), UUBox(0, 0, 10, 10), 0);
     EXPECT_EQ(borderVisual.fInvalidations, 1);
+    EXPECT_EQ(cookieVisual.fInvalidations, 1);
+    cookie->SetVisual(nullptr);
     const AIInfo& info = *border->Info();
     EXPECT_EQ(info.ColorLayerAt(0).CurrentColor(), RGB(10, 20, 30));
     EXPECT_EQ(info.ColorLayerAt(1).CurrentColor(), RGB(40, 50, 60));
@@ -569,6 +585,23 @@ TEST_F(AIAssetTest, BorderElementsLieAlongTheEdges) {
     for (int32_t i = 1; i <= 12; ++i) EXPECT_TRUE(border->Info()->IsLayerEnabled(std::to_string(i).c_str())) << i;
     EXPECT_TRUE(border->Info()->IsLayerEnabled("Clip"));
     EXPECT_EQ(border->Info()->PlacementBoxes(), nullptr);
+}
+
+TEST_F(AIAssetTest, ABorderIgnoresItsVerticalFlip) {
+    AssetFields flipped = Fields(kBorderClass, AssetFlags::kFlippable, UUBox(0, 0, 1, 1));
+    flipped.fVertFlip = true;
+    auto* upright = Add<BorderAsset>(kAssetKindBorder, Fields(kBorderClass, 0, UUBox(0, 0, 1, 1)), Id(kBorder));
+    auto* border = Add<BorderAsset>(kAssetKindBorder, flipped, Id(kBorder));
+    ASSERT_TRUE(border->VertFlip());
+    Screen a(UUBox(0, 0, 240, 240));
+    Screen b(UUBox(0, 0, 240, 240));
+    upright->Draw(a.Surface(), UUBox(0, 0, 240, 240), 0);
+    border->Draw(b.Surface(), UUBox(0, 0, 240, 240), 0);
+    int32_t differing = 0;
+    for (int32_t y = 0; y < 240; ++y)
+        for (int32_t x = 0; x < 240; ++x) differing += a.At(x, y) != b.At(x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(b.At(5, 5), kElement[1].Pixel()) << "element 1 stays at the top left";
 }
 
 TEST_F(AIAssetTest, ABorderElementSwitchedOffStaysUndrawnAndDrawsNoOtherTwice) {
@@ -742,6 +775,46 @@ TEST_F(AIAssetTest, OnScreenDrawingsEndExactlyTheWaitsTheyBegan) {
     EXPECT_EQ(cursors.WaitCount(), 0);
     pattern->SetMolecule(nullptr);
     border->SetMolecule(nullptr);
+}
+
+// --- The overlay visual --------------------------------------------------------------------
+
+TEST_F(AIAssetTest, TheOverlayShowsTheBackgroundWhereItsArtPaintsAndIsClearElsewhere) {
+    // The border drawing without an info paints every layer once where it
+    // lies: at a tenth of its size the corners, the first tiles of the rows
+    // and columns and the "Clip" square are covered. No background picture
+    // is registered here, so covered parts show black.
+    AIVisual visual(UUBox(0, 0, 1, 1), Id(kBorder));
+    EXPECT_EQ(visual.Cache(), nullptr);
+    const UUBox box(20, 30, 140, 150);
+    visual.BuildMask(box);
+    EXPECT_EQ(visual.Bounds().TopLeft(), box.TopLeft());
+    ASSERT_NE(visual.Cache(), nullptr);
+    MMBitmap cache;
+    ASSERT_TRUE(visual.Cache()->GetBitmap(cache));
+    const auto alpha = [&](int32_t x, int32_t y) { return cache.PixelAddress(box.fLeft + x, box.fTop + y)[3]; };
+    EXPECT_EQ(alpha(5, 5), 0) << "corner 1";
+    EXPECT_EQ(alpha(60, 60), 0) << "the Clip square";
+    EXPECT_EQ(alpha(25, 25), 255) << "open";
+    EXPECT_EQ(alpha(60, 5), 0) << "middle 5";
+    EXPECT_EQ(alpha(40, 5), 255) << "the row's other tiles are not repeated";
+
+    // Drawn over white: covered parts take the background, open ones stay.
+    Screen screen(UUBox(0, 0, 160, 160));
+    screen.Surface().FillBox(UUBox(0, 0, 160, 160), MMColor::MMColorFromRGB(255, 255, 255));
+    visual.DrawContent(screen.Surface());
+    EXPECT_EQ(screen.At(box.fLeft + 5, box.fTop + 5), 0u);
+    EXPECT_EQ(screen.At(box.fLeft + 25, box.fTop + 25), 0xFFFFFFu);
+    EXPECT_EQ(screen.At(5, 5), 0xFFFFFFu);
+
+    // Without art the cache is clear; before BuildMask nothing is drawn.
+    AIVisual bare(UUBox(0, 0, 10, 10), -1);
+    bare.DrawContent(screen.Surface());
+    bare.BuildMask(UUBox(0, 0, 10, 10));
+    ASSERT_NE(bare.Cache(), nullptr);
+    ASSERT_TRUE(bare.Cache()->GetBitmap(cache));
+    EXPECT_EQ(cache.PixelAddress(5, 5)[3], 255);
+    EXPECT_EQ(screen.At(5, 5), 0xFFFFFFu);
 }
 
 // --- The factory ---------------------------------------------------------------------------

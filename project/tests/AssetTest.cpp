@@ -5,14 +5,13 @@
 #include "engine/UUChunkStream.h"
 #include "foundation/UUMemory.h"
 #include "project/AssetProcessor.h"
-#include "project/AssetVisual.h"
 #include "project/ProjectPane.h"
 #include "project/RequiredResourceManager.h"
+#include "project/tests/PaintedAsset.h"
 #include "project/tests/ScriptTableFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -59,24 +58,8 @@ AssetKindMakers TestMakers(int32_t kind) {
     return makers;
 }
 
-class FakeClasses : public AssetClassDirectory {
-public:
-    bool FindClass(int32_t classKey, AssetClassFacts& facts) const override {
-        const auto found = fClasses.find(classKey);
-        if (found == fClasses.end()) return false;
-        facts = found->second;
-        return true;
-    }
-    std::map<int32_t, AssetClassFacts> fClasses;
-};
-
-class CountingVisual : public AssetVisual {
-public:
-    void SetLayer(int32_t layer) override { fLayer = layer; }
-    void InvalidateDrawing() override { ++fInvalidations; }
-    int32_t fLayer = -1;
-    int32_t fInvalidations = 0;
-};
+using FakeClasses = paintedtest::Classes;
+using paintedtest::CountingVisual;
 
 // Class keys of the fixture: 10 clip art (own box), 11 clip art on the
 // pane's inner box, 12 on the pane's box, 13 mode 9, 20 text, 30 photo

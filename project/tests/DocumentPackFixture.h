@@ -9,8 +9,12 @@
 //   (200,250)-(400,500) turned 180 fit 1), inner boxes 10 in;
 //   paper 5 "labels": 100 dpi, one 300 x 600 cell, six face layouts of one
 //   placement (0, 100k)-(300, 100k + 100) each;
-//   classes 10 (red) and 11 (blue), clip art;
-//   ready-mades: 0 "card" for 21 (one restriction table for every pane,
+//   paper 6 "two-up": 100 dpi, two 200 x 250 cells across with a gap of
+//   50, one face layout of two placements, one per cell ((0,0)-(200,250)
+//   fit 2, (250,0)-(450,250) fit 1);
+//   classes 10 (red) and 11 (blue), clip art, and 30, a photo in a shape;
+//   ready-mades: 0 "card" for 21 (one restriction table for every pane:
+//   10 limit 1, 11 layer 2, 30 limit 1;
 //   one item table whose pane 0 holds a red square designed at 100 dpi in
 //   (0,0)-(200,250), the other panes an empty asset table), 1 for 21
 //   without restriction rows, 2 for 21 whose item table has no rows, 3
@@ -85,6 +89,12 @@ protected:
             labels.Ref(13, add(layout));
         }
         index.Ref(3, add(labels));
+        Record twoUpLayout(40);
+        twoUpLayout.Units(catalogtest::PlacementRow(0, 0, 200, 250, -1, 0, 2, 0, 0, 0, 0, 0, 3, 100, -1, -1));
+        twoUpLayout.Units(catalogtest::PlacementRow(250, 0, 450, 250, -1, 0, 1, 0, 0, 0, 0, 0, 3, 100, -1, -1));
+        const int32_t twoUpEntry = add(twoUpLayout);
+        index.Ref(3, add(Record().Long(1, 6).Short(5, 100).Point(6, 200, 250).Point(9, 2, 1).Point(10, 50, 0)
+                             .Long(3, 0).Long(4, 21).Ref(13, twoUpEntry)));
 
         // Project types.
         index.Ref(4, add(Record().Long(0, 1).Long(1, 21).Long(2, 2).Long(3, 3).Long(6, 1)));
@@ -94,10 +104,12 @@ protected:
         // Classes.
         index.Ref(5, add(Record().Long(0, kAssetKindClipArt).Long(1, 10)));
         index.Ref(5, add(Record().Long(0, kAssetKindClipArt).Long(1, 11)));
+        index.Ref(5, add(Record().Long(0, kAssetKindCookie).Long(1, 30)));
 
         // Ready-mades and their tables.
         Record restrictions(16);
         restrictions.Units(RestrictionRow(10, 1, 0, 6)).Units(RestrictionRow(11, 0, 2, 38));
+        restrictions.Units(RestrictionRow(30, 1, 0, 6));
         const int32_t restrictionEntry = add(restrictions);
         Record art;
         AddArt(art, 10, 0, 0, 100, 125, kResizable);

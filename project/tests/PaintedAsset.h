@@ -1,7 +1,7 @@
 #pragma once
 // A small asset kind for the tests of panes and documents: it fills its
-// drawn box with its class's colour, and a class directory of a few
-// painted classes. Registered in the asset factory for the clip-art kind
+// drawn box with its class's colour; a class directory of the test's own
+// classes and a visual that counts its calls. Registered in the asset factory for the clip-art kind
 // (and, through the fixture, any other kind the test asks for) so that
 // ready-made rows and pickers make it; offscreen surfaces and a pixel
 // reader to check where it drew.
@@ -9,6 +9,7 @@
 #include "engine/MMColor.h"
 #include "engine/MMSurface.h"
 #include "project/Asset.h"
+#include "project/AssetVisual.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,15 @@ public:
         return true;
     }
     std::map<int32_t, AssetClassFacts> fClasses;
+};
+
+// A visual that counts what the assets ask of it.
+class CountingVisual : public AssetVisual {
+public:
+    void SetLayer(int32_t layer) override { fLayer = layer; }
+    void InvalidateDrawing() override { ++fInvalidations; }
+    int32_t fLayer = -1;
+    int32_t fInvalidations = 0;
 };
 
 // A white 32-bit offscreen image of the box and its pixels.

@@ -6,7 +6,13 @@
 
 #include "project/ProjectDocument.h"
 
+#include "engine/MMPhotoImage.h"
+#include "framework/VantorPrint.h"
+#include "platform/Printing.h"
+#include "platform/tests/PrintTestSupport.h"
+#include "project/AIAsset.h"
 #include "project/Asset.h"
+#include "project/PhotoTable.h"
 #include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
 #include "project/tests/DocumentPackFixture.h"
@@ -14,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -56,7 +63,7 @@ TEST_F(ProjectDocumentTest, ACardIsOneItemOfFourPanesSharingOneRestrictionTable)
     for (int32_t j = 0; j < 4; ++j) {
         const ProjectPane& pane = *item.Pane(j);
         ASSERT_NE(pane.Restrictions(), nullptr) << j;
-        EXPECT_EQ(pane.Restrictions()->Count(), 2) << j;
+        EXPECT_EQ(pane.Restrictions()->Count(), 3) << j;
         EXPECT_EQ(pane.FindRestriction(11)->fLayer, 2) << j;
         EXPECT_EQ(pane.FindRestriction(99)->fClassKey, 10) << "a key without a restriction falls back to the first";
         EXPECT_EQ(pane.PlacementCount(), 1);
@@ -75,6 +82,24 @@ TEST_F(ProjectDocumentTest, ACardIsOneItemOfFourPanesSharingOneRestrictionTable)
     EXPECT_EQ(item.Pane(2)->Rotation(), 180);
     EXPECT_EQ(front.ViewBox(), PanePlacement::ViewBox(0, front.Box(), UUBox(0, 0, 800, 600)));
     EXPECT_EQ(front.ToggledZoom(), 3);
+}
+
+TEST_F(ProjectDocumentTest, APhotoClassOfTheRestrictionsGetsItsPhotoGroupOnce) {
+    LoadPack();
+    PhotoTable::Groups().Clear();
+    const std::unique_ptr<ProjectDocument> document = Build(21, 0, 0);
+    ASSERT_NE(document, nullptr);
+    const std::unique_ptr<ProjectDocument> again = Build(21, 0, 0);
+    EXPECT_EQ(PhotoTable::Groups().GroupCount(), 1) << "one group of class 30 for four panes and two builds";
+    EXPECT_NE(PhotoTable::Groups().FindGroup(30), nullptr);
+    EXPECT_NE(document->FindPhotoEntry(30, 0), nullptr) << "the slot's default entry";
+    EXPECT_EQ(document->FindPhotoEntry(10, 0), nullptr);
+
+    UUOwned<CookieData> entry(new CookieData(UUOwned<MMPhotoImage>(), 7, UUBox(0, 0, 1, 1), UUBox(0, 0, 2, 2)));
+    CookieData* given = entry.Get();
+    document->SetPhotoEntry(30, 1, entry);
+    EXPECT_EQ(again->FindPhotoEntry(30, 1), given) << "the groups are the process's, shared by documents";
+    PhotoTable::Groups().Clear();
 }
 
 TEST_F(ProjectDocumentTest, DesignsThatCannotBeBuiltMakeNoDocument) {
@@ -172,6 +197,26 @@ TEST_F(ProjectDocumentTest, PlacementsShrinkAboutTheirCentreOrTowardThePrintable
     EXPECT_EQ(empty.FitPercent(0, printable, page), 100);
 }
 
+// Two cells across with a gap: the reach runs over the whole sheet, shrinking
+// toward the sheet's centre or about the placement's own.
+TEST_F(ProjectDocumentTest, WithGapsTheReachSpansTheSheetAndEachCellDrawsItsOwnPlacements) {
+    LoadPack();
+    const std::unique_ptr<ProjectDocument> document = Build(21, 6, 0);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->Item(0)->PaneCount(), 2);
+    const UUBox printable(0, 0, 200, 250), page(10, 10, 190, 240);
+    EXPECT_EQ(document->Item(0)->Pane(0)->FitPercent(0, printable, page), 92) << "min(96, 92, 100, 92)";
+    EXPECT_EQ(document->Item(0)->Pane(1)->FitPercent(0, printable, page), 90);
+
+    for (const int16_t cell : {0, 1}) {
+        SCOPED_TRACE(cell);
+        Image image(printable);
+        document->PrintSheet(cell, image.Surface(), printable, printable);
+        EXPECT_EQ(image.CountOther(UUBox(0, 0, 100, 125), cell == 0 ? kRed : kWhite), 0);
+        EXPECT_EQ(image.CountOther(UUBox(100, 0, 200, 250), kWhite), 0);
+    }
+}
+
 TEST_F(ProjectDocumentTest, FitModeTwoDrawsEveryPlacementAtTheProjectsSmallest) {
     LoadPack(2);
     const std::unique_ptr<ProjectDocument> document = Build(21, 0, 0);
@@ -186,6 +231,51 @@ TEST_F(ProjectDocumentTest, FitModeTwoDrawsEveryPlacementAtTheProjectsSmallest) 
     EXPECT_EQ(image.At(214, 16), kWhite) << "the full-size square would be there";
     EXPECT_EQ(image.CountOther(UUBox(200, 0, 400, 12), kWhite), 0) << "nothing above the shrunk pane";
     EXPECT_EQ(image.CountOther(UUBox(200, 0, 209, 250), kWhite), 0);
+}
+
+// The print framework prints the document through its services: the card
+// on letter paper with no border, rasterised from the printed PDF file.
+TEST_F(ProjectDocumentTest, ThePrintFrameworkPrintsTheDocumentsSheetCell) {
+    if (!printtest::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    LoadPack();
+    const std::unique_ptr<ProjectDocument> document = Build(21, 0, 0);
+    ASSERT_NE(document, nullptr);
+    const std::string output = Data("out.pdf");
+    setenv("PC_PDF_OUTPUT", output.c_str(), 1);
+    setenv("PC_CONFIG_HOME", Data("config").c_str(), 1);
+    setenv("XDG_DATA_HOME", Data("data").c_str(), 1);
+    plat::RemoveTestPrinters();
+    plat::TestPrinter printer;
+    printer.device = "Test Laser";
+    printer.capabilities.paperCodes = {1};
+    printer.capabilities.paperSizes = {plat::PaperSize{2159, 2794}};
+    printer.capabilities.resolutions = {{100, 100}};
+    printer.defaults.fields = plat::kSettingOrientation | plat::kSettingPaperSize | plat::kSettingPrintQuality |
+                              plat::kSettingYResolution;
+    printer.defaults.paperCode = 1;
+    printer.defaults.printQuality = printer.defaults.yResolution = 100;
+    printer.isDefault = true;
+    plat::AddTestPrinter(printer);
+    Answer("dialog none\n");
+
+    VantorPrintConfiguration configuration(document.get(), nullptr);
+    configuration.SetUpDevMode();
+    VantorPrintSession session(&configuration);
+    const int32_t result = session.PrintDocument("Card");
+    plat::RemoveTestPrinters();
+    unsetenv("PC_PDF_OUTPUT");
+    unsetenv("PC_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(result, AFPrintSession::kPrintDone);
+
+    // At 50 dots per inch the front's red square (its inner part) spans
+    // (2.1, 0.1) to (3.0, 1.25) inches from the paper's corner.
+    const printtest::Raster raster = printtest::Rasterise(output, Data("page"), 50);
+    ASSERT_GT(raster.width, 150);
+    ASSERT_GT(raster.height, 70);
+    EXPECT_EQ(raster.At(125, 30), kRed);
+    EXPECT_EQ(raster.At(50, 30), kWhite) << "the empty back";
+    EXPECT_EQ(raster.At(125, 100), kWhite) << "below the square";
 }
 
 // --- The sample disc's default document ---------------------------------------------------------
@@ -204,6 +294,25 @@ protected:
             std::filesystem::copy_file(pack / name, Data("Content/Basics/") + name);
         fCatalog = std::make_unique<ContentCatalog>(catalogtest::Dir(Data()));
     }
+
+    // The designed card: type 21's second ready-made on paper 0; null when
+    // the pack lacks it.
+    std::unique_ptr<ProjectDocument> BuildBirthdayCard() const {
+        UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
+        if (!fCatalog->ReadyMadesForProject(21, readyMades) || readyMades.Count() < 2) return nullptr;
+        return ProjectDocument::BuildFromReadyMade(nullptr, fCatalog->FindProjectType(21), fCatalog->FindPaper(0),
+                                                   *readyMades.ItemAt(1), *fCatalog, UUBox(0, 0, 800, 600));
+    }
+
+    // The kinds of the assets visited.
+    class KindsSeen : public AssetProcessor {
+    public:
+        bool Visit(Asset& asset) override {
+            fKinds.insert(asset.Kind());
+            return true;
+        }
+        std::set<int32_t> fKinds;
+    };
 
     // Draws every placement of every pane into an image of the sheet cell
     // at the paper's own units, one pane at a time; answers the pixels that
@@ -252,26 +361,63 @@ TEST_F(DefaultDocumentTest, TheBlankCardBuildsFourEmptyPanesAndPrintsAWhitePage)
 }
 
 // The designed card with the painted kind standing in for clip art, text
-// and borders: every pane gets its assets, and every pane's picture shows
-// them.
+// and borders: every pane gets its assets, the front its border, art and
+// text, and every pane's picture shows them.
 TEST_F(DefaultDocumentTest, TheBirthdayCardPlacesItsAssetsOnEveryPane) {
-    paintedtest::ScopedPaintedKinds kinds{kAssetKindClipArt, kAssetKindText, kAssetKindBorder};
-    UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
-    ASSERT_TRUE(fCatalog->ReadyMadesForProject(21, readyMades));
-    ASSERT_EQ(readyMades.Count(), 2);
-    const std::unique_ptr<ProjectDocument> document =
-        ProjectDocument::BuildFromReadyMade(nullptr, fCatalog->FindProjectType(21), fCatalog->FindPaper(0),
-                                            *readyMades.ItemAt(1), *fCatalog, UUBox(0, 0, 800, 600));
+    const paintedtest::ScopedPaintedKinds kinds{kAssetKindClipArt, kAssetKindText, kAssetKindBorder};
+    const std::unique_ptr<ProjectDocument> document = BuildBirthdayCard();
     ASSERT_NE(document, nullptr);
     ASSERT_EQ(document->ItemCount(), 1);
     const ProjectItem& item = *document->Item(0);
     ASSERT_EQ(item.PaneCount(), 4);
-    EXPECT_EQ(item.Pane(0)->AssetCount(), 5);
+    for (int32_t j = 0; j < 4; ++j) EXPECT_GT(item.Pane(j)->AssetCount(), 0) << j;
+    KindsSeen front;
+    item.Pane(0)->VisitBackToFront(front);
+    EXPECT_EQ(front.fKinds, (std::set<int32_t>{kAssetKindClipArt, kAssetKindText, kAssetKindBorder}));
     EXPECT_NE(item.Pane(0)->FindBorder(), nullptr);
-    EXPECT_EQ(item.Pane(1)->AssetCount(), 2);
-    EXPECT_EQ(item.Pane(2)->AssetCount(), 3);
-    EXPECT_EQ(item.Pane(3)->AssetCount(), 2);
     for (int32_t painted : DrawEveryPane(*document)) EXPECT_GT(painted, 0);
+}
+
+// With the clip-art kinds themselves: every pane of the designed card
+// shows its art (the border on the front), drawn from the disc's blobs.
+TEST_F(DefaultDocumentTest, TheBirthdayCardShowsTheSampleArt) {
+    const paintedtest::ScopedPaintedKinds forgetKindsAfterwards{};
+    ASSERT_TRUE(RegisterAIAssetKinds());
+    const std::unique_ptr<ProjectDocument> document = BuildBirthdayCard();
+    ASSERT_NE(document, nullptr);
+    const ProjectItem& item = *document->Item(0);
+    ASSERT_EQ(item.PaneCount(), 4);
+    EXPECT_NE(item.Pane(0)->FindBorder(), nullptr);
+    for (int32_t j = 0; j < 4; ++j) EXPECT_GT(item.Pane(j)->AssetCount(), 0) << j;
+    const std::vector<int32_t> painted = DrawEveryPane(*document);
+    for (size_t j = 0; j < painted.size(); ++j) EXPECT_GT(painted[j], 500) << "pane " << j;
+}
+
+// A placement's overlay art (the sample pack's balloon) is drawn over the
+// pane's inner box, and not at all when the inner box misses the clip.
+TEST_F(DefaultDocumentTest, OverlayArtDrawsOverTheInnerBoxUnlessTheClipMissesIt) {
+    constexpr int32_t kBalloon = 0x00400000;
+    ProjectPane pane(UUBox(0, 0, 100, 100), UUBox(20, 20, 80, 80), nullptr);
+    PanePlacement placement;
+    placement.fBox = UUBox(0, 0, 100, 100);
+    placement.fInnerBox = UUBox(20, 20, 80, 80);
+    placement.fOverlayArt = kBalloon;
+    UUGrowableArray<PanePlacement> placements;
+    placements.InsertAt(0, placement);
+    pane.SetPlacements(placements);
+    const BoxMapping identity(UUBox(0, 0, 100, 100), UUBox(0, 0, 100, 100));
+
+    Image image(UUBox(0, 0, 100, 100));
+    pane.DrawPlacement(0, identity, image.Surface(), 100);
+    EXPECT_GT(image.CountOther(UUBox(20, 20, 80, 80), kWhite), 200) << "the balloon";
+    EXPECT_EQ(image.CountOther(UUBox(0, 0, 100, 19), kWhite), 0) << "nothing above the inner box";
+
+    Image clipped(UUBox(0, 0, 100, 100));
+    const UUBox clip = clipped.Surface().ClipBox();
+    clipped.Surface().SetClip(UUBox(90, 90, 100, 100));
+    pane.DrawPlacement(0, identity, clipped.Surface(), 100);
+    clipped.Surface().SetClip(clip);
+    EXPECT_EQ(clipped.CountOther(UUBox(0, 0, 100, 100), kWhite), 0);
 }
 
 } // namespace

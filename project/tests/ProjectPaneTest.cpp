@@ -5,7 +5,6 @@
 #include "project/ProjectPane.h"
 
 #include "project/Asset.h"
-#include "project/AssetVisual.h"
 #include "project/tests/PaintedAsset.h"
 
 #include <gtest/gtest.h>
@@ -14,18 +13,11 @@
 
 namespace {
 
+using paintedtest::CountingVisual;
 using paintedtest::Image;
 using paintedtest::kBlue;
 using paintedtest::kRed;
 using paintedtest::kWhite;
-
-class CountingVisual : public AssetVisual {
-public:
-    void SetLayer(int32_t layer) override { fLayer = layer; }
-    void InvalidateDrawing() override { ++fInvalidations; }
-    int32_t fLayer = -1;
-    int32_t fInvalidations = 0;
-};
 
 // Records the assets it visits; answers false at the asset given.
 class Recorder : public AssetProcessor {
@@ -250,7 +242,7 @@ TEST_F(PaneDrawingTest, AShrunkPlacementKeepsItsCentre) {
     EXPECT_EQ(image.CountOther(UUBox(0, 0, 11, 100), kWhite), 0);
 }
 
-TEST_F(PaneDrawingTest, AnInnerBoxOutsideTheClipDrawsNothingNotEvenTheOverlay) {
+TEST_F(PaneDrawingTest, AnInnerBoxOutsideTheClipDrawsNothing) {
     Place(0);
     Image image(UUBox(0, 0, 50, 100));
     const UUBox clip = image.Surface().ClipBox();
