@@ -6,7 +6,7 @@
 #include "engine/MMScene.h"
 #include "engine/MMScriptFile.h"
 #include "engine/MMStage.h"
-#include "framework/DesignScene.h"
+#include "framework/DesignSceneServices.h"
 #include "framework/VantorStage.h"
 
 

@@ -94,6 +94,16 @@ UUBox MMTopEnclosure::Bounds() const {
     return fSurface ? fSurface->Bounds() : UUBox::UUBoxBaseZero();
 }
 
+void MMTopEnclosure::Draw(const UURegion& region) {
+    if (!fSurface) return;
+    UURegion area = region;
+    area.IntersectWithBox(Bounds());
+    if (area.IsEmpty()) return;
+    MMSurfaceUse use(*fSurface);
+    for (const UUBox& box : area) fSurface->FillBox(box, kBackground);
+    DrawVisuals(area);
+}
+
 void MMTopEnclosure::InvalidateBox(const UUBox& box) {
     if (!fStage) return;
     UUBox clipped = box;

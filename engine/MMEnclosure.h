@@ -18,6 +18,7 @@
 // (their molecules own them); deleting an enclosure leaves its visuals alone.
 // The surface and the stage are not owned.
 
+#include "engine/MMColor.h"
 #include "engine/UUBox.h"
 #include "engine/UURegion.h"
 #include "foundation/UUList.h"
@@ -115,6 +116,16 @@ public:
 
     MMStage* Stage() const { return fStage; }
 
+    // Black: the colour a new stage image starts with, and what the stage
+    // shows wherever no visual lies.
+    static constexpr MMColor kBackground = MMColor::MMColorFromRGB(0, 0, 0);
+
+    // Paints the region (clipped to the bounds) with the background first,
+    // then the visuals over it: every pixel redrawn is the scene's own, and a
+    // place that no visual covers any more (a removed visual, a scene that
+    // leaves part of the stage empty) shows the background instead of what
+    // was drawn there before.
+    void Draw(const UURegion& region) override;
     bool IsNestedIn(const MMEnclosure*) const override { return false; }
     // The surface's bounds; the all-zero box without a surface.
     UUBox Bounds() const override;

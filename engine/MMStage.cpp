@@ -471,6 +471,10 @@ void MMStage::SwitchScene() {
     fPaletteChanged = fPendingPaletteGiven;
     fCurrentPalette = fPendingPalette;
     fPendingPaletteGiven = false;
+    // The old scene's visuals report the places they leave, but the new
+    // picture is the whole stage: what the old scene drew must not outlive
+    // it anywhere, whatever the new scene covers.
+    if (fTopEnclosure.IsSet()) fTopEnclosure->InvalidateBox(fTopEnclosure->Bounds());
     UpdateNow();
     if (fCurrentScene) {
         fCurrentScene->Start();

@@ -9,7 +9,8 @@
 // sees the user), pumps its messages and, between messages, runs the tick:
 //   1. scene switch, or one input event;
 //   2. one scheduler pass;
-//   3. the dirty area drawn into the offscreen image;
+//   3. the dirty area drawn into the offscreen image (the background first,
+//      then the visuals over it);
 //   4. what changed copied to the window (through the switch's transition,
 //      else a plain cut per box);
 //   5. the scene's Tick broadcast, sound update, the scene's AfterTick.
@@ -298,7 +299,10 @@ public:
     // event unless the switch hold is set. Nothing while paused. Before the
     // old scene stops, the mouse interpreter becomes none and a scheduler
     // pass runs what is queued, so no queued command outlives the molecules
-    // it is bound to.
+    // it is bound to. A switch makes the whole stage dirty: the new scene is
+    // drawn over the background everywhere (nothing of the old scene stays
+    // where the new one puts nothing) and the switch's transition shows the
+    // whole new picture.
     virtual void SwitchScene();
     // One scheduler pass unless paused.
     virtual void RunScheduler();

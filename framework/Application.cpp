@@ -10,7 +10,7 @@
 #include "foundation/UUStrings.h"
 #include "framework/AFEditRichTextControl.h"
 #include "framework/AFWindow.h"
-#include "framework/DesignScene.h"
+#include "framework/DesignSceneServices.h"
 #include "framework/ToolPalettePositions.h"
 #include "framework/TwainSession.h"
 #include "framework/VantorStage.h"
@@ -41,11 +41,6 @@ constexpr uint32_t kMainWindowIcon = 128;
 constexpr uint32_t kTestedFileLists[] = {kMMPictureFileList, kMMSoundFileList, kMMScriptFileList};
 // Item numbers are 16 bits wide within a list.
 constexpr uint32_t kListItemLimit = 0x10000;
-
-// The unattended run (kCreditsAfterVariable): the main window's timer and the
-// command bound on the stage that changes to the credits.
-constexpr uintptr_t kCreditsTimerId = 0x4352;
-constexpr int32_t kCreditsCommandId = 32001;
 
 // Defaults of the texts the start checks show, for a program whose text
 // table is missing.
@@ -96,18 +91,6 @@ bool AskToInsertDisc(const AFApplication* application) {
     return plat::ShowMessageBox(MainWindowHandle(application), text.Text(), caption.Text(),
                                 plat::MessageBoxButtons::kOkCancel,
                                 plat::MessageBoxIcon::kInformation) == plat::MessageBoxAnswer::kOk;
-}
-
-// The milliseconds of kCreditsAfterVariable; -1 when it is not set or not a
-// number of milliseconds (then there is no unattended run).
-int32_t CreditsAfterMs() {
-    const char* text = std::getenv(kCreditsAfterVariable);
-    if (text == nullptr || *text < '0' || *text > '9') {
-        return -1;
-    }
-    char* end = nullptr;
-    const long ms = std::strtol(text, &end, 10);
-    return *end == '\0' && ms >= 0 && ms <= INT32_MAX ? static_cast<int32_t>(ms) : -1;
 }
 
 } // namespace
@@ -356,12 +339,6 @@ bool Application::CreateMainWindow() {
     if (fToolPalettePositions.IsSet()) {
         fToolPalettePositions->SetStage(stage);
     }
-    const int32_t creditsAfter = CreditsAfterMs();
-    if (creditsAfter >= 0) {
-        // Bound before the stage thread runs; the timer is served by the loop.
-        stage->BindCommand(kCreditsCommandId, stage->MakeCreditsSceneCommand());
-        (void)plat::StartWindowTimer(fMainWindowHandle, kCreditsTimerId, static_cast<uint32_t>(creditsAfter));
-    }
     if (fProjectPath.IsSet() && stage->DesignScene() != nullptr) {
         stage->Start(stage->DesignScene());
     } else {
@@ -389,13 +366,6 @@ void Application::MessageLoop() {
         const uint32_t number = message.message;
         if (number == plat::kMsgQuit) {
             return;
-        }
-        if (number == plat::kMsgTimer && message.window == fMainWindowHandle && message.wParam == kCreditsTimerId) {
-            (void)plat::StopWindowTimer(fMainWindowHandle, kCreditsTimerId);
-            if (VantorStageWindow* window = LiveMainWindow()) {
-                window->HandleCommand(kCreditsCommandId);
-            }
-            continue;
         }
         // FIXME: the stage thread's priority is lowered while a source is up
         // and raised again when it has closed; the platform has no thread
@@ -514,19 +484,19 @@ VantorStage* Application::Stage() const {
 
 ContentCatalogServices* Application::ContentCatalog() const {
     VantorStage* stage = Stage();
-    ::DesignScene* design = stage ? stage->DesignScene() : nullptr;
+    DesignSceneServices* design = stage ? stage->DesignScene() : nullptr;
     return design ? design->Catalog() : nullptr;
 }
 
 ProjectDocumentServices* Application::CurrentProject() const {
     VantorStage* stage = Stage();
-    ::DesignScene* design = stage ? stage->DesignScene() : nullptr;
+    DesignSceneServices* design = stage ? stage->DesignScene() : nullptr;
     return design ? design->CurrentProject() : nullptr;
 }
 
 bool Application::SaveProject() {
     VantorStage* stage = Stage();
-    ::DesignScene* design = stage ? stage->DesignScene() : nullptr;
+    DesignSceneServices* design = stage ? stage->DesignScene() : nullptr;
     return design ? design->Save() : false;
 }
 

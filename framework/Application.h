@@ -30,12 +30,6 @@
 // empty, so that a quit whose message was taken by another loop (a dialog's)
 // still ends the program.
 //
-// Unattended runs: when the environment variable PC_CREDITS_AFTER_MS holds a
-// number of milliseconds, the stage changes to the credits that long after the
-// main window was made (as the design scene's exit does), and the credits
-// end the program. A headless end-to-end run and a guided tour of the
-// program use it; without it nothing changes.
-//
 // Services for the scenes: the unsaved-changes state and the closing
 // question, the placement of the window on activation, the data-disc
 // presence test, the settings and folders (AFSettings.h) and access to the
@@ -109,9 +103,6 @@ inline constexpr char kDiscRequiredDefault[] = "Vantor Folivant, Korvad  require
 inline constexpr char kInsertDiscDefault[] =
     "A required file is missing. Please insert Vantor Folivant, Korvad CD or re-install Vantor Folivant, Korvad ";
 inline constexpr uint32_t kSaveChangesText = 100;
-
-// The environment variable of the unattended run (see above).
-inline constexpr char kCreditsAfterVariable[] = "PC_CREDITS_AFTER_MS";
 
 // The resource cache's budget: half the physical memory, never below this.
 inline constexpr uint64_t kMinimumCacheBytes = 6291456;

@@ -1,5 +1,5 @@
 #pragma once
-// The edition's scenes around the design scene (DesignScene.h):
+// The edition's scenes around the design scene (DesignSceneServices.h):
 //
 // - VantorBaseScene: the full scene every scene of the edition derives from;
 //   it adds nothing but the edition's type.

@@ -10,7 +10,7 @@
 #include "framework/AFApplication.h"
 #include "framework/AFEditRichTextControl.h"
 #include "framework/Application.h"
-#include "framework/DesignScene.h"
+#include "framework/DesignSceneServices.h"
 #include "framework/VantorScenes.h"
 #include "platform/Thread.h"
 #include "platform/Volumes.h"
@@ -84,7 +84,7 @@ VantorStage::VantorStage(MMStageHost* window, const UUBox& box, ThreadMode threa
     fDiscRemovable = application && application->DataFromDisc() && IsOnRemovableVolume(application->DiscRoot());
     // Each scene adds itself to the stage's scene list.
     fIntroScene = NewObject<IntroScene>(this);
-    fDesignScene = NewObject<::DesignScene>(this);
+    fDesignScene = MakeDesignSceneFor(this);
     fCreditsScene = NewObject<CreditsScene>(this);
     for (int32_t slot = 0; slot < kCursorCount; ++slot) {
         fCursorTypes[slot] = kCursorResources[slot];

@@ -48,7 +48,7 @@
 
 class AFEditRichTextControl;
 class CreditsScene;
-class DesignScene;
+class DesignSceneServices;
 class IntroScene;
 class MMCursor;
 class MMGenericSoundChannel;
@@ -85,7 +85,9 @@ public:
     void BeginIntroScene();
 
     IntroScene* Intro() const { return fIntroScene; }
-    ::DesignScene* DesignScene() const { return fDesignScene; }
+    // The design scene (the program's, DesignSceneServices.h); null when
+    // none could be made.
+    DesignSceneServices* DesignScene() const { return fDesignScene; }
     CreditsScene* Credits() const { return fCreditsScene; }
     MMGenericSoundChannel* FirstChannel() const { return fFirstChannel.Get(); }
     MMGenericSoundChannel* SecondChannel() const { return fSecondChannel.Get(); }
@@ -128,7 +130,7 @@ private:
     UUOwned<MMOwningCursor> fCursors[kCursorCount];
     int32_t fCursorTypes[kCursorCount] = {};
     IntroScene* fIntroScene = nullptr;     // owned
-    ::DesignScene* fDesignScene = nullptr; // owned
+    DesignSceneServices* fDesignScene = nullptr; // owned
     CreditsScene* fCreditsScene = nullptr; // owned
     UUOwned<MMGenericSoundChannel> fFirstChannel;
     UUOwned<MMGenericSoundChannel> fSecondChannel;

@@ -227,9 +227,17 @@ public:
     }
 
     // Direct pixel work (no Qt), on device pixels within the device.
+    // Every pixel of one colour has the same bytes: the top row is written
+    // pixel by pixel and the rows below are copies of it (a fill is the
+    // stage's background under every redrawn box, so it must be cheap).
     void FillRect(const QRect& rect, uint32_t rgb, int32_t index) {
-        for (int y = rect.top(); y <= rect.bottom(); ++y)
-            for (int x = rect.left(); x <= rect.right(); ++x) Write(x, y, rgb, index);
+        if (rect.isEmpty()) return;
+        for (int x = rect.left(); x <= rect.right(); ++x) Write(x, rect.top(), rgb, index);
+        const size_t bytes = static_cast<size_t>(fImage.bitsPerPixel / 8);
+        const size_t offset = static_cast<size_t>(rect.left()) * bytes;
+        const size_t length = static_cast<size_t>(rect.width()) * bytes;
+        const uint8_t* first = Row(rect.top()) + offset;
+        for (int y = rect.top() + 1; y <= rect.bottom(); ++y) std::memcpy(Row(y) + offset, first, length);
         Touched(rect);
     }
     void SetPixel(const QPoint& p, uint32_t rgb, int32_t index) {

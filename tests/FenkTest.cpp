@@ -1,14 +1,15 @@
-// The program fenk as the build leaves it, run headless from start to end:
-// from its own folder (the sample disc's files beside it) and from a folder
-// that holds only the program and its text table, with the disc as a
-// labelled volume. The runs to the end are unattended runs: the program goes
-// to its credits by itself (PC_CREDITS_AFTER_MS), after the intro and the
-// design scene, and the credits end it. The failures: the disc not found and the user giving up,
-// a data file missing at the engine's start-up, a second copy, a screen that
-// is too small. Under Xvfb (when it is installed): a display of 8 bits per
-// pixel is refused, and a screenshot of the intro shows the sample disc's
-// art. Message boxes are answered by a dialog script and logged; the exit
-// status says how the program ended (0: it ran and ended without an error).
+// The program fenk as the build leaves it, run from its own folder (the
+// sample disc's files beside it) and from a folder that holds only the
+// program and its text table, with the disc as a labelled volume. The runs
+// to the end are under Xvfb (when it is installed): the intro goes on to the
+// design scene, whose background is waited for on the screen, and the user
+// ends the program by closing its window. The failures, headless: the disc
+// not found and the user giving up, a data file missing at the engine's
+// start-up, a second copy, a screen that is too small. Under Xvfb: a display
+// of 8 bits per pixel is refused, and a screenshot of the intro shows the
+// sample disc's art. Message boxes are answered by a dialog script and
+// logged; the exit status says how the program ended (0: it ran and ended
+// without an error).
 
 #include "platform/Process.h"
 #include "platform/tests/DialogScriptTestSupport.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,11 +44,6 @@ namespace {
 const std::string kProgram = PC_FENK_PROGRAM;
 const std::string kDisc = PC_DISC_FOLDER;
 const std::string kWork = PC_TEST_WORK_FOLDER;
-
-// The unattended run's time before the credits: past the intro's end as a
-// rule; when a slow machine gets there earlier, the credits follow the intro
-// at once and the run ends the same way.
-const char kCreditsAfterMs[] = "3000";
 
 // Only turns a hung program into a failure.
 constexpr int kHangSeconds = 120;
@@ -85,7 +82,6 @@ public:
         fEnvironment["PC_DIALOG_LOG"] = fRoot + "/log";
         fEnvironment["PC_EXTRA_VOLUMES"] = "";
         fEnvironment["PC_CONFIG_HOME"] = "";
-        fEnvironment["PC_CREDITS_AFTER_MS"] = "";
     }
     ~FenkRun() {
         std::error_code ignored;
@@ -192,26 +188,6 @@ std::string BoxLine(const char* icon, const char* buttons, const std::string& ca
            text + "\" -> " + answer;
 }
 
-TEST(FenkTest, RunsFromItsOwnFolderThroughItsScenesToTheEnd) {
-    FenkRun run;
-    run.SetEnvironment("PC_CREDITS_AFTER_MS", kCreditsAfterMs);
-    const RunResult result = run.Run(kProgram);
-    ASSERT_TRUE(result.exited) << "the program did not end";
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(run.LogLines(), std::vector<std::string>{}) << "no box was shown";
-}
-
-TEST(FenkTest, ReadsItsDataFromTheLabelledVolumeWhenTheProgramFolderLacksIt) {
-    FenkRun run;
-    const std::string program = run.MakeProgramFolder({"System.txt"});
-    run.SetEnvironment("PC_EXTRA_VOLUMES", "PCSAMPLE=" + kDisc);
-    run.SetEnvironment("PC_CREDITS_AFTER_MS", kCreditsAfterMs);
-    const RunResult result = run.Run(program);
-    ASSERT_TRUE(result.exited) << "the program did not end";
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(run.LogLines(), std::vector<std::string>{});
-}
-
 TEST(FenkTest, AsksForTheDiscUntilTheUserGivesUpAndEndsWithTheError) {
     FenkRun run;
     const std::string program = run.MakeProgramFolderWithout("Sample.mmp");
@@ -297,6 +273,102 @@ TEST(FenkTest, AScreenSmallerThanTheStageOrAMonitorSettingThatNamesNoneIsRefused
 // to the other's server. Each test starts its search elsewhere.
 constexpr const char* kEightBitServer = "140";
 constexpr const char* kIntroServer = "170";
+constexpr const char* kOwnFolderServer = "200";
+constexpr const char* kVolumeServer = "230";
+constexpr const char* kProjectServer = "260";
+constexpr const char* kNoProjectServer = "290";
+
+// Closes every shown top-level window that takes the close request, as a
+// window manager's close button does (without one, under Xvfb, nobody
+// else sends it); fails when there is none.
+const char kCloseWindows[] = R"(
+import sys
+from Xlib import X, display, protocol
+d = display.Display()
+protocols = d.intern_atom('WM_PROTOCOLS')
+delete = d.intern_atom('WM_DELETE_WINDOW')
+closed = 0
+for w in d.screen().root.query_tree().children:
+    try:
+        shown = w.get_attributes().map_state == X.IsViewable
+        takes = delete in (w.get_wm_protocols() or [])
+    except Exception:
+        continue
+    if shown and takes:
+        w.send_event(protocol.event.ClientMessage(window=w, client_type=protocols,
+                                                  data=(32, [delete, X.CurrentTime, 0, 0, 0])))
+        closed += 1
+d.flush()
+sys.exit(0 if closed else 1)
+)";
+
+// Runs the program under Xvfb (1024 x 768, the 800 x 600 stage centred in
+// it) until the screen shows the design scene's background (the orange of
+// its top bar at stage point (20, 40)), saves that screen as shot, closes
+// the window and answers the program's exit status; 2 when it ended before,
+// 3 when the design scene never showed (the program is then killed), 4 when
+// no window took the close request.
+RunResult RunToTheDesignSceneAndClose(FenkRun& run, const std::string& program, const char* server,
+                                      const std::string& shot, const std::string& project = "") {
+    run.SetEnvironment("QT_QPA_PLATFORM", "");
+    const std::string script = "\"$0\" ${3:+\"$3\"} & pid=$!\n"
+                               "for i in $(seq 1 200); do\n"
+                               "  kill -0 $pid 2>/dev/null || { wait $pid; exit 2; }\n"
+                               "  if timeout 10 import -window root \"$1\" 2>/dev/null &&\n"
+                               "     [ \"$(convert \"$1\" -format '%[pixel:p{132,124}]' info:)\" = 'srgb(247,178,103)' ]; then\n"
+                               "    /usr/bin/python3 -c \"$2\" || { kill $pid; wait $pid; exit 4; }\n"
+                               "    wait $pid; exit $?\n"
+                               "  fi\n"
+                               "done\n"
+                               "kill $pid; wait $pid; exit 3\n";
+    return run.Run("/usr/bin/env", {"xvfb-run", "-n", server, "-a", "-s", "-screen 0 1024x768x24", "/bin/bash", "-c",
+                                    script, program, shot, kCloseWindows, project});
+}
+
+// The screenshot's pixel at a stage point (the stage centred on the
+// 1024 x 768 screen), as ImageMagick names it: "srgb(r,g,b)".
+std::string StagePixel(const std::string& shot, int x, int y) {
+    const std::string command = "convert '" + shot + "' -format '%[pixel:p{" + std::to_string(x + 112) + "," +
+                                std::to_string(y + 84) + "}]' info: 2>/dev/null";
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[64];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+        pclose(pipe);
+    }
+    return text;
+}
+
+// What the runs to the design scene need of the machine: empty when all is
+// there, else what is missing.
+std::string MissingForRunsToTheDesignScene() {
+    for (const char* program : {"xvfb-run", "Xvfb", "xauth", "import", "convert"}) {
+        const std::string missing = testsupport::MissingProgram(program);
+        if (!missing.empty()) return missing;
+    }
+    const bool xlib = std::system("/usr/bin/python3 -c 'import Xlib' 2>/dev/null") == 0;
+    return xlib ? std::string() : std::string("Python's X library (Debian package python3-xlib)");
+}
+
+TEST(FenkUnderXvfbTest, RunsFromItsOwnFolderIntoTheDesignSceneAndEndsWhenTheWindowIsClosed) {
+    NEED_MACHINE(MissingForRunsToTheDesignScene());
+    FenkRun run;
+    const RunResult result = RunToTheDesignSceneAndClose(run, kProgram, kOwnFolderServer, run.Root() + "/design.png");
+    ASSERT_TRUE(result.exited) << "the program did not end";
+    EXPECT_EQ(result.status, 0) << "2: it ended first; 3: no design scene; 4: no window to close";
+    EXPECT_EQ(run.LogLines(), std::vector<std::string>{}) << "no box was shown";
+}
+
+TEST(FenkUnderXvfbTest, ReadsItsDataFromTheLabelledVolumeWhenTheProgramFolderLacksIt) {
+    NEED_MACHINE(MissingForRunsToTheDesignScene());
+    FenkRun run;
+    const std::string program = run.MakeProgramFolder({"System.txt"});
+    run.SetEnvironment("PC_EXTRA_VOLUMES", "PCSAMPLE=" + kDisc);
+    const RunResult result = RunToTheDesignSceneAndClose(run, program, kVolumeServer, run.Root() + "/design.png");
+    ASSERT_TRUE(result.exited) << "the program did not end";
+    EXPECT_EQ(result.status, 0) << "2: it ended first; 3: no design scene; 4: no window to close";
+    EXPECT_EQ(run.LogLines(), std::vector<std::string>{});
+}
 
 TEST(FenkUnderXvfbTest, ADisplayOfEightBitsPerPixelIsRefused) {
     for (const char* program : {"xvfb-run", "Xvfb", "xauth"}) NEED_MACHINE(testsupport::MissingProgram(program));
@@ -326,7 +398,7 @@ TEST(FenkUnderXvfbTest, TheIntroShowsTheSampleArt) {
     // then ended. A program that ends first, or no art in 100 screenshots,
     // fails.
     const std::string shot = run.Root() + "/intro.png";
-    const std::string script = "\"$0\" & pid=$!\n"
+    const std::string script = "\"$0\" ${3:+\"$3\"} & pid=$!\n"
                                "for i in $(seq 1 100); do\n"
                                "  kill -0 $pid 2>/dev/null || exit 2\n"
                                "  if timeout 10 import -window root \"$1\" 2>/dev/null &&\n"
@@ -340,6 +412,43 @@ TEST(FenkUnderXvfbTest, TheIntroShowsTheSampleArt) {
                                                       shot});
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0) << "2: the program ended first; 3: no art shown";
+    EXPECT_EQ(run.LogLines(), std::vector<std::string>{});
+}
+
+} // namespace
+
+namespace {
+
+// The middle of the pane area on the stage: the blank default card's white
+// page, the sample birthday card's art.
+constexpr int kPageX = 500;
+constexpr int kPageY = 296;
+const char kWhite[] = "srgb(255,255,255)";
+
+TEST(FenkUnderXvfbTest, OpensTheProjectNamedOnTheCommandLine) {
+    NEED_MACHINE(MissingForRunsToTheDesignScene());
+    FenkRun run;
+    const std::string shot = run.Root() + "/design.png";
+    const RunResult result = RunToTheDesignSceneAndClose(run, kProgram, kProjectServer, shot, PC_SAMPLE_PROJECT);
+    ASSERT_TRUE(result.exited) << "the program did not end";
+    EXPECT_EQ(result.status, 0) << "2: it ended first; 3: no design scene; 4: no window to close";
+    EXPECT_NE(StagePixel(shot, kPageX, kPageY), "") << "the screenshot";
+    EXPECT_NE(StagePixel(shot, kPageX, kPageY), kWhite) << "the card's art, not the blank default";
+    EXPECT_EQ(run.LogLines(), std::vector<std::string>{});
+}
+
+TEST(FenkUnderXvfbTest, AProjectThatCannotBeReadGivesTheDefaultProjectWithoutAMessage) {
+    NEED_MACHINE(MissingForRunsToTheDesignScene());
+    FenkRun run;
+    const std::string notAProject = run.Root() + "/not-a-project.prj";
+    std::ofstream(notAProject) << "not a project file\n";
+    for (const std::string& project : {notAProject, run.Root() + "/missing.prj"}) {
+        const std::string shot = run.Root() + "/design.png";
+        const RunResult result = RunToTheDesignSceneAndClose(run, kProgram, kNoProjectServer, shot, project);
+        ASSERT_TRUE(result.exited) << project;
+        EXPECT_EQ(result.status, 0) << project;
+        EXPECT_EQ(StagePixel(shot, kPageX, kPageY), kWhite) << project << ": the blank default card";
+    }
     EXPECT_EQ(run.LogLines(), std::vector<std::string>{});
 }
 

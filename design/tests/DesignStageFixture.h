@@ -32,7 +32,7 @@
 #include "foundation/AFErrorState.h"
 #include "foundation/MMResourceID.h"
 #include "foundation/UUPath.h"
-#include "framework/DesignScene.h"
+#include "framework/DesignSceneServices.h"
 #include "framework/VantorStage.h"
 #include "framework/tests/FrameworkTestSupport.h"
 #include "platform/Clock.h"

@@ -1,7 +1,8 @@
 // Edition Fenk: the program entry. Everything else is the edition's shared
 // application (framework/Application.h); this edition gives it its settings'
-// names, registers the project layer's asset kinds and wires its content
-// catalog and default project document into the design scene.
+// names, registers the project layer's asset kinds, and makes the design
+// layer's design scene the themed stage's, with the project layer's content
+// catalog.
 // Its string resources (FenkResources.txt) name the data files, the
 // data disc's label and the text table.
 //
@@ -9,17 +10,15 @@
 //
 // The exit status is 0 when the program ran and ended without an error, 1
 // when it could not start or ended with an error (both shown in a box first).
-// The environment variable PC_CREDITS_AFTER_MS (milliseconds) makes an
-// unattended run: the program goes on to its credits by itself after that
-// time, and the credits end it.
+// The user leaves the program by closing its window.
 
+#include "design/DesignScene.h"
 #include "framework/AFSettings.h"
 #include "framework/Application.h"
 #include "framework/ContentCatalogServices.h"
-#include "framework/ProjectDocumentServices.h"
+#include "framework/DesignSceneServices.h"
 #include "project/AIAsset.h"
 #include "project/ContentCatalog.h"
-#include "project/ProjectDocument.h"
 
 namespace {
 
@@ -39,6 +38,6 @@ ContentCatalogServices* MakeContentCatalog() {
 int main(int argc, char** argv) {
     RegisterAIAssetKinds();
     SetContentCatalogMaker(&MakeContentCatalog);
-    SetDefaultProjectMaker(&MakeDefaultProjectDocument);
+    SetDesignSceneMaker(&MakeDesignScene);
     return WinMain(argc, argv, kFenkNames);
 }

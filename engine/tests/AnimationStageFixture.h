@@ -100,10 +100,16 @@ protected:
     // Fills the picture collection (StorePicture) before the stage starts.
     virtual void StorePictures() = 0;
 
-    // Stores a black width x height picture in the first free slot; the
-    // fixture keeps a handle to it.
-    void StorePicture(int32_t width, int32_t height) {
+    // Stores an opaque width x height picture of one colour (0xRRGGBB,
+    // black unless given) in the first free slot; the fixture keeps a handle
+    // to it.
+    void StorePicture(int32_t width, int32_t height, uint32_t rgb = 0) {
         std::vector<uint8_t> bytes(static_cast<size_t>(width * height * 4), 0);
+        for (size_t i = 0; i < bytes.size(); i += 4) {
+            bytes[i] = static_cast<uint8_t>(rgb);
+            bytes[i + 1] = static_cast<uint8_t>(rgb >> 8);
+            bytes[i + 2] = static_cast<uint8_t>(rgb >> 16);
+        }
         const MMBitmap bitmap = MMBitmap::MMBitmapOver(UUBox(0, 0, width, height), kMMDepth32, bytes.data(), width * 4);
         MMPictureHandle handle = fPictures->StoreBitmapInFreeSlot(bitmap, nullptr);
         ASSERT_TRUE(handle.IsSet());

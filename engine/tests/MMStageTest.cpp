@@ -1,5 +1,7 @@
 #include "engine/MMStage.h"
 
+#include "engine/MMAnimation.h"
+#include "engine/MMBitmapPictureCollection.h"
 #include "engine/MMCursor.h"
 #include "engine/MMEnclosure.h"
 #include "engine/MMMolecule.h"
@@ -9,6 +11,8 @@
 #include "engine/MMSurface.h"
 #include "engine/MMTransitionEffect.h"
 #include "engine/MMVisual.h"
+#include "engine/tests/AnimationScriptFixture.h"
+#include "engine/tests/AnimationStageFixture.h"
 #include "engine/tests/StageFixture.h"
 #include "foundation/AFCallback.h"
 #include "foundation/MMThreadScheduler.h"
@@ -509,6 +513,32 @@ TEST_F(MMStageTest, ATickDrawsOnlyTheChangedBoxesAndHandsThemToTheScreen) {
     stage.TopEnclosure()->RemoveVisual(&red);
 }
 
+TEST_F(MMStageTest, WhereNoVisualLiesAnyMoreTheStageShowsItsBackground) {
+    TestStage stage;
+    auto* intro = new TestScene(&stage, &fJournal, "intro");
+    StartRunning(stage, intro, fJournal);
+
+    MMSolidBoxVisual red(UUBox(0, 0, 40, 30), MMColor::MMColorFromRGB(255, 0, 0), 1);
+    MMSolidBoxVisual green(UUBox(20, 10, 60, 40), MMColor::MMColorFromRGB(0, 255, 0), 2);
+    stage.TopEnclosure()->AddVisual(&red);
+    stage.TopEnclosure()->AddVisual(&green);
+    stage.Tick();
+    ASSERT_EQ(PixelAt(stage, 5, 5) & 0xFFFFFF, 0xFF0000u);
+    ASSERT_EQ(PixelAt(stage, 30, 20) & 0xFFFFFF, 0x00FF00u);
+
+    // The red box goes: its place is redrawn, the green box over the part it
+    // shares and the background over the rest.
+    stage.TopEnclosure()->RemoveVisual(&red);
+    stage.Tick();
+    EXPECT_EQ(PixelAt(stage, 5, 5) & 0xFFFFFF, 0u);
+    EXPECT_EQ(PixelAt(stage, 19, 29) & 0xFFFFFF, 0u);
+    EXPECT_EQ(PixelAt(stage, 30, 20) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(PixelAt(stage, 55, 35) & 0xFFFFFF, 0x00FF00u);
+    stage.TopEnclosure()->RemoveVisual(&green);
+    stage.Tick();
+    EXPECT_EQ(PixelAt(stage, 55, 35) & 0xFFFFFF, 0u);
+}
+
 // --- Scene switches ------------------------------------------------------------------------------
 
 TEST_F(MMStageTest, AChangeSceneCommandPostedTwiceSwitchesOnlyToTheSecondScene) {
@@ -547,7 +577,7 @@ TEST_F(MMStageTest, AChangeSceneCommandPostedTwiceSwitchesOnlyToTheSecondScene) 
     EXPECT_EQ(stage.Scenes().Count(), 3);
 }
 
-TEST_F(MMStageTest, ATransitionPresentsOnceOverTheBoundsOfWhatChangedAndIsForgotten) {
+TEST_F(MMStageTest, ATransitionPresentsTheWholeStageOnceAndIsForgotten) {
     TestStage stage;
     auto* intro = new TestScene(&stage, &fJournal, "intro");
     auto* design = new TestScene(&stage, &fJournal, "design");
@@ -561,7 +591,8 @@ TEST_F(MMStageTest, ATransitionPresentsOnceOverTheBoundsOfWhatChangedAndIsForgot
     stage.SetPendingScene(design, &transition, nullptr);
     stage.Tick();
     EXPECT_EQ(transition.fRuns, 1);
-    EXPECT_EQ(transition.fBox, UUBox(5, 6, 30, 31));
+    // A switch redraws the whole stage, whatever the new scene changed.
+    EXPECT_EQ(transition.fBox, UUBox(0, 0, kWidth, kHeight));
     EXPECT_TRUE(transition.fHadDestination);
     EXPECT_TRUE(transition.fHadSource);
     EXPECT_FALSE(transition.fPaletteGiven);
@@ -595,6 +626,117 @@ TEST_F(MMStageTest, ASwitchWithAPaletteSetsItAndPresentsTheWholeStage) {
     ASSERT_TRUE(transition.fPaletteGiven);
     EXPECT_EQ(transition.fPalette.fEntries[7].fRed, 1);
     EXPECT_EQ(stage.Offscreen()->Palette().fEntries[7].fBlue, 3);
+}
+
+namespace {
+
+// A full scene whose Start runs a function that builds its molecules.
+class BuiltScene : public MMScene {
+public:
+    BuiltScene(MMStage* stage, std::function<void(BuiltScene*)> build) : MMScene(stage), fBuild(std::move(build)) {}
+    void Start() override { fBuild(this); }
+
+private:
+    std::function<void(BuiltScene*)> fBuild;
+};
+
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kGreen = 0x00FF00;
+constexpr uint32_t kGrey = 0x404040;
+constexpr uint32_t kBlack = 0;
+
+// Scene switches on the 200 x 150 stage of the animation fixture, in the
+// middle of an animation that moves a red picture over a grey backdrop.
+class MMStageSwitchTest : public animationstage::AnimationStageFixture {
+protected:
+    static constexpr int32_t kPictureWidth = 40;
+    static constexpr int32_t kPictureHeight = 30;
+
+    // Slot 0: an opaque red picture.
+    void StorePictures() override { StorePicture(kPictureWidth, kPictureHeight, kRed); }
+
+    // The grey backdrop over the whole stage and an animation of ten 100 ms
+    // frames moving the red picture 15 pixels right per frame at y = 60.
+    void BuildIntro(BuiltScene* scene) {
+        new MMVisualMolecule(scene, UUOwned<MMVisual>(new MMSolidBoxVisual(Whole(), MMColor::MMColorFromRGB(
+                                                                                         0x40, 0x40, 0x40), 0)));
+        animationscript::Script script;
+        script.Name("mover").Layers(1);
+        for (int16_t i = 0; i < 10; ++i)
+            script.Frame(static_cast<int16_t>(i + 1), 100).Place(0, 1, static_cast<int16_t>(15 * i), 60).Picture(
+                PictureID(0));
+        if (fIntroScript == 0) fIntroScript = Load({script});
+        auto* animation = new MMAnimationMolecule(scene, fIntroScript, 0, UUOwned<MMAnimationThread>());
+        animation->Goto(1);
+    }
+
+    UUBox Whole() const { return fStage->TopEnclosure()->Bounds(); }
+
+    void TickAt(int32_t t) {
+        animationstage::gClock = animationstage::kClockStart + static_cast<uint32_t>(t);
+        fStage->Tick();
+    }
+
+    int32_t Count(const UUBox& box, uint32_t rgb) { return stagefixture::CountRgb(*fStage->Offscreen(), box, rgb); }
+
+    int32_t fIntroScript = 0;
+};
+
+} // namespace
+
+// The next scene leaves part of the stage (or all of it) empty: there the
+// stage shows its black background, never the animation's last picture or
+// the old backdrop; with a transition, the whole stage is presented.
+TEST_F(MMStageSwitchTest, ASwitchInTheMiddleOfAnAnimationRedrawsTheWholeStage) {
+    struct Case {
+        const char* fName;
+        UUBox fCovered; // the green box of the next scene; empty: nothing at all
+        bool fWithTransition;
+    };
+    const Case cases[] = {
+        {"part covered", UUBox(0, 0, 50, 40), false},
+        {"part covered, transition", UUBox(120, 100, 200, 150), true},
+        {"nothing covered", UUBox::UUBoxBaseZero(), false},
+    };
+    auto* intro = new BuiltScene(fStage.get(), [this](BuiltScene* scene) { BuildIntro(scene); });
+    int32_t t = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fName);
+        auto* next = new BuiltScene(fStage.get(), [&c](BuiltScene* scene) {
+            if (c.fCovered.IsNotEmpty())
+                new MMVisualMolecule(scene, UUOwned<MMVisual>(new MMSolidBoxVisual(
+                                                c.fCovered, MMColor::MMColorFromRGB(0, 255, 0), 0)));
+        });
+        fStage->SetPendingScene(intro, nullptr, nullptr);
+        const int32_t start = t;
+        for (; t <= start + 350; t += 50) TickAt(t);
+        // The fourth frame is on: the picture at x = 45, the backdrop around.
+        const int32_t area = Whole().Width() * Whole().Height();
+        ASSERT_EQ(Count(UUBox(45, 60, 45 + kPictureWidth, 60 + kPictureHeight), kRed),
+                  kPictureWidth * kPictureHeight);
+        ASSERT_EQ(Count(Whole(), kGrey), area - kPictureWidth * kPictureHeight);
+
+        // The click's command: run by one tick's scheduler pass, the switch by
+        // the next one.
+        TestTransition transition;
+        UUOwned<MMCommand> change =
+            fStage->MakeChangeSceneCommand(next, c.fWithTransition ? &transition : nullptr, nullptr);
+        change->Post();
+        TickAt(t);
+        t += 20;
+        TickAt(t);
+        ASSERT_EQ(fStage->CurrentScene(), next);
+        const int32_t covered = c.fCovered.IsNotEmpty() ? c.fCovered.Width() * c.fCovered.Height() : 0;
+        EXPECT_EQ(Count(Whole(), kGreen), covered);
+        EXPECT_EQ(Count(Whole(), kBlack), area - covered);
+        if (c.fWithTransition) {
+            EXPECT_EQ(transition.fRuns, 1);
+            EXPECT_EQ(transition.fBox, Whole());
+        }
+        EXPECT_TRUE(fStage->DirtyArea().IsEmpty());
+        EXPECT_TRUE(fStage->ScreenArea().IsEmpty());
+        t += 20;
+    }
 }
 
 TEST_F(MMStageTest, TheSwitchHoldKeepsInputQueuedButLetsScenesSwitch) {

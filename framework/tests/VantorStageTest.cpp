@@ -25,7 +25,7 @@
 #include "foundation/UUPath.h"
 #include "framework/AFEditRichTextControl.h"
 #include "framework/Application.h"
-#include "framework/DesignScene.h"
+#include "framework/DesignSceneServices.h"
 #include "framework/VantorScenes.h"
 #include "framework/tests/FrameworkTestSupport.h"
 #include "platform/Clock.h"

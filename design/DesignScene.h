@@ -1,0 +1,172 @@
+#pragma once
+// DesignScene: the scene in which a project is edited. The themed stage
+// makes it once (through the maker the program sets,
+// framework/DesignSceneServices.h) and switches to it after the intro, or at
+// once when a project file was named on the command line. It owns the
+// content catalog and the current project document, shows one pane (one
+// face of one item) at a time, and hosts its sub-scenes in child-window
+// molecules at fixed depths: the pane sub-scene at 100, the options panel at
+// 200, the tool bar at 300.
+//
+// Start: the command timer "Kill the Button" (the tool bar's commands run
+// on it), the unsaved flag cleared, the background picture, the tool tips,
+// the effect channel and the sub-scenes; then the project named on the
+// command line (OpenStartupFile) or the default project (type 21, paper 0,
+// the type's first ready-made), its first pane shown, and "New Project"
+// posted. Stop undoes all of it; the catalog and the document stay.
+//
+// FIXME: the tool bar and the options panel are stand-ins (DesignSubScene.h),
+// there are no choice pages yet ("New Project" leaves the default project
+// on screen), no rich-text proxy, no undo, and nothing is saved.
+//
+// Threads: the stage thread, like every scene; the constructor and
+// destructor run on the UI thread with the themed stage's.
+// Ownership: the themed stage owns the scene; the scene owns the catalog,
+// the document, the timer, the tool tips and the effect channel, and empties
+// the process's photo groups (PhotoTable.h) when it goes; its
+// molecules (the hosts of the sub-scenes among them) are its scene's.
+
+#include "engine/MMSoundCollection.h"
+#include "foundation/MMCommand.h"
+#include "engine/UUBox.h"
+#include "foundation/UUOwned.h"
+#include "framework/DesignSceneServices.h"
+
+#include <cstdint>
+#include <memory>
+
+class Asset;
+class CommandTimer;
+class ContentCatalog;
+class MMChildWindowMolecule;
+class MMGenericSoundChannel;
+class MMStage;
+class OptionsSubScene;
+class PaneSubScene;
+class ProjectDocument;
+class ProjectPane;
+class ToolTipManager;
+class UISubScene;
+
+class DesignScene : public DesignSceneServices {
+public:
+    // The background picture, the timer's name and period, the depths of
+    // the sub-scenes and of the tool tips, and the default project.
+    static constexpr int32_t kBackgroundPicture = 0xC80003;
+    static constexpr int32_t kBackgroundLayer = 1;
+    static constexpr const char* kTimerName = "Kill the Button";
+    static constexpr int32_t kTimerPeriod = 30;
+    static constexpr int32_t kPaneDepth = 100;
+    static constexpr int32_t kOptionsDepth = 200;
+    static constexpr int32_t kToolBarDepth = 300;
+    static constexpr int16_t kToolTipLayer = 410;
+    static constexpr int32_t kDefaultProjectType = 21;
+    static constexpr int32_t kDefaultPaper = 0;
+    // The control characters of the keys the scene takes.
+    static constexpr uint8_t kCtrlD = 4;
+    static constexpr uint8_t kCtrlO = 15;
+    static constexpr uint8_t kCtrlP = 16;
+    static constexpr uint8_t kCtrlR = 18;
+    static constexpr uint8_t kCtrlS = 19;
+    static constexpr uint8_t kCtrlT = 20;
+    static constexpr uint8_t kCtrlZ = 26;
+
+    // The scene part with the program's content catalog (the catalog maker's
+    // when it makes a ContentCatalog, else one scanning the program's data
+    // folder).
+    explicit DesignScene(MMStage* stage);
+    // The same with the given catalog (null: none).
+    DesignScene(MMStage* stage, std::unique_ptr<ContentCatalog> catalog);
+    ~DesignScene() override;
+
+    void Start() override;
+    void Stop() override;
+    // The scene's molecules first; then Ctrl+D sends the selected asset to
+    // the back of the pane's middle list, and Delete deletes the selected
+    // asset when it is removable; both count as handled even when nothing
+    // is selected. Ctrl+O, Ctrl+P, Ctrl+R, Ctrl+S, Ctrl+T and Ctrl+Z are
+    // taken too. FIXME: they do nothing until opening, printing, the
+    // ready-made export, saving, the default-text swap and undo exist.
+    bool KeyDown(uint32_t key) override;
+
+    // The project file named on the command line (resolved against the
+    // current folder) becomes the current document, keeping its folder and
+    // file name, and its first pane is shown; true when it was read. Any
+    // failure answers false without a message.
+    bool OpenStartupFile();
+
+    // The document becomes the current one (the old one is deleted) with
+    // both indexes 0, and its first pane is shown; nothing for null. Opened
+    // and new projects come in here.
+    void TakeDocument(std::unique_ptr<ProjectDocument> document);
+
+    // --- the current pane
+    // Makes the pane current: nothing without a document or for indexes
+    // out of range; else selects nothing and hands the pane to the pane
+    // sub-scene and the options panel, the document and the indexes to the
+    // tool bar.
+    void ShowPane(int16_t item, int16_t pane);
+    void ShowItem(int16_t item) { ShowPane(item, fPaneIndex); }
+    void ShowPaneOfItem(int16_t pane) { ShowPane(fItemIndex, pane); }
+    // The document's item at the item index, its pane at the pane index;
+    // null without a document.
+    ProjectPane* CurrentPane() const;
+    int16_t ItemIndex() const { return fItemIndex; }
+    int16_t PaneIndex() const { return fPaneIndex; }
+    void ScrollPaneView(int32_t x, int32_t y, int32_t mode);
+    // The pane sub-scene's visible pane box on the stage; all zero without
+    // it. The manipulator never leaves it.
+    UUBox PaneBoxOnStage() const;
+
+    // --- selection
+    void SelectAsset(Asset* asset);
+    Asset* SelectedAsset() const;
+    // "SelectCurrentAsset cmd": runs SelectAsset for the asset.
+    UUOwned<MMCommand> MakeSelectAssetCommand(Asset* asset);
+    void UpdateManipulator();
+    void HideManipulatorHandles();
+    void ShowManipulatorHandles();
+    // Nothing yet: there is no undo.
+    void SaveUndoSnapshot() {}
+
+    // --- services
+    ContentCatalog* TheCatalog() const { return fCatalog.get(); }
+    ProjectDocument* Document() const { return fDocument.get(); }
+    ::PaneSubScene* PaneSubScene() const { return fPaneSubScene; }
+    ::UISubScene* ToolBar() const { return fToolBar; }
+    ::OptionsSubScene* Options() const { return fOptions; }
+    CommandTimer* Timer() const { return fTimer.Get(); }
+    // Queues the command on the timer with delay 0.
+    void QueueToolBarCommand(UUOwned<MMCommand> command);
+
+    // --- DesignSceneServices
+    ContentCatalogServices* Catalog() const override;
+    ProjectDocumentServices* CurrentProject() const override;
+    ToolTipManagerBase* ToolTips() const override;
+    void PlaySoundEffect(MMSoundID sound) override;
+    MMGenericSoundChannel* EffectChannel() const override { return fEffectChannel.Get(); }
+    // FIXME: the project file is not wired yet: nothing is saved, false.
+    bool Save() override { return false; }
+
+private:
+    // The target of "New Project". FIXME: no choice pages yet, so the
+    // default project stays.
+    void NewProject() {}
+    // Hosts the sub-scene at the depth; null when it could not be made.
+    MMChildWindowMolecule* Host(UUOwned<MMChildScene> subScene, int32_t depth);
+    void BuildDefaultProject();
+
+    std::unique_ptr<ProjectDocument> fDocument;
+    int16_t fPaneIndex = 0;
+    int16_t fItemIndex = 0;
+    ::UISubScene* fToolBar = nullptr;        // owned by its host molecule
+    ::PaneSubScene* fPaneSubScene = nullptr; // owned by its host molecule
+    ::OptionsSubScene* fOptions = nullptr;   // owned by its host molecule
+    std::unique_ptr<ContentCatalog> fCatalog;
+    UUOwned<ToolTipManager> fToolTips;
+    UUOwned<MMGenericSoundChannel> fEffectChannel;
+    UUOwned<CommandTimer> fTimer;
+};
+
+// The design scene on the stage; fits DesignSceneMaker.
+DesignSceneServices* MakeDesignScene(MMStage* stage);

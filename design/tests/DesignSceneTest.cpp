@@ -1,0 +1,364 @@
+// The design scene on the themed stage without thread, with the sample
+// disc's content pack: it starts with the default project and shows its
+// first pane on a white page in the pane area of the layout table; the
+// sample birthday card handed to it shows its art, whose assets select on a
+// click and move in the model when dragged. The pane sub-scene's layout:
+// a pane smaller than the area is centred and shifted by the table's delta
+// and cannot scroll; a zoomed pane larger than the area scrolls exactly by
+// its overhang.
+
+#include "design/DesignScene.h"
+
+#include "design/DesignSubScene.h"
+#include "design/ManipulatorMolecule.h"
+#include "design/PaneSubScene.h"
+#include "design/tests/DesignStageFixture.h"
+#include "engine/MMMolecule.h"
+#include "foundation/CommandTimer.h"
+#include "project/AIAsset.h"
+#include "project/Asset.h"
+#include "project/AssetMolecule.h"
+#include "project/AssetVisual.h"
+#include "project/ContentCatalog.h"
+#include "project/ProjectDocument.h"
+#include "project/ProjectItem.h"
+#include "project/ProjectPane.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using designtest::Row;
+using designtest::Table;
+using namespace designtest::colors;
+
+// The pane area of the test's layout table (the stage is 320 x 240) and
+// the shift of a pane that fits.
+const UUBox kArea(20, 10, 300, 230);
+constexpr int32_t kShiftX = 3;
+constexpr int32_t kShiftY = -2;
+constexpr uint32_t kBlack = 0x000000;
+
+std::string ContentFolder() { return (std::filesystem::path(PC_DISC_FOLDER) / "Content").string(); }
+
+// The folder the scene's catalog scans.
+std::string gCatalogFolder;
+
+DesignSceneServices* MakeSceneOnDisc(MMStage* stage) {
+    UUDirectory folder;
+    if (!folder.Set(gCatalogFolder.c_str())) return nullptr;
+    return new DesignScene(stage, std::make_unique<ContentCatalog>(folder));
+}
+
+Table LayoutWithArea() {
+    Row row(40);
+    row.Point(0, kArea.fLeft, kArea.fTop).Point(4, kArea.fRight, kArea.fBottom).Point(8, kShiftX, kShiftY);
+    return Table{40, {row}};
+}
+
+class DesignSceneTest : public designtest::DesignStageTest {
+protected:
+    void SetUp() override {
+        DesignStageTest::SetUp();
+        ASSERT_TRUE(std::filesystem::exists(ContentFolder() + "/Basics/Basics.mms")) << ContentFolder();
+        ASSERT_TRUE(RegisterAIAssetKinds());
+        OpenTables({{16, LayoutWithArea()}});
+        if (gCatalogFolder.empty()) gCatalogFolder = ContentFolder();
+        SetDesignSceneMaker(&MakeSceneOnDisc);
+        fStage = new VantorStage(&fHost, UUBox(0, 0, designtest::kStageWidth, designtest::kStageHeight),
+                                 MMStage::ThreadMode::kWithoutThreadForTesting);
+        ASSERT_TRUE(fStage->HasOffscreen());
+        fDesign = dynamic_cast<DesignScene*>(fStage->DesignScene());
+        ASSERT_NE(fDesign, nullptr);
+        stagefixture::StartToFullTicks(*fStage, fDesign);
+        Paint();
+    }
+    void TearDown() override {
+        DesignStageTest::TearDown();
+        SetDesignSceneMaker(nullptr);
+        gCatalogFolder.clear();
+    }
+
+    // The sample birthday card (type 21's designed ready-made) made current.
+    void ShowBirthdayCard() {
+        ContentCatalog* catalog = fDesign->TheCatalog();
+        UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
+        ASSERT_TRUE(catalog->ReadyMadesForProject(DesignScene::kDefaultProjectType, readyMades));
+        const ReadyMadeShortFormInfo* card = nullptr;
+        for (int32_t i = 0; i < readyMades.Count(); ++i) {
+            if (!(*readyMades.ItemAt(i))->fBlank) card = *readyMades.ItemAt(i);
+        }
+        ASSERT_NE(card, nullptr);
+        fDesign->TakeDocument(ProjectDocument::BuildFromReadyMade(
+            fDesign, catalog->FindProjectType(DesignScene::kDefaultProjectType),
+            catalog->FindPaper(DesignScene::kDefaultPaper), card, *catalog, fDesign->PaneSubScene()->PaneArea()));
+        Paint();
+    }
+
+    // The movable middle-list assets of the current pane.
+    std::vector<Asset*> MovableAssets() const {
+        std::vector<Asset*> assets;
+        ProjectPane* pane = fDesign->CurrentPane();
+        for (Asset* asset : pane ? pane->ListRemovables() : std::vector<Asset*>{}) {
+            if (asset->Layer() == 0 && asset->Flags().IsMovable() && asset->Molecule()) assets.push_back(asset);
+        }
+        return assets;
+    }
+
+    // A stage point where the scene's mouse goes to the asset's molecule;
+    // (-1, -1) when there is none.
+    UUPoint PointOn(Asset* asset) {
+        const UUBox box = asset->Molecule()->StageBox();
+        for (int32_t y = box.fTop + box.Height() / 4; y < box.fBottom; y += 2) {
+            for (int32_t x = box.fLeft + box.Width() / 4; x < box.fRight; x += 2) {
+                const MMMouseTarget target =
+                    fDesign->InterpreterAt(MMStageEvent::Mouse(0, plat::Point{x, y}, 0));
+                if (target.fInterpreter != nullptr &&
+                    target.fInterpreter == reinterpret_cast<MMMouseInterpreter*>(asset->Molecule()->Interpreter())) {
+                    return UUPoint(x, y);
+                }
+            }
+        }
+        return UUPoint(-1, -1);
+    }
+
+    int32_t Count(const UUBox& box, uint32_t rgb) {
+        int32_t n = 0;
+        for (int32_t y = box.fTop; y < box.fBottom; ++y)
+            for (int32_t x = box.fLeft; x < box.fRight; ++x) n += PixelAt(x, y) == rgb ? 1 : 0;
+        return n;
+    }
+    int32_t CountNot(const UUBox& box, uint32_t rgb) {
+        int32_t n = 0;
+        for (int32_t y = box.fTop; y < box.fBottom; ++y)
+            for (int32_t x = box.fLeft; x < box.fRight; ++x) n += PixelAt(x, y) != rgb ? 1 : 0;
+        return n;
+    }
+
+    DesignScene* fDesign = nullptr;
+};
+
+TEST_F(DesignSceneTest, StartsWithTheDefaultProjectsFirstPaneOnAWhitePageInTheArea) {
+    ProjectDocument* document = fDesign->Document();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->ProjectID(), DesignScene::kDefaultProjectType);
+    EXPECT_EQ(document->PaperID(), DesignScene::kDefaultPaper);
+    EXPECT_EQ(fDesign->CurrentProject(), document);
+    ASSERT_NE(fDesign->CurrentPane(), nullptr);
+    EXPECT_EQ(fDesign->CurrentPane(), document->Item(0)->Pane(0));
+    EXPECT_EQ(fDesign->ItemIndex(), 0);
+    EXPECT_EQ(fDesign->PaneIndex(), 0);
+
+    // The timer, the tool tips, the effect channel and the three hosted
+    // sub-scenes at their depths.
+    ASSERT_NE(fDesign->Timer(), nullptr);
+    EXPECT_STREQ(fDesign->Timer()->Name().Text(), DesignScene::kTimerName);
+    EXPECT_NE(fDesign->ToolTips(), nullptr);
+    EXPECT_NE(fDesign->EffectChannel(), nullptr);
+    std::vector<int32_t> depths;
+    const UUList<MMMolecule*>& molecules = fDesign->Molecules();
+    for (auto it = molecules.Begin(); it != molecules.End(); ++it) {
+        if (auto* host = dynamic_cast<MMChildWindowMolecule*>(*it.Value())) {
+            depths.push_back(host->EnclosureVisual()->Depth());
+        }
+    }
+    EXPECT_EQ(depths, (std::vector<int32_t>{DesignScene::kToolBarDepth, DesignScene::kPaneDepth,
+                                            DesignScene::kOptionsDepth}));
+
+    // The page is centred in the area and shifted by the table's delta;
+    // around it the stage shows what lies below (here nothing: black).
+    PaneSubScene* pane = fDesign->PaneSubScene();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->PaneArea(), UUBox(0, 0, kArea.Width(), kArea.Height()));
+    const UUBox view = pane->ViewBox();
+    ASSERT_GT(view.Width(), 0);
+    const UUBox window = pane->Window();
+    EXPECT_EQ(window.Width(), view.Width());
+    EXPECT_EQ(window.Height(), view.Height());
+    EXPECT_EQ(window.fLeft, (kArea.fLeft + kArea.fRight) / 2 - view.Width() / 2 + kShiftX);
+    EXPECT_EQ(pane->ScrollLimits(), UUBox(kArea.fLeft, kArea.fTop, kArea.fLeft, kArea.fTop)) << "cannot scroll";
+    EXPECT_EQ(PixelAt(window.fLeft + 2, window.fTop + 2), kWhite);
+    EXPECT_EQ(PixelAt(window.fRight - 3, window.fBottom - 3), kWhite);
+    EXPECT_NE(PixelAt(window.fLeft - 2, window.fTop + 5), kWhite);
+}
+
+TEST_F(DesignSceneTest, ShowPaneIgnoresIndexesOutOfRangeAndANewDocumentStartsAtItsFirstPane) {
+    ShowBirthdayCard();
+    ProjectDocument* card = fDesign->Document();
+    ASSERT_EQ(card->Item(0)->PaneCount(), 4);
+    fDesign->ShowPane(0, 2);
+    EXPECT_EQ(fDesign->CurrentPane(), card->Item(0)->Pane(2));
+    EXPECT_EQ(fDesign->PaneSubScene()->Pane(), card->Item(0)->Pane(2));
+    for (auto [item, paneIndex] : {std::pair<int16_t, int16_t>{1, 0}, {0, 4}, {-1, 0}, {0, -1}}) {
+        fDesign->ShowPane(item, paneIndex);
+        EXPECT_EQ(fDesign->CurrentPane(), card->Item(0)->Pane(2)) << item << " " << paneIndex;
+    }
+    // The other pane's molecules went with it; only the shown one has them.
+    for (int32_t j = 0; j < 4; ++j) {
+        for (Asset* asset : card->Item(0)->Pane(j)->ListRemovables()) {
+            EXPECT_EQ(asset->Molecule() != nullptr, j == 2) << "pane " << j;
+        }
+    }
+}
+
+TEST_F(DesignSceneTest, TheCardsArtIsDrawnAndAClickSelectsAnAssetAndADragMovesItInTheModel) {
+    ShowBirthdayCard();
+    const UUBox window = fDesign->PaneSubScene()->Window();
+    EXPECT_GT(CountNot(window, kWhite), 2000) << "the card's art on the page";
+
+    const std::vector<Asset*> assets = MovableAssets();
+    ASSERT_GE(assets.size(), 2u);
+    Asset* asset = assets.back(); // the front-most of the middle list
+    const UUBox stageBox = asset->Molecule()->StageBox();
+    EXPECT_GT(CountNot(stageBox, kWhite), stageBox.Width() * stageBox.Height() / 10) << "the asset is drawn";
+
+    const UUPoint p = PointOn(asset);
+    ASSERT_GE(p.fX, 0) << "no point of the asset takes the mouse";
+    const UUBox around(stageBox.fLeft - 8, stageBox.fTop - 8, stageBox.fRight + 8, stageBox.fBottom + 8);
+    const int32_t blackBefore = Count(around, kBlack);
+    Click(p.fX, p.fY);
+    EXPECT_EQ(fDesign->SelectedAsset(), asset);
+    EXPECT_TRUE(asset->Molecule()->IsSelected());
+    ASSERT_NE(fDesign->ToolBar()->Manipulator(), nullptr);
+    EXPECT_EQ(fDesign->ToolBar()->Manipulator()->TheAsset(), asset);
+    Paint();
+    EXPECT_GT(Count(around, kBlack), blackBefore + stageBox.Width()) << "the selection frame around the asset";
+
+    // Dragged by (12, 9) on the stage: the visual and the asset's place in
+    // the pane move with the mouse.
+    const UUBox before = asset->OwnLocation();
+    Press(p.fX, p.fY);
+    Drag(p.fX + 6, p.fY + 4);
+    Drag(p.fX + 12, p.fY + 9);
+    Release(p.fX + 12, p.fY + 9);
+    Paint();
+    EXPECT_EQ(asset->Molecule()->StageBox().TopLeft(), UUPoint(stageBox.fLeft + 12, stageBox.fTop + 9));
+    const UUBox after = asset->OwnLocation();
+    EXPECT_GT(after.fLeft, before.fLeft);
+    EXPECT_GT(after.fTop, before.fTop);
+    EXPECT_EQ(after.Width(), before.Width());
+    EXPECT_EQ(fDesign->SelectedAsset(), asset) << "still selected after the drop";
+
+    // Another asset clicked takes the selection.
+    Asset* other = assets.front();
+    const UUPoint q = PointOn(other);
+    ASSERT_GE(q.fX, 0);
+    Click(q.fX, q.fY);
+    EXPECT_EQ(fDesign->SelectedAsset(), other);
+    EXPECT_FALSE(asset->Molecule()->IsSelected());
+
+    // Selecting nothing detaches the manipulator.
+    fDesign->SelectAsset(nullptr);
+    EXPECT_EQ(fDesign->SelectedAsset(), nullptr);
+    EXPECT_FALSE(other->Molecule()->IsSelected());
+}
+
+TEST_F(DesignSceneTest, DeleteRemovesTheSelectedAssetAndCtrlDSendsItToTheBack) {
+    ShowBirthdayCard();
+    ProjectPane* pane = fDesign->CurrentPane();
+    const std::vector<Asset*> assets = MovableAssets();
+    ASSERT_GE(assets.size(), 3u);
+    const int32_t count = pane->AssetCount();
+
+    // Nothing selected: both keys are taken and change nothing.
+    EXPECT_TRUE(fDesign->KeyDown(MMStageEvent::Key(0, MMKeyEvent::kDelete).fPayload));
+    EXPECT_TRUE(fDesign->KeyDown(MMStageEvent::Character(0, DesignScene::kCtrlD, 0).fPayload));
+    TickAfter(10);
+    EXPECT_EQ(pane->AssetCount(), count);
+    EXPECT_FALSE(fDesign->KeyDown(MMStageEvent::Character(0, 'a', 0).fPayload)) << "a plain letter";
+
+    // Ctrl+D: the front-most middle asset goes behind the others.
+    Asset* front = assets.back();
+    fDesign->SelectAsset(front);
+    EXPECT_TRUE(fDesign->KeyDown(MMStageEvent::Character(0, DesignScene::kCtrlD, 0).fPayload));
+    EXPECT_EQ(pane->MiddleList().Begin().Value()->Get(), front);
+    EXPECT_LT(front->Depth(), assets.front()->Depth());
+
+    // Delete: the selected asset leaves the pane and the stage, nothing is
+    // selected.
+    fDesign->SelectAsset(front);
+    EXPECT_TRUE(fDesign->KeyDown(MMStageEvent::Key(0, MMKeyEvent::kDelete).fPayload));
+    TickAfter(10);
+    TickAfter(10);
+    EXPECT_EQ(pane->AssetCount(), count - 1);
+    EXPECT_EQ(fDesign->SelectedAsset(), nullptr);
+    for (Asset* asset : pane->ListRemovables()) EXPECT_NE(asset, front);
+}
+
+TEST_F(DesignSceneTest, AZoomedPaneLargerThanTheAreaScrollsByItsOverhangOnly) {
+    ShowBirthdayCard();
+    ProjectPane* pane = fDesign->CurrentPane();
+    ASSERT_NE(pane->SecondZoom(), pane->FirstZoom());
+    pane->SetZoom(pane->SecondZoom());
+    PaneSubScene* sub = fDesign->PaneSubScene();
+    sub->SetPane(pane);
+    const UUBox view = sub->ViewBox();
+    ASSERT_TRUE(view.Width() > kArea.Width() || view.Height() > kArea.Height()) << "the zoomed pane is larger";
+    EXPECT_EQ(sub->Window().fTop, view.Height() > kArea.Height() ? kArea.fTop : sub->Window().fTop);
+    const UUBox limits = sub->ScrollLimits();
+    if (view.Height() > kArea.Height()) {
+        EXPECT_EQ(sub->Window().fTop, kArea.fTop);
+        EXPECT_EQ(sub->Window().fBottom, kArea.fBottom);
+        EXPECT_EQ(limits.fBottom - limits.fTop,
+                  std::max(0, view.fBottom - kArea.Height()) - std::min(0, view.fTop)) << "exactly the overhang";
+    }
+    // Scrolling far beyond clamps to the limits; a vertical scroll keeps x.
+    MMChildEnclosure* enclosure = fDesign->PaneSubScene()->Host()->EnclosureVisual()->ChildEnclosure();
+    const int32_t x0 = enclosure->Offset().fDx;
+    sub->ScrollView(-10000, -10000, PaneSubScene::kScrollVertical);
+    EXPECT_EQ(enclosure->Offset().fDx, x0);
+    EXPECT_EQ(enclosure->Offset().fDy, limits.fTop);
+    sub->ScrollView(10000, 10000, 2);
+    EXPECT_EQ(enclosure->Offset().fDy, std::max(limits.fTop, limits.fBottom));
+    EXPECT_EQ(enclosure->Offset().fDx, std::max(limits.fLeft, limits.fRight));
+
+    // Null stops the sub-scene: no pane, no molecules.
+    sub->SetPane(nullptr);
+    EXPECT_FALSE(sub->IsStarted());
+    EXPECT_TRUE(sub->Molecules().Count() == 0);
+    for (Asset* asset : pane->ListRemovables()) EXPECT_EQ(asset->Molecule(), nullptr);
+}
+
+TEST_F(DesignSceneTest, StoppingTheSceneTakesItsMoleculesAndTimerAndKeepsTheDocument) {
+    ShowBirthdayCard();
+    ProjectDocument* card = fDesign->Document();
+    stagefixture::StartToFullTicks(*fStage, fScene = new stagefixture::EmptyScene(fStage));
+    EXPECT_TRUE(fDesign->Molecules().Count() == 0);
+    EXPECT_EQ(fDesign->Timer(), nullptr);
+    EXPECT_EQ(fDesign->PaneSubScene(), nullptr);
+    EXPECT_EQ(fDesign->Document(), card);
+    for (Asset* asset : card->Item(0)->Pane(0)->ListRemovables()) EXPECT_EQ(asset->Molecule(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A catalog without packs: no default project.
+class EmptyCatalogDesignSceneTest : public DesignSceneTest {
+protected:
+    void SetUp() override {
+        gCatalogFolder = fEmpty.Path();
+        DesignSceneTest::SetUp();
+    }
+    frameworktest::TempFolder fEmpty;
+};
+
+TEST_F(EmptyCatalogDesignSceneTest, StartsWithoutADocumentAndShowsNoPane) {
+    EXPECT_EQ(fDesign->Document(), nullptr);
+    EXPECT_EQ(fDesign->CurrentProject(), nullptr);
+    EXPECT_EQ(fDesign->CurrentPane(), nullptr);
+    fDesign->ShowPane(0, 0);
+    EXPECT_EQ(fDesign->CurrentPane(), nullptr);
+    ASSERT_NE(fDesign->PaneSubScene(), nullptr);
+    EXPECT_EQ(fDesign->PaneSubScene()->Pane(), nullptr);
+    EXPECT_FALSE(fDesign->KeyDown(MMStageEvent::Character(0, 'x', 0).fPayload));
+    EXPECT_TRUE(fDesign->KeyDown(MMStageEvent::Key(0, MMKeyEvent::kDelete).fPayload));
+}
+
+} // namespace
