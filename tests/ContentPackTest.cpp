@@ -114,26 +114,19 @@ protected:
         fs::remove_all(fRoot);
     }
 
-    bool IsEntry(int32_t id) const {
-        return id != -1 && MMResourceFileNumber(id) == kPackNumber && MMResourceEntryIndex(id) >= 0 &&
-               MMResourceEntryIndex(id) < fScripts->File().EntryCount();
+    // True when the id names one of the count entries of file number.
+    static bool IsIn(int32_t id, int32_t number, int32_t count) {
+        return id != -1 && MMResourceFileNumber(id) == number && MMResourceEntryIndex(id) >= 0 &&
+               MMResourceEntryIndex(id) < count;
     }
-    bool IsText(int32_t number) const {
-        const char* text = number > 0 ? fStrings->Find(static_cast<uint32_t>(number)) : nullptr;
-        return text != nullptr && text[0] != '\0';
-    }
+    bool IsEntry(int32_t id) const { return IsIn(id, kPackNumber, fScripts->File().EntryCount()); }
+    bool IsPicture(int32_t id) const { return IsIn(id, kPackNumber, fPictures->EntryCount()); }
+    bool IsBlob(int32_t id) const { return IsIn(id, fBlobs->Number(), fBlobs->EntryCount()); }
     std::string Text(int32_t number) const {
         const char* text = number > 0 ? fStrings->Find(static_cast<uint32_t>(number)) : nullptr;
         return text ? text : "";
     }
-    bool IsPicture(int32_t id) const {
-        return id != -1 && MMResourceFileNumber(id) == kPackNumber && MMResourceEntryIndex(id) >= 0 &&
-               MMResourceEntryIndex(id) < fPictures->EntryCount();
-    }
-    bool IsBlob(int32_t id) const {
-        return id != -1 && MMResourceFileNumber(id) == fBlobs->Number() && MMResourceEntryIndex(id) >= 0 &&
-               MMResourceEntryIndex(id) < fBlobs->EntryCount();
-    }
+    bool IsText(int32_t number) const { return !Text(number).empty(); }
     // A button table: row 0 holds three pictures.
     void ExpectButtonTable(int32_t id) const {
         ASSERT_TRUE(IsEntry(id));

@@ -9,6 +9,7 @@
 #include "engine/MMPhotoImage.h"
 #include "framework/VantorPrint.h"
 #include "platform/Printing.h"
+#include "platform/tests/MachineNeeds.h"
 #include "platform/tests/PrintTestSupport.h"
 #include "project/AIAsset.h"
 #include "project/Asset.h"
@@ -236,7 +237,7 @@ TEST_F(ProjectDocumentTest, FitModeTwoDrawsEveryPlacementAtTheProjectsSmallest) 
 // The print framework prints the document through its services: the card
 // on letter paper with no border, rasterised from the printed PDF file.
 TEST_F(ProjectDocumentTest, ThePrintFrameworkPrintsTheDocumentsSheetCell) {
-    if (!printtest::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    NEED_MACHINE(testsupport::MissingProgram("pdftoppm"));
     LoadPack();
     const std::unique_ptr<ProjectDocument> document = Build(21, 0, 0);
     ASSERT_NE(document, nullptr);
@@ -287,11 +288,7 @@ class DefaultDocumentTest : public catalogtest::CatalogTest {
 protected:
     void SetUp() override {
         CatalogTest::SetUp();
-        const std::filesystem::path pack = std::filesystem::path(PC_DISC_FOLDER) / "Content" / "Basics";
-        ASSERT_TRUE(std::filesystem::exists(pack / "Basics.mms")) << pack;
-        MakeFolder("Content/Basics");
-        for (const char* name : {"Basics.mms", "Basics.txt", "Basics.mmp", "Basics.mmb"})
-            std::filesystem::copy_file(pack / name, Data("Content/Basics/") + name);
+        ASSERT_NO_FATAL_FAILURE(CopyBasicsPack());
         fCatalog = std::make_unique<ContentCatalog>(catalogtest::Dir(Data()));
     }
 
