@@ -16,6 +16,7 @@
 #include "foundation/MMResourceID.h"
 #include "foundation/SKUTextTable.h"
 #include "platform/tests/ScopedEnvironment.h"
+#include "tests/DiscFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -114,14 +115,9 @@ protected:
         fs::remove_all(fRoot);
     }
 
-    // True when the id names one of the count entries of file number.
-    static bool IsIn(int32_t id, int32_t number, int32_t count) {
-        return id != -1 && MMResourceFileNumber(id) == number && MMResourceEntryIndex(id) >= 0 &&
-               MMResourceEntryIndex(id) < count;
-    }
-    bool IsEntry(int32_t id) const { return IsIn(id, kPackNumber, fScripts->File().EntryCount()); }
-    bool IsPicture(int32_t id) const { return IsIn(id, kPackNumber, fPictures->EntryCount()); }
-    bool IsBlob(int32_t id) const { return IsIn(id, fBlobs->Number(), fBlobs->EntryCount()); }
+    bool IsEntry(int32_t id) const { return disctest::NamesEntry(id, kPackNumber, fScripts->File().EntryCount()); }
+    bool IsPicture(int32_t id) const { return disctest::NamesEntry(id, kPackNumber, fPictures->EntryCount()); }
+    bool IsBlob(int32_t id) const { return disctest::NamesEntry(id, fBlobs->Number(), fBlobs->EntryCount()); }
     std::string Text(int32_t number) const {
         const char* text = number > 0 ? fStrings->Find(static_cast<uint32_t>(number)) : nullptr;
         return text ? text : "";
