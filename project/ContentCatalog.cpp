@@ -138,6 +138,17 @@ void Append(UUGrowableArray<UUOwned<T>>& array, T* object) {
     array.InsertAt(array.Count(), UUOwned<T>(object));
 }
 
+constexpr int16_t kNoIdentifyingTag = -1;
+
+// A new, empty record of the kind for the loaded record; null when the
+// record does not load, lacks the tag that identifies its kind (unless
+// kNoIdentifyingTag) or memory runs out.
+template <class T>
+T* NewRecordFor(const CatalogRecord& record, int16_t identifyingTag) {
+    if (!record.IsLoaded() || (identifyingTag != kNoIdentifyingTag && !record.Has(identifyingTag))) return nullptr;
+    return new (std::nothrow) T();
+}
+
 } // namespace
 
 // --- The pack error -----------------------------------------------------------------------
@@ -342,8 +353,7 @@ void ContentCatalog::Register(ContentPack* pack) {
 CategoryRecord* ContentCatalog::ReadCategory(const ContentPack* pack, int32_t id) {
     const CatalogRecord record(id);
     // A category nobody can choose (no id) is no entry.
-    if (!record.IsLoaded() || !record.Has(kCategoryID)) return nullptr;
-    CategoryRecord* category = new (std::nothrow) CategoryRecord();
+    CategoryRecord* category = NewRecordFor<CategoryRecord>(record, kCategoryID);
     if (category == nullptr) return nullptr;
     category->fNameText = record.Long(kCategoryName, 0);
     category->fValue1 = record.Long(kCategoryValue1, 0);
@@ -357,8 +367,7 @@ CategoryRecord* ContentCatalog::ReadCategory(const ContentPack* pack, int32_t id
 
 ProjectTypeRecord* ContentCatalog::ReadProjectType(const ContentPack* pack, int32_t id) {
     const CatalogRecord record(id);
-    if (!record.IsLoaded() || !record.Has(kTypeProjectID)) return nullptr;
-    ProjectTypeRecord* type = new (std::nothrow) ProjectTypeRecord();
+    ProjectTypeRecord* type = NewRecordFor<ProjectTypeRecord>(record, kTypeProjectID);
     if (type == nullptr) return nullptr;
     type->fCategoryID = record.Long(kTypeCategory, 0);
     type->fProjectID = record.Long(kTypeProjectID, 0);
@@ -375,8 +384,7 @@ ProjectTypeRecord* ContentCatalog::ReadProjectType(const ContentPack* pack, int3
 
 ReadyMadeShortFormInfo* ContentCatalog::ReadReadyMade(const ContentPack* pack, int32_t id) {
     const CatalogRecord record(id);
-    if (!record.IsLoaded()) return nullptr;
-    ReadyMadeShortFormInfo* readyMade = new (std::nothrow) ReadyMadeShortFormInfo();
+    ReadyMadeShortFormInfo* readyMade = NewRecordFor<ReadyMadeShortFormInfo>(record, kNoIdentifyingTag);
     if (readyMade == nullptr) return nullptr;
     readyMade->fRecordID = id;
     readyMade->fThumbnail = record.Long(kReadyThumbnail, -1);

@@ -208,22 +208,22 @@ PaperDefinition* PaperDefinition::Create(const ContentPack* pack, int32_t id) {
 
     PaperDefinition* paper = new (std::nothrow) PaperDefinition();
     if (paper == nullptr) return nullptr;
-    paper->fFaceDPI = record.Short(kTagFaceDPI, 0);
-    paper->fCellSize = record.Point(kTagCellSize, UUPoint(0, 0));
-    paper->fPrintFitMode = record.Long(kTagPrintFitMode, 0);
-    paper->fPaperSize = record.Long(kTagPaperSize, 0);
-    paper->fOrientation = record.Long(kTagOrientation, 0);
+    paper->fSheet.fFaceDPI = record.Short(kTagFaceDPI, 0);
+    paper->fSheet.fCellSize = record.Point(kTagCellSize, UUPoint(0, 0));
+    paper->fSheet.fPrintFitMode = record.Long(kTagPrintFitMode, 0);
+    paper->fSheet.fPaperSize = record.Long(kTagPaperSize, 0);
+    paper->fSheet.fOrientation = record.Long(kTagOrientation, 0);
     paper->fPaperID = record.Long(kTagPaperID, 0);
     paper->fRegion = record.Long(kTagRegion, 0);
     paper->fPaneButtonTable = record.ResourceID(kTagPaneButtons);
-    paper->fCellsAcrossDown = record.Point(kTagCellsAcrossDown, UUPoint(1, 1));
-    paper->fCellGap = record.Point(kTagCellGap, UUPoint(0, 0));
+    paper->fSheet.fCellsAcrossDown = record.Point(kTagCellsAcrossDown, UUPoint(1, 1));
+    paper->fSheet.fCellGap = record.Point(kTagCellGap, UUPoint(0, 0));
     paper->fPack = pack;
     paper->fNameText = record.Long(kTagName, 0);
 
     // A sheet has at least one cell each way; damaged counts never size a
     // huge prompt array.
-    UUPoint& cells = paper->fCellsAcrossDown;
+    UUPoint& cells = paper->fSheet.fCellsAcrossDown;
     cells.fX = std::clamp<int32_t>(cells.fX, 1, kMaxCells);
     cells.fY = std::clamp<int32_t>(cells.fY, 1, kMaxCells / cells.fX);
 

@@ -80,6 +80,20 @@ struct PanePlacement {
     static UUBox ViewBox(int32_t level, const UUBox& paneBox, const UUBox& area);
 };
 
+// The printed sheet a paper describes: dots per inch of a face, the size of
+// one sheet cell in paper units, the cells across and down and the gaps
+// between them, how placements are fitted on print, and the printer paper
+// and orientation. A project document keeps a copy of its paper's.
+struct SheetLayout {
+    int16_t fFaceDPI = 0;
+    UUPoint fCellSize{0, 0};
+    UUPoint fCellsAcrossDown{1, 1};
+    UUPoint fCellGap{0, 0};
+    int32_t fPrintFitMode = 0;
+    int32_t fPaperSize = 0;
+    int32_t fOrientation = 0;
+};
+
 class PaperDefinition {
 public:
     // Sheet cells of one paper at most (across x down).
@@ -93,13 +107,14 @@ public:
     PaperDefinition& operator=(const PaperDefinition&) = delete;
 
     int32_t PaperID() const { return fPaperID; }
-    int16_t FaceDPI() const { return fFaceDPI; }
-    UUPoint CellSize() const { return fCellSize; }
-    UUPoint CellsAcrossDown() const { return fCellsAcrossDown; }
-    UUPoint CellGap() const { return fCellGap; }
-    int32_t PrintFitMode() const { return fPrintFitMode; }
-    int32_t PaperSize() const { return fPaperSize; }
-    int32_t Orientation() const { return fOrientation; }
+    const SheetLayout& Sheet() const { return fSheet; }
+    int16_t FaceDPI() const { return fSheet.fFaceDPI; }
+    UUPoint CellSize() const { return fSheet.fCellSize; }
+    UUPoint CellsAcrossDown() const { return fSheet.fCellsAcrossDown; }
+    UUPoint CellGap() const { return fSheet.fCellGap; }
+    int32_t PrintFitMode() const { return fSheet.fPrintFitMode; }
+    int32_t PaperSize() const { return fSheet.fPaperSize; }
+    int32_t Orientation() const { return fSheet.fOrientation; }
     int32_t Region() const { return fRegion; }
     int32_t PaneButtonTable() const { return fPaneButtonTable; }
     const ContentPack* Pack() const { return fPack; }
@@ -134,13 +149,7 @@ private:
     static bool ReadFaceLayout(int32_t tableID, UUGrowableArray<PanePlacement>& out);
 
     int32_t fPaperID = 0;
-    int16_t fFaceDPI = 0;
-    UUPoint fCellSize{0, 0};
-    UUPoint fCellsAcrossDown{1, 1};
-    UUPoint fCellGap{0, 0};
-    int32_t fPrintFitMode = 0;
-    int32_t fPaperSize = 0;
-    int32_t fOrientation = 0;
+    SheetLayout fSheet;
     int32_t fRegion = 0;
     int32_t fPaneButtonTable = -1;
     const ContentPack* fPack = nullptr;

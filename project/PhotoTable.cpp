@@ -133,16 +133,19 @@ bool PhotoTable::SavePhotos(UURandomAccessStream& stream, const RequiredResource
     for (auto it = fGroups.Begin(); it != fGroups.End(); ++it) {
         const GroupedCookieData& group = **it.Value();
         const int32_t key = group.Key();
+        // The reader numbers slots by their place in the file: the slots up
+        // to the last entry are all written, an emptied one as unused (it
+        // reads back as its default), so none behind it moves forward.
         int32_t slotCount = 0;
-        for (int32_t slot = 0; slot < GroupedCookieData::kSlotCount; ++slot) slotCount += group.Entry(slot) != nullptr;
+        for (int32_t slot = 0; slot < GroupedCookieData::kSlotCount; ++slot)
+            if (group.Entry(slot) != nullptr) slotCount = slot + 1;
         stream.WriteLongs(&key, 1);
         stream.WriteLongs(&slotCount, 1);
-        for (int32_t slot = 0; slot < GroupedCookieData::kSlotCount; ++slot) {
+        for (int32_t slot = 0; slot < slotCount; ++slot) {
             const CookieData* entry = group.Entry(slot);
-            if (entry == nullptr) continue;
             // A photo the user chose but no asset of this project shows is
             // not the project's: it is left out.
-            const uint8_t used = group.IsUsed(slot) && table.UsesPhoto(key, slot) ? 1 : 0;
+            const uint8_t used = entry != nullptr && group.IsUsed(slot) && table.UsesPhoto(key, slot) ? 1 : 0;
             stream.WriteBytes(&used, 1);
             if (used == 0) continue;
             const int32_t shapeID = entry->ShapeID();

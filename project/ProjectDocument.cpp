@@ -59,14 +59,8 @@ ProjectDocument::ProjectDocument(const ProjectTypeRecord& type, const PaperDefin
     : fCategoryID(type.fCategoryID),
       fProjectID(type.fProjectID),
       fOutputKind(type.fOutputKind),
-      fFaceDPI(paper.FaceDPI()),
       fPaperID(paper.PaperID()),
-      fCellSize(paper.CellSize()),
-      fCellsAcrossDown(paper.CellsAcrossDown()),
-      fCellGap(paper.CellGap()),
-      fPrintFitMode(paper.PrintFitMode()),
-      fPaperSize(paper.PaperSize()),
-      fOrientation(paper.Orientation()),
+      fSheet(paper.Sheet()),
       fPaneButtonTable(paper.PaneButtonTable()),
       fPack(paper.Pack()),
       fCatalog(catalog) {
@@ -151,14 +145,14 @@ void ProjectDocument::SetPhotoEntry(int32_t classKey, int32_t slot, UUOwned<Cook
 
 void ProjectDocument::PrintSheet(int16_t cellIndex, MMSurface& surface, const UUBox& printableBox,
                                  const UUBox& pageBox) {
-    const int64_t across = std::max(1, fCellsAcrossDown.fX);
-    const int64_t down = std::max(1, fCellsAcrossDown.fY);
+    const int64_t across = std::max(1, fSheet.fCellsAcrossDown.fX);
+    const int64_t down = std::max(1, fSheet.fCellsAcrossDown.fY);
     if (cellIndex < 0 || cellIndex >= across * down) return;
 
     // The smallest percentage of each item and of the whole project.
     std::vector<int32_t> itemPercent(static_cast<size_t>(fItems.Count()), 100);
     int32_t projectPercent = 100;
-    if (fPrintFitMode == kFitEachItem || fPrintFitMode == kFitProject) {
+    if (fSheet.fPrintFitMode == kFitEachItem || fSheet.fPrintFitMode == kFitProject) {
         for (int32_t i = 0; i < fItems.Count(); ++i) {
             const ProjectItem* item = Item(i);
             int32_t smallest = 100;
@@ -173,7 +167,8 @@ void ProjectDocument::PrintSheet(int16_t cellIndex, MMSurface& surface, const UU
     }
 
     const int64_t col = cellIndex % across, row = cellIndex / across;
-    const int64_t w = fCellSize.fX, h = fCellSize.fY, gx = fCellGap.fX, gy = fCellGap.fY;
+    const int64_t w = fSheet.fCellSize.fX, h = fSheet.fCellSize.fY;
+    const int64_t gx = fSheet.fCellGap.fX, gy = fSheet.fCellGap.fY;
     const UUBox cell(Sat(col * w + col * gx), Sat(row * h + row * gy), Sat((col + 1) * w + col * gx),
                      Sat((row + 1) * h + row * gy));
     const BoxMapping mapping(cell, printableBox);
@@ -185,7 +180,7 @@ void ProjectDocument::PrintSheet(int16_t cellIndex, MMSurface& surface, const UU
             for (int32_t l = 0; l < pane->PlacementCount(); ++l) {
                 const UUBox mapped = pane->MappedPlacementBox(l, mapping);
                 int32_t percent = 100;
-                switch (fPrintFitMode) {
+                switch (fSheet.fPrintFitMode) {
                 case kFitEachPlacement: percent = pane->FitPercent(l, printableBox, pageBox); break;
                 case kFitEachItem: percent = itemPercent[static_cast<size_t>(i)]; break;
                 case kFitProject: percent = projectPercent; break;

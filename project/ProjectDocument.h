@@ -32,6 +32,7 @@
 #include "foundation/UUOwned.h"
 #include "foundation/UUPath.h"
 #include "framework/ProjectDocumentServices.h"
+#include "project/PaperDefinition.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,7 +43,6 @@ class CookieData;
 class ContentPack;
 class DesignScene;
 class MMSurface;
-class PaperDefinition;
 class ProjectItem;
 class ReadyMadeShortFormInfo;
 class RequiredResourceManager;
@@ -119,14 +119,14 @@ public:
     int32_t CategoryID() const { return fCategoryID; }
     int32_t ProjectID() const { return fProjectID; }
     int32_t OutputKind() const { return fOutputKind; }
-    int16_t FaceDPI() const override { return fFaceDPI; }
+    int16_t FaceDPI() const override { return fSheet.fFaceDPI; }
     int32_t PaperID() const override { return fPaperID; }
-    UUPoint CellSize() const override { return fCellSize; }
-    UUPoint CellsAcrossDown() const override { return fCellsAcrossDown; }
-    UUPoint CellGap() const { return fCellGap; }
-    int32_t PrintFitMode() const { return fPrintFitMode; }
-    int32_t PaperSize() const override { return fPaperSize; }
-    int32_t Orientation() const override { return fOrientation; }
+    UUPoint CellSize() const override { return fSheet.fCellSize; }
+    UUPoint CellsAcrossDown() const override { return fSheet.fCellsAcrossDown; }
+    UUPoint CellGap() const { return fSheet.fCellGap; }
+    int32_t PrintFitMode() const { return fSheet.fPrintFitMode; }
+    int32_t PaperSize() const override { return fSheet.fPaperSize; }
+    int32_t Orientation() const override { return fSheet.fOrientation; }
     const char* Extension() const { return fExtension.Text(); }
     const char* Name() const { return fName.Text(); }
     int32_t PaneButtonTable() const { return fPaneButtonTable; }
@@ -146,14 +146,8 @@ private:
     int32_t fCategoryID = 0;
     int32_t fProjectID = 0;
     int32_t fOutputKind = 0;
-    int16_t fFaceDPI = 0;
     int32_t fPaperID = 0;
-    UUPoint fCellSize{0, 0};
-    UUPoint fCellsAcrossDown{1, 1};
-    UUPoint fCellGap{0, 0};
-    int32_t fPrintFitMode = 0;
-    int32_t fPaperSize = 0;
-    int32_t fOrientation = 0;
+    SheetLayout fSheet;
     UUFixedString fExtension;
     UUFixedString fName;
     int32_t fPaneButtonTable = -1;

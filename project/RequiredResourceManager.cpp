@@ -68,7 +68,8 @@ bool RequiredResourceManager::Read(UUReader& reader) {
         EnumAndDescription entry;
         if (!reader.ReadShorts(&entry.fPack, 1) || !reader.ReadBytes(entry.fName, kNameBytes)) return false;
         entry.fName[kNameBytes - 1] = '\0'; // a name without its terminator is cut
-        fPacks.PushBack(entry);
+        // A pack named again (only a damaged file does) is the same pack.
+        if (!HasPack(entry.fPack)) fPacks.PushBack(entry);
     }
     return true;
 }

@@ -60,7 +60,8 @@ public:
 
     // The file form; both stop at the first field that fails and answer
     // false then. Read appends what it read to the list (entries read before
-    // a failure stay), and refuses a negative count.
+    // a failure stay; a pack already listed is not added again), and
+    // refuses a negative count.
     bool Write(UUWriter& writer) const;
     bool Read(UUReader& reader);
 

@@ -16,6 +16,7 @@
 #include "foundation/MMResourceID.h"
 #include "foundation/SKUTextTable.h"
 #include "platform/tests/ScopedEnvironment.h"
+#include "tests/DiscFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -114,26 +115,14 @@ protected:
         fs::remove_all(fRoot);
     }
 
-    bool IsEntry(int32_t id) const {
-        return id != -1 && MMResourceFileNumber(id) == kPackNumber && MMResourceEntryIndex(id) >= 0 &&
-               MMResourceEntryIndex(id) < fScripts->File().EntryCount();
-    }
-    bool IsText(int32_t number) const {
-        const char* text = number > 0 ? fStrings->Find(static_cast<uint32_t>(number)) : nullptr;
-        return text != nullptr && text[0] != '\0';
-    }
+    bool IsEntry(int32_t id) const { return disctest::NamesEntry(id, kPackNumber, fScripts->File().EntryCount()); }
+    bool IsPicture(int32_t id) const { return disctest::NamesEntry(id, kPackNumber, fPictures->EntryCount()); }
+    bool IsBlob(int32_t id) const { return disctest::NamesEntry(id, fBlobs->Number(), fBlobs->EntryCount()); }
     std::string Text(int32_t number) const {
         const char* text = number > 0 ? fStrings->Find(static_cast<uint32_t>(number)) : nullptr;
         return text ? text : "";
     }
-    bool IsPicture(int32_t id) const {
-        return id != -1 && MMResourceFileNumber(id) == kPackNumber && MMResourceEntryIndex(id) >= 0 &&
-               MMResourceEntryIndex(id) < fPictures->EntryCount();
-    }
-    bool IsBlob(int32_t id) const {
-        return id != -1 && MMResourceFileNumber(id) == fBlobs->Number() && MMResourceEntryIndex(id) >= 0 &&
-               MMResourceEntryIndex(id) < fBlobs->EntryCount();
-    }
+    bool IsText(int32_t number) const { return !Text(number).empty(); }
     // A button table: row 0 holds three pictures.
     void ExpectButtonTable(int32_t id) const {
         ASSERT_TRUE(IsEntry(id));

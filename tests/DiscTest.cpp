@@ -15,6 +15,7 @@
 #include "foundation/UUFixedString.h"
 #include "foundation/UUStrings.h"
 #include "platform/tests/ScopedEnvironment.h"
+#include "tests/DiscFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -248,13 +249,11 @@ TEST_F(DiscTest, TheSampleScriptsNameThePicturesAndSoundsOfTheDisc) {
     EXPECT_EQ(scripts->File().MacScript(), MMScriptFile::kNoMacScript);
 
     const auto isPicture = [&](int32_t id) {
-        return id != -1 && MMResourceFileNumber(id) == pictures->Number() &&
-               MMResourceEntryIndex(id) < pictures->EntryCount() &&
+        return disctest::NamesEntry(id, pictures->Number(), pictures->EntryCount()) &&
                pictures->PictureSize(MMResourceEntryIndex(id)).fDx > 0;
     };
     const auto isSound = [&](int32_t id) {
-        return id != -1 && MMResourceFileNumber(id) == sounds.FileNumber() &&
-               MMResourceEntryIndex(id) >= 0 && MMResourceEntryIndex(id) < sounds.EntryCount();
+        return disctest::NamesEntry(id, sounds.FileNumber(), sounds.EntryCount());
     };
 
     const MMScriptTable intro(MakeResourceID(number, 0));

@@ -13,6 +13,7 @@
 #include "foundation/AFErrorState.h"
 #include "foundation/MMResourceID.h"
 #include "foundation/UUStrings.h"
+#include "tests/DiscFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -75,18 +76,16 @@ protected:
         MMPictureLoader* file = nullptr;
         if (MMResourceFileNumber(id) == fScenePictures->Number()) file = fScenePictures;
         if (MMResourceFileNumber(id) == fDesignPictures->Number()) file = fDesignPictures;
-        const int32_t index = MMResourceEntryIndex(id);
-        if (id == -1 || file == nullptr || index < 0 || index >= file->EntryCount()) return false;
-        const UUDelta size = file->PictureSize(index);
+        if (file == nullptr || !disctest::NamesEntry(id, file->Number(), file->EntryCount())) return false;
+        const UUDelta size = file->PictureSize(MMResourceEntryIndex(id));
         return size.fDx > 1 && size.fDy > 1;
     }
     UUDelta DesignPictureSize(int32_t index) const { return fDesignPictures->PictureSize(index); }
     // A sound of the effects file that lasts longer than the stand-in of an
     // unused index.
     bool IsRealSound(int32_t id) const {
-        const int32_t index = MMResourceEntryIndex(id);
-        return id != -1 && MMResourceFileNumber(id) == fSounds.FileNumber() && index >= 0 &&
-               index < fSounds.EntryCount() && fSounds.DurationMs(index) >= 40;
+        return disctest::NamesEntry(id, fSounds.FileNumber(), fSounds.EntryCount()) &&
+               fSounds.DurationMs(MMResourceEntryIndex(id)) >= 40;
     }
 
     UUDirectory fDisc;

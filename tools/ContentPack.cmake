@@ -16,27 +16,16 @@ set(pc_pack_source ${PC_DATA_FOLDER}/content/Basics.content)
 set(pc_pack_work ${CMAKE_CURRENT_BINARY_DIR}/content/Basics)
 set(pc_pack_disc ${PC_DISC_FOLDER}/Content/Basics)
 
-# The SVG files of the clip art the pictures may draw: every piece of the
-# clip-art list.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PC_DATA_FOLDER}/content/art/clipart.list)
-file(STRINGS ${PC_DATA_FOLDER}/content/art/clipart.list pc_pack_art_lines REGEX "^[ \t]*[0-9]")
-set(pc_pack_art)
-foreach(line IN LISTS pc_pack_art_lines)
-  string(REGEX REPLACE "^[ \t]*[^ \t]+[ \t]+[^ \t]+[ \t]+([^ \t]+).*$" "\\1" svg "${line}")
-  # "./<path>": our own picture beside the list.
-  if(svg MATCHES "^\\./(.*)$")
-    list(APPEND pc_pack_art ${PC_DATA_FOLDER}/content/art/${CMAKE_MATCH_1})
-  else()
-    list(APPEND pc_pack_art ${PC_ART_FOLDER}/${svg})
-  endif()
-endforeach()
+# pc_clipart_list and pc_clipart_sources (the clip-art list and the art of
+# every piece it names, which the pictures may draw) are set by
+# tools/CMakeLists.txt before it includes this file.
 
 add_custom_command(
   OUTPUT ${pc_pack_work}/Basics.manifest ${pc_pack_work}/Basics.txt ${pc_pack_work}/pictures.manifest
          ${pc_pack_work}/render.list
   COMMAND ${CMAKE_COMMAND} -E remove_directory ${pc_pack_work}/tables
   COMMAND content-pack ${pc_pack_source} ${pc_pack_work} ${PC_ART_FOLDER}
-  DEPENDS content-pack ${pc_pack_source} ${PC_DATA_FOLDER}/content/art/clipart.list
+  DEPENDS content-pack ${pc_pack_source} ${pc_clipart_list}
   COMMENT "Content pack Basics: records, texts and picture list"
   VERBATIM)
 
@@ -52,7 +41,7 @@ add_custom_command(
   OUTPUT ${pc_pack_work}/art.done
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/content-art.sh ${pc_pack_work}/render.list ${pc_pack_work}/art
   COMMAND ${CMAKE_COMMAND} -E touch ${pc_pack_work}/art.done
-  DEPENDS content-art.sh ${pc_pack_work}/render.list ${pc_pack_art}
+  DEPENDS content-art.sh ${pc_pack_work}/render.list ${pc_clipart_sources}
   COMMENT "Content pack Basics: drawing its pictures"
   VERBATIM)
 

@@ -30,11 +30,7 @@ class BasicsPackTest : public catalogtest::CatalogTest {
 protected:
     void SetUp() override {
         CatalogTest::SetUp();
-        const std::filesystem::path pack = std::filesystem::path(PC_DISC_FOLDER) / "Content" / "Basics";
-        ASSERT_TRUE(std::filesystem::exists(pack / "Basics.mms")) << pack;
-        MakeFolder("Content/Basics");
-        for (const char* name : {"Basics.mms", "Basics.txt", "Basics.mmp", "Basics.mmb"})
-            std::filesystem::copy_file(pack / name, Data("Content/Basics/") + name);
+        ASSERT_NO_FATAL_FAILURE(CopyBasicsPack());
     }
 
     static std::vector<int32_t> Codes(const UUGrowableArray<const ProjectTypeRecord*>& list) {

@@ -169,6 +169,19 @@ protected:
     }
     void MakeFolder(const std::string& relative) { std::filesystem::create_directories(Data(relative)); }
 
+#ifdef PC_DISC_FOLDER
+    // Copies the sample disc's Basics pack (its script, string, picture and
+    // blob files) into the data folder's Content/Basics; fails the test when
+    // the built disc lacks it. Call as ASSERT_NO_FATAL_FAILURE(CopyBasicsPack()).
+    void CopyBasicsPack() {
+        const std::filesystem::path pack = std::filesystem::path(PC_DISC_FOLDER) / "Content" / "Basics";
+        ASSERT_TRUE(std::filesystem::exists(pack / "Basics.mms")) << pack;
+        MakeFolder("Content/Basics");
+        for (const char* name : {"Basics.mms", "Basics.txt", "Basics.mmp", "Basics.mmb"})
+            std::filesystem::copy_file(pack / name, Data("Content/Basics/") + name);
+    }
+#endif
+
     testsupport::TempFolder fData;
     std::unique_ptr<ContentCatalog> fCatalog;
     testsupport::TempFolder fCache;

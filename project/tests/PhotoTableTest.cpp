@@ -130,6 +130,30 @@ TEST(PhotoTable, OnlyUsedPhotosThatTheProjectShowsAreStoredAndReadBack) {
     EXPECT_EQ(loaded.FindPhoto(kKey + 1, 1)->ShapeID(), 14);
 }
 
+// A slot emptied by SetPhoto (an entry of none) keeps its place in the
+// file: the used photo behind it reads back in its own slot, not one early.
+TEST(PhotoTable, AnEmptiedSlotKeepsTheSlotsBehindItInPlace) {
+    PhotoTable table;
+    table.AddPhotoGroup(kKey);
+    table.SetPhoto(kKey, 1, UUOwned<CookieData>());
+    table.SetPhoto(kKey, 2, Entry(MakePhoto(6, 5, kMMDepth24), 12));
+    RequiredResourceManager used(nullptr);
+    used.AddUsedPhoto(kKey, 2);
+
+    PhotoTable loaded;
+    EXPECT_TRUE(LoadAndCheckPosition(Saved(table, used), loaded));
+    const GroupedCookieData& group = *loaded.FindGroup(kKey);
+    EXPECT_TRUE(group.IsUsed(2));
+    ASSERT_NE(group.Entry(2), nullptr);
+    EXPECT_EQ(group.Entry(2)->ShapeID(), 12);
+    EXPECT_EQ(StoredPhoto(group.Entry(2)->Photo()), StoredPhoto(table.FindPhoto(kKey, 2)->Photo()));
+    for (int32_t slot : {0, 1, 3}) {
+        EXPECT_FALSE(group.IsUsed(slot)) << slot;
+        ASSERT_NE(group.Entry(slot), nullptr) << slot;
+        EXPECT_EQ(group.Entry(slot)->ShapeID(), -1) << "the default entry of slot " << slot;
+    }
+}
+
 // The offsets below are those of a table of one group (key 400) whose slot
 // 0 holds a 24-bit 6 x 5 photo: chunk head 16 bytes, key at 16, slot count
 // at 20, used byte at 24, shape at 25, boxes at 29, the photo at 61 (two

@@ -1,10 +1,12 @@
 #pragma once
 // What the project file's and the photo table's tests share: photos with
-// distinct pixels, a photo's stored bytes, a stream's bytes, and an asset
-// kind that stores a field of its own behind the common ones (for kind 3 it
-// is the photo slot the asset shows, which it reports as used).
+// distinct pixels (the engine tests' maker), a photo's stored bytes, a
+// stream's bytes, and an asset kind that stores a field of its own behind
+// the common ones (for kind 3 it is the photo slot the asset shows, which it
+// reports as used).
 
 #include "engine/MMPhotoImage.h"
+#include "engine/tests/PhotoFixture.h"
 #include "foundation/UUMemory.h"
 #include "project/Asset.h"
 #include "project/ProjectPane.h"
@@ -18,27 +20,7 @@
 
 namespace projectfiletest {
 
-// A photo of width x height in depthCode whose bytes differ from their
-// neighbours'; 8-bit photos get a colour table.
-inline UUOwned<MMPhotoImage> MakePhoto(int32_t width, int32_t height, int32_t depthCode, uint32_t seed = 1) {
-    UUOwned<MMRotatableBitmapWithPixels> bitmap = MMMakePhotoBitmap(UUBox(0, 0, width, height), depthCode);
-    EXPECT_TRUE(bitmap.IsSet());
-    if (!bitmap.IsSet()) return UUOwned<MMPhotoImage>();
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            uint8_t* p = bitmap->PixelAddress(x, y);
-            for (uint32_t c = 0; c < bitmap->fBytesPerPixel; ++c)
-                p[c] = static_cast<uint8_t>(x * 7 + y * 13 + c * 101 + seed * 31 + x * y);
-        }
-    UUOwned<MMPalette256> table;
-    if (depthCode == kMMDepth8) {
-        table.Set(new MMPalette256);
-        for (int i = 0; i < 256; ++i)
-            table->fEntries[i] = MMRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
-                                       static_cast<uint8_t>(i * 3 + seed), 0};
-    }
-    return UUOwned<MMPhotoImage>(new MMPhotoImage(bitmap, table));
-}
+using photofixture::MakePhoto;
 
 inline std::vector<uint8_t> BytesOf(const FSGrowableMemory& memory) {
     return std::vector<uint8_t>(memory.Data(), memory.Data() + memory.Size());

@@ -111,6 +111,13 @@ TEST_F(RequiredResourceManagerTest, ReadingKeepsWhatItReadAndStopsAtTheFirstFail
     cut.push_back(7); // half of the next number
     Bytes unterminated = Count(1);
     Entry(unterminated, 12, std::string(256, 'y'));
+    // A pack named again is the same pack: it is kept once, so a damaged
+    // file never asks for one missing pack in message after message.
+    Bytes repeated = Count(4);
+    Entry(repeated, 65, "Holidays");
+    Entry(repeated, 64, "Basics");
+    Entry(repeated, 65, "Holidays");
+    Entry(repeated, 65, "Other name");
     const Case cases[] = {
         {"two entries", two, true, {64, -3}},
         {"none", Count(0), true, {}},
@@ -118,6 +125,7 @@ TEST_F(RequiredResourceManagerTest, ReadingKeepsWhatItReadAndStopsAtTheFirstFail
         {"a negative count", Count(-1), false, {}},
         {"no count", Bytes{1, 0}, false, {}},
         {"a name without its terminator", unterminated, true, {12}},
+        {"a pack named again", repeated, true, {65, 64}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
