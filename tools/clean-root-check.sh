@@ -105,6 +105,17 @@ mmdebstrap --variant=minbase --mode=root --quiet "${apt_options[@]}" \
   bookworm "$root" "${sources[@]}"
 
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+# The certificate authorities this machine adds to Debian's (a network that
+# inspects TLS needs its own): ca-certificates takes them in when set-up
+# installs it, and node is told of the resulting bundle, as here.
+local_cas=()
+for f in /usr/local/share/ca-certificates/*.crt; do
+  [ -s "$f" ] && local_cas+=("$f")
+done
+if [ ${#local_cas[@]} -gt 0 ]; then
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  cp "${local_cas[@]}" "$root/usr/local/share/ca-certificates/"
+fi
 mkdir -p "$root$inside"
 git clone --quiet --no-hardlinks "$repo" "$root$inside"
 git -C "$root$inside" checkout --quiet --detach "$head"
@@ -123,6 +134,7 @@ mount --bind "$compiler_cache" "$root/var/cache/ccache"
 echo "clean-root-check: running .ci/run in the root (output in $log)" >&2
 environment=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root TERM=dumb
              CCACHE_DIR=/var/cache/ccache)
+[ ${#local_cas[@]} -gt 0 ] && environment+=(NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt)
 [ -n "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ] && environment+=(CMAKE_BUILD_PARALLEL_LEVEL="$CMAKE_BUILD_PARALLEL_LEVEL")
 status=0
 chroot "$root" /usr/bin/env -i "${environment[@]}" /bin/bash -c "cd $inside && bash .ci/run" \
