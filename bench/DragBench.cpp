@@ -17,7 +17,7 @@
 //             scheduler pass runs and the stage redraws what changed
 //             (the asset's old and new places with every asset below).
 //
-// The engine clock is the program's own hand: every tick advances it by a
+// The engine clock is the program's own: every tick advances it by a
 // sixtieth of a second, so the design scene's timers run as often per tick
 // as they would at 60 frames per second. The stage has no window, so the
 // copy to the window draws nothing: the time is the engine's own work.
@@ -63,8 +63,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -77,7 +75,7 @@ constexpr int32_t kSteps = 8;
 
 // The engine clock: 1000 / 60 ms per tick, kept exact over three ticks.
 uint32_t gFrame = 0;
-uint32_t HandClock() { return 100000 + gFrame * 50 / 3; }
+uint32_t HandClock() { return static_cast<uint32_t>(100000 + uint64_t{gFrame} * 50 / 3); }
 
 // The window side of a stage without a window: keeps the stage.
 class BenchHost : public MMStageHost {
@@ -170,9 +168,8 @@ public:
     // The next move of the drag, posted, and one tick.
     void DragOnce() {
         ++fMove;
-        const int32_t phase = fMove % (2 * kSteps);
-        const int32_t k = phase <= kSteps ? phase : 2 * kSteps - phase;
-        fStage->PostInput(MMStageEvent::Mouse(0, plat::Point{fGrip.fX + k * kStepX, fGrip.fY + k * kStepY},
+        const UUPoint offset = Offset();
+        fStage->PostInput(MMStageEvent::Mouse(0, plat::Point{fGrip.fX + offset.fX, fGrip.fY + offset.fY},
                                               MMStageEvent::kButtonHeld));
         Tick();
     }
