@@ -9,9 +9,11 @@
 #include "engine/MMStage.h"
 #include "engine/MMStageEvent.h"
 #include "engine/MMVisual.h"
+#include "foundation/AFErrorState.h"
 #include "foundation/CommandTimer.h"
 #include "foundation/UUFile.h"
 #include "foundation/UUPath.h"
+#include "foundation/UUStrings.h"
 #include "framework/AFApplication.h"
 #include "framework/Application.h"
 #include "framework/ContentCatalogServices.h"
@@ -104,20 +106,46 @@ MMChildWindowMolecule* DesignScene::Host(UUOwned<MMChildScene> subScene, int32_t
 bool DesignScene::OpenStartupFile() {
     Application* application = EditionApplication();
     if (!application || !application->ProjectPath().IsSet() || !fCatalog) return false;
+    const char* path = application->ProjectPath().Text();
     UUPathName current;
     UUDirectory base;
-    if (!UUGetCurrentDirectory(current) || !base.Set(current.Text())) return false;
     UUDirectory directory;
     UUPathName name;
-    if (!UUResolvePath(application->ProjectPath().Text(), base, directory, name)) return false;
-    UUFile file(directory, name.Text());
-    if (!file.IsOpen()) return false;
-    std::unique_ptr<ProjectDocument> document = ProjectFile::Load(this, *fCatalog, file, PhotoTable::Groups());
-    if (!document) return false;
+    // A path that does not lead to a file (a missing folder on the way)
+    // cannot be opened either.
+    const bool resolved = UUGetCurrentDirectory(current) && base.Set(current.Text()) &&
+                          UUResolvePath(path, base, directory, name) && name.Text()[0] != '\0';
+    UUFile file;
+    if (!resolved || !file.Open(directory, name.Text(), 0)) {
+        ShowFileMessage(kCannotOpenText, path);
+        return false;
+    }
+    ProjectFile::LoadReport report;
+    std::unique_ptr<ProjectDocument> document =
+        ProjectFile::Load(this, *fCatalog, file, PhotoTable::Groups(), &report);
+    if (!document) {
+        ShowFileMessage(kNotAProjectText, path);
+        return false;
+    }
     document->SetFolder(directory);
     document->SetFileName(name);
     TakeDocument(std::move(document));
+    if (report.fDamaged) {
+        // What was lost is not in the document any more: saving it must be
+        // the user's choice, never a silent copy over the file they had.
+        ShowFileMessage(kPartlyDamagedText, path);
+        application->MarkUnsaved();
+    }
     return true;
+}
+
+void DesignScene::ShowFileMessage(uint32_t textNumber, const char* fileName) {
+    UUFixedString text;
+    UUGetStringWithDefault(textNumber, text, "");
+    char message[kFileMessageCapacity];
+    AFReplaceFileMark(text.Text(), fileName, message, sizeof message);
+    AFMessageBox box(message, AFMessageBox::kButtonsOk, AFMessageBox::kIconStop);
+    (void)box.Show();
 }
 
 void DesignScene::TakeDocument(std::unique_ptr<ProjectDocument> document) {

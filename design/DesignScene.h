@@ -62,6 +62,12 @@ public:
     static constexpr int16_t kToolTipLayer = 410;
     static constexpr int32_t kDefaultProjectType = 21;
     static constexpr int32_t kDefaultPaper = 0;
+    // Texts of the edition text table for a project file that cannot be
+    // opened, that is no project, and that opened only partly; the file
+    // name replaces their "%s".
+    static constexpr uint32_t kCannotOpenText = 164;
+    static constexpr uint32_t kNotAProjectText = 165;
+    static constexpr uint32_t kPartlyDamagedText = 168;
     // The control characters of the keys the scene takes.
     static constexpr uint8_t kCtrlD = 4;
     static constexpr uint8_t kCtrlO = 15;
@@ -91,8 +97,14 @@ public:
 
     // The project file named on the command line (resolved against the
     // current folder) becomes the current document, keeping its folder and
-    // file name, and its first pane is shown; true when it was read. Any
-    // failure answers false without a message.
+    // file name, and its first pane is shown; true when it was read. A file
+    // that cannot be opened (missing, a folder, unreadable) shows text
+    // kCannotOpenText, one that makes no document (empty, not a project
+    // file, cut short) text kNotAProjectText, both with the path as named,
+    // and answers false: the current document stays. A file that opened
+    // only partly shows text kPartlyDamagedText and counts as changed (the
+    // application's unsaved state), so that closing asks before the loss
+    // is saved over the file.
     bool OpenStartupFile();
 
     // The document becomes the current one (the old one is deleted) with
@@ -155,6 +167,10 @@ private:
     // Hosts the sub-scene at the depth; null when it could not be made.
     MMChildWindowMolecule* Host(UUOwned<MMChildScene> subScene, int32_t depth);
     void BuildDefaultProject();
+    // A stop box with the text of that number, its "%s" replaced by the
+    // file name (cut to kFileMessageCapacity bytes).
+    static void ShowFileMessage(uint32_t textNumber, const char* fileName);
+    static constexpr uint32_t kFileMessageCapacity = 1024;
 
     std::unique_ptr<ProjectDocument> fDocument;
     int16_t fPaneIndex = 0;

@@ -419,8 +419,8 @@ TEST(FenkUnderXvfbTest, TheIntroShowsTheSampleArt) {
 
 namespace {
 
-// The middle of the pane area on the stage: the blank default card's white
-// page, the sample birthday card's art.
+// The middle of the pane area on the stage: the sample birthday card's art
+// (the default project's and the sample project file's).
 constexpr int kPageX = 500;
 constexpr int kPageY = 296;
 const char kWhite[] = "srgb(255,255,255)";
@@ -429,27 +429,49 @@ TEST(FenkUnderXvfbTest, OpensTheProjectNamedOnTheCommandLine) {
     NEED_MACHINE(MissingForRunsToTheDesignScene());
     FenkRun run;
     const std::string shot = run.Root() + "/design.png";
+    // The sample file holds photo assets, a kind this program does not read
+    // yet: the card opens without them, the user is told, and closing asks
+    // before the smaller project could be saved (answered No).
+    run.SetScript("messagebox ok\nmessagebox no\n");
     const RunResult result = RunToTheDesignSceneAndClose(run, kProgram, kProjectServer, shot, PC_SAMPLE_PROJECT);
     ASSERT_TRUE(result.exited) << "the program did not end";
     EXPECT_EQ(result.status, 0) << "2: it ended first; 3: no design scene; 4: no window to close";
     EXPECT_NE(StagePixel(shot, kPageX, kPageY), "") << "the screenshot";
-    EXPECT_NE(StagePixel(shot, kPageX, kPageY), kWhite) << "the card's art, not the blank default";
-    EXPECT_EQ(run.LogLines(), std::vector<std::string>{});
+    EXPECT_NE(StagePixel(shot, kPageX, kPageY), kWhite) << "the card's art";
+    EXPECT_EQ(run.LogLines(),
+              (std::vector<std::string>{
+                  BoxLine("stop", "ok", "Fenk Folivant",
+                          std::string("The project ") + PC_SAMPLE_PROJECT +
+                              " was partly damaged. Fenk Folivant opened as much of it as could be read; some of "
+                              "its pieces may be missing.",
+                          "ok"),
+                  BoxLine("question", "yes-no-cancel", "Fenk Folivant",
+                          "Do you want to save the changes to your project?", "no"),
+              }));
 }
 
-TEST(FenkUnderXvfbTest, AProjectThatCannotBeReadGivesTheDefaultProjectWithoutAMessage) {
+TEST(FenkUnderXvfbTest, AProjectThatCannotBeReadIsNamedInAMessageAndTheDefaultProjectShows) {
     NEED_MACHINE(MissingForRunsToTheDesignScene());
     FenkRun run;
     const std::string notAProject = run.Root() + "/not-a-project.prj";
     std::ofstream(notAProject) << "not a project file\n";
-    for (const std::string& project : {notAProject, run.Root() + "/missing.prj"}) {
+    const std::string missing = run.Root() + "/missing.prj";
+    run.SetScript("messagebox ok\nmessagebox ok\n");
+    for (const std::string& project : {notAProject, missing}) {
         const std::string shot = run.Root() + "/design.png";
         const RunResult result = RunToTheDesignSceneAndClose(run, kProgram, kNoProjectServer, shot, project);
         ASSERT_TRUE(result.exited) << project;
         EXPECT_EQ(result.status, 0) << project;
-        EXPECT_EQ(StagePixel(shot, kPageX, kPageY), kWhite) << project << ": the blank default card";
+        EXPECT_NE(StagePixel(shot, kPageX, kPageY), kWhite) << project << ": the default card's art";
     }
-    EXPECT_EQ(run.LogLines(), std::vector<std::string>{});
+    EXPECT_EQ(run.LogLines(),
+              (std::vector<std::string>{
+                  BoxLine("stop", "ok", "Fenk Folivant",
+                          "The file " + notAProject +
+                              " is not a Fenk Folivant project or is damaged, and could not be opened.",
+                          "ok"),
+                  BoxLine("stop", "ok", "Fenk Folivant", "The file " + missing + " could not be opened.", "ok"),
+              }));
 }
 
 } // namespace

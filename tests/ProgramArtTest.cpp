@@ -200,6 +200,13 @@ TEST_F(ProgramArtTest, TheDesignScenePicturesAndSoundsAreAtTheirIndexes) {
                                 0x174, 0x175, 0x177, 0x178, 0x17A, 0x17B}) {
         EXPECT_TRUE(IsRealPicture(MakeResourceID(kDesignPictureFile, index))) << "index " << index;
     }
+    // The selection frame's corner handles (bottom-left, bottom-right,
+    // top-left, top-right; each normal, then highlighted): small squares,
+    // all of one size, so that a handle does not jump when it lights up.
+    for (const int32_t index : {0x12D, 0x12E, 0x12F, 0x130, 0x133, 0x134, 0x135, 0x136}) {
+        EXPECT_TRUE(IsRealPicture(MakeResourceID(kDesignPictureFile, index))) << "index " << index;
+        EXPECT_EQ(DesignPictureSize(index), UUDelta(10, 10)) << "index " << index;
+    }
     // The New button's three looks are alike in size.
     EXPECT_EQ(DesignPictureSize(0x147), DesignPictureSize(0x148));
     EXPECT_EQ(DesignPictureSize(0x147), DesignPictureSize(0x149));

@@ -280,6 +280,16 @@ part 249x26 '#fff4d6' "roundrectangle 1 6 247 19 6 6" h-track
 cutout "$(svg up-down-arrow 36)" "$d/v-arrow"
 cutout "$(svg left-right-arrow 36)" "$d/h-arrow"
 
+# The selection frame's corner handles: 10 x 10 squares with a brown edge,
+# white while idle and orange while dragged (drawn without antialiasing, so
+# every pixel is either edge or fill).
+handle() { # <fill> <out base>
+  convert -size 10x10 xc:'#a0522d' +antialias -fill "$1" -draw "rectangle 2 2 7 7" -alpha set "PNG32:$render/$2.png"
+  cutout "$render/$2.png" "$d/$2"
+}
+handle white handle
+handle '#f08c00' handle-grabbed
+
 # The manifest: every index up to the highest that the design scene names.
 declare -A at
 at[1]="picture v-track v-track.ppm mask=v-track-mask.pgm packed mode=3"
@@ -290,6 +300,13 @@ at[5]="picture h-track h-track.ppm mask=h-track-mask.pgm packed mode=3"
 at[6]="picture h-arrow h-arrow.ppm mask=h-arrow-mask.pgm packed mode=3"
 at[7]="picture upper-bar upper-bar.ppm mask=upper-bar-mask.pgm packed mode=3"
 for i in "${!picture_lines[@]}"; do at[$((8 + i))]=${picture_lines[$i]}; done
+# The four corner handles share one square: normal, then highlighted, for
+# the bottom-left (0x12D), bottom-right (0x12F), top-left (0x133) and
+# top-right (0x135) corners.
+for i in 0x12D 0x12F 0x133 0x135; do
+  at[$((i))]="picture handle handle.ppm mask=handle-mask.pgm packed mode=3"
+  at[$((i + 1))]="picture handle-grabbed handle-grabbed.ppm mask=handle-grabbed-mask.pgm packed mode=3"
+done
 at[$((0x147))]="picture new new-idle.ppm mask=new-idle-mask.pgm packed mode=3"
 at[$((0x148))]="picture new-pressed new-pressed.ppm mask=new-pressed-mask.pgm packed mode=3"
 at[$((0x149))]="picture new-over new-over.ppm mask=new-over-mask.pgm packed mode=3"

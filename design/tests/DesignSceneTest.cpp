@@ -5,7 +5,9 @@
 // click and move in the model when dragged. The pane sub-scene's layout:
 // a pane smaller than the area is centred and shifted by the table's delta
 // and cannot scroll; a zoomed pane larger than the area scrolls exactly by
-// its overhang.
+// its overhang. A project file named on the command line that cannot be
+// opened or read is named in a message and the project on screen stays; one
+// that opened only partly says so and counts as changed.
 
 #include "design/DesignScene.h"
 
@@ -15,18 +17,27 @@
 #include "design/tests/DesignStageFixture.h"
 #include "engine/MMMolecule.h"
 #include "foundation/CommandTimer.h"
+#include "framework/AFApplication.h"
+#include "framework/Application.h"
 #include "project/AIAsset.h"
 #include "project/Asset.h"
 #include "project/AssetMolecule.h"
 #include "project/AssetVisual.h"
 #include "project/ContentCatalog.h"
+#include "project/PhotoTable.h"
 #include "project/ProjectDocument.h"
+#include "project/ProjectFile.h"
 #include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
+#include "project/tests/ProjectFileFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,6 +164,9 @@ TEST_F(DesignSceneTest, StartsWithTheDefaultProjectsFirstPaneOnAWhitePageInTheAr
     EXPECT_EQ(fDesign->CurrentPane(), document->Item(0)->Pane(0));
     EXPECT_EQ(fDesign->ItemIndex(), 0);
     EXPECT_EQ(fDesign->PaneIndex(), 0);
+    // The type's first ready-made is the designed card: the program starts
+    // on sample art.
+    EXPECT_GT(fDesign->CurrentPane()->AssetCount(), 0);
 
     // The timer, the tool tips, the effect channel and the three hosted
     // sub-scenes at their depths.
@@ -182,8 +196,10 @@ TEST_F(DesignSceneTest, StartsWithTheDefaultProjectsFirstPaneOnAWhitePageInTheAr
     EXPECT_EQ(window.Height(), view.Height());
     EXPECT_EQ(window.fLeft, (kArea.fLeft + kArea.fRight) / 2 - view.Width() / 2 + kShiftX);
     EXPECT_EQ(pane->ScrollLimits(), UUBox(kArea.fLeft, kArea.fTop, kArea.fLeft, kArea.fTop)) << "cannot scroll";
-    EXPECT_EQ(PixelAt(window.fLeft + 2, window.fTop + 2), kWhite);
-    EXPECT_EQ(PixelAt(window.fRight - 3, window.fBottom - 3), kWhite);
+    // The card's pattern covers its page.
+    EXPECT_NE(PixelAt(window.fLeft + 2, window.fTop + 2), kBlack);
+    EXPECT_NE(PixelAt(window.fRight - 3, window.fBottom - 3), kBlack);
+    EXPECT_GT(CountNot(window, kWhite), window.Width() * window.Height() / 2) << "the card, not a bare white page";
     EXPECT_NE(PixelAt(window.fLeft - 2, window.fTop + 5), kWhite);
 }
 
@@ -359,6 +375,171 @@ TEST_F(EmptyCatalogDesignSceneTest, StartsWithoutADocumentAndShowsNoPane) {
     EXPECT_EQ(fDesign->PaneSubScene()->Pane(), nullptr);
     EXPECT_FALSE(fDesign->KeyDown(MMStageEvent::Character(0, 'x', 0).fPayload));
     EXPECT_TRUE(fDesign->KeyDown(MMStageEvent::Key(0, MMKeyEvent::kDelete).fPayload));
+}
+
+} // namespace
+
+namespace {
+
+// --- The project file named on the command line ------------------------------------------------
+
+// The design scene with the disc's edition texts, opening the file named on
+// a command line; each message box is answered OK.
+class StartupFileTest : public DesignSceneTest {
+protected:
+    void SetUp() override {
+        DesignSceneTest::SetUp();
+        std::ifstream in(std::string(PC_DISC_FOLDER) + "/System.txt", std::ios::binary);
+        std::ostringstream texts;
+        texts << in.rdbuf();
+        ASSERT_FALSE(texts.str().empty());
+        fTexts = std::make_unique<frameworktest::EditionTexts>(texts.str());
+    }
+    void TearDown() override {
+        fTexts.reset();
+        const char* const program[] = {"fenk"};
+        AFSetCommandLine(1, program);
+        DesignSceneTest::TearDown();
+    }
+
+    struct Opened {
+        bool read = false;
+        std::vector<std::string> boxes; // the dialog log's lines
+        int32_t unsaved = -1;           // the application's unsaved count afterwards
+    };
+    // OpenStartupFile with the path as the command line's project.
+    Opened Open(const std::string& path) {
+        const char* const arguments[] = {"fenk", path.c_str()};
+        AFSetCommandLine(2, arguments);
+        Application application(frameworktest::TestAllocator());
+        (void)application.ParseCommandLine();
+        EXPECT_EQ(std::string(application.ProjectPath().Text()), path);
+        const std::string script = "messagebox ok\n";
+        frameworktest::DialogLog log(&script);
+        Opened opened;
+        opened.read = fDesign->OpenStartupFile();
+        opened.boxes = log.Lines();
+        opened.unsaved = application.UnsavedCount();
+        return opened;
+    }
+
+    // The stop box of the text with "%s" replaced by the path.
+    static std::string Box(std::string text, const std::string& path) {
+        text.replace(text.find("%s"), 2, path);
+        return frameworktest::MessageBoxLine("stop", "ok", "Fenk Folivant", text, "ok");
+    }
+
+    // Type 21's designed card, made without a scene.
+    std::unique_ptr<ProjectDocument> Card() const {
+        ContentCatalog* catalog = fDesign->TheCatalog();
+        UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
+        EXPECT_TRUE(catalog->ReadyMadesForProject(DesignScene::kDefaultProjectType, readyMades));
+        if (readyMades.Count() == 0) return nullptr;
+        return ProjectDocument::BuildFromReadyMade(nullptr, catalog->FindProjectType(DesignScene::kDefaultProjectType),
+                                                   catalog->FindPaper(DesignScene::kDefaultPaper),
+                                                   *readyMades.ItemAt(0), *catalog, UUBox(0, 0, 800, 600));
+    }
+    // Saves the document as name in the test's folder; answers the path.
+    std::string Save(const ProjectDocument& document, const char* name) {
+        EXPECT_EQ(ProjectFile::SaveToFile(document, PhotoTable::Groups(), UUDirectory(fFiles.Path().c_str()), name),
+                  ProjectFile::SaveResult::kSaved);
+        return fFiles.Path() + name;
+    }
+
+    static constexpr const char* kCannotOpen = "The file %s could not be opened.";
+    static constexpr const char* kNotAProject =
+        "The file %s is not a Fenk Folivant project or is damaged, and could not be opened.";
+    static constexpr const char* kPartlyDamaged =
+        "The project %s was partly damaged. Fenk Folivant opened as much of it as could be read; some of its "
+        "pieces may be missing.";
+
+    frameworktest::TempFolder fFiles;
+    std::unique_ptr<frameworktest::EditionTexts> fTexts;
+};
+
+TEST_F(StartupFileTest, AFileThatCannotBeOpenedOrReadIsNamedInAMessageAndTheProjectStays) {
+    const std::string folder = fFiles.Path();
+    std::filesystem::create_directory(folder + "a folder");
+    std::ofstream(folder + "empty.prj", std::ios::binary).flush();
+    {
+        std::ofstream random(folder + "random.prj", std::ios::binary);
+        uint32_t seed = 12345;
+        for (int i = 0; i < 4096; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            random.put(static_cast<char>(seed >> 24));
+        }
+    }
+    const std::unique_ptr<ProjectDocument> card = Card();
+    ASSERT_NE(card, nullptr);
+    {
+        std::ifstream in(Save(*card, "card.prj"), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 100u);
+        std::ofstream(folder + "cut.prj", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* text;
+    };
+    std::vector<Case> cases = {
+        {"a missing file", folder + "missing.prj", kCannotOpen},
+        {"a file in a missing folder", folder + "nowhere/card.prj", kCannotOpen},
+        {"a folder", folder + "a folder", kCannotOpen},
+        {"an empty file", folder + "empty.prj", kNotAProject},
+        {"random bytes", folder + "random.prj", kNotAProject},
+        {"a file cut short", folder + "cut.prj", kNotAProject},
+    };
+    // Permissions do not stop the superuser.
+    if (geteuid() != 0) {
+        std::ofstream(folder + "locked.prj") << "locked";
+        std::filesystem::permissions(folder + "locked.prj", std::filesystem::perms::none);
+        cases.push_back({"an unreadable file", folder + "locked.prj", kCannotOpen});
+    }
+    ProjectDocument* before = fDesign->Document();
+    ASSERT_NE(before, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Opened opened = Open(c.path);
+        EXPECT_FALSE(opened.read);
+        EXPECT_EQ(opened.boxes, std::vector<std::string>{Box(c.text, c.path)});
+        EXPECT_EQ(fDesign->Document(), before) << "the project on screen stays";
+        EXPECT_EQ(fDesign->CurrentPane(), before->Item(0)->Pane(0));
+        EXPECT_EQ(opened.unsaved, 0);
+    }
+}
+
+TEST_F(StartupFileTest, AFileThatOpensOnlyPartlySaysSoAndCountsAsChanged) {
+    const std::unique_ptr<ProjectDocument> card = Card();
+    ASSERT_NE(card, nullptr);
+    ProjectPane& front = *card->Item(0)->Pane(0);
+    const int32_t assets = front.AssetCount();
+    ASSERT_GT(assets, 0);
+    const std::string good = Save(*card, "good.prj");
+
+    // The same card with a text on its front, written while texts could be
+    // read and opened when they cannot: the text is lost, the rest opens.
+    ASSERT_TRUE(AssetFactory::Register(kAssetKindText, projectfiletest::StoredMakers(kAssetKindText)));
+    projectfiletest::AddStored(front, kAssetKindText, 200, UUBox(30, 440, 395, 520), 0, 1);
+    const std::string damaged = Save(*card, "damaged.prj");
+    AssetFactory::Unregister(kAssetKindText);
+
+    const Opened goodOpened = Open(good);
+    EXPECT_TRUE(goodOpened.read);
+    EXPECT_EQ(goodOpened.boxes, std::vector<std::string>{});
+    EXPECT_EQ(goodOpened.unsaved, 0);
+    ASSERT_NE(fDesign->Document(), nullptr);
+    EXPECT_STREQ(fDesign->Document()->FileName().Text(), "good.prj");
+    EXPECT_EQ(fDesign->CurrentPane()->AssetCount(), assets);
+
+    const Opened damagedOpened = Open(damaged);
+    EXPECT_TRUE(damagedOpened.read);
+    EXPECT_EQ(damagedOpened.boxes, std::vector<std::string>{Box(kPartlyDamaged, damaged)});
+    EXPECT_NE(damagedOpened.unsaved, 0) << "saving must not pass for the file the user had";
+    ASSERT_NE(fDesign->Document(), nullptr);
+    EXPECT_STREQ(fDesign->Document()->FileName().Text(), "damaged.prj");
+    EXPECT_EQ(fDesign->CurrentPane(), fDesign->Document()->Item(0)->Pane(0));
+    EXPECT_EQ(fDesign->CurrentPane()->AssetCount(), assets) << "all but the text";
 }
 
 } // namespace

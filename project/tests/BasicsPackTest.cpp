@@ -75,12 +75,13 @@ TEST_F(BasicsPackTest, ListsWhatTheChoicePagesShow) {
         EXPECT_NE(type->fButtonTable, -1);
 
         // One blank and one designed ready-made, each with a thumbnail and a
-        // name.
+        // name; the greeting card lists its designed one first (the program
+        // starts with it), the others their blank one.
         UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
         ASSERT_TRUE(catalog.ReadyMadesForProject(t.code, readyMades));
         ASSERT_EQ(readyMades.Count(), 2) << t.code;
-        EXPECT_TRUE((*readyMades.ItemAt(0))->fBlank);
-        EXPECT_FALSE((*readyMades.ItemAt(1))->fBlank);
+        EXPECT_EQ((*readyMades.ItemAt(0))->fBlank, t.code != 21) << t.code;
+        EXPECT_EQ((*readyMades.ItemAt(1))->fBlank, t.code == 21) << t.code;
         for (int32_t i = 0; i < 2; ++i) {
             const ReadyMadeShortFormInfo* readyMade = *readyMades.ItemAt(i);
             EXPECT_NE(readyMade->Name(), nullptr);

@@ -283,7 +283,8 @@ TEST_F(ProjectDocumentTest, ThePrintFrameworkPrintsTheDocumentsSheetCell) {
 
 // The sample pack (a copy in the test's data folder) builds the design
 // scene's default project: type 21 on paper 0 with the type's first
-// ready-made, a blank card whose panes' asset tables have no rows.
+// ready-made, the designed birthday card; the second is a blank card whose
+// panes' asset tables have no rows.
 class DefaultDocumentTest : public catalogtest::CatalogTest {
 protected:
     void SetUp() override {
@@ -292,13 +293,13 @@ protected:
         fCatalog = std::make_unique<ContentCatalog>(catalogtest::Dir(Data()));
     }
 
-    // The designed card: type 21's second ready-made on paper 0; null when
+    // The designed card: type 21's first ready-made on paper 0; null when
     // the pack lacks it.
     std::unique_ptr<ProjectDocument> BuildBirthdayCard() const {
         UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
         if (!fCatalog->ReadyMadesForProject(21, readyMades) || readyMades.Count() < 2) return nullptr;
         return ProjectDocument::BuildFromReadyMade(nullptr, fCatalog->FindProjectType(21), fCatalog->FindPaper(0),
-                                                   *readyMades.ItemAt(1), *fCatalog, UUBox(0, 0, 800, 600));
+                                                   *readyMades.ItemAt(0), *fCatalog, UUBox(0, 0, 800, 600));
     }
 
     // The kinds of the assets visited.
@@ -333,8 +334,12 @@ protected:
 TEST_F(DefaultDocumentTest, TheBlankCardBuildsFourEmptyPanesAndPrintsAWhitePage) {
     UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
     ASSERT_TRUE(fCatalog->ReadyMadesForProject(21, readyMades));
-    std::unique_ptr<ProjectDocumentServices> made(MakeDefaultProjectDocument(nullptr, fCatalog.get()));
-    auto* document = dynamic_cast<ProjectDocument*>(made.get());
+    ASSERT_EQ(readyMades.Count(), 2);
+    ASSERT_TRUE((*readyMades.ItemAt(1))->fBlank);
+    const std::unique_ptr<ProjectDocument> made = ProjectDocument::BuildFromReadyMade(
+        nullptr, fCatalog->FindProjectType(21), fCatalog->FindPaper(0), *readyMades.ItemAt(1), *fCatalog,
+        UUBox(0, 0, 800, 600));
+    ProjectDocument* document = made.get();
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->ProjectID(), 21);
     EXPECT_EQ(document->PaperID(), 0);
@@ -373,6 +378,14 @@ TEST_F(DefaultDocumentTest, TheBirthdayCardPlacesItsAssetsOnEveryPane) {
     EXPECT_EQ(front.fKinds, (std::set<int32_t>{kAssetKindClipArt, kAssetKindText, kAssetKindBorder}));
     EXPECT_NE(item.Pane(0)->FindBorder(), nullptr);
     for (int32_t painted : DrawEveryPane(*document)) EXPECT_GT(painted, 0);
+
+    // It is the default project.
+    std::unique_ptr<ProjectDocumentServices> made(MakeDefaultProjectDocument(nullptr, fCatalog.get()));
+    auto* byDefault = dynamic_cast<ProjectDocument*>(made.get());
+    ASSERT_NE(byDefault, nullptr);
+    EXPECT_EQ(byDefault->ProjectID(), 21);
+    EXPECT_EQ(byDefault->PaperID(), 0);
+    for (int32_t j = 0; j < 4; ++j) EXPECT_EQ(byDefault->Item(0)->Pane(j)->AssetCount(), item.Pane(j)->AssetCount());
 }
 
 // With the clip-art kinds themselves: every pane of the designed card

@@ -197,7 +197,7 @@ protected:
         if (readyMades.Count() < 2) return nullptr;
         std::unique_ptr<ProjectDocument> document =
             ProjectDocument::BuildFromReadyMade(nullptr, fCatalog->FindProjectType(21), fCatalog->FindPaper(0),
-                                                *readyMades.ItemAt(1), *fCatalog, UUBox(0, 0, 800, 600));
+                                                *readyMades.ItemAt(0), *fCatalog, UUBox(0, 0, 800, 600));
         EXPECT_NE(document, nullptr);
         if (document == nullptr) return nullptr;
         ProjectPane& pane = *document->Item(0)->Pane(2);
