@@ -30,23 +30,19 @@
 // One thread (the program's main thread, which also holds the user
 // interface session that text drawing needs).
 
+#include "bench/DiscBenchMain.h"
 #include "design/DesignScene.h"
 #include "design/PaneSubScene.h"
 #include "engine/MMBitmap.h"
-#include "engine/MMEngine.h"
 #include "engine/MMMolecule.h"
 #include "engine/MMStage.h"
 #include "engine/MMStageEvent.h"
 #include "engine/MMSurface.h"
-#include "foundation/AFErrorState.h"
 #include "foundation/UUOwned.h"
 #include "foundation/UUPath.h"
 #include "framework/DesignSceneServices.h"
 #include "framework/VantorStage.h"
 #include "platform/Clock.h"
-#include "platform/Gui.h"
-#include "platform/Resources.h"
-#include "platform/Volumes.h"
 #include "project/AIAsset.h"
 #include "project/Asset.h"
 #include "project/AssetClassInfo.h"
@@ -314,26 +310,5 @@ bool DragWorks() {
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("PC_SOUND_OUTPUT", "none", 0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    plat::GuiSession gui;
-
-    const char* label = plat::FindStringResource(kMMDataDiscLabelString);
-    if (label) plat::AddTestVolume(label, PC_DISC_FOLDER);
-    if (!MMEngineStartup()) {
-        std::fprintf(stderr, "bench_drag: the sample disc %s does not open (error %d)\n", PC_DISC_FOLDER,
-                     static_cast<int>(AFErrorState::Code()));
-        return 1;
-    }
-    int status = 0;
-    if (!RegisterAIAssetKinds() || !DragWorks()) {
-        status = 1;
-    } else {
-        benchmark::RunSpecifiedBenchmarks();
-    }
-    benchmark::Shutdown();
-    MMEngineShutdown();
-    return status;
+    return RunDiscBenchmarks(argc, argv, "bench_drag", [] { return RegisterAIAssetKinds() && DragWorks(); });
 }

@@ -21,15 +21,11 @@
 // One thread (the program's main thread, which also holds the user
 // interface session that text drawing needs).
 
+#include "bench/DiscBenchMain.h"
 #include "engine/MMBitmap.h"
-#include "engine/MMEngine.h"
 #include "engine/MMStage.h"
 #include "engine/MMSurface.h"
-#include "foundation/AFErrorState.h"
 #include "framework/demo/StageDemoScene.h"
-#include "platform/Gui.h"
-#include "platform/Resources.h"
-#include "platform/Volumes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,27 +101,9 @@ bool SceneDraws() {
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("PC_SOUND_OUTPUT", "none", 0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    plat::GuiSession gui;
-
-    const char* label = plat::FindStringResource(kMMDataDiscLabelString);
-    if (label) plat::AddTestVolume(label, PC_DISC_FOLDER);
-    if (!MMEngineStartup()) {
-        std::fprintf(stderr, "bench_stage: the sample disc %s does not open (error %d)\n", PC_DISC_FOLDER,
-                     static_cast<int>(AFErrorState::Code()));
-        return 1;
-    }
-    int status = 0;
-    if (!SceneDraws()) {
+    return RunDiscBenchmarks(argc, argv, "bench_stage", [] {
+        if (SceneDraws()) return true;
         std::fprintf(stderr, "bench_stage: the demo scene does not draw\n");
-        status = 1;
-    } else {
-        benchmark::RunSpecifiedBenchmarks();
-    }
-    benchmark::Shutdown();
-    MMEngineShutdown();
-    return status;
+        return false;
+    });
 }
