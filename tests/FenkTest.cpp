@@ -93,6 +93,10 @@ public:
     const std::string& Root() const { return fRoot; }
     std::string RuntimeFolder() const { return fRoot + "/runtime"; }
     std::string ConfigFolder() const { return fRoot + "/home/.config"; }
+    // The X server's authority file of a run under Xvfb: in the run's own
+    // folder, not in a temporary folder of xvfb-run's in /tmp (one such
+    // folder went while its server ran, and the program could not connect).
+    std::string AuthorityFile() const { return fRoot + "/Xauthority"; }
 
     void SetScript(const std::string& lines) { std::ofstream(fRoot + "/script", std::ios::trunc) << lines; }
     // An empty value removes the variable.
@@ -321,7 +325,7 @@ RunResult RunToTheDesignSceneAndClose(FenkRun& run, const std::string& program, 
                                "  fi\n"
                                "done\n"
                                "kill $pid; wait $pid; exit 3\n";
-    return run.Run("/usr/bin/env", {"xvfb-run", "-n", server, "-a", "-s", "-screen 0 1024x768x24", "/bin/bash", "-c",
+    return run.Run("/usr/bin/env", {"xvfb-run", "-f", run.AuthorityFile(), "-n", server, "-a", "-s", "-screen 0 1024x768x24", "/bin/bash", "-c",
                                     script, program, shot, kCloseWindows, project});
 }
 
@@ -376,7 +380,7 @@ TEST(FenkUnderXvfbTest, ADisplayOfEightBitsPerPixelIsRefused) {
     run.SetEnvironment("QT_QPA_PLATFORM", "");
     run.SetScript("messagebox ok\n");
     const RunResult result =
-        run.Run("/usr/bin/env", {"xvfb-run", "-n", kEightBitServer, "-a", "-s", "-screen 0 1024x768x8", kProgram});
+        run.Run("/usr/bin/env", {"xvfb-run", "-f", run.AuthorityFile(), "-n", kEightBitServer, "-a", "-s", "-screen 0 1024x768x8", kProgram});
     ASSERT_TRUE(result.exited);
     EXPECT_NE(result.status, 0);
     EXPECT_EQ(run.LogLines(),
@@ -407,7 +411,7 @@ TEST(FenkUnderXvfbTest, TheIntroShowsTheSampleArt) {
                                "  fi\n"
                                "done\n"
                                "kill $pid; wait $pid; exit 3\n";
-    const RunResult result = run.Run("/usr/bin/env", {"xvfb-run", "-n", kIntroServer, "-a", "-s",
+    const RunResult result = run.Run("/usr/bin/env", {"xvfb-run", "-f", run.AuthorityFile(), "-n", kIntroServer, "-a", "-s",
                                                       "-screen 0 1024x768x24", "/bin/bash", "-c", script, kProgram,
                                                       shot});
     ASSERT_TRUE(result.exited);
