@@ -92,7 +92,7 @@ void DesignScene::Start() {
 
     BuildDefaultProject();
     ShowPane(0, 0);
-    const UUOwned<MMCommand> newProject = MakeClassCommand("New Project", Stage(), this, &DesignScene::NewProject);
+    const UUOwned<MMCommand> newProject = MakeNewProjectCommand();
     if (newProject.IsSet()) newProject->Post();
 }
 

@@ -36,6 +36,7 @@
 #include <memory>
 
 class Asset;
+struct AssetConstructionInfo;
 class CommandTimer;
 class ContentCatalog;
 class MMChildWindowMolecule;
@@ -138,8 +139,34 @@ public:
     void UpdateManipulator();
     void HideManipulatorHandles();
     void ShowManipulatorHandles();
-    // Nothing yet: there is no undo.
-    void SaveUndoSnapshot() {}
+
+    // --- commands: the new-project road, open, save, print, e-mail,
+    // clear (DesignSceneCommands.cpp)
+    bool ShowCategoryPage();
+    void CategoryChosen(long category);
+    void ProjectChosen(long project);
+    void PaperChosen();
+    void MakeProject();
+    UUOwned<MMCommand> MakeNewProjectCommand();
+    UUOwned<MMCommand> MakePaperChoiceCommand(long project);
+    UUOwned<MMCommand> MakeReadyMadeChoiceCommand();
+    UUOwned<MMCommand> MakeMakeProjectCommand();
+    void Open();
+    void Print();
+    void EmailPane();
+    void ClearPane();
+    bool CanPrint() const;
+    bool CanEmail() const;
+    // Ends the in-place editing of a text, when one is edited.
+    void DeselectEditedText();
+
+    // --- undo, zoom and placing new assets (DesignSceneUndo.cpp)
+    void SaveUndoSnapshot();
+    void Undo();
+    void DropUndoSnapshot();
+    bool ChangeZoom();
+    void AddAsset(int32_t classKey, const AssetConstructionInfo& info);
+    void DropAsset(int32_t classKey, const AssetConstructionInfo& info, int32_t width, int32_t height);
 
     // --- services
     ContentCatalog* TheCatalog() const { return fCatalog.get(); }
@@ -157,13 +184,11 @@ public:
     ToolTipManagerBase* ToolTips() const override;
     void PlaySoundEffect(MMSoundID sound) override;
     MMGenericSoundChannel* EffectChannel() const override { return fEffectChannel.Get(); }
-    // FIXME: the project file is not wired yet: nothing is saved, false.
-    bool Save() override { return false; }
+    // Saves the document through the save dialog; true when written or
+    // when there is no document (DesignSceneCommands.cpp).
+    bool Save() override;
 
 private:
-    // The target of "New Project". FIXME: no choice pages yet, so the
-    // default project stays.
-    void NewProject() {}
     // Hosts the sub-scene at the depth; null when it could not be made.
     MMChildWindowMolecule* Host(UUOwned<MMChildScene> subScene, int32_t depth);
     void BuildDefaultProject();
@@ -182,6 +207,10 @@ private:
     UUOwned<ToolTipManager> fToolTips;
     UUOwned<MMGenericSoundChannel> fEffectChannel;
     UUOwned<CommandTimer> fTimer;
+
+    // --- state of the commands
+
+    // --- state of undo, zoom and placing
 };
 
 // The design scene on the stage; fits DesignSceneMaker.
