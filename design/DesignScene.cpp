@@ -1,6 +1,7 @@
 #include "design/DesignScene.h"
 
-#include "design/DesignSubScene.h"
+#include "design/OptionsSubScene.h"
+#include "design/UISubScene.h"
 #include "design/NewObject.h"
 #include "design/PaneSubScene.h"
 #include "design/ToolTipManager.h"

@@ -11,7 +11,8 @@
 
 #include "design/DesignScene.h"
 
-#include "design/DesignSubScene.h"
+#include "design/OptionsSubScene.h"
+#include "design/UISubScene.h"
 #include "design/ManipulatorMolecule.h"
 #include "design/PaneSubScene.h"
 #include "design/tests/DesignStageFixture.h"
