@@ -168,6 +168,10 @@ public:
     void AddAsset(int32_t classKey, const AssetConstructionInfo& info);
     void DropAsset(int32_t classKey, const AssetConstructionInfo& info, int32_t width, int32_t height);
 
+    // --- the rich-text proxy and text editing
+
+    // --- the options panel's remembered state
+
     // --- services
     ContentCatalog* TheCatalog() const { return fCatalog.get(); }
     ProjectDocument* Document() const { return fDocument.get(); }
@@ -211,6 +215,10 @@ private:
     // --- state of the commands
 
     // --- state of undo, zoom and placing
+
+    // --- state of the rich-text proxy and text editing
+
+    // --- state of the options panel
 };
 
 // The design scene on the stage; fits DesignSceneMaker.
