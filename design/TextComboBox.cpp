@@ -159,6 +159,23 @@ FontListComboBoxInitializer::FontListComboBoxInitializer(const UUList<EnumFont>&
     });
 }
 
+const char* FontListComboBoxInitializer::FaceAt(int32_t row) const {
+    if (row < 0 || row >= FontCount()) return nullptr;
+    return fFaces[static_cast<size_t>(row)].data();
+}
+
+int32_t FontListComboBoxInitializer::IndexOfFace(const char* face) const {
+    if (face == nullptr) return 0;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (int32_t row = 0; row < FontCount(); ++row) {
+        const char* listed = fFaces[static_cast<size_t>(row)].data();
+        size_t i = 0;
+        while (listed[i] != '\0' && lower(listed[i]) == lower(face[i])) ++i;
+        if (listed[i] == '\0' && face[i] == '\0') return row;
+    }
+    return 0;
+}
+
 FontSizeComboBoxInitializer::FontSizeComboBoxInitializer(const Sizes& displaySizes, const Sizes& pointSizes)
     : fDisplaySizes(displaySizes), fPointSizes(pointSizes) {
     fListSize = UUDelta(40, 200);

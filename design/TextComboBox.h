@@ -25,6 +25,7 @@
 // visual borrows the row pictures (the initializer outlives it).
 
 #include "engine/MMColor.h"
+#include "engine/MMFont.h"
 #include "engine/MMMolecule.h"
 #include "engine/MMSoundCollection.h"
 #include "engine/MMStageEvent.h"
@@ -43,7 +44,6 @@
 
 class DragInterpreter;
 class MMBaseScene;
-class MMFont;
 class ThreeDBoxVisual;
 struct EnumFont;
 
@@ -116,6 +116,10 @@ struct FontListComboBoxInitializer : TextComboBoxInitializer {
     explicit FontListComboBoxInitializer(const UUList<EnumFont>& fonts);
 
     int32_t FontCount() const { return static_cast<int32_t>(fFaces.size()); }
+    // The face of the row; null for a row out of range.
+    const char* FaceAt(int32_t row) const;
+    // The row of the face, letter case ignored; 0 when it is not listed.
+    int32_t IndexOfFace(const char* face) const;
 
 private:
     std::vector<std::array<char, 33>> fFaces;

@@ -1,0 +1,204 @@
+#include "design/TextPalette.h"
+
+#include "design/DesignLayout.h"
+#include "design/NewObject.h"
+#include "design/TextComboBox.h"
+#include "design/ToolTipManager.h"
+#include "design/ToolTippedButton.h"
+#include "engine/MMStage.h"
+#include "engine/MMScriptFile.h"
+#include "project/Asset.h"
+#include "project/TextStyle.h"
+
+namespace {
+
+// The 16-bit resource id at the column of row 0; -1 when the row does not
+// hold it.
+int32_t RowResource(const MMScriptTable& table, int32_t column) {
+    if (table.RowCount() < 1 || table.RowWidth() < column + 2) return -1;
+    return table.ResourceIDAt(0, column);
+}
+
+} // namespace
+
+// --- Construction -----------------------------------------------------------------------------
+
+TextBasedToolPalette::TextBasedToolPalette(ToolTipManagerBase* manager, AssetVisual* visual, int32_t tableId)
+    : BaseToolPalette(manager, visual, tableId) {
+    LoadColors();
+}
+
+TextBasedToolPalette::~TextBasedToolPalette() = default;
+
+void TextBasedToolPalette::LoadColors() {
+    const ColorTable table = ColorTable::FromSettings(MMScriptTable(kDesignLayoutTableID));
+    fColors.clear();
+    for (int32_t i = 0; i < table.Count(); ++i) fColors.push_back(table.ColorAt(i).fRGB);
+}
+
+bool TextBasedToolPalette::IsStylable() const {
+    const Asset* asset = TheAsset();
+    return asset != nullptr && asset->Flags().IsStylable();
+}
+
+// --- Entering and leaving ---------------------------------------------------------------------
+
+void TextBasedToolPalette::Enter() {
+    BaseToolPalette::Enter();
+    if (!IsStylable()) return;
+    BuildFontCombo();
+    BuildStyleButtons();
+    BuildColorButtons();
+}
+
+void TextBasedToolPalette::Leave() {
+    BaseToolPalette::Leave();
+    for (ToolTippedSixStateToggleButton*& button : fStyleButtons) button = nullptr;
+    fColorButtons.clear();
+    fFontCombo = nullptr;
+}
+
+ToolTippedSixStateToggleButton* TextBasedToolPalette::BuildToggle(int32_t descriptionTable, int32_t row,
+                                                                  UUOwned<MMCommand> command) {
+    if (descriptionTable == -1 || !command.IsSet()) return nullptr;
+    // One command for each state: whatever its state, a click runs it.
+    UUOwned<MMCommand> copy = command->Clone();
+    return NewObject<ToolTippedSixStateToggleButton>(this, Redirector(), descriptionTable, command, copy, row, nullptr);
+}
+
+TextComboBox* TextBasedToolPalette::BuildCombo(int32_t column, UUOwned<TextComboBoxInitializer> initializer) {
+    const int32_t comboTable = RowResource(Table(), column);
+    if (comboTable == -1 || !initializer.IsSet()) return nullptr;
+    const MMScriptTable table(comboTable);
+    initializer->fPosition = TablePoint(table, 0, 0, initializer->fPosition);
+    const int32_t layer = TableShort(table, 0, 4, 0);
+    return NewObject<TextComboBox>(this, initializer, layer);
+}
+
+UUOwned<TextComboBoxInitializer> TextBasedToolPalette::MakeFontListInitializer() {
+    return UUOwned<TextComboBoxInitializer>(NewObject<FontListComboBoxInitializer>());
+}
+
+void TextBasedToolPalette::BuildFontCombo() {
+    UUOwned<TextComboBoxInitializer> initializer = MakeFontListInitializer();
+    if (initializer.IsSet())
+        initializer->fCommand = MakeClassCommand("Font select cmd", Stage(), this, &TextBasedToolPalette::FontSelected);
+    fFontCombo = BuildCombo(kFontComboColumn, initializer);
+}
+
+void TextBasedToolPalette::BuildStyleButtons() {
+    const int32_t columns[] = {kPlainColumn, kBoldColumn, kItalicColumn, kUnderlineColumn};
+    for (int32_t toggle = kPlain; toggle <= kUnderline; ++toggle) {
+        ToolTippedSixStateToggleButton* button =
+            BuildToggle(RowResource(Table(), columns[toggle]), 0,
+                        MakeClassCommand("palette style chg cmd", Stage(), this, &TextBasedToolPalette::ChangeStyle,
+                                         toggle));
+        // Their whole box takes the mouse (the colour and alignment buttons
+        // keep their pictures' own hit test).
+        if (button != nullptr && button->Visual() != nullptr)
+            button->Visual()->SetHitThreshold(kWholeBoxHitThreshold);
+        fStyleButtons[toggle] = button;
+    }
+}
+
+void TextBasedToolPalette::BuildColorButtons() {
+    const int32_t buttonTable = RowResource(Table(), kColorButtonsColumn);
+    if (buttonTable == -1) return;
+    const int32_t rows = MMScriptTable(buttonTable).RowCount();
+    for (int32_t i = 0; i < rows; ++i) {
+        ToolTippedSixStateToggleButton* button = BuildToggle(
+            buttonTable, i,
+            MakeClassCommand("Color choice cmd", Stage(), this, &TextBasedToolPalette::ColorChosen, i));
+        if (button != nullptr) fColorButtons.push_back(button);
+    }
+}
+
+ToolTippedSixStateToggleButton* TextBasedToolPalette::StyleButton(int32_t toggle) const {
+    return toggle >= kPlain && toggle <= kUnderline ? fStyleButtons[toggle] : nullptr;
+}
+
+ToolTippedSixStateToggleButton* TextBasedToolPalette::ColorButton(int32_t index) const {
+    return index >= 0 && index < ColorButtonCount() ? fColorButtons[static_cast<size_t>(index)] : nullptr;
+}
+
+const FontListComboBoxInitializer* TextBasedToolPalette::FontList() const {
+    return fFontCombo != nullptr ? dynamic_cast<const FontListComboBoxInitializer*>(fFontCombo->Initializer())
+                                 : nullptr;
+}
+
+// --- Style ------------------------------------------------------------------------------------
+
+void TextBasedToolPalette::ChangeStyle(int32_t toggle) {
+    switch (toggle) {
+    case kPlain:
+        fStyle.fBold = 0;
+        fStyle.fItalic = 0;
+        fStyle.fUnderline = 0;
+        break;
+    case kBold:
+        fStyle.fBold = fStyle.fBold ? 0 : 1;
+        break;
+    case kItalic:
+        fStyle.fItalic = fStyle.fItalic ? 0 : 1;
+        break;
+    case kUnderline:
+        fStyle.fUnderline = fStyle.fUnderline ? 0 : 1;
+        break;
+    default:
+        return;
+    }
+    SyncStyleButtons();
+    StyleFlagsChanged();
+}
+
+void TextBasedToolPalette::SyncStyleButtons() {
+    const bool flags[] = {false, fStyle.fBold != 0, fStyle.fItalic != 0, fStyle.fUnderline != 0};
+    for (int32_t toggle = kBold; toggle <= kUnderline; ++toggle)
+        if (fStyleButtons[toggle] != nullptr) fStyleButtons[toggle]->SetState(flags[toggle]);
+    const bool plain = !flags[kBold] && !flags[kItalic] && !flags[kUnderline];
+    if (fStyleButtons[kPlain] != nullptr) fStyleButtons[kPlain]->SetState(plain);
+}
+
+void TextBasedToolPalette::FontSelected() {
+    const FontListComboBoxInitializer* fonts = FontList();
+    const char* face = fonts != nullptr ? fonts->FaceAt(fFontCombo->Selection()) : nullptr;
+    if (face == nullptr) return;
+    fStyle.SetFace(face);
+    FaceChanged();
+}
+
+void TextBasedToolPalette::SyncFontName() {
+    const FontListComboBoxInitializer* fonts = FontList();
+    if (fonts != nullptr) fFontCombo->SetSelection(fonts->IndexOfFace(fStyle.fFace));
+}
+
+// --- Colours ----------------------------------------------------------------------------------
+
+MMColor TextBasedToolPalette::ColorAt(int32_t index) const {
+    if (fColors.empty()) return MMColor::MMColorFromRGB(0, 0, 0);
+    if (index < 0 || index >= ColorCount()) index = 0;
+    const MMRGB& rgb = fColors[static_cast<size_t>(index)];
+    return MMColor::MMColorFromRGB(rgb.fRed, rgb.fGreen, rgb.fBlue);
+}
+
+int32_t TextBasedToolPalette::FindColor(const MMColor& colour) const {
+    if (!colour.IsRGB()) return -1;
+    for (int32_t i = 0; i < ColorCount(); ++i) {
+        const MMRGB& rgb = fColors[static_cast<size_t>(i)];
+        if (rgb.fRed == colour.fRGB.fRed && rgb.fGreen == colour.fRGB.fGreen && rgb.fBlue == colour.fRGB.fBlue)
+            return i;
+    }
+    return -1;
+}
+
+void TextBasedToolPalette::SelectColorButton(int32_t index) {
+    for (int32_t i = 0; i < ColorButtonCount(); ++i) fColorButtons[static_cast<size_t>(i)]->SetState(i == index);
+}
+
+void TextBasedToolPalette::ColorChosen(int32_t index) {
+    fStyle.fColour = ColorAt(index);
+    SelectColorButton(index);
+    ColorChanged();
+}
+
+void TextBasedToolPalette::SyncColor() { SelectColorButton(FindColor(fStyle.fColour)); }
