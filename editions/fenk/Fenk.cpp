@@ -18,6 +18,7 @@
 #include "framework/ContentCatalogServices.h"
 #include "framework/DesignSceneServices.h"
 #include "project/AIAsset.h"
+#include "project/CalAsset.h"
 #include "project/ContentCatalog.h"
 
 namespace {
@@ -37,6 +38,7 @@ ContentCatalogServices* MakeContentCatalog() {
 
 int main(int argc, char** argv) {
     RegisterAIAssetKinds();
+    RegisterCalendarAssetKind();
     SetContentCatalogMaker(&MakeContentCatalog);
     SetDesignSceneMaker(&MakeDesignScene);
     return WinMain(argc, argv, kFenkNames);
