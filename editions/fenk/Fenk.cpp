@@ -20,6 +20,7 @@
 #include "project/AIAsset.h"
 #include "project/CalAsset.h"
 #include "project/ContentCatalog.h"
+#include "project/TextAsset.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ ContentCatalogServices* MakeContentCatalog() {
 int main(int argc, char** argv) {
     RegisterAIAssetKinds();
     RegisterCalendarAssetKind();
+    RegisterTextAssetKind();
     SetContentCatalogMaker(&MakeContentCatalog);
     SetDesignSceneMaker(&MakeDesignScene);
     return WinMain(argc, argv, kFenkNames);
