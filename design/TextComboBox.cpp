@@ -17,6 +17,7 @@
 #include "framework/EnumFont.h"
 #include "platform/CodePage.h"
 #include "project/DragInterpreter.h"
+#include "project/TextAsset.h"
 
 #include <algorithm>
 #include <cstring>
@@ -189,6 +190,24 @@ FontSizeComboBoxInitializer::FontSizeComboBoxInitializer(const Sizes& displaySiz
                           kTextLeft, fAscent + i * fRowHeight, fRowWidth);
     });
 }
+
+namespace {
+
+using Sizes = FontSizeComboBoxInitializer::Sizes;
+
+Sizes SizesOf(const TextAsset& text, bool display) {
+    Sizes sizes{};
+    for (int32_t i = 0; i < FontSizeComboBoxInitializer::kSizeCount; ++i) {
+        const int32_t size = display ? text.SizeToDisplay(i) : text.PointsForSizeIndex(i);
+        sizes[static_cast<size_t>(i)] = static_cast<int16_t>(std::clamp<int32_t>(size, INT16_MIN, INT16_MAX));
+    }
+    return sizes;
+}
+
+} // namespace
+
+FontSizeComboBoxInitializer::FontSizeComboBoxInitializer(const TextAsset& text)
+    : FontSizeComboBoxInitializer(SizesOf(text, true), SizesOf(text, false)) {}
 
 int16_t FontSizeComboBoxInitializer::SizeAt(int32_t row) const {
     if (row < 0 || row >= kSizeCount) row = 0;

@@ -134,6 +134,9 @@ struct FontSizeComboBoxInitializer : TextComboBoxInitializer {
 
     // The rows of the point sizes; the display sizes ascend.
     FontSizeComboBoxInitializer(const Sizes& displaySizes, const Sizes& pointSizes);
+    // The text asset's eight sizes: its points per size index, shown, and
+    // their display sizes.
+    explicit FontSizeComboBoxInitializer(const TextAsset& text);
 
     // The display size of the row (the first for a row out of range).
     int16_t SizeAt(int32_t row) const;

@@ -7,7 +7,11 @@
 #include "design/ToolTippedButton.h"
 #include "engine/MMStage.h"
 #include "engine/MMScriptFile.h"
+#include "design/TextManipulator.h"
+#include "engine/MMScene.h"
+#include "framework/MMRichTextProxyMolecule.h"
 #include "project/Asset.h"
+#include "project/TextAsset.h"
 #include "project/TextStyle.h"
 
 namespace {
@@ -202,3 +206,152 @@ void TextBasedToolPalette::ColorChosen(int32_t index) {
 }
 
 void TextBasedToolPalette::SyncColor() { SelectColorButton(FindColor(fStyle.fColour)); }
+
+// --- TextManipulatorToolPalette ---------------------------------------------------------------
+
+TextManipulatorToolPalette::TextManipulatorToolPalette(ToolTipManagerBase* manager, AssetVisual* visual)
+    : TextBasedToolPalette(manager, visual, kTableId) {}
+
+TextManipulatorToolPalette::~TextManipulatorToolPalette() { StopListening(); }
+
+void TextManipulatorToolPalette::Enter() {
+    TextBasedToolPalette::Enter();
+    // A text has no place among the pane's middle list to step through.
+    for (ToolTippedThreeStateButton* button : {ForwardButton(), BackwardButton()})
+        if (button != nullptr) button->SetVisibility(MMVisual::kHidden);
+    if (!IsStylable()) return;
+    BuildSizeCombo();
+    BuildAlignButtons();
+    ListenForEditorChanges();
+    EditorChanged();
+}
+
+void TextManipulatorToolPalette::Leave() {
+    StopListening();
+    TextBasedToolPalette::Leave();
+    for (ToolTippedSixStateToggleButton*& button : fAlignButtons) button = nullptr;
+    fSizeCombo = nullptr;
+}
+
+void TextManipulatorToolPalette::BuildSizeCombo() {
+    auto* text = dynamic_cast<TextAsset*>(TheAsset());
+    if (text == nullptr) return;
+    UUOwned<TextComboBoxInitializer> initializer(NewObject<FontSizeComboBoxInitializer>(*text));
+    if (initializer.IsSet())
+        initializer->fCommand =
+            MakeClassCommand("Size select cmd", Stage(), this, &TextManipulatorToolPalette::SizeSelected);
+    fSizeCombo = BuildCombo(kSizeComboColumn, initializer);
+}
+
+void TextManipulatorToolPalette::BuildAlignButtons() {
+    const int32_t columns[] = {kLeftColumn, kCentreColumn, kRightColumn};
+    for (int32_t alignment = 0; alignment < 3; ++alignment) {
+        fAlignButtons[alignment] =
+            BuildToggle(RowResource(Table(), columns[alignment]), 0,
+                        MakeClassCommand("palette align chg cmd", Stage(), this,
+                                         &TextManipulatorToolPalette::ChangeAlignment, alignment));
+    }
+}
+
+TextManipulatorMolecule* TextManipulatorToolPalette::TextFrame() const {
+    MMChildWindowMolecule* host = Host();
+    MMBaseScene* toolBar = host != nullptr ? host->Scene() : nullptr;
+    Asset* asset = TheAsset();
+    if (toolBar == nullptr || asset == nullptr) return nullptr;
+    for (auto it = toolBar->Molecules().Begin(); it != toolBar->Molecules().End(); ++it) {
+        auto* frame = dynamic_cast<TextManipulatorMolecule*>(*it.Value());
+        if (frame != nullptr && frame->TheAsset() == asset) return frame;
+    }
+    return nullptr;
+}
+
+MMRichTextProxyMolecule* TextManipulatorToolPalette::Editor() const {
+    auto* text = dynamic_cast<TextAsset*>(TheAsset());
+    return text != nullptr ? text->RichTextProxy() : nullptr;
+}
+
+void TextManipulatorToolPalette::ListenForEditorChanges() {
+    TextManipulatorMolecule* frame = TextFrame();
+    if (frame == nullptr) return;
+    frame->SetEditorChangedCallback(UUOwned<AFCallback>(
+        NewObject<AFClassCallback<TextManipulatorToolPalette>>(this, &TextManipulatorToolPalette::EditorChanged)));
+    fListening = true;
+}
+
+void TextManipulatorToolPalette::StopListening() {
+    if (!fListening) return;
+    fListening = false;
+    if (TextManipulatorMolecule* frame = TextFrame()) frame->SetEditorChangedCallback(UUOwned<AFCallback>());
+}
+
+const FontSizeComboBoxInitializer* TextManipulatorToolPalette::SizeList() const {
+    return fSizeCombo != nullptr ? dynamic_cast<const FontSizeComboBoxInitializer*>(fSizeCombo->Initializer())
+                                 : nullptr;
+}
+
+ToolTippedSixStateToggleButton* TextManipulatorToolPalette::AlignButton(int32_t alignment) const {
+    return alignment >= 0 && alignment < 3 ? fAlignButtons[alignment] : nullptr;
+}
+
+// --- Following the editor ---------------------------------------------------------------------
+
+void TextManipulatorToolPalette::EditorChanged() {
+    MMRichTextProxyMolecule* editor = Editor();
+    if (editor == nullptr) return;
+    editor->CurrentStyle(MutableStyle());
+    SyncAll();
+}
+
+void TextManipulatorToolPalette::SyncAll() {
+    SyncStyleButtons();
+    SyncColor();
+    SyncAlignButtons();
+    SyncSize();
+    SyncFontName();
+}
+
+void TextManipulatorToolPalette::SyncAlignButtons() {
+    for (int32_t alignment = 0; alignment < 3; ++alignment)
+        if (fAlignButtons[alignment] != nullptr)
+            fAlignButtons[alignment]->SetState(Style().fJustification == alignment);
+}
+
+void TextManipulatorToolPalette::SyncSize() {
+    if (const FontSizeComboBoxInitializer* sizes = SizeList()) fSizeCombo->SetSelection(sizes->IndexOfSize(Style().fSize));
+}
+
+// --- Changes to the editor's selection --------------------------------------------------------
+
+void TextManipulatorToolPalette::StyleFlagsChanged() {
+    MMRichTextProxyMolecule* editor = Editor();
+    if (editor == nullptr) return;
+    const StyleInfo& style = Style();
+    if (!style.fBold && !style.fItalic && !style.fUnderline) {
+        editor->ClearEffects();
+        return;
+    }
+    editor->SetBold(style.fBold != 0);
+    editor->SetItalic(style.fItalic != 0);
+    editor->SetUnderline(style.fUnderline != 0);
+}
+
+void TextManipulatorToolPalette::ColorChanged() {
+    if (MMRichTextProxyMolecule* editor = Editor()) editor->SetColor(Style().fColour);
+}
+
+void TextManipulatorToolPalette::FaceChanged() {
+    if (MMRichTextProxyMolecule* editor = Editor()) editor->SetFace(Style().fFace, 0, 0);
+}
+
+void TextManipulatorToolPalette::ChangeAlignment(int32_t alignment) {
+    MutableStyle().fJustification = alignment;
+    SyncAlignButtons();
+    if (MMRichTextProxyMolecule* editor = Editor()) editor->SetAlignment(alignment);
+}
+
+void TextManipulatorToolPalette::SizeSelected() {
+    const FontSizeComboBoxInitializer* sizes = SizeList();
+    if (sizes == nullptr) return;
+    MutableStyle().fSize = sizes->SizeAt(fSizeCombo->Selection());
+    if (MMRichTextProxyMolecule* editor = Editor()) editor->SetPointSize(MutableStyle().fSize);
+}

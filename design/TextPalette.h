@@ -43,6 +43,7 @@ struct TextComboBoxInitializer;
 class TextAsset;
 class TextComboBox;
 class TextManipulatorMolecule;
+class MMRichTextProxyMolecule;
 class TSMRichTextProxyMolecule;
 class ToolTippedSixStateToggleButton;
 
@@ -131,4 +132,63 @@ private:
     std::vector<ToolTippedSixStateToggleButton*> fColorButtons;
     std::vector<MMRGB> fColors;
     TextComboBox* fFontCombo = nullptr;
+};
+
+class TextManipulatorToolPalette : public TextBasedToolPalette {
+public:
+    static constexpr int32_t kTableId = 12;
+    static constexpr int32_t kLeftColumn = 32;
+    static constexpr int32_t kCentreColumn = 34;
+    static constexpr int32_t kRightColumn = 36;
+    static constexpr int32_t kSizeComboColumn = 38;
+
+    TextManipulatorToolPalette(ToolTipManagerBase* manager, AssetVisual* visual);
+    ~TextManipulatorToolPalette() override;
+
+    // The text-based palette's, the forward and backward buttons hidden;
+    // for a stylable text the size combo, the alignment toggles, then the
+    // palette listens to the editor and shows the style at its caret.
+    void Enter() override;
+    // Stops listening, then as the base.
+    void Leave() override;
+
+    // "editor changed cmd": the editor's style at the caret or selection
+    // becomes the palette's; every control follows it.
+    void EditorChanged();
+    // "palette align chg cmd": the justification (0 left, 1 centre, 2
+    // right) of the style and of the editor's selection.
+    void ChangeAlignment(int32_t alignment);
+    // "Size select cmd": the size of the combo's line, to the editor.
+    void SizeSelected();
+
+    // The style buttons, colour buttons, alignment toggles, size combo and
+    // font combo, in this order, from the style.
+    void SyncAll();
+    void SyncAlignButtons();
+    void SyncSize();
+
+    ToolTippedSixStateToggleButton* AlignButton(int32_t alignment) const;
+    TextComboBox* SizeCombo() const { return fSizeCombo; }
+    // The text's in-place editor; null while it has none.
+    MMRichTextProxyMolecule* Editor() const;
+
+protected:
+    // The changed style goes to the editor's selection.
+    void StyleFlagsChanged() override;
+    void ColorChanged() override;
+    void FaceChanged() override;
+
+private:
+    void BuildSizeCombo();
+    void BuildAlignButtons();
+    void ListenForEditorChanges();
+    void StopListening();
+    // The tool bar's text frame that edits the palette's text; null when
+    // none does.
+    TextManipulatorMolecule* TextFrame() const;
+    const FontSizeComboBoxInitializer* SizeList() const;
+
+    ToolTippedSixStateToggleButton* fAlignButtons[3] = {}; // the scene's molecules
+    TextComboBox* fSizeCombo = nullptr;                    // the scene's molecule
+    bool fListening = false;
 };

@@ -1,0 +1,331 @@
+// The text frame on the themed stage driven by hand: text assets on a
+// free-standing pane shown in a child enclosure of the stage, the frame in
+// the test's scene. The stage of this fixture has no stage window, so the
+// in-place editor makes no rich-text control: its operations do nothing,
+// which is all the frame's geometry needs (the editor with a control is
+// tested in TextPaletteEditorTest). The handle pictures are 8 x 8 squares
+// stored under their design picture ids.
+
+#include "design/TextManipulator.h"
+
+#include "design/tests/DesignStageFixture.h"
+#include "engine/FrameVisual.h"
+#include "engine/MMBitmapPictureCollection.h"
+#include "engine/MMEnclosure.h"
+#include "framework/TSMRichTextProxyMolecule.h"
+#include "project/AssetMolecule.h"
+#include "project/AssetVisual.h"
+#include "project/BoxMapping.h"
+#include "project/ProjectPane.h"
+#include "project/TextAsset.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace designtest;
+
+class TextClasses : public AssetClassDirectory {
+public:
+    bool FindClass(int32_t, AssetClassFacts& facts) const override {
+        facts.fKind = kAssetKindText;
+        facts.fLocationMode = Asset::kLocationOwnBox;
+        return true;
+    }
+};
+
+// As in the selection frame's test: the pane (400 x 300) at half size at
+// kView of a child window at kArea; pane (x, y) is stage (50 + x / 2,
+// 40 + y / 2). A class's base size is 80% of 300 units, 120 on the stage:
+// a size never goes below 120 / 16 = 7.
+const UUBox kArea(40, 30, 280, 210);
+const UUBox kPaneBox(0, 0, 400, 300);
+const UUBox kView(10, 10, 210, 160);
+const UUBox kTextPane(100, 100, 180, 160);
+const UUBox kTextStage(100, 90, 140, 120);
+constexpr int32_t kHandleSide = 8;
+constexpr int32_t kLeast = 7;
+
+class TestHost : public AssetMoleculeHost {
+public:
+    MMBaseScene* Scene() const override { return fScene; }
+    MMEnclosure* PaneEnclosure() const override { return fEnclosure; }
+    UUBox AreaBox() const override { return kArea; }
+    UUBox ViewBox() const override { return kView; }
+    const MMSurface* MaskDrawing() const override { return nullptr; }
+    AssetClassBehaviour ClassBehaviour(int32_t) const override { return fBehaviour; }
+    void TakeUndoSnapshot() override {}
+    void HideHandles() override {}
+    void ShowHandles() override {}
+    void FollowSelection() override {}
+    UUOwned<MMCommand> MakeSelectCommand(Asset* asset) override {
+        return MakeClassCommand("select", fScene->Stage(), this, &TestHost::Select, asset);
+    }
+    void SelectNoAsset() override { Select(nullptr); }
+    void PlayEffect(int32_t) override {}
+    void Select(Asset* asset) { fLog.push_back(asset == nullptr ? "select none" : "select"); }
+
+    MMBaseScene* fScene = nullptr;
+    MMEnclosure* fEnclosure = nullptr;
+    AssetClassBehaviour fBehaviour{80, 0, 0};
+    std::vector<std::string> fLog;
+};
+
+class Sounds : public DSSoundEffectCallback {
+public:
+    explicit Sounds(std::vector<std::string>& log) : fLog(log) {}
+    void PlayEffect(MMSoundID sound) override { fLog.push_back("sound " + std::to_string(sound)); }
+    void StartLoopSound(MMSoundID sound) override { fLog.push_back("loop " + std::to_string(sound)); }
+    void StopLoopSound() override { fLog.push_back("loop off"); }
+    std::vector<std::string>& fLog;
+};
+
+class CountingCallback : public AFCallback {
+public:
+    explicit CountingCallback(int32_t& count) : fCount(count) {}
+    void Invoke() override { ++fCount; }
+    int32_t& fCount;
+};
+
+class TextManipulatorTest : public DesignStageTest {
+protected:
+    void SetUp() override {
+        DesignStageTest::SetUp();
+        StoreHandlePictures();
+        StartStage();
+        fWindow = new MMChildWindowVisual(UUOwned<MMChildEnclosure>(new MMChildEnclosure));
+        fWindow->SetBox(kArea);
+        fWindow->SetLayer(100);
+        fScene->Enclosure()->AddVisual(fWindow);
+        fHost.fScene = fScene;
+        fHost.fEnclosure = fWindow->ChildEnclosure();
+        fPane = std::make_unique<ProjectPane>(kPaneBox, kPaneBox, &fClasses);
+        fMapping = BoxMapping(kPaneBox, kView);
+        fFrame = new TextManipulatorMolecule(fScene, kArea);
+        fFrame->SetOwnedByScene(0);
+        fFrame->SetUndoCallback(UUOwned<AFCallback>(new CountingCallback(fUndos)));
+        fFrame->SetSoundCallback(UUOwned<DSSoundEffectCallback>(new Sounds(fHost.fLog)));
+        fFrame->SetDeselectCommand(fHost.MakeSelectCommand(nullptr));
+    }
+
+    void TearDown() override {
+        delete fFrame;
+        for (const auto& [molecule, serial] : fSerials)
+            if (AssetMolecule::FindLiving(serial) == molecule) delete molecule;
+        fPane.reset();
+        fScene->Enclosure()->RemoveVisual(fWindow);
+        delete fWindow;
+        DesignStageTest::TearDown();
+        fDesignPictures.clear();
+        fDesignCollection.reset();
+    }
+
+    void StoreHandlePictures() {
+        fDesignCollection = std::make_unique<MMBitmapPictureCollection>(int16_t{0x140}, int16_t{200});
+        std::vector<uint8_t> bytes(static_cast<size_t>(kHandleSide * kHandleSide * 4), 0);
+        const MMBitmap bitmap =
+            MMBitmap::MMBitmapOver(UUBox(0, 0, kHandleSide, kHandleSide), kMMDepth32, bytes.data(), kHandleSide * 4);
+        for (int32_t id : {0xC80132, 0xC8012B, 0xC8012C}) {
+            MMPictureHandle handle = fDesignCollection->StoreBitmap(id & 0xFFFF, bitmap, nullptr);
+            ASSERT_EQ(handle.GlobalID(), id);
+            fDesignPictures.push_back(handle);
+        }
+    }
+
+    TextAsset* AddText(uint32_t flags, const UUBox& paneBox = kTextPane) {
+        auto made = std::make_unique<TextAsset>(*fPane, 1, AssetFlags(flags), paneBox, 0, TextAsset::DefaultStyle(),
+                                                "Hello", 0);
+        auto* text = static_cast<TextAsset*>(fPane->AddAsset(std::move(made)));
+        auto* molecule = new AssetMolecule(fHost, fMapping, *text, fHost.MakeSelectCommand(text));
+        fSerials.emplace_back(molecule, molecule->Serial());
+        return text;
+    }
+    bool IsLiving(const Asset* asset) const {
+        for (const auto& [molecule, serial] : fSerials)
+            if (AssetMolecule::FindLiving(serial) == molecule && molecule->TheAsset() == asset) return true;
+        return false;
+    }
+
+    bool Shown(int32_t handle) const { return fFrame->HandleVisual(handle)->IsShown(); }
+    std::vector<bool> ShownHandles() const {
+        std::vector<bool> shown;
+        for (int32_t i = 0; i < TextManipulatorMolecule::kHandleCount; ++i) shown.push_back(Shown(i));
+        return shown;
+    }
+    UUPoint HandleMiddle(int32_t handle) const {
+        return fFrame->HandleVisual(handle)->Position() + UUDelta(kHandleSide / 2, kHandleSide / 2);
+    }
+    void DragFromTo(const UUPoint& from, const UUPoint& to) {
+        Press(from.fX, from.fY);
+        Drag((from.fX + to.fX) / 2, (from.fY + to.fY) / 2);
+        Drag(to.fX, to.fY);
+        Release(to.fX, to.fY);
+    }
+    UUBox StageBoxOf(const Asset* asset) const { return asset->Molecule()->StageBox(); }
+
+    static constexpr uint32_t kMovable = AssetFlags::kMovable;
+    static constexpr uint32_t kResizable = AssetFlags::kResizable;
+
+    std::unique_ptr<MMBitmapPictureCollection> fDesignCollection;
+    std::vector<MMPictureHandle> fDesignPictures;
+    TextClasses fClasses;
+    TestHost fHost;
+    std::unique_ptr<ProjectPane> fPane;
+    BoxMapping fMapping;
+    MMChildWindowVisual* fWindow = nullptr;
+    TextManipulatorMolecule* fFrame = nullptr;
+    std::vector<std::pair<AssetMolecule*, uint64_t>> fSerials;
+    int32_t fUndos = 0;
+};
+
+using H = TextManipulatorMolecule;
+
+// --- Attaching and showing --------------------------------------------------------------------
+
+TEST_F(TextManipulatorTest, HandlesFollowTheTextsFlags) {
+    struct Case {
+        uint32_t flags;
+        std::vector<bool> shown; // bottom-right, top-right, top-left, bottom-left
+    };
+    const Case cases[] = {
+        {kMovable | kResizable, {true, true, true, true}},
+        {kMovable, {false, true, false, true}},
+        {kResizable, {true, false, true, false}},
+        {AssetFlags::kKeepsAspect, {true, false, true, false}},
+        {AssetFlags::kRemovable, {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        TextAsset* text = AddText(c.flags);
+        fFrame->SetAsset(text);
+        ASSERT_EQ(fFrame->TheAsset(), text);
+        EXPECT_TRUE(text->Molecule()->IsSelected());
+        EXPECT_EQ(ShownHandles(), c.shown);
+        // Not stylable: the frame shows, the text has no editor.
+        EXPECT_TRUE(fFrame->Frame()->IsShown());
+        EXPECT_EQ(fFrame->Frame()->Bounds(), kTextStage);
+        EXPECT_EQ(text->RichTextProxy(), nullptr);
+    }
+    // The handles sit outside the corners of the frame inset by 4.
+    TextAsset* text = AddText(kMovable | kResizable);
+    fFrame->SetAsset(text);
+    EXPECT_EQ(fFrame->HandleVisual(H::kBottomRight)->Position(), UUPoint(136, 116));
+    EXPECT_EQ(fFrame->HandleVisual(H::kTopRight)->Position(), UUPoint(136, 86));
+    EXPECT_EQ(fFrame->HandleVisual(H::kTopLeft)->Position(), UUPoint(96, 86));
+    EXPECT_EQ(fFrame->HandleVisual(H::kBottomLeft)->Position(), UUPoint(96, 116));
+    EXPECT_EQ(fFrame->HandleVisual(H::kBottomRight)->Depth(), 4003);
+    EXPECT_EQ(fFrame->HandleVisual(H::kTopRight)->Depth(), 4002);
+    EXPECT_EQ(fFrame->Frame()->Depth(), 4000);
+
+    fFrame->SetAsset(nullptr);
+    EXPECT_EQ(fFrame->TheAsset(), nullptr);
+    EXPECT_FALSE(text->Molecule()->IsSelected());
+    EXPECT_FALSE(fFrame->Frame()->IsShown());
+    EXPECT_EQ(ShownHandles(), std::vector<bool>(4, false));
+}
+
+TEST_F(TextManipulatorTest, OnlySelectableTextsAttach) {
+    TextAsset* fixed = AddText(0);
+    fFrame->SetAsset(fixed);
+    EXPECT_EQ(fFrame->TheAsset(), nullptr);
+    EXPECT_TRUE(fFrame->IsHidden());
+}
+
+TEST_F(TextManipulatorTest, AStylableTextIsEditedInPlaceUntilAHandleIsPressed) {
+    TextAsset* text = AddText(AssetFlags::kStylable | kMovable | kResizable);
+    fFrame->SetAsset(text);
+    EXPECT_TRUE(fFrame->IsEditing());
+    EXPECT_EQ(text->RichTextProxy(), fFrame->Editor());
+    // The editor stands in for the frame (its own visibility needs a
+    // control: TextPaletteEditorTest).
+    EXPECT_FALSE(fFrame->Frame()->IsShown());
+
+    const UUPoint grab = HandleMiddle(H::kTopRight);
+    Press(grab.fX, grab.fY);
+    EXPECT_FALSE(fFrame->IsEditing());
+    EXPECT_TRUE(fFrame->Frame()->IsShown());
+    EXPECT_EQ(ShownHandles(), (std::vector<bool>{false, true, false, false}));
+    Drag(grab.fX + 10, grab.fY + 6);
+    Release(grab.fX + 10, grab.fY + 6);
+    // The editor stands in for the frame again; editing does not begin
+    // again until the text is attached anew.
+    EXPECT_FALSE(fFrame->Frame()->IsShown());
+    EXPECT_FALSE(fFrame->IsEditing());
+    EXPECT_EQ(StageBoxOf(text), kTextStage + UUDelta(10, 6));
+    EXPECT_EQ(ShownHandles(), std::vector<bool>(4, true));
+
+    fFrame->SetAsset(nullptr);
+    EXPECT_EQ(text->RichTextProxy(), nullptr);
+}
+
+// --- Moving and resizing ----------------------------------------------------------------------
+
+TEST_F(TextManipulatorTest, MoveHandlesMoveTheTextWithoutResizingIt) {
+    TextAsset* text = AddText(kMovable | kResizable);
+    fFrame->SetAsset(text);
+    // Pressed and released in place: nothing changes, one snapshot.
+    const UUPoint topRight = HandleMiddle(H::kTopRight);
+    Click(topRight.fX, topRight.fY);
+    EXPECT_EQ(fUndos, 1);
+    EXPECT_EQ(StageBoxOf(text), kTextStage);
+    EXPECT_EQ(text->OwnLocation(), kTextPane);
+
+    DragFromTo(topRight, topRight + UUDelta(20, -10));
+    EXPECT_EQ(fUndos, 2);
+    EXPECT_EQ(StageBoxOf(text), kTextStage + UUDelta(20, -10));
+    EXPECT_EQ(text->OwnLocation(), kTextPane + UUDelta(40, -20));
+
+    const UUPoint bottomLeft = HandleMiddle(H::kBottomLeft);
+    DragFromTo(bottomLeft, bottomLeft + UUDelta(-30, 4));
+    EXPECT_EQ(StageBoxOf(text), kTextStage + UUDelta(-10, -6));
+    EXPECT_EQ(fFrame->Frame()->Bounds(), kTextStage + UUDelta(-10, -6));
+    EXPECT_EQ(fHost.fLog,
+              (std::vector<std::string>{"loop " + std::to_string(H::kDragLoopSound), "loop off",
+                                        "loop " + std::to_string(H::kDragLoopSound), "loop off",
+                                        "loop " + std::to_string(H::kDragLoopSound), "loop off"}));
+}
+
+TEST_F(TextManipulatorTest, ResizeHandlesKeepTheOppositeCorner) {
+    TextAsset* text = AddText(kMovable | kResizable);
+    fFrame->SetAsset(text);
+    const UUPoint bottomRight = HandleMiddle(H::kBottomRight);
+    DragFromTo(bottomRight, bottomRight + UUDelta(15, 5));
+    EXPECT_EQ(StageBoxOf(text), UUBox(100, 90, 155, 125));
+
+    // The top-left handle dragged past the bottom-right corner: the smallest
+    // size, the bottom-right corner kept.
+    const UUPoint topLeft = HandleMiddle(H::kTopLeft);
+    DragFromTo(topLeft, UUPoint(200, 200));
+    EXPECT_EQ(StageBoxOf(text), UUBox(155 - kLeast, 125 - kLeast, 155, 125));
+    EXPECT_EQ(fUndos, 2);
+}
+
+TEST_F(TextManipulatorTest, ARefusedPlaceIsTakenBackOrTheRemovableTextDeleted) {
+    TextAsset* fixed = AddText(kMovable | kResizable);
+    fFrame->SetAsset(fixed);
+    // Partly off the pane: a text that cannot be deleted must lie on it.
+    const UUPoint grab = HandleMiddle(H::kTopRight);
+    DragFromTo(grab, grab + UUDelta(120, 0));
+    EXPECT_EQ(StageBoxOf(fixed), kTextStage);
+    EXPECT_EQ(fixed->OwnLocation(), kTextPane);
+    EXPECT_EQ(fFrame->Frame()->Bounds(), kTextStage);
+
+    fHost.fBehaviour.fPlacementMode = 1;
+    TextAsset* removable = AddText(kMovable | kResizable | AssetFlags::kRemovable);
+    fFrame->SetAsset(removable);
+    fHost.fLog.clear();
+    const UUPoint again = HandleMiddle(H::kTopRight);
+    DragFromTo(again, again + UUDelta(120, 0));
+    TickAfter(10);
+    EXPECT_FALSE(IsLiving(removable));
+    EXPECT_EQ(fFrame->TheAsset(), nullptr);
+    EXPECT_NE(std::find(fHost.fLog.begin(), fHost.fLog.end(), "sound " + std::to_string(H::kRefusedSound)),
+              fHost.fLog.end());
+}
+
+} // namespace
