@@ -9,6 +9,7 @@
 #include "design/TextManipulator.h"
 
 #include "design/tests/DesignStageFixture.h"
+#include "design/tests/PaletteTestSupport.h"
 #include "engine/FrameVisual.h"
 #include "engine/MMBitmapPictureCollection.h"
 #include "engine/MMEnclosure.h"
@@ -29,68 +30,15 @@
 namespace {
 
 using namespace designtest;
+using namespace palettetest;
 
-class TextClasses : public AssetClassDirectory {
-public:
-    bool FindClass(int32_t, AssetClassFacts& facts) const override {
-        facts.fKind = kAssetKindText;
-        facts.fLocationMode = Asset::kLocationOwnBox;
-        return true;
-    }
-};
-
-// As in the selection frame's test: the pane (400 x 300) at half size at
-// kView of a child window at kArea; pane (x, y) is stage (50 + x / 2,
-// 40 + y / 2). A class's base size is 80% of 300 units, 120 on the stage:
-// a size never goes below 120 / 16 = 7.
-const UUBox kArea(40, 30, 280, 210);
-const UUBox kPaneBox(0, 0, 400, 300);
-const UUBox kView(10, 10, 210, 160);
+// The pane of PaletteTestSupport.h, shown at half size. A class's base size
+// is 80% of 300 units, 120 on the stage: a size never goes below 120 / 16 =
+// 7.
 const UUBox kTextPane(100, 100, 180, 160);
 const UUBox kTextStage(100, 90, 140, 120);
 constexpr int32_t kHandleSide = 8;
 constexpr int32_t kLeast = 7;
-
-class TestHost : public AssetMoleculeHost {
-public:
-    MMBaseScene* Scene() const override { return fScene; }
-    MMEnclosure* PaneEnclosure() const override { return fEnclosure; }
-    UUBox AreaBox() const override { return kArea; }
-    UUBox ViewBox() const override { return kView; }
-    const MMSurface* MaskDrawing() const override { return nullptr; }
-    AssetClassBehaviour ClassBehaviour(int32_t) const override { return fBehaviour; }
-    void TakeUndoSnapshot() override {}
-    void HideHandles() override {}
-    void ShowHandles() override {}
-    void FollowSelection() override {}
-    UUOwned<MMCommand> MakeSelectCommand(Asset* asset) override {
-        return MakeClassCommand("select", fScene->Stage(), this, &TestHost::Select, asset);
-    }
-    void SelectNoAsset() override { Select(nullptr); }
-    void PlayEffect(int32_t) override {}
-    void Select(Asset* asset) { fLog.push_back(asset == nullptr ? "select none" : "select"); }
-
-    MMBaseScene* fScene = nullptr;
-    MMEnclosure* fEnclosure = nullptr;
-    AssetClassBehaviour fBehaviour{80, 0, 0};
-    std::vector<std::string> fLog;
-};
-
-class Sounds : public DSSoundEffectCallback {
-public:
-    explicit Sounds(std::vector<std::string>& log) : fLog(log) {}
-    void PlayEffect(MMSoundID sound) override { fLog.push_back("sound " + std::to_string(sound)); }
-    void StartLoopSound(MMSoundID sound) override { fLog.push_back("loop " + std::to_string(sound)); }
-    void StopLoopSound() override { fLog.push_back("loop off"); }
-    std::vector<std::string>& fLog;
-};
-
-class CountingCallback : public AFCallback {
-public:
-    explicit CountingCallback(int32_t& count) : fCount(count) {}
-    void Invoke() override { ++fCount; }
-    int32_t& fCount;
-};
 
 class TextManipulatorTest : public DesignStageTest {
 protected:
@@ -115,8 +63,7 @@ protected:
 
     void TearDown() override {
         delete fFrame;
-        for (const auto& [molecule, serial] : fSerials)
-            if (AssetMolecule::FindLiving(serial) == molecule) delete molecule;
+        fMolecules.DeleteLiving();
         fPane.reset();
         fScene->Enclosure()->RemoveVisual(fWindow);
         delete fWindow;
@@ -142,14 +89,10 @@ protected:
                                                 "Hello", 0);
         auto* text = static_cast<TextAsset*>(fPane->AddAsset(std::move(made)));
         auto* molecule = new AssetMolecule(fHost, fMapping, *text, fHost.MakeSelectCommand(text));
-        fSerials.emplace_back(molecule, molecule->Serial());
+        fMolecules.Add(molecule);
         return text;
     }
-    bool IsLiving(const Asset* asset) const {
-        for (const auto& [molecule, serial] : fSerials)
-            if (AssetMolecule::FindLiving(serial) == molecule && molecule->TheAsset() == asset) return true;
-        return false;
-    }
+    bool IsLiving(const Asset* asset) const { return fMolecules.IsLiving(asset); }
 
     bool Shown(int32_t handle) const { return fFrame->HandleVisual(handle)->IsShown(); }
     std::vector<bool> ShownHandles() const {
@@ -173,13 +116,13 @@ protected:
 
     std::unique_ptr<MMBitmapPictureCollection> fDesignCollection;
     std::vector<MMPictureHandle> fDesignPictures;
-    TextClasses fClasses;
-    TestHost fHost;
+    ClassesOfKind fClasses{kAssetKindText};
+    Host fHost{kArea, kView};
     std::unique_ptr<ProjectPane> fPane;
     BoxMapping fMapping;
     MMChildWindowVisual* fWindow = nullptr;
     TextManipulatorMolecule* fFrame = nullptr;
-    std::vector<std::pair<AssetMolecule*, uint64_t>> fSerials;
+    Molecules fMolecules;
     int32_t fUndos = 0;
 };
 
@@ -285,9 +228,8 @@ TEST_F(TextManipulatorTest, MoveHandlesMoveTheTextWithoutResizingIt) {
     EXPECT_EQ(StageBoxOf(text), kTextStage + UUDelta(-10, -6));
     EXPECT_EQ(fFrame->Frame()->Bounds(), kTextStage + UUDelta(-10, -6));
     EXPECT_EQ(fHost.fLog,
-              (std::vector<std::string>{"loop " + std::to_string(H::kDragLoopSound), "loop off",
-                                        "loop " + std::to_string(H::kDragLoopSound), "loop off",
-                                        "loop " + std::to_string(H::kDragLoopSound), "loop off"}));
+              (std::vector<std::string>{LoopEntry(H::kDragLoopSound), "loop off", LoopEntry(H::kDragLoopSound),
+                                        "loop off", LoopEntry(H::kDragLoopSound), "loop off"}));
 }
 
 TEST_F(TextManipulatorTest, ResizeHandlesKeepTheOppositeCorner) {
@@ -324,7 +266,7 @@ TEST_F(TextManipulatorTest, ARefusedPlaceIsTakenBackOrTheRemovableTextDeleted) {
     TickAfter(10);
     EXPECT_FALSE(IsLiving(removable));
     EXPECT_EQ(fFrame->TheAsset(), nullptr);
-    EXPECT_NE(std::find(fHost.fLog.begin(), fHost.fLog.end(), "sound " + std::to_string(H::kRefusedSound)),
+    EXPECT_NE(std::find(fHost.fLog.begin(), fHost.fLog.end(), SoundEntry(H::kRefusedSound)),
               fHost.fLog.end());
 }
 

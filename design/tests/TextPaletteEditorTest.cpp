@@ -14,6 +14,7 @@
 #include "design/TextManipulator.h"
 #include "design/ToolTippedButton.h"
 #include "design/tests/DesignStageFixture.h"
+#include "design/tests/PaletteTestSupport.h"
 #include "engine/FrameVisual.h"
 #include "framework/EnumFont.h"
 #include "framework/TSMRichTextProxyMolecule.h"
@@ -33,38 +34,12 @@ namespace {
 
 using designtest::Row;
 using designtest::Table;
+using namespace palettetest;
 
 constexpr int16_t kTextSizes[8] = {8, 10, 12, 14, 18, 24, 36, 48};
-const UUBox kPaneBox(0, 0, 720, 720);
-const UUBox kView(0, 0, 360, 360); // half size: display sizes are half the points
+const UUBox kTextPaneBox(0, 0, 720, 720);
+const UUBox kTextView(0, 0, 360, 360); // half size: display sizes are half the points
 const UUBox kLocation(72, 144, 648, 432);
-
-class TextClasses : public AssetClassDirectory {
-public:
-    bool FindClass(int32_t, AssetClassFacts& facts) const override {
-        facts.fKind = kAssetKindText;
-        facts.fLocationMode = Asset::kLocationOwnBox;
-        return true;
-    }
-};
-
-class TestHost : public AssetMoleculeHost {
-public:
-    MMBaseScene* Scene() const override { return fScene; }
-    MMEnclosure* PaneEnclosure() const override { return fScene->Enclosure(); }
-    UUBox AreaBox() const override { return kView; }
-    UUBox ViewBox() const override { return kView; }
-    const MMSurface* MaskDrawing() const override { return nullptr; }
-    AssetClassBehaviour ClassBehaviour(int32_t) const override { return AssetClassBehaviour{80, 0, 0}; }
-    void TakeUndoSnapshot() override {}
-    void HideHandles() override {}
-    void ShowHandles() override {}
-    void FollowSelection() override {}
-    UUOwned<MMCommand> MakeSelectCommand(Asset*) override { return UUOwned<MMCommand>(); }
-    void SelectNoAsset() override {}
-    void PlayEffect(int32_t) override {}
-    MMBaseScene* fScene = nullptr;
-};
 
 // Entries of the test's script file.
 constexpr int32_t kPaletteTable = TextManipulatorToolPalette::kTableId;
@@ -133,16 +108,16 @@ protected:
         Step([this] {
             ASSERT_NE(MMScriptLoader::Open(fDirectory, "palette.mms"), nullptr);
             fHost.fScene = fScene;
-            fPane = std::make_unique<ProjectPane>(kPaneBox, kPaneBox, &fClasses);
+            fPane = std::make_unique<ProjectPane>(kTextPaneBox, kTextPaneBox, &fClasses);
             UUGrowableArray<PanePlacement> placements;
             PanePlacement placement;
-            placement.fBox = kPaneBox;
-            placement.fInnerBox = kPaneBox;
+            placement.fBox = kTextPaneBox;
+            placement.fInnerBox = kTextPaneBox;
             std::memcpy(placement.fTextSizes, kTextSizes, sizeof kTextSizes);
             std::memcpy(placement.fZoomedTextSizes, kTextSizes, sizeof kTextSizes);
             placements.InsertAt(0, placement);
             fPane->SetPlacements(placements);
-            fPane->SetViewBoxes(kView, kPaneBox);
+            fPane->SetViewBoxes(kTextView, kTextPaneBox);
             StyleInfo style = TextAsset::DefaultStyle();
             style.SetFace("DejaVu Sans");
             style.fSize = 3;
@@ -152,7 +127,7 @@ protected:
                 std::make_unique<TextAsset>(*fPane, 1, flags, kLocation, 0, style, "plain and bold", 0)));
             fMolecule = new AssetMolecule(fHost, fMapping, *fText, UUOwned<MMCommand>());
             fMolecule->SetOwnedByScene(0);
-            fFrame = new TextManipulatorMolecule(fScene, kView);
+            fFrame = new TextManipulatorMolecule(fScene, kTextView);
             fFrame->SetOwnedByScene(0);
             fFrame->SetAsset(fText);
             fPalette = new TestPalette(fText->Visual());
@@ -175,9 +150,9 @@ protected:
 
     frameworktest::TempFolder fFolder;
     UUDirectory fDirectory;
-    TextClasses fClasses;
-    TestHost fHost;
-    BoxMapping fMapping{kPaneBox, kView};
+    ClassesOfKind fClasses{kAssetKindText};
+    Host fHost{kTextView, kTextView};
+    BoxMapping fMapping{kTextPaneBox, kTextView};
     std::unique_ptr<ProjectPane> fPane;
     TextAsset* fText = nullptr;
     AssetMolecule* fMolecule = nullptr;

@@ -10,6 +10,7 @@
 #include "design/TextComboBox.h"
 #include "design/ToolTippedButton.h"
 #include "design/tests/DesignStageFixture.h"
+#include "design/tests/PaletteTestSupport.h"
 #include "engine/MMEnclosure.h"
 #include "framework/EnumFont.h"
 #include "project/Asset.h"
@@ -28,44 +29,8 @@
 namespace {
 
 using namespace designtest;
+using namespace palettetest;
 
-class BoxAsset : public Asset {
-public:
-    BoxAsset(ProjectPane& pane, const AssetFields& fields) : Asset(pane, kAssetKindClipArt, fields) {}
-    void Draw(MMSurface& surface, const UUBox& box, int32_t) const override {
-        surface.FillBox(box, MMColor::MMColorFromRGB(255, 0, 0));
-    }
-};
-
-class Classes : public AssetClassDirectory {
-public:
-    bool FindClass(int32_t, AssetClassFacts& facts) const override {
-        facts.fKind = kAssetKindClipArt;
-        facts.fLocationMode = Asset::kLocationOwnBox;
-        return true;
-    }
-};
-
-const UUBox kPaneBox(0, 0, 400, 300);
-const UUBox kView(0, 0, 200, 150);
-
-class TestHost : public AssetMoleculeHost {
-public:
-    MMBaseScene* Scene() const override { return fScene; }
-    MMEnclosure* PaneEnclosure() const override { return fScene->Enclosure(); }
-    UUBox AreaBox() const override { return kView; }
-    UUBox ViewBox() const override { return kView; }
-    const MMSurface* MaskDrawing() const override { return nullptr; }
-    AssetClassBehaviour ClassBehaviour(int32_t) const override { return AssetClassBehaviour{80, 0, 0}; }
-    void TakeUndoSnapshot() override {}
-    void HideHandles() override {}
-    void ShowHandles() override {}
-    void FollowSelection() override {}
-    UUOwned<MMCommand> MakeSelectCommand(Asset*) override { return UUOwned<MMCommand>(); }
-    void SelectNoAsset() override {}
-    void PlayEffect(int32_t) override {}
-    MMBaseScene* fScene = nullptr;
-};
 
 // --- Tables -----------------------------------------------------------------------------------
 
@@ -128,11 +93,7 @@ class TextPaletteTest : public DesignStageTest {
 protected:
     void SetUp() override {
         DesignStageTest::SetUp();
-        AssetKindMakers makers;
-        makers.fCreate = [](ProjectPane& pane, const AssetFields& fields, const AssetConstructionInfo&) {
-            return std::unique_ptr<Asset>(new BoxAsset(pane, fields));
-        };
-        ASSERT_TRUE(AssetFactory::Register(kAssetKindClipArt, makers));
+        ASSERT_TRUE(RegisterBoxAssets());
         WriteTables();
         StartStage();
         fHost.fScene = fScene;
@@ -234,8 +195,8 @@ protected:
         return states;
     }
 
-    Classes fClasses;
-    TestHost fHost;
+    ClassesOfKind fClasses{kAssetKindClipArt};
+    Host fHost{kView, kView};
     std::unique_ptr<ProjectPane> fPane;
     BoxMapping fMapping;
     AssetMolecule* fMolecule = nullptr;

@@ -11,6 +11,7 @@
 #include "design/ManipulatorMolecule.h"
 #include "design/ToolTippedButton.h"
 #include "design/tests/DesignStageFixture.h"
+#include "design/tests/PaletteTestSupport.h"
 #include "engine/MMEnclosure.h"
 #include "engine/MMScene.h"
 #include "foundation/UURegistryKey.h"
@@ -31,71 +32,10 @@
 namespace {
 
 using namespace designtest;
+using namespace palettetest;
 
-// --- The test asset kind and the host standing in for the pane sub-scene -----------------------
-
-class BoxAsset : public Asset {
-public:
-    BoxAsset(ProjectPane& pane, const AssetFields& fields) : Asset(pane, kAssetKindClipArt, fields) {}
-    void Draw(MMSurface& surface, const UUBox& box, int32_t) const override {
-        surface.FillBox(box, MMColor::MMColorFromRGB(255, 0, 0));
-    }
-};
-
-class Classes : public AssetClassDirectory {
-public:
-    bool FindClass(int32_t, AssetClassFacts& facts) const override {
-        facts.fKind = kAssetKindClipArt;
-        facts.fLocationMode = Asset::kLocationOwnBox;
-        return true;
-    }
-};
-
-// The pane (400 x 300) shows at half size at kView of a child window at
-// kArea of the stage: pane (x, y) is stage (50 + x / 2, 40 + y / 2).
-const UUBox kArea(40, 30, 280, 210);
-const UUBox kPaneBox(0, 0, 400, 300);
-const UUBox kView(10, 10, 210, 160);
+// Shown at stage (100, 90, 140, 120).
 const UUBox kAssetPane(100, 100, 180, 160);
-
-class TestHost : public AssetMoleculeHost {
-public:
-    MMBaseScene* Scene() const override { return fScene; }
-    MMEnclosure* PaneEnclosure() const override { return fEnclosure; }
-    UUBox AreaBox() const override { return kArea; }
-    UUBox ViewBox() const override { return kView; }
-    const MMSurface* MaskDrawing() const override { return nullptr; }
-    AssetClassBehaviour ClassBehaviour(int32_t) const override { return fBehaviour; }
-    void TakeUndoSnapshot() override {}
-    void HideHandles() override {}
-    void ShowHandles() override {}
-    void FollowSelection() override {}
-    UUOwned<MMCommand> MakeSelectCommand(Asset*) override { return UUOwned<MMCommand>(); }
-    void SelectNoAsset() override { fLog.push_back("select none"); }
-    void PlayEffect(int32_t) override {}
-
-    MMBaseScene* fScene = nullptr;
-    MMEnclosure* fEnclosure = nullptr;
-    AssetClassBehaviour fBehaviour{80, 0, 0};
-    std::vector<std::string> fLog;
-};
-
-class Sounds : public DSSoundEffectCallback {
-public:
-    explicit Sounds(std::vector<std::string>& log) : fLog(log) {}
-    void PlayEffect(MMSoundID sound) override { fLog.push_back("sound " + std::to_string(sound)); }
-    std::vector<std::string>& fLog;
-};
-
-// Counts the undo snapshots the palette asks for.
-class CountingCallback : public AFCallback {
-public:
-    explicit CountingCallback(int32_t& count) : fCount(count) {}
-    void Invoke() override { ++fCount; }
-    int32_t& fCount;
-};
-
-std::string SoundEntry(MMSoundID sound) { return "sound " + std::to_string(sound); }
 
 // --- Tables -----------------------------------------------------------------------------------
 
@@ -124,11 +64,7 @@ protected:
     void SetUp() override {
         ::setenv("PC_CONFIG_HOME", (fFolder.Path() + "config").c_str(), 1);
         DesignStageTest::SetUp();
-        AssetKindMakers makers;
-        makers.fCreate = [](ProjectPane& pane, const AssetFields& fields, const AssetConstructionInfo&) {
-            return std::unique_ptr<Asset>(new BoxAsset(pane, fields));
-        };
-        ASSERT_TRUE(AssetFactory::Register(kAssetKindClipArt, makers));
+        ASSERT_TRUE(RegisterBoxAssets());
         WriteTables();
         StartStage();
 
@@ -146,8 +82,7 @@ protected:
 
     void TearDown() override {
         ClosePalette();
-        for (const auto& [molecule, serial] : fSerials)
-            if (AssetMolecule::FindLiving(serial) == molecule) delete molecule;
+        fMolecules.DeleteLiving();
         fPane.reset();
         fScene->Enclosure()->RemoveVisual(fWindow);
         delete fWindow;
@@ -188,7 +123,7 @@ protected:
         EXPECT_NE(made, nullptr);
         Asset* asset = fPane->AddAsset(std::move(made));
         auto* molecule = new AssetMolecule(fHost, fMapping, *asset, UUOwned<MMCommand>());
-        fSerials.emplace_back(molecule, molecule->Serial());
+        fMolecules.Add(molecule);
         return asset;
     }
 
@@ -220,11 +155,7 @@ protected:
         Click(at.fX, at.fY);
     }
     UUPoint PalettePoint() const { return fPaletteHost->EnclosureVisual()->Position(); }
-    bool IsLiving(const Asset* asset) const {
-        for (const auto& [molecule, serial] : fSerials)
-            if (AssetMolecule::FindLiving(serial) == molecule && molecule->TheAsset() == asset) return true;
-        return false;
-    }
+    bool IsLiving(const Asset* asset) const { return fMolecules.IsLiving(asset); }
     bool StoredNumber(const char* name, uint32_t& value) const {
         const UURegistryKey key(UURegistryRoot::kLocalMachine, (std::string(kEditionKey) + "\\ToolPalettes").c_str());
         return key.GetNumber(name, 0, value);
@@ -233,12 +164,12 @@ protected:
     static constexpr uint32_t kAllFlags = AssetFlags::kMovable | AssetFlags::kRemovable | AssetFlags::kRotatable |
                                           AssetFlags::kFlippable | AssetFlags::kResizable;
 
-    Classes fClasses;
-    TestHost fHost;
+    ClassesOfKind fClasses{kAssetKindClipArt};
+    Host fHost{kArea, kView};
     std::unique_ptr<ProjectPane> fPane;
     BoxMapping fMapping;
     MMChildWindowVisual* fWindow = nullptr;
-    std::vector<std::pair<AssetMolecule*, uint64_t>> fSerials;
+    Molecules fMolecules;
     std::unique_ptr<ToolPalettePositions> fPositions;
     PaletteMolecule* fPaletteHost = nullptr;
     StandardManipulatorToolPalette* fPalette = nullptr;
