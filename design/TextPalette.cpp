@@ -253,14 +253,15 @@ void TextManipulatorToolPalette::BuildAlignButtons() {
     }
 }
 
-TextManipulatorMolecule* TextManipulatorToolPalette::TextFrame() const {
+TextManipulatorMolecule* TextManipulatorToolPalette::TextFrame(const TextManipulatorMolecule* wanted) const {
     MMChildWindowMolecule* host = Host();
     MMBaseScene* toolBar = host != nullptr ? host->Scene() : nullptr;
     Asset* asset = TheAsset();
-    if (toolBar == nullptr || asset == nullptr) return nullptr;
+    if (toolBar == nullptr) return nullptr;
     for (auto it = toolBar->Molecules().Begin(); it != toolBar->Molecules().End(); ++it) {
         auto* frame = dynamic_cast<TextManipulatorMolecule*>(*it.Value());
-        if (frame != nullptr && frame->TheAsset() == asset) return frame;
+        if (frame == nullptr) continue;
+        if (wanted != nullptr ? frame == wanted : (asset != nullptr && frame->TheAsset() == asset)) return frame;
     }
     return nullptr;
 }
@@ -271,17 +272,19 @@ MMRichTextProxyMolecule* TextManipulatorToolPalette::Editor() const {
 }
 
 void TextManipulatorToolPalette::ListenForEditorChanges() {
-    TextManipulatorMolecule* frame = TextFrame();
+    TextManipulatorMolecule* frame = TextFrame(nullptr);
     if (frame == nullptr) return;
     frame->SetEditorChangedCallback(UUOwned<AFCallback>(
         NewObject<AFClassCallback<TextManipulatorToolPalette>>(this, &TextManipulatorToolPalette::EditorChanged)));
-    fListening = true;
+    fListenedFrame = frame;
 }
 
 void TextManipulatorToolPalette::StopListening() {
-    if (!fListening) return;
-    fListening = false;
-    if (TextManipulatorMolecule* frame = TextFrame()) frame->SetEditorChangedCallback(UUOwned<AFCallback>());
+    // The frame that took the callback, while it is still a molecule of the
+    // tool bar (it may hold another text by now).
+    TextManipulatorMolecule* frame = fListenedFrame != nullptr ? TextFrame(fListenedFrame) : nullptr;
+    fListenedFrame = nullptr;
+    if (frame != nullptr) frame->SetEditorChangedCallback(UUOwned<AFCallback>());
 }
 
 const FontSizeComboBoxInitializer* TextManipulatorToolPalette::SizeList() const {

@@ -183,12 +183,13 @@ private:
     void BuildAlignButtons();
     void ListenForEditorChanges();
     void StopListening();
-    // The tool bar's text frame that edits the palette's text; null when
-    // none does.
-    TextManipulatorMolecule* TextFrame() const;
+    // The tool bar's text frame: `wanted` while it is one of the tool bar's
+    // molecules; for null, the one that edits the palette's text. Null
+    // when there is none.
+    TextManipulatorMolecule* TextFrame(const TextManipulatorMolecule* wanted) const;
     const FontSizeComboBoxInitializer* SizeList() const;
 
     ToolTippedSixStateToggleButton* fAlignButtons[3] = {}; // the scene's molecules
     TextComboBox* fSizeCombo = nullptr;                    // the scene's molecule
-    bool fListening = false;
+    TextManipulatorMolecule* fListenedFrame = nullptr; // the tool bar's; null when not listening
 };

@@ -258,7 +258,7 @@ for look in idle over pressed; do
 done
 
 # The tool palettes: the standard palette (232 x 62) and the text palette
-# (300 x 104), each a card with a darker strip along its top (the drag bar)
+# (a 300 x 104 card), each a card with a darker strip along its top (the drag bar)
 # and the close button at the strip's right end; the palette buttons (32 x
 # 32 tiles with an icon, in the tool buttons' three looks), the close button
 # (16 x 16), the style and alignment toggles (26 x 26, off and on in three
@@ -275,6 +275,10 @@ palette_card() { # <width> <height> <out base>
 }
 palette_card 232 62 palette-standard
 palette_card 300 104 palette-text
+# The text palette's combo lists open downwards past the card: the picture
+# (the palette's size) runs on below it, clear, so that they show whole.
+convert "$render/palette-text.png" -background none -gravity north -extent 300x236 "PNG32:$render/palette-text.png"
+cutout "$render/palette-text.png" "$d/palette-text"
 # look <look>: the fill, edge and downward shift of a look (idle, over,
 # pressed; on-idle, on-over, on-pressed for a toggle that is on).
 look() {

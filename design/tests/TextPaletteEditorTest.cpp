@@ -156,6 +156,7 @@ protected:
     std::unique_ptr<ProjectPane> fPane;
     TextAsset* fText = nullptr;
     AssetMolecule* fMolecule = nullptr;
+    AssetMolecule* fOther = nullptr;
     TextManipulatorMolecule* fFrame = nullptr;
     TestPalette* fPalette = nullptr;
     PaletteMolecule* fPaletteHost = nullptr;
@@ -249,6 +250,32 @@ TEST_F(TextPaletteEditorTest, LettingGoOfTheTextTakesTheEditorsTextBack) {
         EXPECT_NE(rich.find("\\i"), std::string::npos) << rich;
         EXPECT_EQ(fText->SelectionStart(), 0);
         EXPECT_EQ(fText->SelectionEnd(), 5);
+    });
+}
+
+// The tool bar gives the frame the next selection before it closes the old
+// palette: the palette still lets go of the frame, whose later changes then
+// reach nobody (a freed palette would be called otherwise).
+TEST_F(TextPaletteEditorTest, APaletteClosedAfterItsFrameMovedOnStopsListening) {
+    Step([this] {
+        StyleInfo style = TextAsset::DefaultStyle();
+        style.fSize = 3;
+        const AssetFlags flags(AssetFlags::kStylable | AssetFlags::kMovable);
+        auto* other = static_cast<TextAsset*>(fPane->AddAsset(std::make_unique<TextAsset>(
+            *fPane, 1, flags, UUBox(72, 500, 648, 600), 0, style, "another", 0)));
+        fOther = new AssetMolecule(fHost, fMapping, *other, UUOwned<MMCommand>());
+        fOther->SetOwnedByScene(0);
+        fFrame->SetAsset(other);
+        delete fPaletteHost;
+        fPaletteHost = nullptr;
+        Editor()->SetSelection(0, 3);
+        Editor()->SetBold(true);
+        Editor()->SetSelection(5, 5);
+    });
+    Step([] {});
+    Step([this] {
+        fFrame->SetAsset(nullptr);
+        delete fOther;
     });
 }
 
