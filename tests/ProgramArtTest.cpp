@@ -34,6 +34,9 @@ constexpr int32_t kEffectsSoundFile = 1712;
 // Scripts 0 and 1 are the intro and the credits; 2 to 10 the tool bar's
 // animated buttons by their numbers.
 constexpr int32_t kScriptCount = 11;
+// Behind the scripts: entries 11 to 16 (empty) and 17, the default photo
+// table.
+constexpr int32_t kScenesEntryCount = 18;
 constexpr int32_t kFirstButtonScript = 2;
 
 // Row tags of an animation script (MMAnimation.h).
@@ -110,7 +113,7 @@ bool Has(const std::vector<int32_t>& values, int32_t value) {
 
 TEST_F(ProgramArtTest, TheFilesHaveTheNumbersTheScriptsAndTheDesignSceneUse) {
     EXPECT_EQ(fScripts->Number(), 0);
-    EXPECT_EQ(fScripts->File().EntryCount(), kScriptCount);
+    EXPECT_EQ(fScripts->File().EntryCount(), kScenesEntryCount);
     EXPECT_EQ(fScenePictures->Number(), kScenesPictureFile);
     EXPECT_EQ(fDesignPictures->Number(), kDesignPictureFile);
     EXPECT_EQ(fSounds.FileNumber(), kEffectsSoundFile);

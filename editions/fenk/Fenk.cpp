@@ -19,6 +19,7 @@
 #include "framework/DesignSceneServices.h"
 #include "project/AIAsset.h"
 #include "project/ContentCatalog.h"
+#include "project/CookieAsset.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ ContentCatalogServices* MakeContentCatalog() {
 
 int main(int argc, char** argv) {
     RegisterAIAssetKinds();
+    RegisterCookieAssetKind();
     SetContentCatalogMaker(&MakeContentCatalog);
     SetDesignSceneMaker(&MakeDesignScene);
     return WinMain(argc, argv, kFenkNames);
