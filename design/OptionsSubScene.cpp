@@ -66,10 +66,10 @@ void DeleteMolecule(T*& molecule) {
     molecule = nullptr;
 }
 
-int32_t Height(const MMMolecule* molecule, int32_t fallback) {
-    const auto* visual = dynamic_cast<const MMVisualMolecule*>(molecule);
-    if (visual == nullptr || visual->Visual() == nullptr) return fallback;
-    const UUBox bounds = visual->Visual()->Bounds();
+// The height of the visual's bounds; fallback without a visual or height.
+int32_t Height(const MMVisual* visual, int32_t fallback) {
+    if (visual == nullptr) return fallback;
+    const UUBox bounds = visual->Bounds();
     return bounds.fBottom > bounds.fTop ? bounds.fBottom - bounds.fTop : fallback;
 }
 
@@ -236,7 +236,7 @@ void OptionsSubScene::BuildTabs() {
         for (const bool on : {false, true}) tab->SetSounds(on, kTabSounds[0], kTabSounds[1], kTabSounds[2], kTabSounds[3]);
         tab->SetState(entry.fTextLike ? textShown : info == fCurrentClass);
         fTabs.InsertAt(fTabs.Count(), tab);
-        y += Height(tab, 0) + (entry.fTextLike ? 0 : kTabGap);
+        y += Height(tab->Visual(), 0) + (entry.fTextLike ? 0 : kTabGap);
     }
     if (fScrollUp != nullptr) fScrollUp->SetVisibility(fFirstTab > 0 ? MMVisual::kShown : MMVisual::kHidden);
     if (fScrollDown != nullptr)
@@ -306,8 +306,8 @@ void OptionsSubScene::BuildCells() {
             UUPoint(kCellX, y), kEditPhotoPictures[0], kEditPhotoPictures[1], kEditPhotoPictures[2], kLayer, nullptr));
         if (edit.IsSet()) edit->SetVisibility(MMVisual::kHidden);
         fCells[i] = NewObject<AssetButton>(this, background, edit);
-        const int32_t height = fCells[i] != nullptr ? Height(fCells[i]->Background(), AssetButton::kCellHeight)
-                                                    : AssetButton::kCellHeight;
+        const AssetPicture* cell = fCells[i] != nullptr ? fCells[i]->Background() : nullptr;
+        const int32_t height = Height(cell != nullptr ? cell->Visual() : nullptr, AssetButton::kCellHeight);
         y += height + kCellGap;
     }
 }

@@ -146,6 +146,15 @@ TEST_F(OptionsSubSceneTest, FiveOfThePanesTabsShowAndTheScrollButtonsCountTabs) 
     EXPECT_EQ(ShownTabClasses(), (std::vector<int32_t>{100, 101, 102, 103, kTextClass}));
     EXPECT_FALSE(Shown(fOptions->ScrollUpButton()));
     EXPECT_TRUE(Shown(fOptions->ScrollDownButton()));
+    // A column from (7, 119), each tab 2 below the one above it.
+    UUBox above = fOptions->Tab(0)->Visual()->Bounds();
+    EXPECT_EQ(above.TopLeft(), UUPoint(OptionsSubScene::kTabX, OptionsSubScene::kFirstTabY));
+    for (int32_t i = 1; i < fOptions->ShownTabCount(); ++i) {
+        const UUBox tab = fOptions->Tab(i)->Visual()->Bounds();
+        EXPECT_GT(tab.Height(), 0);
+        EXPECT_EQ(tab.TopLeft(), UUPoint(OptionsSubScene::kTabX, above.fBottom + OptionsSubScene::kTabGap)) << i;
+        above = tab;
+    }
 
     // A calendar class joins the text tab: one entry more, no tab more.
     AssetRestriction calendar;
