@@ -21,6 +21,7 @@
 #include "project/ProjectPane.h"
 #include "project/RequiredResourceManager.h"
 #include "project/tests/AIWordStream.h"
+#include "project/tests/ArtFixture.h"
 #include "project/tests/CatalogFixture.h"
 #include "project/tests/PaintedAsset.h"
 #include "project/tests/ScriptTableFixture.h"
@@ -180,11 +181,8 @@ TEST(CookieData, OnlyPlainFileNamesAreDefaultPhotoNames) {
 constexpr int32_t kFileNumber = 0x52;
 int32_t Id(int32_t entry) { return (kFileNumber << 16) | entry; }
 
-struct Colour {
-    uint8_t r, g, b;
-    int32_t Word() const { return WordStream::Colour(r, g, b); }
-    uint32_t Pixel() const { return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b; }
-};
+using arttest::Colour;
+using arttest::Screen;
 constexpr Colour kRed{255, 0, 0};
 constexpr Colour kGreen{0, 255, 0};
 constexpr Colour kBlue{0, 0, 255};
@@ -261,27 +259,6 @@ std::vector<uint8_t> PixelsOf(const MMPhotoImage& photo) {
     return bytes;
 }
 
-class Screen {
-public:
-    explicit Screen(const UUBox& box) : fSurface(MakeOffscreenSurface(32, box, MMPalette256{})) {}
-    MMSurface& Surface() { return *fSurface; }
-    uint32_t At(int32_t x, int32_t y) const {
-        MMBitmap bitmap;
-        fSurface->GetBitmap(bitmap);
-        const uint8_t* p = bitmap.PixelAddress(x, y);
-        return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-    }
-    int32_t Count(const UUBox& box, uint32_t colour) const {
-        int32_t n = 0;
-        for (int32_t y = box.fTop; y < box.fBottom; ++y)
-            for (int32_t x = box.fLeft; x < box.fRight; ++x) n += At(x, y) == colour;
-        return n;
-    }
-
-private:
-    UUOwned<WinMMOffscreenSurface> fSurface;
-};
-
 constexpr int32_t kCookieClass = 300;
 constexpr int32_t kPatternClass = 400;
 constexpr int32_t kClassPack = 7;
@@ -292,20 +269,10 @@ protected:
         std::string pattern = "/tmp/cookie-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         sRoot = pattern + "/";
-        MMBlobResourceFile file;
-        ASSERT_TRUE(file.Create(Dir(sRoot), "shapes.mmb", kEntryCount, kFileNumber));
-        ASSERT_TRUE(file.SetBlobSizes(0, 0));
-        for (int32_t i = 0; i < kEntryCount; ++i) {
-            const std::vector<int32_t> words = Drawing(i);
-            ASSERT_TRUE(file.SetSubfileName(i, kEntryNames[i]));
-            ASSERT_TRUE(file.SetSubfileValue(i, 0));
-            ASSERT_TRUE(file.SetEntryOffset(i, static_cast<uint32_t>(file.Stream().Tell())));
-            ASSERT_TRUE(file.Stream().WriteLongs(words.data(), static_cast<int32_t>(words.size())));
-        }
-        ASSERT_TRUE(file.SetEndOffset());
-        ASSERT_TRUE(file.CloseWithChecksum(true));
-        sLoader = MMBlobLoader::Open(Dir(sRoot), "shapes.mmb", true);
-        ASSERT_NE(sLoader, nullptr);
+        std::vector<std::vector<int32_t>> words;
+        for (int32_t i = 0; i < kEntryCount; ++i) words.push_back(Drawing(i));
+        ASSERT_NO_FATAL_FAILURE(
+            arttest::WriteArtBlobFile(sRoot, "shapes.mmb", kFileNumber, words, kEntryNames, &sLoader));
     }
     static void TearDownTestSuite() {
         delete sLoader;
