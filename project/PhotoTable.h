@@ -9,6 +9,11 @@
 // The groups live in one process-wide photo table (PhotoTable::Groups()),
 // which outlives projects: a new project adds only the groups it lacks, so a
 // photo chosen in one project shows again in the next one of the same run.
+// A new group's slots hold their default entries: slot i's photo and shape
+// are named by row i of the default photo table (script table 17), the
+// photo read from the user's photos folder or the sample disc's, the shape
+// from the photo class's art list, the crop box from the shape's "Clip"
+// layer (CookieData::MakeDefault).
 //
 // Chunk 9 of the project file holds the table (little-endian):
 //   header  int32 group count

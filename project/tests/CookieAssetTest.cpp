@@ -133,6 +133,25 @@ TEST_F(CookieDefaultsTest, EachSlotTakesTheDiscsPhotoAndTheShapeTheTableNames) {
     }
 }
 
+TEST_F(CookieDefaultsTest, APhotoClassPreviewsItsSlotsPhotoInItsShape) {
+    ASSERT_NO_FATAL_FAILURE(OpenDiscTable());
+    CopyDiscPhoto("Dandelions.jpg");
+    CookieData::SetDefaultsCatalog(fCatalog.get());
+    PhotoTable::Groups().Clear();
+    const AssetClassInfoBase* photoClass = fCatalog->FindAssetClass(kSamplePhotoClass);
+    ASSERT_NE(photoClass, nullptr);
+    const UUBox box(0, 0, 120, 120);
+    arttest::Screen none(box);
+    photoClass->DrawPreview(none.Surface(), box, AssetConstructionInfo{AssetConstructionInfo::kCookieIndex, 0});
+    EXPECT_EQ(none.Count(box, 0), 120 * 120) << "no group of the class yet: nothing to draw";
+
+    PhotoTable::Groups().AddPhotoGroup(kSamplePhotoClass);
+    arttest::Screen shown(box);
+    photoClass->DrawPreview(shown.Surface(), box, AssetConstructionInfo{AssetConstructionInfo::kCookieIndex, 0});
+    EXPECT_LT(shown.Count(box, 0), 120 * 120 / 2) << "the photo and its heart";
+    PhotoTable::Groups().Clear();
+}
+
 TEST_F(CookieDefaultsTest, ANameThatLeavesThePhotosFolderOrAFileThatIsNoPictureGivesTheBuiltInPhoto) {
     // A real picture outside the photos folder, where ".." would reach it,
     // and a file that is no picture inside.
