@@ -18,6 +18,7 @@
 #include "framework/ContentCatalogServices.h"
 #include "framework/DesignSceneServices.h"
 #include "project/AIAsset.h"
+#include "project/CalAsset.h"
 #include "project/ContentCatalog.h"
 #include "project/TextAsset.h"
 
@@ -38,6 +39,7 @@ ContentCatalogServices* MakeContentCatalog() {
 
 int main(int argc, char** argv) {
     RegisterAIAssetKinds();
+    RegisterCalendarAssetKind();
     RegisterTextAssetKind();
     SetContentCatalogMaker(&MakeContentCatalog);
     SetDesignSceneMaker(&MakeDesignScene);
