@@ -18,8 +18,10 @@
 #include "framework/ContentCatalogServices.h"
 #include "framework/DesignSceneServices.h"
 #include "project/AIAsset.h"
+#include "project/CalAsset.h"
 #include "project/ContentCatalog.h"
 #include "project/CookieAsset.h"
+#include "project/TextAsset.h"
 
 namespace {
 
@@ -38,7 +40,9 @@ ContentCatalogServices* MakeContentCatalog() {
 
 int main(int argc, char** argv) {
     RegisterAIAssetKinds();
+    RegisterCalendarAssetKind();
     RegisterCookieAssetKind();
+    RegisterTextAssetKind();
     SetContentCatalogMaker(&MakeContentCatalog);
     SetDesignSceneMaker(&MakeDesignScene);
     return WinMain(argc, argv, kFenkNames);
