@@ -79,13 +79,16 @@ int32_t Height(const MMVisual* visual, int32_t fallback) {
 
 OptionsSubScene::OptionsSubScene(DesignScene* scene) : DesignSubScene(scene) {
     // The default photo entries of the photo classes come from the design
-    // scene's catalog, which outlives this panel.
-    if (scene != nullptr && scene->TheCatalog() != nullptr) CookieData::SetDefaultsCatalog(scene->TheCatalog());
+    // scene's catalog while this panel lives (the scene deletes its catalog
+    // only after its sub-scenes have gone, or just before: then nothing
+    // makes an entry in between).
+    fDefaultsCatalog = scene != nullptr ? scene->TheCatalog() : nullptr;
+    if (fDefaultsCatalog != nullptr) CookieData::SetDefaultsCatalog(fDefaultsCatalog);
 }
 
 OptionsSubScene::~OptionsSubScene() {
     Stop();
-    if (Scene() != nullptr && CookieData::DefaultsCatalog() == Scene()->TheCatalog())
+    if (fDefaultsCatalog != nullptr && CookieData::DefaultsCatalog() == fDefaultsCatalog)
         CookieData::SetDefaultsCatalog(nullptr);
 }
 

@@ -19,6 +19,10 @@
 // rebuilt tabs and picture-set views delete the molecules they replace
 // instead of leaving them hidden until the panel stops.
 //
+// While it lives, the panel makes the design scene's catalog the one whose
+// photo classes give the default photo entries (CookieData::MakeDefault),
+// since the scene builds and opens projects only while it has its panel.
+//
 // Threads: the stage thread only. Ownership: its host molecule owns it; the
 // panel owns its tool-tip redirector; its molecules are its scene's (the
 // panel deletes those it replaces); it does not own the pane, the catalog or
@@ -169,5 +173,7 @@ private:
     UUGrowableArray<const AssetClassInfoBase*> fTextClasses;
     UUGrowableArray<TabEntry> fTabEntries;
     ContentCatalog* fCatalog = nullptr;                 // not owned
+    // The catalog this panel made the source of default photo entries.
+    const ContentCatalog* fDefaultsCatalog = nullptr;   // not owned
     const AssetClassInfoBase* fCurrentClass = nullptr; // not owned
 };

@@ -86,9 +86,11 @@ protected:
         fOptions = fDesign->Options();
         ASSERT_NE(fOptions, nullptr);
         ASSERT_TRUE(fOptions->IsStarted());
+        ASSERT_EQ(CookieData::DefaultsCatalog(), fDesign->TheCatalog()) << "the source of default photos";
     }
     void TearDown() override {
         DesignStageTest::TearDown();
+        EXPECT_EQ(CookieData::DefaultsCatalog(), nullptr) << "gone with the scene's panel";
         fDesignPictures.reset();
         SetDesignSceneMaker(nullptr);
         AssetFactory::Unregister(kAssetKindCookie);
