@@ -32,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,16 @@ TEST_F(CookieDefaultsTest, ANameThatLeavesThePhotosFolderOrAFileThatIsNoPictureG
     }
     const UUOwned<CookieData> good = CookieData::MakeDefault(fCatalog.get(), kSamplePhotoClass, 3);
     EXPECT_FALSE(IsBuiltIn(*good));
+    // A real photo cut short at every few hundred bytes reads as some
+    // picture or none, never out of bounds.
+    std::ifstream whole(fs::path(PC_DISC_FOLDER) / "Photos" / "Sunset.jpg", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    for (size_t cut = 0; cut < bytes.size(); cut += 997) {
+        std::ofstream(fPhotos + "Sunset.jpg", std::ios::binary | std::ios::trunc).write(bytes.data(),
+                                                                                       static_cast<std::streamsize>(cut));
+        const UUOwned<CookieData> entry = CookieData::MakeDefault(fCatalog.get(), kSamplePhotoClass, 3);
+        ASSERT_TRUE(entry.IsSet() && entry->Photo() != nullptr && entry->Photo()->HasImage()) << cut;
+    }
     // Rows the table does not have, and a class the catalog lacks: the
     // built-in photo and no shape, which hides the photo.
     for (const auto& [key, slot] : {std::pair{kSamplePhotoClass, 4}, std::pair{kSamplePhotoClass, -1},
