@@ -218,6 +218,19 @@ TEST_F(ProgramArtTest, TheDesignScenePicturesAndSoundsAreAtTheirIndexes) {
     }
 }
 
+// The options panel's pictures: its frame, the picture-set cell and bar
+// track, and the photo cells' "Edit This Photo" frames (three looks of one
+// size, as large as a cell).
+TEST_F(ProgramArtTest, TheOptionsPanelsPicturesAreAtTheirIndexes) {
+    for (const int32_t index : {0x137, 0x138, 0x139, 0x140, 0x141, 0x142}) {
+        EXPECT_TRUE(IsRealPicture(MakeResourceID(kDesignPictureFile, index))) << "index " << index;
+    }
+    EXPECT_EQ(DesignPictureSize(0x137), UUDelta(110, 100));
+    for (const int32_t index : {0x140, 0x141, 0x142}) EXPECT_EQ(DesignPictureSize(index), UUDelta(110, 100));
+    EXPECT_EQ(DesignPictureSize(0x138).fDx, 26);
+    EXPECT_LE(DesignPictureSize(0x139).fDx, 240) << "the panel stays left of the pane area";
+}
+
 TEST_F(ProgramArtTest, TheArtAndSoundLicencesAreBesideTheData) {
     for (const char* name : {"Program-Art-LICENSE.txt", "Program-Sounds-LICENSE.txt"}) {
         SCOPED_TRACE(name);

@@ -110,6 +110,11 @@ TEST_F(CookieDefaultsTest, EachSlotTakesTheDiscsPhotoAndTheShapeTheTableNames) {
     ASSERT_EQ(photoClass->BlobCount(), 2);
     const char* const names[4] = {"Dandelions.jpg", "Mountains.jpg", "Dogs.jpg", "Sunset.jpg"};
     for (const char* name : names) CopyDiscPhoto(name);
+    // Their licence lies beside them: our notice, then the package's.
+    std::ifstream licence(fs::path(PC_DISC_FOLDER) / "Photos" / "Photos-LICENSE.txt");
+    const std::string text((std::istreambuf_iterator<char>(licence)), std::istreambuf_iterator<char>());
+    for (const char* part : {"Dandelions.jpg", "CC0-1.0", "CC-BY-4.0", "Files: 16.04/sunset_by_Aitzol_Berasategi.jpg"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
     // Slots 0 and 2 the heart, 1 and 3 the oval.
     CookieData::SetDefaultsCatalog(fCatalog.get());
     const UUOwned<GroupedCookieData> group = GroupedCookieData::MakeDefault(kSamplePhotoClass);
