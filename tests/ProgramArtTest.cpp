@@ -34,9 +34,13 @@ constexpr int32_t kEffectsSoundFile = 1712;
 // Scripts 0 and 1 are the intro and the credits; 2 to 10 the tool bar's
 // animated buttons by their numbers.
 constexpr int32_t kScriptCount = 11;
-// Behind the scripts: entries 11 to 16 (empty) and 17, the default photo
-// table.
-constexpr int32_t kScenesEntryCount = 18;
+// Behind the scripts: entries 11 to 16 (empty but 12 and 14, the text and
+// the standard tool palette), 17, the default photo table, 18 to 25 (kept
+// for the choice pages and the tool bar) and from 26 on the palettes'
+// button descriptions and combo tables.
+constexpr int32_t kScenesEntryCount = 44;
+constexpr int32_t kTextPaletteTable = 12;
+constexpr int32_t kStandardPaletteTable = 14;
 constexpr int32_t kFirstButtonScript = 2;
 
 // Row tags of an animation script (MMAnimation.h).
@@ -229,6 +233,47 @@ TEST_F(ProgramArtTest, TheOptionsPanelsPicturesAreAtTheirIndexes) {
     for (const int32_t index : {0x140, 0x141, 0x142}) EXPECT_EQ(DesignPictureSize(index), UUDelta(110, 100));
     EXPECT_EQ(DesignPictureSize(0x138).fDx, 26);
     EXPECT_LE(DesignPictureSize(0x139).fDx, 240) << "the panel stays left of the pane area";
+}
+
+// The two tool palettes: a real background, and behind every description
+// they name (row 0 from column 12 on; the combo tables at 20 and 38 of the
+// text palette) pictures that are real, of one size for every look of a
+// button; the combo pictures and the text frame's handles at the indexes the
+// program names.
+TEST_F(ProgramArtTest, TheToolPalettesNameRealPicturesAndDescriptions) {
+    for (const int32_t paletteTable : {kTextPaletteTable, kStandardPaletteTable}) {
+        SCOPED_TRACE(paletteTable);
+        const MMScriptTable palette(MakeResourceID(0, paletteTable));
+        ASSERT_EQ(palette.RowCount(), 1);
+        EXPECT_TRUE(IsRealPicture(palette.LongAt(0, 0))) << "the background";
+        int32_t named = 0;
+        for (int32_t column = 12; column + 2 <= palette.RowWidth(); column += 2) {
+            const int32_t id = palette.ResourceIDAt(0, column);
+            if (id == -1) continue;
+            ++named;
+            const MMScriptTable description(id);
+            ASSERT_GT(description.RowCount(), 0) << "column " << column;
+            const bool combo = paletteTable == kTextPaletteTable && (column == 20 || column == 38);
+            if (combo) continue;
+            // Three pictures (a button), or twice three (a toggle).
+            const int32_t looks = description.RowWidth() >= 70 ? 2 : 1;
+            for (int32_t look = 0; look < looks; ++look) {
+                const int32_t first = description.LongAt(0, look * 16);
+                for (int32_t k = 0; k < 3; ++k) {
+                    const int32_t picture = description.LongAt(0, look * 16 + 4 * k);
+                    EXPECT_TRUE(IsRealPicture(picture)) << "column " << column << " picture " << k;
+                    EXPECT_EQ(DesignPictureSize(MMResourceEntryIndex(picture)),
+                              DesignPictureSize(MMResourceEntryIndex(first)));
+                }
+            }
+        }
+        EXPECT_EQ(named, paletteTable == kTextPaletteTable ? 11 : 7);
+    }
+    for (const int32_t index : {0x39, 0x3A, 0x3C, 0x3D, 0x12B, 0x12C, 0x132}) {
+        EXPECT_TRUE(IsRealPicture(MakeResourceID(kDesignPictureFile, index))) << "index " << index;
+    }
+    EXPECT_EQ(DesignPictureSize(0x12B), UUDelta(10, 10));
+    EXPECT_EQ(DesignPictureSize(0x132), UUDelta(10, 10));
 }
 
 TEST_F(ProgramArtTest, TheArtAndSoundLicencesAreBesideTheData) {
