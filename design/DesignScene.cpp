@@ -178,6 +178,7 @@ void DesignScene::BuildDefaultProject() {
 
 void DesignScene::Stop() {
     SelectAsset(nullptr);
+    EndAssetDrag();
     MMBaseScene::Stop();
     fToolTips.Reset();
     fToolBar = nullptr;
@@ -232,6 +233,7 @@ void DesignScene::ShowPane(int16_t item, int16_t pane) {
     fItemIndex = item;
     fPaneIndex = pane;
     SelectAsset(nullptr);
+    DropUndoSnapshot();
     ProjectPane* shown = theItem->Pane(pane);
     if (fPaneSubScene) fPaneSubScene->SetPane(shown);
     if (fOptions) fOptions->SetPane(shown);

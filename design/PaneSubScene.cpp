@@ -23,7 +23,7 @@ class MoleculeMaker : public AssetProcessor {
 public:
     explicit MoleculeMaker(PaneSubScene& scene) : fScene(scene) {}
     bool Visit(Asset& asset) override {
-        fScene.AddAssetMolecule(&asset);
+        (void)fScene.AddAssetMolecule(&asset);
         return true;
     }
 
@@ -166,10 +166,13 @@ void PaneSubScene::BuildBackground() {
     fOverlay = overlay;
 }
 
-void PaneSubScene::AddAssetMolecule(Asset* asset) {
-    if (!asset || asset->Molecule()) return;
+AssetMolecule* PaneSubScene::AddAssetMolecule(Asset* asset) {
+    // A stopped sub-scene shows no pane: a molecule made now would outlive
+    // the next start's.
+    if (!asset || !fStarted) return nullptr;
+    if (asset->Molecule()) return asset->Molecule();
     UUOwned<MMCommand> select = MakeSelectCommand(asset);
-    (void)NewObject<AssetMolecule>(*this, fViewMapping, *asset, std::move(select));
+    return NewObject<AssetMolecule>(*this, fViewMapping, *asset, std::move(select));
 }
 
 // --- AssetMoleculeHost ------------------------------------------------------------------------

@@ -61,8 +61,10 @@ public:
     // Only when started: the molecules go, the pane is forgotten.
     void Stop() override;
 
-    // A molecule for the asset when it has none (nothing for null).
-    void AddAssetMolecule(Asset* asset);
+    // A molecule for the asset when it has none, with the view mapping and
+    // a command that selects it; answers the asset's molecule (null for
+    // null, while stopped, or when none could be made).
+    AssetMolecule* AddAssetMolecule(Asset* asset);
     // Nothing: the tool bar shows the selection.
     void SelectAsset(Asset*) {}
     // Moves the visible window of a pane larger than the area: mode 0 takes
