@@ -38,6 +38,7 @@
 class Asset;
 struct AssetConstructionInfo;
 class CommandTimer;
+class TSMRichTextProxyMolecule;
 class ContentCatalog;
 class MMChildWindowMolecule;
 class MMGenericSoundChannel;
@@ -222,6 +223,9 @@ public:
     class MMPictureCursor* DragCursor() const;
 
     // --- the rich-text proxy and text editing
+    // The proxy through which text assets are edited and laid out; made
+    // hidden in Start, forgotten in Stop (the scene's molecule list owns it).
+    TSMRichTextProxyMolecule* TextProxy() const { return fTextProxy; }
 
     // --- the options panel's remembered state
 
@@ -278,6 +282,7 @@ private:
     PlacingState& Placing();
 
     // --- state of the rich-text proxy and text editing
+    TSMRichTextProxyMolecule* fTextProxy = nullptr; // owned by the scene's molecules
 
     // --- state of the options panel
 };
