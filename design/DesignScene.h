@@ -191,6 +191,13 @@ public:
     // does not change.
     void Undo();
     void DropUndoSnapshot();
+    // A press on an asset may or may not move it: the state before is kept
+    // aside, and becomes the snapshot, counting one change, only when a
+    // later check finds the pane changed (the pane sub-scene checks on every
+    // drag step and on the release). A press that changes nothing takes no
+    // snapshot.
+    void PrepareUndoSnapshot();
+    void CommitUndoSnapshot();
     // Nothing to undo when null; the stream is rewound after each use.
     class FSGrowableMemory* UndoSnapshot() const;
     // A callback that takes the snapshot, for the manipulators and palettes

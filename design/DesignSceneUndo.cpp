@@ -20,6 +20,7 @@
 #include "foundation/UUMemory.h"
 #include "framework/AFApplication.h"
 #include "framework/Application.h"
+#include "framework/MMRichTextProxyMolecule.h"
 #include "project/Asset.h"
 #include "project/AssetClassInfo.h"
 #include "project/AssetMolecule.h"
@@ -28,6 +29,7 @@
 #include "project/ProjectDocument.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectPane.h"
+#include "project/TextAsset.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -37,6 +39,8 @@
 
 struct DesignScene::PlacingState {
     UUOwned<FSGrowableMemory> fSnapshot;
+    // The state before a press that has not changed anything yet.
+    UUOwned<FSGrowableMemory> fPending;
     // Before the cursor, so that the cursor (which holds a picture of the
     // collection) goes first.
     std::unique_ptr<MMBitmapPictureCollection> fPictures;
@@ -179,6 +183,7 @@ DesignScene::PlacingState& DesignScene::Placing() {
 void DesignScene::SaveUndoSnapshot() {
     ProjectPane* pane = CurrentPane();
     PlacingState& state = Placing();
+    state.fPending.Reset();
     state.fSnapshot.Reset();
     if (!pane) return;
     state.fSnapshot = WriteSnapshot(*pane);
@@ -188,7 +193,29 @@ void DesignScene::SaveUndoSnapshot() {
 }
 
 void DesignScene::DropUndoSnapshot() {
-    if (fPlacing) fPlacing->fSnapshot.Reset();
+    if (!fPlacing) return;
+    fPlacing->fPending.Reset();
+    fPlacing->fSnapshot.Reset();
+}
+
+void DesignScene::PrepareUndoSnapshot() {
+    ProjectPane* pane = CurrentPane();
+    PlacingState& state = Placing();
+    state.fPending.Reset();
+    if (pane) state.fPending = WriteSnapshot(*pane);
+}
+
+void DesignScene::CommitUndoSnapshot() {
+    ProjectPane* pane = CurrentPane();
+    if (!fPlacing || !fPlacing->fPending.IsSet() || !pane) return;
+    const UUOwned<FSGrowableMemory> present = WriteSnapshot(*pane);
+    const FSGrowableMemory& pending = *fPlacing->fPending;
+    if (present.IsSet() && present->Size() == pending.Size() &&
+        std::equal(pending.Data(), pending.Data() + pending.Size(), present->Data())) {
+        return;
+    }
+    fPlacing->fSnapshot = fPlacing->fPending;
+    if (Application* application = EditionApplication()) application->MarkUnsaved();
 }
 
 FSGrowableMemory* DesignScene::UndoSnapshot() const { return fPlacing ? fPlacing->fSnapshot.Get() : nullptr; }
@@ -198,8 +225,16 @@ UUOwned<AFCallback> DesignScene::MakeUndoSnapshotCallback() {
 }
 
 void DesignScene::Undo() {
-    // FIXME: a text being edited undoes its last edit first, once the
-    // rich-text proxy is part of the scene.
+    // A text being edited undoes its own last edit first.
+    Asset* selected = SelectedAsset();
+    if (selected && selected->Kind() == kAssetKindText && selected->Flags().IsStylable()) {
+        MMRichTextProxyMolecule* proxy = static_cast<TextAsset*>(selected)->RichTextProxy();
+        if (proxy && proxy->IsModified()) {
+            proxy->Undo();
+            return;
+        }
+    }
+    if (fPlacing) fPlacing->fPending.Reset();
     FSGrowableMemory* snapshot = UndoSnapshot();
     ProjectPane* pane = CurrentPane();
     if (!snapshot || !pane) return;
@@ -387,6 +422,7 @@ void DesignScene::DropAsset(int32_t classKey, const AssetConstructionInfo& info,
         DeleteAsset(*pane, asset);
         return;
     }
+    Placing().fPending.Reset();
     Placing().fSnapshot = before;
     if (Application* application = EditionApplication()) application->MarkUnsaved();
     if (replaced) {

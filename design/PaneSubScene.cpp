@@ -185,16 +185,26 @@ AssetClassBehaviour PaneSubScene::ClassBehaviour(int32_t classKey) const {
     return BehaviourOfClass(catalog ? catalog->FindAssetClass(classKey) : nullptr);
 }
 
+void PaneSubScene::TakeUndoSnapshot() {
+    if (DesignScene* scene = DesignSubScene::Scene()) scene->PrepareUndoSnapshot();
+}
+
 void PaneSubScene::HideHandles() {
     if (DesignScene* scene = DesignSubScene::Scene()) scene->HideManipulatorHandles();
 }
 
 void PaneSubScene::ShowHandles() {
-    if (DesignScene* scene = DesignSubScene::Scene()) scene->ShowManipulatorHandles();
+    DesignScene* scene = DesignSubScene::Scene();
+    if (!scene) return;
+    scene->CommitUndoSnapshot();
+    scene->ShowManipulatorHandles();
 }
 
 void PaneSubScene::FollowSelection() {
-    if (DesignScene* scene = DesignSubScene::Scene()) scene->UpdateManipulator();
+    DesignScene* scene = DesignSubScene::Scene();
+    if (!scene) return;
+    scene->CommitUndoSnapshot();
+    scene->UpdateManipulator();
 }
 
 UUOwned<MMCommand> PaneSubScene::MakeSelectCommand(Asset* asset) {

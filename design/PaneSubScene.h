@@ -86,7 +86,9 @@ public:
     UUBox ViewBox() const override { return fViewBox; }
     const MMSurface* MaskDrawing() const override;
     AssetClassBehaviour ClassBehaviour(int32_t classKey) const override;
-    void TakeUndoSnapshot() override { SaveUndoSnapshot(); }
+    // A press keeps the pane's state aside; a drag step and the release
+    // make it the undo snapshot once the pane changed.
+    void TakeUndoSnapshot() override;
     void HideHandles() override;
     void ShowHandles() override;
     void FollowSelection() override;

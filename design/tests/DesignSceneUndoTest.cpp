@@ -1,7 +1,8 @@
 // The design scene's undo, zoom and placing of new assets, on the themed
 // stage without thread with the sample disc's content pack and the sample
 // birthday card: one snapshot of the pane's assets swapped back and forth,
-// the unsaved count it keeps, a damaged snapshot that leaves the pane alone,
+// the unsaved count it keeps, a press that moves nothing taking none, a
+// damaged snapshot that leaves the pane alone,
 // showing a pane dropping the snapshot, the zoom toggle of a pane with two
 // levels, and new assets within the pane's limits: replaced, made at once in
 // their fixed place, or carried on the mouse and dropped where it is pressed.
@@ -26,6 +27,7 @@
 #include "project/ProjectDocument.h"
 #include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
+#include "project/TextAsset.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,7 @@ protected:
     void SetUp() override {
         DesignStageTest::SetUp();
         ASSERT_TRUE(RegisterAIAssetKinds());
+        ASSERT_TRUE(RegisterTextAssetKind());
         Row row(40);
         row.Point(0, kArea.fLeft, kArea.fTop).Point(4, kArea.fRight, kArea.fBottom);
         OpenTables({{16, Table{40, {row}}}});
@@ -97,6 +100,7 @@ protected:
         DesignStageTest::TearDown();
         fApplication.reset();
         SetDesignSceneMaker(nullptr);
+        AssetFactory::Unregister(kAssetKindText);
     }
 
     // The sample birthday card (type 21's designed ready-made) made current.
@@ -157,11 +161,14 @@ protected:
         Pane().VisitBackToFront(finder);
         return found;
     }
-    // The front-most movable middle asset.
+    // The front-most movable clip art of the middle list.
     Asset* FrontArt() const {
         Asset* front = nullptr;
         for (Asset* asset : Pane().ListRemovables()) {
-            if (asset->Layer() == 0 && asset->Flags().IsMovable() && front == nullptr) front = asset;
+            if (asset->Kind() == kAssetKindClipArt && asset->Layer() == 0 && asset->Flags().IsMovable() &&
+                front == nullptr) {
+                front = asset;
+            }
         }
         return front;
     }
@@ -179,12 +186,19 @@ protected:
         }
         return UUPoint(-1, -1);
     }
-    // Drags the asset by (dx, dy) on the stage with the mouse; its box in
-    // the pane afterwards.
+    // A click selects the asset (and brings it to the front of the middle
+    // list, which takes no snapshot).
+    void ClickOn(Asset* asset) {
+        const UUPoint p = PointOn(asset);
+        ASSERT_GE(p.fX, 0) << "no point of the asset takes the mouse";
+        Click(p.fX, p.fY);
+        ASSERT_EQ(fDesign->SelectedAsset(), asset);
+    }
+    // Drags the selected asset by (dx, dy) on the stage with the mouse; its
+    // box in the pane afterwards.
     UUBox DragBy(Asset* asset, int32_t dx, int32_t dy) {
         const UUPoint p = PointOn(asset);
         EXPECT_GE(p.fX, 0) << "no point of the asset takes the mouse";
-        Click(p.fX, p.fY); // selects it
         Press(p.fX, p.fY);
         Drag(p.fX + dx / 2, p.fY + dy / 2);
         Drag(p.fX + dx, p.fY + dy);
@@ -217,6 +231,9 @@ protected:
 // --- Undo --------------------------------------------------------------------------------------
 
 TEST_F(DesignSceneUndoTest, UndoSwapsTheLastChangeBackAndForthAndKeepsTheUnsavedCount) {
+    Asset* art = FrontArt();
+    ASSERT_NE(art, nullptr);
+    ClickOn(art);
     const Fingerprint shown = Print();
     // Nothing changed: nothing to undo, the project stays saved.
     fDesign->Undo();
@@ -224,9 +241,12 @@ TEST_F(DesignSceneUndoTest, UndoSwapsTheLastChangeBackAndForthAndKeepsTheUnsaved
     EXPECT_EQ(Unsaved(), 0);
     EXPECT_EQ(fDesign->UndoSnapshot(), nullptr);
 
-    // One move with the mouse: the press took the snapshot.
-    Asset* art = FrontArt();
-    ASSERT_NE(art, nullptr);
+    // A press on the selected asset that does not move it is no change.
+    ClickOn(art);
+    EXPECT_EQ(fDesign->UndoSnapshot(), nullptr);
+    EXPECT_EQ(Unsaved(), 0);
+
+    // One move with the mouse: the state before its press is the snapshot.
     const UUBox before = art->OwnLocation();
     const UUBox moved = DragBy(art, 14, 10);
     ASSERT_NE(moved, before);
@@ -265,6 +285,7 @@ TEST_F(DesignSceneUndoTest, UndoSwapsTheLastChangeBackAndForthAndKeepsTheUnsaved
 TEST_F(DesignSceneUndoTest, ASnapshotThatCannotBeReadBackLeavesThePaneAsItWas) {
     Asset* art = FrontArt();
     ASSERT_NE(art, nullptr);
+    ClickOn(art);
     (void)DragBy(art, 10, 6);
     ASSERT_EQ(Unsaved(), 1);
     FSGrowableMemory* snapshot = fDesign->UndoSnapshot();
