@@ -1,5 +1,5 @@
 // The design scene's undo, zoom and placing of new assets, on the themed
-// stage without thread with the sample disc's content pack and the sample
+// stage without thread (800 x 600) with the sample disc's content pack and the sample
 // birthday card: one snapshot of the pane's assets swapped back and forth,
 // the unsaved count it keeps, a press that moves nothing taking none, a
 // damaged snapshot that leaves the pane alone,
@@ -43,8 +43,12 @@ namespace {
 using designtest::Row;
 using designtest::Table;
 
-// The pane area of the layout table (the stage is 320 x 240).
-const UUBox kArea(20, 10, 300, 230);
+// The stage and pane area of the program's own layout, clear of the
+// options panel on the left and the tool bar.
+constexpr int32_t kStageWidth = 800;
+constexpr int32_t kStageHeight = 600;
+const UUBox kArea(PaneSubScene::kDefaultArea[0], PaneSubScene::kDefaultArea[1], PaneSubScene::kDefaultArea[2],
+                  PaneSubScene::kDefaultArea[3]);
 
 // Classes of the sample pack: clip art placed by the user, the pattern that
 // fills the pane (limit 1), a calendar the card does not take.
@@ -87,7 +91,7 @@ protected:
         ASSERT_TRUE(disc.Set(PC_DISC_FOLDER));
         ASSERT_NE(MMOpenSoundFile(disc, "Effects.mma"), nullptr) << "the effect sounds";
         SetDesignSceneMaker(&MakeSceneOnDisc);
-        fStage = new VantorStage(&fHost, UUBox(0, 0, designtest::kStageWidth, designtest::kStageHeight),
+        fStage = new VantorStage(&fHost, UUBox(0, 0, kStageWidth, kStageHeight),
                                  MMStage::ThreadMode::kWithoutThreadForTesting);
         fDesign = dynamic_cast<DesignScene*>(fStage->DesignScene());
         ASSERT_NE(fDesign, nullptr);
