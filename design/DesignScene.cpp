@@ -215,7 +215,10 @@ bool DesignScene::KeyDown(uint32_t key) {
         case kCtrlR:
         case kCtrlS:
         case kCtrlT:
+            handled = true;
+            break;
         case kCtrlZ:
+            Undo();
             handled = true;
             break;
         default:

@@ -258,7 +258,8 @@ TEST_F(DesignSceneUndoTest, UndoSwapsTheLastChangeBackAndForthAndKeepsTheUnsaved
     ASSERT_NE(fDesign->UndoSnapshot(), nullptr);
     const Fingerprint afterMove = Print();
 
-    fDesign->Undo();
+    // Ctrl+Z undoes.
+    EXPECT_TRUE(fDesign->KeyDown(MMStageEvent::Character(0, DesignScene::kCtrlZ, 0).fPayload));
     EXPECT_EQ(Print(), shown) << "the move undone";
     EXPECT_EQ(Unsaved(), 0) << "one change undone is none";
     EXPECT_EQ(fDesign->SelectedAsset(), nullptr);
