@@ -218,9 +218,11 @@ public:
     // the next press anywhere on the stage runs a StampCommand.
     void StartAssetDrag(const class AssetClassInfoBase& classInfo, const AssetConstructionInfo& info);
     // The carried asset (width x height pane units) dropped centred on the
-    // stage's last mouse point: refused (sound) off the page; made, kept
-    // when it passes its placement test and selected when it shows. Nothing
-    // when no asset is carried (a second press of the same drop).
+    // stage's last mouse point: refused (sound) off the page or when the
+    // class's limit was reached meanwhile; made (replacing the one of a
+    // class limited to one), kept when it passes its placement test and
+    // selected when it shows. Nothing when no asset is carried (a second
+    // press of the same drop).
     void DropAsset(int32_t classKey, const AssetConstructionInfo& info, int32_t width, int32_t height);
     // Ends the carrying of a new asset: the drop box and the carried picture
     // go. The scene's Stop calls it.
