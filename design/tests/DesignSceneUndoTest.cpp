@@ -528,6 +528,22 @@ TEST_F(DesignSceneUndoTest, AnyOtherClassIsCarriedOnTheMouseAndDroppedCentredOnT
     EXPECT_EQ(Pane().AssetCount(), count);
     EXPECT_EQ(Unsaved(), 0);
 
+    // The class's limit holds at the drop too: reached while the asset was
+    // carried, the drop is refused and changes nothing.
+    RestrictionOf(kPartyClass).fLimit = CountOf(kPartyClass) + 1;
+    fDesign->AddAsset(kPartyClass, balloon);
+    ASSERT_TRUE(fDesign->IsCarryingAsset());
+    RestrictionOf(kPartyClass).fLimit = CountOf(kPartyClass);
+    FSGrowableMemory* redo = fDesign->UndoSnapshot();
+    Press(at.fX, at.fY);
+    Release(at.fX, at.fY);
+    EXPECT_FALSE(fDesign->IsCarryingAsset());
+    EXPECT_EQ(LastSound(), DesignScene::kAssetRefusedSound);
+    EXPECT_EQ(Pane().AssetCount(), count);
+    EXPECT_EQ(fDesign->UndoSnapshot(), redo);
+    EXPECT_EQ(Unsaved(), 0);
+    RestrictionOf(kPartyClass).fLimit = 0;
+
     // Leaving the scene while carrying takes the drop box and the picture.
     fDesign->AddAsset(kPartyClass, balloon);
     ASSERT_TRUE(fDesign->IsCarryingAsset());
