@@ -19,6 +19,7 @@
 #include "foundation/AFCallback.h"
 #include "foundation/UUMemory.h"
 #include "framework/Application.h"
+#include "platform/Folders.h"
 #include "project/AIAsset.h"
 #include "project/Asset.h"
 #include "project/AssetClassInfo.h"
@@ -56,9 +57,15 @@ constexpr int32_t kPartyClass = 100;
 constexpr int32_t kPatternClass = 500;
 constexpr int32_t kCalendarClass = 300;
 
+// The sample disc the build leaves beside the layers' test programs
+// (<build>/disc/, this program being <build>/design/...).
+std::string DiscFolder() {
+    return (std::filesystem::path(plat::ProgramFolder()).parent_path().parent_path() / "disc").string() + "/";
+}
+
 DesignSceneServices* MakeSceneOnDisc(MMStage* stage) {
     UUDirectory folder;
-    const std::string content = (std::filesystem::path(PC_DISC_FOLDER) / "Content").string();
+    const std::string content = DiscFolder() + "Content/";
     if (!folder.Set(content.c_str())) return nullptr;
     return new DesignScene(stage, std::make_unique<ContentCatalog>(folder));
 }
@@ -88,7 +95,8 @@ protected:
         row.Point(0, kArea.fLeft, kArea.fTop).Point(4, kArea.fRight, kArea.fBottom);
         OpenTables({{16, Table{40, {row}}}});
         UUDirectory disc;
-        ASSERT_TRUE(disc.Set(PC_DISC_FOLDER));
+        ASSERT_TRUE(std::filesystem::exists(DiscFolder() + "Content")) << "the build's disc in " << DiscFolder();
+        ASSERT_TRUE(disc.Set(DiscFolder().c_str()));
         ASSERT_NE(MMOpenSoundFile(disc, "Effects.mma"), nullptr) << "the effect sounds";
         SetDesignSceneMaker(&MakeSceneOnDisc);
         fStage = new VantorStage(&fHost, UUBox(0, 0, kStageWidth, kStageHeight),
