@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -372,6 +375,38 @@ TEST_F(PaperFitTest, TheBaseFormReadsTheSamePackWithoutKorvadFields) {
     ASSERT_NE(paper, nullptr);
     EXPECT_EQ(paper->Region(), 0);
     EXPECT_EQ(paper->EntryValue(0), 0) << "the base form keeps no entry values";
+}
+
+// Edition Korvad's sample pack (the sample disc's pack with its script file
+// in Korvad's forms) offers the same papers as the sample pack in the base
+// form, through the fit ranges and key test in place of regions and codes.
+TEST_F(PaperFitTest, KorvadsSamplePackOffersTheSamplePapers) {
+    ASSERT_NO_FATAL_FAILURE(CopyBasicsPack());
+    // What the base form offers; the catalog goes before the other opens the
+    // pack's file number. Every sample paper serves region 0 (letter) or
+    // both, but the A4 calendar serves region 1: region 2 lists them all.
+    std::map<GlobalProjectID, std::pair<std::vector<int32_t>, std::vector<std::string>>> expected;
+    {
+        const ContentCatalog base(Dir(Data()));
+        ASSERT_EQ(base.ProjectTypeCount(), 3);
+        for (int32_t i = 0; i < base.ProjectTypeCount(); ++i) {
+            UUGrowableArray<PaperListEntry> list;
+            const GlobalProjectID code = base.ProjectTypeAt(i)->fProjectID;
+            (void)base.PapersForProjectType(code, 2, list);
+            expected[code] = {PaperIDs(list), Names(list)};
+        }
+    }
+    std::filesystem::copy_file(std::filesystem::path(PC_KORVAD_DISC_FOLDER) / "Content/Basics/Basics.mms",
+                               Data("Content/Basics/Basics.mms"), std::filesystem::copy_options::overwrite_existing);
+    const ContentCatalog korvad(Dir(Data()), CatalogRecordForm::kKorvad);
+    ASSERT_EQ(korvad.ProjectTypeCount(), 3);
+    ASSERT_EQ(korvad.PaperCount(), 4);
+    for (const auto& [code, lists] : expected) {
+        UUGrowableArray<PaperListEntry> offered;
+        (void)korvad.PapersForProjectType(code, 0, offered);
+        EXPECT_EQ(PaperIDs(offered), lists.first) << "project type " << code;
+        EXPECT_EQ(Names(offered), lists.second) << "project type " << code;
+    }
 }
 
 } // namespace
