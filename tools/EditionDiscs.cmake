@@ -69,3 +69,19 @@ add_custom_command(
   VERBATIM)
 add_custom_target(disc-plinkoro ALL
   DEPENDS ${PROJECT_BINARY_DIR}/disc-plinkoro/System.itx ${PROJECT_BINARY_DIR}/disc-plinkoro/DazoZadid.MMB)
+
+# Korvad's effect sounds: the sample disc's effect sounds (Effects.mma, file
+# 1712, which the shared scripts name) again as file 100, each one entry lower,
+# where Korvad's sound ids find them (framework/Edition.h, EditionSoundID).
+set(pc_korvad_effects ${PROJECT_BINARY_DIR}/disc-korvad/KorvadEffects.mma)
+add_custom_command(
+  OUTPUT ${pc_korvad_effects}
+  COMMAND sed -e "s/^file-number 1712$/file-number 100/" -e "0,/^sound /{/^sound /d}"
+          ${pc_program_art_work}/sounds/effects.manifest > ${pc_program_art_work}/sounds/korvad-effects.manifest
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/disc-korvad
+  COMMAND sound-pack ${pc_program_art_work}/sounds/korvad-effects.manifest ${pc_korvad_effects}
+  DEPENDS ${PC_DISC_FOLDER}/Effects.mma sound-pack
+  COMMENT "Disc of Korvad: KorvadEffects.mma"
+  VERBATIM)
+add_custom_target(disc-korvad-sounds ALL DEPENDS ${pc_korvad_effects})
+add_dependencies(disc-korvad disc-korvad-sounds)

@@ -78,6 +78,30 @@ TEST_F(EditionTest, FenkUnlessTheProgramSaysOtherwise) {
     EXPECT_EQ(CurrentEditionKind(), EditionKind::kKorvad);
 }
 
+TEST_F(EditionTest, EffectSoundsOfEachEditionAreFenksNumberedItsWay) {
+    struct Case {
+        int32_t fenk;
+        int32_t korvad;
+        int32_t plinkoro;
+    };
+    const Case cases[] = {
+        {0x06B0000D, 0x0064000C, 0x06B0000C}, // refused placement
+        {0x06B00015, 0x00640014, 0x06B00014}, // resize loop
+        {0x06B00011, 0x00640010, 0x06B00010}, // one step forward
+        {-1, -1, -1},
+        {0x06B00000, -1, -1},  // nothing below the first entry
+        {0x00010005, -1, -1},  // not an effect sound
+    };
+    for (const Case& c : cases) {
+        SetEditionKind(EditionKind::kFenk);
+        EXPECT_EQ(EditionSoundID(c.fenk), c.fenk);
+        SetEditionKind(EditionKind::kKorvad);
+        EXPECT_EQ(EditionSoundID(c.fenk), c.korvad) << std::hex << c.fenk;
+        SetEditionKind(EditionKind::kPlinkoro);
+        EXPECT_EQ(EditionSoundID(c.fenk), c.plinkoro) << std::hex << c.fenk;
+    }
+}
+
 TEST_F(EditionTest, PlinkorosPrintStatusDialogShowsTexts900To902) {
     const std::string script = "dialog none\ndialog none\ndialog none\n";
     DialogLog log(&script);
