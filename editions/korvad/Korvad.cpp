@@ -1,10 +1,8 @@
-// Edition Korvad: the program entry. Everything else is the edition's shared
-// application (framework/Application.h); this edition names itself the
-// running edition (so the content catalog reads project types and papers in
-// Korvad's record forms and offers the papers that fit, project/PaperFit.h),
-// gives the application its settings' names, registers the project layer's
-// asset kinds, and makes the design layer's design scene the themed stage's,
-// with the project layer's content catalog.
+// Edition Korvad: the program entry. Everything else is the editions' shared
+// application (editions/EditionMain.h); this edition names itself the running
+// edition (so the content catalog reads project types and papers in Korvad's
+// record forms and offers the papers that fit, project/PaperFit.h) and gives
+// the application its settings' names.
 // Its string resources (KorvadResources.txt) name the data files, the data
 // disc's label and the text table.
 //
@@ -13,16 +11,7 @@
 // The exit status is 0 when the program ran and ended without an error, 1
 // when it could not start or ended with an error (both shown in a box first).
 
-#include "design/DesignScene.h"
-#include "framework/AFSettings.h"
-#include "framework/Application.h"
-#include "framework/ContentCatalogServices.h"
-#include "framework/DesignSceneServices.h"
-#include "framework/Edition.h"
-#include "project/AIAsset.h"
-#include "project/CalAsset.h"
-#include "project/ContentCatalog.h"
-#include "project/TextAsset.h"
+#include "editions/EditionMain.h"
 
 namespace {
 
@@ -33,18 +22,6 @@ constexpr AFSettingsNames kKorvadNames = {
     "korvad",                                             // folder in the user's data folder
 };
 
-ContentCatalogServices* MakeContentCatalog() {
-    return new ContentCatalog();
-}
-
 } // namespace
 
-int main(int argc, char** argv) {
-    SetEditionKind(EditionKind::kKorvad);
-    RegisterAIAssetKinds();
-    RegisterCalendarAssetKind();
-    RegisterTextAssetKind();
-    SetContentCatalogMaker(&MakeContentCatalog);
-    SetDesignSceneMaker(&MakeDesignScene);
-    return WinMain(argc, argv, kKorvadNames);
-}
+int main(int argc, char** argv) { return RunEdition(argc, argv, EditionKind::kKorvad, kKorvadNames); }
