@@ -1,13 +1,13 @@
 // The programs korvad and plinkoro as the build leaves them, each in its own
 // build folder with the sample disc's files and its edition's own beside it.
-// Headless: a second copy is refused with the edition's own text, and
-// Plinkoro without its blob file DazoZadid.MMB ends with the edition's error
-// (so that file, not the sample disc's Sample.mmb, is the one it opens).
+// Headless: a second copy is refused with the edition's own text, Plinkoro
+// without its blob file DazoZadid.MMB ends with the edition's error (so that
+// file, not the sample disc's Sample.mmb, is the one it opens), and Korvad
+// without its own effect sound file asks for its disc.
 // Under Xvfb (when it is installed): each runs into the design scene, whose
 // background is waited for on the screen, and ends when its window is closed
-// without a box shown (Korvad's default project comes from its content pack
-// in Korvad's record forms). Message boxes are answered by a dialog script
-// and logged.
+// without a box shown, the default project's art on the page. Message boxes
+// are answered by a dialog script and logged.
 
 #include "platform/Process.h"
 #include "platform/tests/DialogScriptTestSupport.h"
@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,26 @@ TEST(EditionsTest, PlinkoroOpensItsOwnBlobFile) {
                   "The data file DazoZadid.MMB could not be found. Please reinstall Plinkoro Folivant.", "ok")}));
 }
 
+TEST(EditionsTest, KorvadLooksForItsOwnSoundFile) {
+    // Korvad's effect sounds under its own numbers are among the files the
+    // start-up looks for in the program folder; without them it asks for the
+    // disc, in Korvad's words.
+    EditionRun run;
+    const std::string program = run.ProgramFolderWithout(kKorvad, "KorvadEffects.mma");
+    run.SetScript("messagebox cancel\nmessagebox ok\n");
+    const int status = run.Run(program);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(status, kKilled);
+    EXPECT_EQ(run.LogLines(),
+              (std::vector<std::string>{
+                  BoxLine("information", "ok-cancel", "Application Error",
+                          "A required file is missing. Please insert the Korvad Folivant CD, or reinstall Korvad "
+                          "Folivant.",
+                          "cancel"),
+                  BoxLine("information", "ok", "Application Error", "Korvad Folivant needs its CD to run.", "ok"),
+              }));
+}
+
 // --- Under Xvfb ------------------------------------------------------------------------------
 
 // Closes every shown top-level window that takes the close request, as a
@@ -235,6 +256,25 @@ int RunToTheDesignSceneAndClose(EditionRun& run, const std::string& program, con
                                          kCloseWindows});
 }
 
+// The screenshot's colour at a stage point (the stage centred on the
+// 1024 x 768 screen), as ImageMagick names it ("srgb(r,g,b)"); empty when the
+// shot cannot be read.
+std::string StagePixel(const std::string& shot, int x, int y) {
+    const std::string command = "convert '" + shot + "' -format '%[pixel:p{" + std::to_string(x + 112) + "," +
+                                std::to_string(y + 84) + "}]' info: 2>/dev/null";
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[64];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+        pclose(pipe);
+    }
+    return text;
+}
+
+// The design scene shows the default project, the sample birthday card,
+// whose art lies at the middle of the pane area. (That Korvad's pack offers
+// the sample papers in its own record forms is the paper fit's test,
+// project/tests/PaperFitTest.cpp.)
 TEST(EditionsUnderXvfbTest, EachRunsFromItsOwnFolderIntoTheDesignSceneAndEndsWhenTheWindowIsClosed) {
     NEED_MACHINE(MissingForRunsToTheDesignScene());
     struct Case {
@@ -247,6 +287,9 @@ TEST(EditionsUnderXvfbTest, EachRunsFromItsOwnFolderIntoTheDesignSceneAndEndsWhe
         EXPECT_EQ(RunToTheDesignSceneAndClose(run, c.edition.program, c.server), 0)
             << "2: it ended first; 3: no design scene; 4: no window to close";
         EXPECT_EQ(run.LogLines(), std::vector<std::string>{}) << "no box was shown";
+        const std::string page = StagePixel(run.Root() + "/design.png", 500, 296);
+        EXPECT_NE(page, "") << "the screenshot";
+        EXPECT_NE(page, "srgb(255,255,255)") << "the default card's art";
     }
 }
 
