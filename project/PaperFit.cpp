@@ -63,12 +63,12 @@ PaperFitSet* ProjectTypeRecord::ReadPaperFitSet(int32_t id) {
     if (set == nullptr) return nullptr;
     set->fMinPanes = record.Long(kFitMinPanes, -1);
     set->fMaxPanes = record.Long(kFitMaxPanes, -1);
-    const int32_t count = record.Count(kFitRange);
-    set->fRanges.Reserve(count);
-    for (int32_t i = 0; i < count; ++i) {
+    set->fRanges.Reserve(record.Count(kFitRange));
+    for (int32_t row = 0; row < record.RowCount(); ++row) {
+        if (record.TagAt(row) != kFitRange) continue;
         PaneFitRange range;
-        range.Read(record.ResourceIDAtRow(record.Row(kFitRange, i)));
-        set->fRanges.InsertAt(i, range);
+        range.Read(record.ResourceIDAtRow(row));
+        set->fRanges.InsertAt(set->fRanges.Count(), range);
     }
     return set;
 }
