@@ -7,6 +7,7 @@
 #include "project/AIAsset.h"
 #include "project/CalAsset.h"
 #include "project/ContentCatalog.h"
+#include "project/CookieAsset.h"
 #include "project/TextAsset.h"
 
 namespace {
@@ -21,6 +22,7 @@ int RunEdition(int argc, char** argv, EditionKind edition, const AFSettingsNames
     SetEditionKind(edition);
     RegisterAIAssetKinds();
     RegisterCalendarAssetKind();
+    RegisterCookieAssetKind();
     RegisterTextAssetKind();
     SetContentCatalogMaker(&MakeContentCatalog);
     SetDesignSceneMaker(&MakeDesignScene);
