@@ -167,7 +167,8 @@ public:
     // assets, so a second Undo redoes. Every snapshot counts one change in
     // the application's unsaved count (0 none, 1 one, 2 more); an undo that
     // succeeded turns 1 into 0 and 0 into 1 and leaves 2. Showing a pane
-    // (another pane, item, zoom or project) drops the snapshot.
+    // (another pane, item or project) drops the snapshot; a zoom change
+    // keeps it, the assets being in pane units.
     static constexpr int32_t kUndoInitialSize = 4096;
     static constexpr int32_t kUndoGrowth = 1024;
     // Sounds of a new asset refused and placed.
@@ -203,8 +204,8 @@ public:
     // A callback that takes the snapshot, for the manipulators and palettes
     // to call before they change an asset; empty when none can be made.
     UUOwned<class AFCallback> MakeUndoSnapshotCallback();
-    // When the current pane can zoom, toggles its zoom and shows it again;
-    // answers whether it can.
+    // When the current pane can zoom, toggles its zoom and shows it again
+    // (keeping the undo snapshot); answers whether it can.
     bool ChangeZoom();
 
     // A new asset of the class for the current pane, when the pane's

@@ -268,8 +268,14 @@ void DesignScene::Undo() {
 bool DesignScene::ChangeZoom() {
     ProjectPane* pane = CurrentPane();
     if (!pane || !pane->CanZoom()) return false;
+    // The assets are kept in pane units, which no zoom changes: the snapshot
+    // outlives showing the pane again (a cleared zoomed pane goes back to
+    // its first level and can still be undone).
+    UUOwned<FSGrowableMemory> kept;
+    if (fPlacing) kept = fPlacing->fSnapshot;
     pane->SetZoom(pane->ToggledZoom());
     ShowPane(fItemIndex, fPaneIndex);
+    if (kept.IsSet()) Placing().fSnapshot = kept;
     return true;
 }
 

@@ -348,25 +348,39 @@ TEST_F(DesignSceneUndoTest, ASnapshotThatCannotBeReadBackLeavesThePaneAsItWas) {
     EXPECT_EQ(Unsaved(), 0);
 }
 
-TEST_F(DesignSceneUndoTest, ShowingAPaneOrZoomingMakesTheLastChangePermanent) {
-    for (const char* how : {"another pane", "the same pane again", "the zoom"}) {
-        SCOPED_TRACE(how);
+TEST_F(DesignSceneUndoTest, ShowingAPaneMakesTheLastChangePermanent) {
+    for (const bool samePane : {false, true}) {
+        SCOPED_TRACE(samePane ? "the same pane again" : "another pane");
         fDesign->ShowPane(0, 0);
         fDesign->SaveUndoSnapshot();
         ASSERT_NE(fDesign->UndoSnapshot(), nullptr);
-        if (std::string(how) == "another pane") fDesign->ShowPane(0, 1);
-        else if (std::string(how) == "the zoom") ASSERT_TRUE(fDesign->ChangeZoom());
-        else fDesign->ShowPane(0, 0);
+        fDesign->ShowPane(0, samePane ? 0 : 1);
         EXPECT_EQ(fDesign->UndoSnapshot(), nullptr);
         const Fingerprint shown = Print();
         const int32_t unsaved = Unsaved();
         fDesign->Undo();
         EXPECT_EQ(Print(), shown);
         EXPECT_EQ(Unsaved(), unsaved);
-        if (Pane().Zoom() != Pane().FirstZoom()) {
-            ASSERT_TRUE(fDesign->ChangeZoom());
-        }
     }
+}
+
+// Clearing a zoomed pane takes the snapshot and then goes back to the first
+// zoom level: the zoom changes only the view, so the change stays undoable.
+TEST_F(DesignSceneUndoTest, AZoomChangeKeepsTheSnapshot) {
+    ASSERT_TRUE(fDesign->ChangeZoom());
+    const Fingerprint before = Print();
+    Asset* art = FrontArt();
+    ASSERT_NE(art, nullptr);
+    fDesign->SaveUndoSnapshot();
+    delete art->Molecule();
+    (void)Pane().RemoveAsset(art);
+    ASSERT_TRUE(fDesign->ChangeZoom());
+    EXPECT_EQ(Pane().Zoom(), Pane().FirstZoom());
+    ASSERT_NE(fDesign->UndoSnapshot(), nullptr);
+    fDesign->Undo();
+    EXPECT_EQ(Print(), before);
+    EXPECT_EQ(Unsaved(), 0);
+    EXPECT_TRUE(AllShown());
 }
 
 // --- Zoom --------------------------------------------------------------------------------------
