@@ -105,6 +105,7 @@ protected:
         ASSERT_NE(fDesign, nullptr);
         stagefixture::StartToFullTicks(*fStage, fDesign);
         ShowBirthdayCard();
+        HideChoicePages();
         fApplication = std::make_unique<Application>(frameworktest::TestAllocator());
         fApplication->SetUnsaved(0);
     }
@@ -129,6 +130,20 @@ protected:
             fDesign, catalog->FindProjectType(DesignScene::kDefaultProjectType),
             catalog->FindPaper(DesignScene::kDefaultPaper), card, *catalog, fDesign->PaneSubScene()->PaneArea()));
         ASSERT_NE(fDesign->CurrentPane(), nullptr);
+        Paint();
+    }
+
+    // The new-project road opens its first choice page over the stage when
+    // the scene starts; the tests work on the card behind it.
+    void HideChoicePages() {
+        constexpr int32_t kChoicePageDepth = 400;
+        const UUList<MMMolecule*>& molecules = fDesign->Molecules();
+        for (auto it = molecules.Begin(); it != molecules.End(); ++it) {
+            auto* host = dynamic_cast<MMChildWindowMolecule*>(*it.Value());
+            if (host && host->EnclosureVisual() && host->EnclosureVisual()->Depth() == kChoicePageDepth) {
+                host->SetVisibility(MMVisual::kHidden);
+            }
+        }
         Paint();
     }
 
