@@ -161,8 +161,8 @@ UUOwned<WinMMOffscreenSurface> ClearSurface(const UUDelta& size) {
     return surface;
 }
 
-// Room for the run-time pictures: three for the picture of every paper and
-// project type the paper serves, and three more.
+// Room for the run-time pictures: 3 x (1 + the number of project types
+// each paper of the catalog serves, summed over the papers).
 int16_t RunTimePictureSlots(const ContentCatalog* catalog) {
     int64_t sum = 0;
     for (int32_t i = 0; catalog && i < catalog->PaperCount(); ++i) {
@@ -202,7 +202,11 @@ void DesignScene::PrepareUndoSnapshot() {
     ProjectPane* pane = CurrentPane();
     PlacingState& state = Placing();
     state.fPending.Reset();
-    if (pane) state.fPending = WriteSnapshot(*pane);
+    if (!pane) return;
+    state.fPending = WriteSnapshot(*pane);
+    // Without the state before, no later check can see a change: the press
+    // counts as one now, as any change without a snapshot does.
+    if (!state.fPending.IsSet()) SaveUndoSnapshot();
 }
 
 void DesignScene::CommitUndoSnapshot() {
