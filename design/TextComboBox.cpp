@@ -14,6 +14,7 @@
 #include "foundation/UUStrings.h"
 #include "framework/AFApplication.h"
 #include "framework/Application.h"
+#include "framework/Edition.h"
 #include "framework/EnumFont.h"
 #include "platform/CodePage.h"
 #include "project/DragInterpreter.h"
@@ -427,7 +428,8 @@ void TextComboBox::Opened(const MMStageEvent& event) {
     fList->SetHighlight(fSelection);
     MoveBarTo(fList->HighlightVisibleIndex());
     Track(event);
-    PlayDesignSoundEffect(Stage(), kOpenSound);
+    // Edition Korvad's combo box opens without a sound.
+    if (CurrentEditionKind() != EditionKind::kKorvad) PlayDesignSoundEffect(Stage(), EditionSoundID(kOpenSound));
 }
 
 void TextComboBox::HighlightAt(const UUPoint& point) {

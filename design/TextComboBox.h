@@ -198,6 +198,8 @@ class TextComboBox : public MMMolecule {
 public:
     // One auto-scroll step at most every this many milliseconds.
     static constexpr int32_t kScrollPeriodMs = 100;
+    // Played when the list opens (edition Fenk's id; the running edition's
+    // counterpart plays, none in edition Korvad).
     static constexpr MMSoundID kOpenSound = 0x06B00013;
     // The gap between the display and the list, and the frame around it.
     static constexpr int32_t kListGap = 2;

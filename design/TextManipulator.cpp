@@ -10,6 +10,7 @@
 #include "engine/MMStage.h"
 #include "engine/MMVisual.h"
 #include "foundation/MMThreadScheduler.h"
+#include "framework/Edition.h"
 #include "framework/TSMRichTextProxyMolecule.h"
 #include "project/AssetMolecule.h"
 #include "project/AssetVisual.h"
@@ -342,7 +343,9 @@ void TextManipulatorMolecule::HandlePressed(const MMStageEvent& event) {
         editorArea.Inflate(kEditorMargin);
         if (MMEnclosure* enclosure = Enclosure()) enclosure->InvalidateBox(editorArea);
     }
-    if (fSoundHook.IsSet()) fSoundHook->StartLoopSound(kDragLoopSound);
+    // Edition Korvad's frame loops no sound while a handle is dragged.
+    if (fSoundHook.IsSet() && CurrentEditionKind() != EditionKind::kKorvad)
+        fSoundHook->StartLoopSound(EditionSoundID(kDragLoopSound));
 }
 
 UUBox TextManipulatorMolecule::ResizedBox(const MMStageEvent& event) const {
@@ -386,7 +389,7 @@ void TextManipulatorMolecule::HandleDragged(const MMStageEvent& event) {
 }
 
 void TextManipulatorMolecule::HandleReleased(const MMStageEvent& event) {
-    if (fSoundHook.IsSet()) fSoundHook->StopLoopSound();
+    if (fSoundHook.IsSet() && CurrentEditionKind() != EditionKind::kKorvad) fSoundHook->StopLoopSound();
     AssetMolecule* molecule = Attached();
     const int32_t grabbed = fGrabbed;
     if (molecule != nullptr && grabbed >= 0) Commit(ResizedBox(event));
@@ -403,7 +406,7 @@ void TextManipulatorMolecule::HandleReleased(const MMStageEvent& event) {
         if (molecule->EnclosureBox().IsNotEmpty() || !fDeselectCommand.IsSet()) return;
         fDeselectCommand->Post();
     } else if (fRemovable) {
-        if (fSoundHook.IsSet()) fSoundHook->PlayEffect(kRefusedSound);
+        if (fSoundHook.IsSet()) fSoundHook->PlayEffect(EditionSoundID(kRefusedSound));
         MMStage* stage = Stage();
         molecule->PostDelete(stage != nullptr ? stage->Scheduler().CurrentValue() - kRunNextDistance : -1);
     } else {

@@ -56,8 +56,9 @@ public:
     static constexpr int32_t kFrameLayer = 4000;
     static constexpr int32_t kHandleCount = 4;
     static constexpr int32_t kHandleInset = 4;
-    // Looped while a handle is dragged; played when a refused removable text
-    // is deleted.
+    // Looped while a handle is dragged (by every edition but Korvad); played
+    // when a refused removable text is deleted. Edition Fenk's ids: the
+    // running edition's counterparts play.
     static constexpr MMSoundID kDragLoopSound = 0x06B00015;
     static constexpr MMSoundID kRefusedSound = 0x06B0000D;
     // How much of the editor's surroundings is redrawn when it gives way to

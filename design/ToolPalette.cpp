@@ -12,6 +12,7 @@
 #include "engine/MMVisual.h"
 #include "framework/AFApplication.h"
 #include "framework/Application.h"
+#include "framework/Edition.h"
 #include "framework/ToolPalettePositions.h"
 #include "framework/VantorStage.h"
 #include "project/Asset.h"
@@ -209,7 +210,8 @@ void BaseToolPalette::ClosePalette() {
 // --- Asset actions ----------------------------------------------------------------------------
 
 void BaseToolPalette::PlaySound(MMSoundID sound) {
-    if (fSoundHook.IsSet()) fSoundHook->PlayEffect(sound);
+    // The constants are edition Fenk's ids; the running edition's stand in.
+    if (fSoundHook.IsSet()) fSoundHook->PlayEffect(EditionSoundID(sound));
 }
 
 void BaseToolPalette::BeginAction(MMSoundID sound) {

@@ -103,7 +103,8 @@ public:
     static constexpr int32_t kDragBarCursor = 130;
     // The hit threshold of the buttons: their whole box takes the mouse.
     static constexpr int32_t kWholeBoxHitThreshold = 255;
-    // The sounds of the palette actions.
+    // The sounds of the palette actions (edition Fenk's ids; the running
+    // edition's counterparts play).
     static constexpr MMSoundID kCloseSound = 0x06B00014;
     static constexpr MMSoundID kDeleteSound = 0x06B0000D;
     static constexpr MMSoundID kBackwardSound = 0x06B00010;

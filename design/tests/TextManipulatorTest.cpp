@@ -13,6 +13,7 @@
 #include "engine/FrameVisual.h"
 #include "engine/MMBitmapPictureCollection.h"
 #include "engine/MMEnclosure.h"
+#include "framework/Edition.h"
 #include "framework/TSMRichTextProxyMolecule.h"
 #include "project/AssetMolecule.h"
 #include "project/AssetVisual.h"
@@ -230,6 +231,19 @@ TEST_F(TextManipulatorTest, MoveHandlesMoveTheTextWithoutResizingIt) {
     EXPECT_EQ(fHost.fLog,
               (std::vector<std::string>{LoopEntry(H::kDragLoopSound), "loop off", LoopEntry(H::kDragLoopSound),
                                         "loop off", LoopEntry(H::kDragLoopSound), "loop off"}));
+}
+
+TEST_F(TextManipulatorTest, EditionKorvadLoopsNoSoundAndPlinkoroItsOwn) {
+    TextAsset* text = AddText(kMovable | kResizable);
+    fFrame->SetAsset(text);
+    const UUPoint grab = HandleMiddle(H::kTopRight);
+    SetEditionKind(EditionKind::kKorvad);
+    Click(grab.fX, grab.fY);
+    EXPECT_TRUE(fHost.fLog.empty());
+    SetEditionKind(EditionKind::kPlinkoro);
+    Click(grab.fX, grab.fY);
+    SetEditionKind(EditionKind::kFenk);
+    EXPECT_EQ(fHost.fLog, (std::vector<std::string>{LoopEntry(0x06B00014), "loop off"}));
 }
 
 TEST_F(TextManipulatorTest, ResizeHandlesKeepTheOppositeCorner) {

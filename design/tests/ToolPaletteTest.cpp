@@ -15,6 +15,7 @@
 #include "engine/MMEnclosure.h"
 #include "engine/MMScene.h"
 #include "foundation/UURegistryKey.h"
+#include "framework/Edition.h"
 #include "framework/ToolPalettePositions.h"
 #include "project/Asset.h"
 #include "project/AssetMolecule.h"
@@ -323,6 +324,27 @@ TEST_F(ToolPaletteTest, ATurnThatLeavesThePaneIsRefused) {
     TickAfter(10);
     EXPECT_EQ(fUndos, 2);
     EXPECT_FALSE(IsLiving(removable));
+}
+
+TEST_F(ToolPaletteTest, OtherEditionsPlayTheirOwnSounds) {
+    struct Case {
+        EditionKind edition;
+        MMSoundID remove, turn;
+    };
+    const Case cases[] = {{EditionKind::kFenk, 0x06B0000D, 0x06B00014},
+                          {EditionKind::kPlinkoro, 0x06B0000C, 0x06B00013},
+                          {EditionKind::kKorvad, 0x0064000C, 0x00640013}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.edition));
+        SetEditionKind(c.edition);
+        OpenPalette(AddAsset(kAllFlags));
+        fPalette->Rotate();
+        EXPECT_EQ(fLog.back(), SoundEntry(c.turn));
+        fPalette->DeleteAsset();
+        EXPECT_EQ(fLog.back(), SoundEntry(c.remove));
+        ClosePalette();
+    }
+    SetEditionKind(EditionKind::kFenk);
 }
 
 // --- Moving and remembering -------------------------------------------------------------------
