@@ -36,7 +36,7 @@ constexpr int32_t kEffectsSoundFile = 1712;
 constexpr int32_t kScriptCount = 11;
 // Behind the scripts: entries 11 to 16 (empty) and 17, the default photo
 // table.
-constexpr int32_t kScenesEntryCount = 18;
+constexpr int32_t kScenesEntryCount = 36;
 constexpr int32_t kFirstButtonScript = 2;
 
 // Row tags of an animation script (MMAnimation.h).
@@ -229,6 +229,26 @@ TEST_F(ProgramArtTest, TheOptionsPanelsPicturesAreAtTheirIndexes) {
     for (const int32_t index : {0x140, 0x141, 0x142}) EXPECT_EQ(DesignPictureSize(index), UUDelta(110, 100));
     EXPECT_EQ(DesignPictureSize(0x138).fDx, 26);
     EXPECT_LE(DesignPictureSize(0x139).fDx, 240) << "the panel stays left of the pane area";
+}
+
+// The photo editor's layout (script 11): its thirteen button tables name
+// real pictures and a tool tip of the edition's texts, and so do its own
+// picture columns; the buttons lie on the stage.
+TEST_F(ProgramArtTest, ThePhotoEditorsLayoutNamesRealPictures) {
+    const MMScriptTable layout(MakeResourceID(fScripts->Number(), 11));
+    ASSERT_EQ(layout.RowWidth(), 166);
+    for (int32_t column = 0; column <= 24; column += 2) {
+        SCOPED_TRACE("button column " + std::to_string(column));
+        const MMScriptTable button(layout.ResourceIDAt(0, column));
+        ASSERT_EQ(button.RowCount(), 1);
+        for (const int32_t picture : {0, 4, 8}) EXPECT_TRUE(IsRealPicture(button.LongAt(0, picture)));
+        EXPECT_GT(button.LongAt(0, 12), 0) << "a tool tip";
+        const UUPoint at = button.PointAt(0, 16);
+        EXPECT_TRUE(at.fX >= 0 && at.fX + 52 <= 800 && at.fY >= 0 && at.fY + 52 <= 600);
+    }
+    for (const int32_t column : {62, 66, 70, 74, 78, 82, 86, 90, 126, 134, 142, 150, 158}) {
+        EXPECT_TRUE(IsRealPicture(layout.LongAt(0, column))) << "column " << column;
+    }
 }
 
 TEST_F(ProgramArtTest, TheArtAndSoundLicencesAreBesideTheData) {
