@@ -373,8 +373,8 @@ pebutton() { # <icon> <look> <out base> [<sign>]
     off) fill='#e4e4e4'; edge='#a0a0a0' ;;
   esac
   if [ $# -gt 3 ]; then
-    badge=(-fill '#2e9e44' -draw "circle 42 11 42 3" -font "$bold" -fill white -pointsize 16 -gravity northeast
-           -annotate +5+$((-3 + shift)) "$4")
+    badge=(-stroke none -fill '#2e9e44' -draw "circle 40 $((12 + shift)) 40 $((3 + shift))" -font "$bold" -fill white
+           -pointsize 16 -gravity center -annotate +14-$((14 - shift)) "$4")
   fi
   local icon
   if [ "$2" = off ]; then icon=$(svg "$1" 34 -colorspace Gray); else icon=$(svg "$1" 34); fi
