@@ -343,6 +343,32 @@ TEST_F(CookieSubSceneTest, AdjustmentsKeepTheirLimitsAndChangeOnlyTheCopyUntilCa
     EXPECT_EQ(entry->PhotoBox(), photoBox);
 }
 
+// The photo preview shows the photo through the shape's window only, with
+// the brightness applied to what it drew, and is hit only there.
+TEST_F(CookieSubSceneTest, ThePhotoPreviewDrawsAndHitsOnlyInsideTheCropBox) {
+    CookieSubScene* editor = Open(kPhotoClass, 0);
+    ASSERT_NE(editor, nullptr);
+    JustPhotoPreviewVisual* preview = editor->PhotoPreview();
+    const UUBox window = editor->PreviewMapping().MapBox(editor->CropBox());
+    ASSERT_TRUE(window.IsNotEmpty());
+    const UUPoint inside = window.Center();
+    EXPECT_TRUE(preview->HitTest(inside.fX, inside.fY));
+    // The photo covers more than the window: beside it nothing is hit.
+    editor->ChangeSize(5);
+    const UUBox shown = preview->Bounds();
+    ASSERT_LT(shown.fLeft, window.fLeft);
+    EXPECT_FALSE(preview->HitTest(shown.fLeft + 1, inside.fY));
+
+    const auto sum = [](uint32_t rgb) { return (rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF); };
+    Paint();
+    const uint32_t before = PixelAt(inside.fX, inside.fY);
+    const uint32_t beside = PixelAt(shown.fLeft + 1, inside.fY);
+    editor->ChangeBrightness(60);
+    Paint();
+    EXPECT_GT(sum(PixelAt(inside.fX, inside.fY)), sum(before)) << "brighter inside the window";
+    EXPECT_EQ(PixelAt(shown.fLeft + 1, inside.fY), beside) << "nothing of the photo outside it";
+}
+
 TEST_F(CookieSubSceneTest, APressOutsideTheEditorsPicturesCancelsAndOnTheBackgroundDoesNot) {
     ASSERT_NE(Open(kPhotoClass, 0), nullptr);
     Click(260, 60); // the background
