@@ -251,6 +251,44 @@ TEST_F(ProgramArtTest, ThePhotoEditorsLayoutNamesRealPictures) {
     }
 }
 
+// Edition Korvad's Scenes.mms holds the same photo editor layout in its
+// shorter form: the same values, every column from the scroll bar's second
+// arrow on without the three pressed pictures.
+TEST(KorvadScenesTest, ThePhotoEditorsLayoutIsTheShortFormOfTheSampleOne) {
+    struct Field {
+        int32_t longColumn, shortColumn, bytes;
+    };
+    std::vector<std::vector<uint8_t>> rows;
+    std::vector<int32_t> widths;
+    for (const std::string& disc : {kDisc, std::string(PC_KORVAD_DISC_FOLDER "/")}) {
+        UUDirectory folder;
+        ASSERT_TRUE(folder.Set(disc.c_str()));
+        MMScriptLoader* scripts = MMScriptLoader::Open(folder, "Scenes.mms");
+        ASSERT_NE(scripts, nullptr) << disc;
+        const MMScriptTable layout(MakeResourceID(scripts->Number(), 11));
+        widths.push_back(layout.RowWidth());
+        std::vector<uint8_t> row;
+        for (int32_t column = 0; column < layout.RowWidth(); column += 2) {
+            const auto v = static_cast<uint16_t>(layout.UShortAt(0, column));
+            row.push_back(static_cast<uint8_t>(v));
+            row.push_back(static_cast<uint8_t>(v >> 8));
+        }
+        rows.push_back(row);
+        MMDeleteAllScriptLoaders();
+    }
+    ASSERT_EQ(widths[0], 166);
+    ASSERT_EQ(widths[1], 154);
+    const std::vector<uint8_t>& full = rows[0];
+    const std::vector<uint8_t>& shorter = rows[1];
+    const Field fields[] = {{0, 0, 66}, {70, 66, 4}, {78, 70, 4}, {86, 74, 80}};
+    for (const Field& f : fields) {
+        for (int32_t b = 0; b < f.bytes; ++b) {
+            EXPECT_EQ(full[static_cast<size_t>(f.longColumn + b)], shorter[static_cast<size_t>(f.shortColumn + b)])
+                << "long column " << f.longColumn + b;
+        }
+    }
+}
+
 TEST_F(ProgramArtTest, TheArtAndSoundLicencesAreBesideTheData) {
     for (const char* name : {"Program-Art-LICENSE.txt", "Program-Sounds-LICENSE.txt"}) {
         SCOPED_TRACE(name);
