@@ -10,6 +10,8 @@
 
 #include "design/ManipulatorMolecule.h"
 #include "engine/MMColor.h"
+#include "engine/MMEnclosure.h"
+#include "engine/MMVisual.h"
 #include "engine/MMScene.h"
 #include "engine/MMStage.h"
 #include "engine/MMSurface.h"
@@ -98,6 +100,30 @@ public:
     UUBox fView;
     AssetClassBehaviour fBehaviour{80, 0, 0};
     std::vector<std::string> fLog;
+};
+
+// The pane's window: a child window at kArea of the scene's enclosure,
+// below the frames (layer 100); the host shows the pane in it. Removed and
+// deleted with the object.
+class PaneWindow {
+public:
+    explicit PaneWindow(MMBaseScene* scene) : fScene(scene) {
+        fWindow = new MMChildWindowVisual(UUOwned<MMChildEnclosure>(new MMChildEnclosure));
+        fWindow->SetBox(kArea);
+        fWindow->SetLayer(100);
+        fScene->Enclosure()->AddVisual(fWindow);
+    }
+    ~PaneWindow() {
+        fScene->Enclosure()->RemoveVisual(fWindow);
+        delete fWindow;
+    }
+    PaneWindow(const PaneWindow&) = delete;
+    PaneWindow& operator=(const PaneWindow&) = delete;
+    MMEnclosure* Enclosure() const { return fWindow->ChildEnclosure(); }
+
+private:
+    MMBaseScene* fScene;          // not owned
+    MMChildWindowVisual* fWindow; // owned
 };
 
 inline std::string SoundEntry(MMSoundID sound) { return "sound " + std::to_string(sound); }

@@ -47,12 +47,9 @@ protected:
         DesignStageTest::SetUp();
         StoreHandlePictures();
         StartStage();
-        fWindow = new MMChildWindowVisual(UUOwned<MMChildEnclosure>(new MMChildEnclosure));
-        fWindow->SetBox(kArea);
-        fWindow->SetLayer(100);
-        fScene->Enclosure()->AddVisual(fWindow);
+        fWindow = std::make_unique<PaneWindow>(fScene);
         fHost.fScene = fScene;
-        fHost.fEnclosure = fWindow->ChildEnclosure();
+        fHost.fEnclosure = fWindow->Enclosure();
         fPane = std::make_unique<ProjectPane>(kPaneBox, kPaneBox, &fClasses);
         fMapping = BoxMapping(kPaneBox, kView);
         fFrame = new TextManipulatorMolecule(fScene, kArea);
@@ -66,8 +63,7 @@ protected:
         delete fFrame;
         fMolecules.DeleteLiving();
         fPane.reset();
-        fScene->Enclosure()->RemoveVisual(fWindow);
-        delete fWindow;
+        fWindow.reset();
         DesignStageTest::TearDown();
         fDesignPictures.clear();
         fDesignCollection.reset();
@@ -121,7 +117,7 @@ protected:
     Host fHost{kArea, kView};
     std::unique_ptr<ProjectPane> fPane;
     BoxMapping fMapping;
-    MMChildWindowVisual* fWindow = nullptr;
+    std::unique_ptr<PaneWindow> fWindow;
     TextManipulatorMolecule* fFrame = nullptr;
     Molecules fMolecules;
     int32_t fUndos = 0;

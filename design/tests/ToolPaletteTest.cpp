@@ -69,12 +69,9 @@ protected:
         WriteTables();
         StartStage();
 
-        fWindow = new MMChildWindowVisual(UUOwned<MMChildEnclosure>(new MMChildEnclosure));
-        fWindow->SetBox(kArea);
-        fWindow->SetLayer(100);
-        fScene->Enclosure()->AddVisual(fWindow);
+        fWindow = std::make_unique<PaneWindow>(fScene);
         fHost.fScene = fScene;
-        fHost.fEnclosure = fWindow->ChildEnclosure();
+        fHost.fEnclosure = fWindow->Enclosure();
         fPane = std::make_unique<ProjectPane>(kPaneBox, kPaneBox, &fClasses);
         fMapping = BoxMapping(kPaneBox, kView);
         fPositions = std::make_unique<ToolPalettePositions>(kEditionKey);
@@ -85,8 +82,7 @@ protected:
         ClosePalette();
         fMolecules.DeleteLiving();
         fPane.reset();
-        fScene->Enclosure()->RemoveVisual(fWindow);
-        delete fWindow;
+        fWindow.reset();
         fPositions.reset();
         DesignStageTest::TearDown();
         AssetFactory::Unregister(kAssetKindClipArt);
@@ -169,7 +165,7 @@ protected:
     Host fHost{kArea, kView};
     std::unique_ptr<ProjectPane> fPane;
     BoxMapping fMapping;
-    MMChildWindowVisual* fWindow = nullptr;
+    std::unique_ptr<PaneWindow> fWindow;
     Molecules fMolecules;
     std::unique_ptr<ToolPalettePositions> fPositions;
     PaletteMolecule* fPaletteHost = nullptr;
