@@ -182,8 +182,9 @@ TEST_F(DesignSceneTest, StartsWithTheDefaultProjectsFirstPaneOnAWhitePageInTheAr
             depths.push_back(host->EnclosureVisual()->Depth());
         }
     }
+    // Then the category page that the posted "New Project" opened.
     EXPECT_EQ(depths, (std::vector<int32_t>{DesignScene::kToolBarDepth, DesignScene::kPaneDepth,
-                                            DesignScene::kOptionsDepth}));
+                                            DesignScene::kOptionsDepth, 400}));
 
     // The page is centred in the area and shifted by the table's delta;
     // around it the stage shows what lies below (here nothing: black).
@@ -224,6 +225,12 @@ TEST_F(DesignSceneTest, ShowPaneIgnoresIndexesOutOfRangeAndANewDocumentStartsAtI
 }
 
 TEST_F(DesignSceneTest, TheCardsArtIsDrawnAndAClickSelectsAnAssetAndADragMovesItInTheModel) {
+    // The category page opened at the start goes, as when the user closes it.
+    const UUList<MMMolecule*>& molecules = fDesign->Molecules();
+    for (auto it = molecules.Begin(); it != molecules.End(); ++it) {
+        auto* host = dynamic_cast<MMChildWindowMolecule*>(*it.Value());
+        if (host && host->EnclosureVisual()->Depth() == 400) host->SetVisibility(MMVisual::kHidden);
+    }
     ShowBirthdayCard();
     const UUBox window = fDesign->PaneSubScene()->Window();
     EXPECT_GT(CountNot(window, kWhite), 2000) << "the card's art on the page";
