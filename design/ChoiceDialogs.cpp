@@ -256,10 +256,8 @@ void BaseChoiceDialog::SetBack(BackTarget target) {
     fBackButton->Interpreter()->SetClickCommand(std::move(command));
 }
 
-BaseChoiceDialog::BackTarget BaseChoiceDialog::BackToCategory() const {
+BaseChoiceDialog::BackTarget BaseChoiceDialog::BackToCategory(const ContentCatalog* catalog) {
     UUGrowableArray<const ProjectTypeRecord*> projects;
-    const ContentCatalog* catalog = nullptr;
-    if (DesignScene* scene = OwnerDesignScene()) catalog = scene->TheCatalog();
     if (catalog != nullptr) catalog->CollectEntriesWithKey(ChosenCategory(), projects);
     return projects.Count() == 1 ? BackTarget::kCategoryPage : BackTarget::kChosenCategory;
 }
@@ -407,7 +405,7 @@ void PaperDialog::Start() {
             this, MakeClassCommand("Paper Cmd", Stage(), this, &PaperDialog::PaperPicked, GlobalPaperID{paper.fPaperID}),
             PagePosition(), normal.GlobalID(), highlighted.GlobalID(), pressed.GlobalID(), kButtonLayer, nullptr));
     }
-    FinishStart(fCount, BackToCategory());
+    FinishStart(fCount, BackToCategory(fCatalog));
 }
 
 MMPictureHandle PaperDialog::RenderPaperName(const PaperListEntry& paper, int32_t state) {
@@ -492,7 +490,7 @@ void ReadyMadeDialog::Start() {
     // Back then goes where that page's Back would have gone.
     UUGrowableArray<PaperListEntry> papers;
     if (fCatalog != nullptr) fCatalog->PapersForProjectType(ChosenProject(), papers);
-    FinishStart(fCount, papers.Count() == 1 ? BackToCategory() : BackTarget::kChosenProject);
+    FinishStart(fCount, papers.Count() == 1 ? BackToCategory(fCatalog) : BackTarget::kChosenProject);
 }
 
 void ReadyMadeDialog::ShowPage(int32_t count) {

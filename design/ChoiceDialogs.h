@@ -193,8 +193,9 @@ protected:
     // design scene's handler (without a design scene it keeps closing).
     void SetBack(BackTarget target);
     // The Back rule of the paper page: the category page when the chosen
-    // category has a single project type, else that category's page.
-    BackTarget BackToCategory() const;
+    // category has a single project type in the catalog, else that
+    // category's page.
+    static BackTarget BackToCategory(const ContentCatalog* catalog);
     // Steps shared by every page after the buttons are made: the cell
     // layout, the Back target, the first page shown.
     void FinishStart(int32_t count, BackTarget back);
