@@ -478,6 +478,15 @@ TEST_F(CommandsTest, ClearPaneDeletesTheRemovableAssetsOnly) {
     EXPECT_TRUE(pane->ListRemovables().empty());
     EXPECT_EQ(pane->AssetCount(), kept);
     EXPECT_EQ(fApplication->UnsavedCount(), 1) << "a card has other pages";
+
+    // Clearing the one page of a one-page project leaves nothing to save.
+    Show(kPostcard, kTwoUpPostcard, false);
+    ASSERT_TRUE(fDesign->Document()->IsSinglePane());
+    fApplication->SetUnsaved(2);
+    fDesign->ClearPane();
+    RunCommands();
+    EXPECT_TRUE(fDesign->CurrentPane()->ListRemovables().empty());
+    EXPECT_EQ(fApplication->UnsavedCount(), 0);
 }
 
 TEST_F(CommandsTest, CtrlOAndCtrlSOpenAndSave) {
