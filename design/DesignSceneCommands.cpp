@@ -23,7 +23,9 @@
 #include "foundation/UUSafeFile.h"
 #include "foundation/UUStrings.h"
 #include "framework/AFApplication.h"
+#include "framework/AFWindow.h"
 #include "framework/Application.h"
+#include "framework/VantorStage.h"
 #include "framework/VantorPrint.h"
 #include "project/AssetMolecule.h"
 #include "project/BoxMapping.h"
@@ -332,8 +334,12 @@ bool DesignScene::CanEmail() const { return fDocument && fDocument->OutputKind()
 void DesignScene::Print() {
     DeselectEditedText();
     if (!fDocument) return;
-    AFApplication* application = AFApplication::TheApplication();
-    VantorPrintConfiguration configuration(fDocument.get(), application ? application->MainWindow() : nullptr);
+    // The program's main window owns the print dialog, whether or not it is
+    // the active window just now.
+    AFWindow* owner = nullptr;
+    if (Application* application = EditionApplication()) owner = application->MainStageWindow();
+    if (!owner && AFApplication::TheApplication()) owner = AFApplication::TheApplication()->MainWindow();
+    VantorPrintConfiguration configuration(fDocument.get(), owner);
     PrintWith(configuration);
 }
 
