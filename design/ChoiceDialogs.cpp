@@ -10,6 +10,7 @@
 #include "engine/MMDrawingSurfaceBlit.h"
 #include "engine/MMEnclosure.h"
 #include "engine/MMFont.h"
+#include "engine/MMImageDescription.h"
 #include "engine/MMMolecule.h"
 #include "engine/MMMouseInterpreter.h"
 #include "engine/MMScriptFile.h"
@@ -443,7 +444,11 @@ MMPictureHandle PaperDialog::RenderPaperName(const PaperListEntry& paper, int32_
     surface->SetClip(textBox);
     MMBitmap bitmap;
     MMPictureHandle picture;
-    if (surface->ClippedBitmap(bitmap)) picture = fPictures->StoreBitmapInFreeSlot(bitmap, nullptr);
+    if (surface->ClippedBitmap(bitmap)) {
+        // Only the letters cover the page: the rest of the box stays clear.
+        bitmap.fTransferMode = kMMTransferBlend;
+        picture = fPictures->StoreBitmapInFreeSlot(bitmap, nullptr);
+    }
     surface->ReleaseResources();
     if (picture.IsSet()) fNames.push_back(picture);
     return picture;

@@ -486,6 +486,12 @@ TEST_F(ChoiceDialogsTest, ThePaperPageShowsTheRenderedNames) {
     EXPECT_EQ(c.box.fLeft - a.box.fLeft, -1);
     EXPECT_EQ(c.box.fTop - a.box.fTop, 1);
 
+    // On the stage only the letters cover the page.
+    Paint();
+    const UUBox shown = BoxOf(page->Buttons()[0]);
+    EXPECT_EQ(PixelAt(shown.fLeft + 1, shown.fTop + 1), kGrey);
+    EXPECT_EQ(PixelAt(shown.fRight - 2, shown.fBottom - 2), kGrey);
+
     // Another paper page takes a collection number of its own.
     auto* second = new PaperDialog(papers, nullptr);
     HostPage(fScene, second);
