@@ -13,6 +13,7 @@
 #include "engine/MMImageDescription.h"
 #include "engine/MMMolecule.h"
 #include "engine/MMMouseInterpreter.h"
+#include "engine/MMPictureCollection.h"
 #include "engine/MMScriptFile.h"
 #include "engine/MMStage.h"
 #include "engine/MMStageControl.h"
@@ -35,9 +36,6 @@ GlobalCategoryID sChosenCategory = 0;
 GlobalProjectID sChosenProject = 0;
 GlobalPaperID sChosenPaper = 0;
 const ReadyMadeShortFormInfo* sChosenReadyMade = nullptr;
-
-// The paper pages opened so far: each takes a collection number of its own.
-int32_t sPaperPages = 0;
 
 // The choice table's row 0.
 MMScriptTable ChoiceTable() { return MMScriptTable(BaseChoiceDialog::kChoiceTableID); }
@@ -392,9 +390,12 @@ void PaperDialog::DropPictures() {
 
 void PaperDialog::Start() {
     MakePagePicture();
-    const auto number = static_cast<int16_t>(kFirstCollectionNumber + sPaperPages++);
+    // A number of the run-time range, which no picture file can hold and
+    // which comes back when the page goes; without one the names are not
+    // drawn (the buttons show nothing but still pick).
+    const int32_t number = MMFreeRunTimePictureNumber();
     const auto slots = static_cast<int16_t>(std::clamp(3 * fCount, 1, 0x7FFF));
-    fPictures = std::make_unique<MMBitmapPictureCollection>(slots, number);
+    if (number != -1) fPictures = std::make_unique<MMBitmapPictureCollection>(slots, static_cast<int16_t>(number));
     SetColumns(1);
     CreateScrollBar(fCount);
     for (int32_t i = 0; i < fCount; ++i) {

@@ -10,7 +10,8 @@
 // - ProjectDialog: the project types of the chosen category.
 // - PaperDialog: the papers offered for the chosen project type, one per
 //   row, each button showing the paper's name drawn into pictures of the
-//   page's own picture collection.
+//   page's own picture collection (a run-time collection number, free
+//   again when the page goes).
 // - ReadyMadeDialog: the ready-made designs of the chosen project type,
 //   shown by their thumbnails.
 //
@@ -276,9 +277,6 @@ private:
 
 class PaperDialog : public BaseChoiceDialog {
 public:
-    // The collection numbers of the pages' rendered names: each paper page
-    // of the process takes the next one.
-    static constexpr int16_t kFirstCollectionNumber = 2868;
     // Edition text with the face of the paper names.
     static constexpr uint32_t kNameFontText = 105;
     // The box the names are drawn in: the page picture's width, this high.

@@ -16,6 +16,7 @@
 #include "design/tests/DesignStageFixture.h"
 #include "engine/MMBitmapPictureCollection.h"
 #include "engine/MMMolecule.h"
+#include "engine/MMPictureCollection.h"
 #include "engine/MMStageControl.h"
 #include "platform/SimulatedInput.h"
 #include "platform/Window.h"
@@ -436,7 +437,7 @@ TEST_F(ChoiceDialogsTest, ThePaperPageShowsTheRenderedNames) {
     EXPECT_EQ(ShownButtons(*page), (std::vector<int32_t>{0, 1, 2}));
     ASSERT_NE(page->Pictures(), nullptr);
     const int16_t number = page->Pictures()->Number();
-    EXPECT_GE(number, PaperDialog::kFirstCollectionNumber);
+    EXPECT_TRUE(MMIsRunTimePictureNumber(static_cast<uint16_t>(number)));
 
     ThreeStateVisual* visual = page->Buttons()[0]->Visual();
     const MMPictureHandle normal = visual->NormalPicture();
