@@ -27,6 +27,7 @@
 #include "framework/Application.h"
 #include "framework/VantorStage.h"
 #include "framework/VantorPrint.h"
+#include "project/Asset.h"
 #include "project/AssetMolecule.h"
 #include "project/BoxMapping.h"
 #include "project/ContentCatalog.h"
@@ -400,6 +401,9 @@ void DesignScene::ClearPane() {
     if (fDocument && fDocument->IsSinglePane()) SetUnsaved(0);
 }
 
-// FIXME: nothing to end until texts are edited in place; then this ends the
-// editing of the text being edited.
-void DesignScene::DeselectEditedText() {}
+// A text is edited while it is the selected asset: selecting nothing ends
+// the edit.
+void DesignScene::DeselectEditedText() {
+    const Asset* selected = SelectedAsset();
+    if (selected && selected->Kind() == kAssetKindText && selected->Flags().IsStylable()) SelectAsset(nullptr);
+}
