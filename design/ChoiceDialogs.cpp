@@ -214,18 +214,20 @@ void BaseChoiceDialog::LayoutCells(int32_t count) {
         fCells[static_cast<size_t>(k)] = UUBox(left, top, left + cellWidth, top + cellHeight);
     }
 
-    const ButtonPictures close = ButtonTablePictures(table.ResourceIDAt(0, kCloseTableColumn));
-    fCloseButton = NewObject<ToolTippedThreeStateButton>(
-        this, "Close", TipManager(), MakeClassCommand("close cmd", Stage(), this, &BaseChoiceDialog::Close),
-        TablePoint(table, 0, kClosePositionColumn, UUPoint(0, 0)), close.fNormal, close.fHighlighted, close.fPressed,
-        kButtonLayer, nullptr);
-    if (fCloseButton && fCloseButton->Visual()) fCloseButton->Visual()->SetHitThreshold(kWholeBoxHits);
-    const ButtonPictures back = ButtonTablePictures(table.ResourceIDAt(0, kBackTableColumn));
-    fBackButton = NewObject<ToolTippedThreeStateButton>(
-        this, "Back", TipManager(), MakeClassCommand("back cmd", Stage(), this, &BaseChoiceDialog::Close),
-        TablePoint(table, 0, kBackPositionColumn, UUPoint(0, 0)), back.fNormal, back.fHighlighted, back.fPressed,
-        kButtonLayer, nullptr);
-    if (fBackButton && fBackButton->Visual()) fBackButton->Visual()->SetHitThreshold(kWholeBoxHits);
+    // Close and Back: tool-tipped buttons of the table's button tables at
+    // the table's positions, hit by their whole box; both close the page
+    // until a page gives Back its target.
+    const auto pageButton = [&](const char* tip, int32_t tableColumn, int32_t positionColumn, const char* name) {
+        const ButtonPictures pictures = ButtonTablePictures(table.ResourceIDAt(0, tableColumn));
+        auto* button = NewObject<ToolTippedThreeStateButton>(
+            this, tip, TipManager(), MakeClassCommand(name, Stage(), this, &BaseChoiceDialog::Close),
+            TablePoint(table, 0, positionColumn, UUPoint(0, 0)), pictures.fNormal, pictures.fHighlighted,
+            pictures.fPressed, kButtonLayer, nullptr);
+        if (button && button->Visual()) button->Visual()->SetHitThreshold(kWholeBoxHits);
+        return button;
+    };
+    fCloseButton = pageButton("Close", kCloseTableColumn, kClosePositionColumn, "close cmd");
+    fBackButton = pageButton("Back", kBackTableColumn, kBackPositionColumn, "back cmd");
 }
 
 void BaseChoiceDialog::SetBack(BackTarget target) {
@@ -276,18 +278,19 @@ void BaseChoiceDialog::CentreIn(ThreeStateButton* button, const UUBox& box) {
     button->SetVisibility(MMVisual::kShown);
 }
 
-void BaseChoiceDialog::ShowPage(int32_t count) {
+void BaseChoiceDialog::ShowPage(int32_t count) { ShowButtons(count, LastRow::kSpread); }
+
+void BaseChoiceDialog::ShowButtons(int32_t count, LastRow lastRow) {
     const int32_t cells = CellCount();
     const int32_t first = (fScrollBar != nullptr ? fScrollBar->Position() : 0) * fColumns;
     // Only the buttons that exist are indexed, whatever count says.
-    const int32_t made = static_cast<int32_t>(fButtons.size());
-    const int32_t last = std::min(count, made);
+    const int32_t last = std::min(count, static_cast<int32_t>(fButtons.size()));
     for (ThreeStateButton* button : fButtons) button->SetVisibility(MMVisual::kHidden);
     const UUBox page = fPage != nullptr && fPage->Visual() != nullptr ? fPage->Visual()->Bounds() : UUBox(0, 0, 0, 0);
     const int32_t spare = count % fColumns;
     for (int32_t i = first; i < first + cells && i < last; ++i) {
         const UUBox cell = Cell(i - first);
-        if (spare != 0 && i == count - spare) {
+        if (lastRow == LastRow::kSpread && spare != 0 && i == count - spare) {
             // The last row is not full: its buttons share the page's whole
             // width.
             const int32_t n = count - i;
@@ -499,15 +502,7 @@ void ReadyMadeDialog::Start() {
     FinishStart(fCount, papers.Count() == 1 ? BackToCategory(fCatalog) : BackTarget::kChosenProject);
 }
 
-void ReadyMadeDialog::ShowPage(int32_t count) {
-    const int32_t cells = CellCount();
-    const int32_t first = (ScrollBar() != nullptr ? ScrollBar()->Position() : 0) * Columns();
-    const std::vector<ThreeStateButton*>& buttons = Buttons();
-    const int32_t last = std::min(count, static_cast<int32_t>(buttons.size()));
-    for (ThreeStateButton* button : buttons) button->SetVisibility(MMVisual::kHidden);
-    for (int32_t i = first; i < first + cells && i < last; ++i) CentreIn(buttons[static_cast<size_t>(i)], Cell(i - first));
-    if (ScrollBar() != nullptr && count <= cells) ScrollBar()->SetVisibility(MMVisual::kHidden);
-}
+void ReadyMadeDialog::ShowPage(int32_t count) { ShowButtons(count, LastRow::kInCells); }
 
 void ReadyMadeDialog::ReadyMadePicked(const ReadyMadeShortFormInfo* readyMade) {
     SetChosenReadyMade(readyMade);

@@ -202,6 +202,15 @@ protected:
     void FinishStart(int32_t count, BackTarget back);
     void SetColumns(int32_t columns) { fColumns = columns < 1 ? 1 : columns; }
     void SetRowsPerPage(int32_t rows) { fRowsPerPage = rows; }
+    // How ShowButtons places the buttons of a last row that is not full.
+    enum class LastRow : bool {
+        kInCells, // each in its own cell, as every other row
+        kSpread,  // over the page picture's whole width
+    };
+    // The ShowPage steps: every button hidden, then those of the rows from
+    // the scroll position on shown, centred in their cells; the scroll bar
+    // hidden when one page holds every entry.
+    void ShowButtons(int32_t count, LastRow lastRow);
     // Centres the button in the box and shows it.
     static void CentreIn(ThreeStateButton* button, const UUBox& box);
 
