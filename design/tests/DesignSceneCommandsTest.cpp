@@ -34,6 +34,7 @@
 #include "project/ProjectFile.h"
 #include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
+#include "project/TextAsset.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,7 @@ protected:
         const std::string content = std::string(PC_DISC_FOLDER) + "/Content";
         ASSERT_TRUE(std::filesystem::exists(content + "/Basics/Basics.mms")) << content;
         ASSERT_TRUE(RegisterAIAssetKinds());
+        ASSERT_TRUE(RegisterTextAssetKind());
         Row layout(40);
         layout.Point(0, 20, 10).Point(4, 300, 230);
         OpenTables({{16, Table{40, {layout}}}});
