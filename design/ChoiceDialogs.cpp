@@ -56,7 +56,13 @@ const ReadyMadeShortFormInfo* ChosenReadyMade() { return sChosenReadyMade; }
 BaseChoiceDialog::BaseChoiceDialog() {
     const MMScriptTable table = ChoiceTable();
     fPagePosition = TablePoint(table, 0, kPagePositionColumn, UUPoint(0, 0));
-    fRowsPerPage = TableLong(table, 0, kRowsColumn, 1);
+    SetRowsPerPage(TableLong(table, 0, kRowsColumn, 1));
+}
+
+void BaseChoiceDialog::SetRowsPerPage(int32_t rows) {
+    // A damaged table must neither empty the grid nor ask for cells beyond
+    // memory.
+    fRowsPerPage = std::clamp(rows, 1, kMaxRowsPerPage);
 }
 
 BaseChoiceDialog::~BaseChoiceDialog() = default;
@@ -65,6 +71,8 @@ void BaseChoiceDialog::Stop() {
     fCells.clear();
     if (fBlockerInterpreter.IsSet()) {
         fBlockerInterpreter->ReleaseMouse();
+        // The blocker belongs to the host and outlives this for a moment.
+        if (Host() != nullptr && Host()->Blocker() != nullptr) Host()->Blocker()->SetMouseInterpreter(nullptr);
         fBlockerInterpreter.Reset();
     }
     MMBaseScene::Stop();
@@ -194,7 +202,7 @@ void BaseChoiceDialog::CreateScrollBar(int32_t count) {
 
 void BaseChoiceDialog::LayoutCells(int32_t count) {
     const MMScriptTable table = ChoiceTable();
-    const int32_t rows = std::max(fRowsPerPage, 0);
+    const int32_t rows = fRowsPerPage;
     fCells.assign(static_cast<size_t>(fColumns) * static_cast<size_t>(rows), UUBox(0, 0, 0, 0));
     UUBox area = PageBox();
     area.fBottom -= kBottomRoom;
@@ -204,7 +212,7 @@ void BaseChoiceDialog::LayoutCells(int32_t count) {
         cellHeight = area.Height();
     } else if (count <= fColumns * rows) {
         cellHeight = area.Height() / ((count + fColumns - 1) / fColumns);
-    } else if (rows > 0) {
+    } else {
         cellHeight = area.Height() / rows;
     }
     for (int32_t k = 0; k < CellCount(); ++k) {

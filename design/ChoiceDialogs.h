@@ -107,6 +107,8 @@ public:
     static constexpr int32_t kColumnGap = 5;
     // The extra room kept free under the last row.
     static constexpr int32_t kBottomRoom = 5;
+    // The most rows a page shows, whatever the table says.
+    static constexpr int32_t kMaxRowsPerPage = 256;
 
     // Where the Back button leads.
     enum class BackTarget : int32_t {
@@ -201,7 +203,8 @@ protected:
     // layout, the Back target, the first page shown.
     void FinishStart(int32_t count, BackTarget back);
     void SetColumns(int32_t columns) { fColumns = columns < 1 ? 1 : columns; }
-    void SetRowsPerPage(int32_t rows) { fRowsPerPage = rows; }
+    // Kept between 1 and kMaxRowsPerPage.
+    void SetRowsPerPage(int32_t rows);
     // How ShowButtons places the buttons of a last row that is not full.
     enum class LastRow : bool {
         kInCells, // each in its own cell, as every other row
