@@ -6,10 +6,12 @@
 // keep their value and take the page's buttons away, the category page's
 // buttons in step with the catalog's categories when some category makes no
 // button, the paper names drawn into pictures of the page's own collection,
-// and clicks made while the category page was built, which never reach it.
+// clicks made while the category page was built, which never reach it, and
+// Back on the design scene's road over the sample disc's catalog.
 
 #include "design/ChoiceDialogs.h"
 
+#include "design/DesignScene.h"
 #include "design/PictureScrollBar.h"
 #include "design/ThreeStateButton.h"
 #include "design/ToolTippedButton.h"
@@ -21,11 +23,14 @@
 #include "platform/SimulatedInput.h"
 #include "platform/Window.h"
 #include "platform/tests/GuiTestSupport.h"
+#include "project/AIAsset.h"
+#include "project/TextAsset.h"
 #include "project/tests/CatalogFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,7 +89,9 @@ MMChildWindowMolecule* HostPage(MMBaseScene* scene, BaseChoiceDialog* page) {
     return host;
 }
 
-class ChoiceDialogsTest : public designtest::DesignStageTest {
+// The choice table of the test, its pictures and button tables, in the
+// test's script file (file 0) with the design layout table.
+class ChoiceTableTest : public designtest::DesignStageTest {
 protected:
     void SetUp() override {
         DesignStageTest::SetUp();
@@ -124,13 +131,38 @@ protected:
             .Long(58, kNameSize)
             .Long(62, kRows)
             .Long(66, kPaperRows);
+        Row layout(40);
+        layout.Point(0, 20, 10).Point(4, 300, 230);
         OpenTables({{15, Table{70, {row}}},
+                    {16, Table{40, {layout}}},
                     {kCloseTable, ButtonTable(close, close, close)},
                     {kBackTable, ButtonTable(back, back, back)},
                     {kUpTable, ButtonTable(arrow, arrow, arrow)},
                     {kDownTable, ButtonTable(arrow, arrow, arrow)},
                     {kThumbTable, ButtonTable(thumb, thumb, thumb)},
                     {kEntryTable, ButtonTable(fEntryNormal, fEntryLit, fEntryNormal)}});
+    }
+    void TearDown() override {
+        DesignStageTest::TearDown();
+        unsetenv("XDG_CACHE_HOME");
+    }
+
+    static UUPoint CentreOf(ThreeStateButton* button) { return button->Visual()->Bounds().Center(); }
+    void ClickOn(ThreeStateButton* button) {
+        const UUPoint centre = CentreOf(button);
+        Move(centre.fX, centre.fY);
+        Click(centre.fX, centre.fY);
+    }
+
+    int32_t fEntryNormal = -1;
+    int32_t fEntryLit = -1;
+    frameworktest::TempFolder fCache;
+};
+
+class ChoiceDialogsTest : public ChoiceTableTest {
+protected:
+    void SetUp() override {
+        ChoiceTableTest::SetUp();
         StartStage();
     }
     void TearDown() override {
@@ -138,8 +170,7 @@ protected:
         // the fixture closes the script files.
         fHost.fStage.Reset();
         fCatalog.reset();
-        DesignStageTest::TearDown();
-        unsetenv("XDG_CACHE_HOME");
+        ChoiceTableTest::TearDown();
     }
 
     // A project page of n hand-made project types (ids 100, 101, ...).
@@ -197,18 +228,8 @@ protected:
         }
         return shown;
     }
-    static UUPoint CentreOf(ThreeStateButton* button) { return BoxOf(button).Center(); }
-    void ClickOn(ThreeStateButton* button) {
-        const UUPoint centre = CentreOf(button);
-        Move(centre.fX, centre.fY);
-        Click(centre.fX, centre.fY);
-    }
-
-    int32_t fEntryNormal = -1;
-    int32_t fEntryLit = -1;
     std::vector<std::unique_ptr<ProjectTypeRecord>> fTypes;
     MMChildWindowMolecule* fHostMolecule = nullptr;
-    frameworktest::TempFolder fCache;
     frameworktest::TempFolder fPack;
     std::unique_ptr<ContentCatalog> fCatalog;
 };
@@ -501,6 +522,38 @@ TEST_F(ChoiceDialogsTest, ThePaperPageShowsTheRenderedNames) {
     EXPECT_TRUE(second->Buttons()[0]->Visual()->NormalPicture().IsSet());
 }
 
+// --- A damaged choice table --------------------------------------------------------------------
+
+// Rows a page of 0, below 0 or beyond reason: the page still lays its
+// entries out, at least one row and never more cells than a page can hold.
+class DamagedChoiceTableTest : public designtest::DesignStageTest,
+                               public ::testing::WithParamInterface<std::pair<int32_t, int32_t>> {};
+
+TEST_P(DamagedChoiceTableTest, RowsAPageStayWithinReason) {
+    const auto [rows, kept] = GetParam();
+    const int32_t page = StorePicture(kPageWidth, kPageHeight, kGrey);
+    const int32_t entry = StorePicture(kEntryWidth, kEntryHeight, kBlue);
+    Row row(70);
+    row.Long(0, page).Point(4, kPagePosition.fX, kPagePosition.fY).Long(8, kMargin).Long(62, rows);
+    OpenTables({{15, Table{70, {row}}}, {kEntryTable, ButtonTable(entry, entry, entry)}});
+    StartStage();
+    std::vector<std::unique_ptr<ProjectTypeRecord>> types;
+    UUGrowableArray<const ProjectTypeRecord*> list;
+    for (int32_t i = 0; i < 4; ++i) {
+        types.push_back(ProjectType(100 + i));
+        list.InsertAt(list.Count(), types.back().get());
+    }
+    auto* dialog = new ProjectDialog(list);
+    HostPage(fScene, dialog);
+    EXPECT_EQ(dialog->RowsPerPage(), kept);
+    EXPECT_EQ(dialog->CellCount(), dialog->Columns() * kept);
+    EXPECT_TRUE(dialog->Buttons()[0]->Visual()->IsShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DamagedChoiceTableTest,
+                         ::testing::Values(std::make_pair(0, 1), std::make_pair(-3, 1),
+                                           std::make_pair(1 << 30, BaseChoiceDialog::kMaxRowsPerPage)));
+
 // --- Input while the category page is built --------------------------------------------------
 
 // A stage whose control window is a child of a real window, so that input
@@ -575,6 +628,113 @@ TEST_F(ChoiceDialogsTest, ClicksMadeWhileTheCategoryPageIsBuiltNeverReachIt) {
 }
 
 } // namespace
+
+// --- Back on the road of a new project -------------------------------------------------------
+
+// The design scene on the sample disc's catalog (Cards: greeting card and
+// postcard, the postcard with a single paper; Calendars: one project type),
+// its choice pages laid out by the test's choice table.
+std::string gCatalogFolder;
+
+DesignSceneServices* MakeSceneOnDisc(MMStage* stage) {
+    UUDirectory folder;
+    if (!folder.Set(gCatalogFolder.c_str())) return nullptr;
+    return new DesignScene(stage, std::make_unique<ContentCatalog>(folder));
+}
+
+class ChoiceRoadTest : public ChoiceTableTest {
+protected:
+    void SetUp() override {
+        ChoiceTableTest::SetUp();
+        gCatalogFolder = std::string(PC_DISC_FOLDER) + "/Content";
+        ASSERT_TRUE(std::filesystem::exists(gCatalogFolder + "/Basics/Basics.mms")) << gCatalogFolder;
+        ASSERT_TRUE(RegisterAIAssetKinds());
+        ASSERT_TRUE(RegisterTextAssetKind());
+        SetDesignSceneMaker(&MakeSceneOnDisc);
+        fStage = new VantorStage(&fHost, UUBox(0, 0, designtest::kStageWidth, designtest::kStageHeight),
+                                 MMStage::ThreadMode::kWithoutThreadForTesting);
+        fDesign = dynamic_cast<DesignScene*>(fStage->DesignScene());
+        ASSERT_NE(fDesign, nullptr);
+        stagefixture::StartToFullTicks(*fStage, fDesign);
+        RunCommands(); // the scene opens with the category page
+    }
+    void TearDown() override {
+        ChoiceTableTest::TearDown();
+        SetDesignSceneMaker(nullptr);
+        gCatalogFolder.clear();
+    }
+
+    void RunCommands() {
+        for (int i = 0; i < 8; ++i) TickAfter(10);
+    }
+    // The one choice page on screen; null (and a failure) otherwise.
+    BaseChoiceDialog* ShownPage() const {
+        std::vector<BaseChoiceDialog*> pages;
+        const UUList<MMMolecule*>& molecules = fDesign->Molecules();
+        for (auto it = molecules.Begin(); it != molecules.End(); ++it) {
+            auto* host = dynamic_cast<MMChildWindowMolecule*>(*it.Value());
+            if (host && !host->IsHidden()) {
+                if (auto* page = dynamic_cast<BaseChoiceDialog*>(host->ChildScene())) pages.push_back(page);
+            }
+        }
+        EXPECT_EQ(pages.size(), 1u);
+        return pages.size() == 1 ? pages.front() : nullptr;
+    }
+    // Picks entry i of the page on screen by a click on its button.
+    void Pick(int32_t i) {
+        BaseChoiceDialog* page = ShownPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_LT(static_cast<size_t>(i), page->Buttons().size());
+        if (page->ScrollBar() != nullptr) {
+            page->ScrollBar()->ScrollTo(i / page->Columns());
+            RunCommands();
+        }
+        ClickOn(page->Buttons()[static_cast<size_t>(i)]);
+        RunCommands();
+    }
+    void Back() {
+        BaseChoiceDialog* page = ShownPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_FALSE(page->BackButton()->IsHidden());
+        ClickOn(page->BackButton());
+        RunCommands();
+    }
+    template <class Page>
+    bool Shows() const {
+        return dynamic_cast<Page*>(ShownPage()) != nullptr;
+    }
+
+    DesignScene* fDesign = nullptr;
+};
+
+TEST_F(ChoiceRoadTest, BackGoesToTheStepBeforeAndOverSkippedPages) {
+    ASSERT_TRUE(Shows<CategoryDialog>());
+    Pick(0); // Cards: the greeting card and the postcard
+    ASSERT_TRUE(Shows<ProjectDialog>());
+    Back();
+    ASSERT_TRUE(Shows<CategoryDialog>());
+
+    Pick(0);
+    Pick(0); // the greeting card: three papers
+    ASSERT_TRUE(Shows<PaperDialog>());
+    EXPECT_EQ(ChosenProject(), 21);
+    Back(); // the category's project types again
+    ASSERT_TRUE(Shows<ProjectDialog>());
+    EXPECT_EQ(ChosenCategory(), 1);
+
+    Pick(1); // the postcard: its single paper is skipped
+    ASSERT_TRUE(Shows<ReadyMadeDialog>());
+    EXPECT_EQ(ChosenProject(), 22);
+    Back(); // over the skipped paper page, to the project types
+    ASSERT_TRUE(Shows<ProjectDialog>());
+
+    Back();
+    Pick(1); // Calendars: its single project type is skipped
+    ASSERT_TRUE(Shows<PaperDialog>());
+    EXPECT_EQ(ChosenProject(), 23);
+    Back(); // over the skipped project page, to the categories
+    ASSERT_TRUE(Shows<CategoryDialog>());
+}
 
 // Input reaches the control window through the platform's windows, which
 // need the Qt application: the main thread makes it and runs the tests.
