@@ -275,6 +275,12 @@ void BaseChoiceDialog::FinishStart(int32_t count, BackTarget back) {
     LayoutCells(count);
     SetBack(back);
     ShowPage(count);
+    // Clicks made while the page was being built were meant for what was on
+    // the stage before it (a double click on the page before would pick on
+    // this one).
+    if (MMStage* stage = Stage(); stage != nullptr && stage->StageControl() != nullptr) {
+        stage->StageControl()->FlushInput();
+    }
 }
 
 void BaseChoiceDialog::CentreIn(ThreeStateButton* button, const UUBox& box) {
@@ -340,11 +346,6 @@ void CategoryDialog::Start() {
                                                    GlobalCategoryID{category->fCategoryID})));
     }
     FinishStart(fCount, BackTarget::kNone);
-    // Clicks made while the page was being built were meant for what was on
-    // the stage before it.
-    if (MMStage* stage = Stage(); stage != nullptr && stage->StageControl() != nullptr) {
-        stage->StageControl()->FlushInput();
-    }
 }
 
 void CategoryDialog::CategoryPicked(GlobalCategoryID category) {

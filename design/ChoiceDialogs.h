@@ -200,7 +200,9 @@ protected:
     // category's page.
     static BackTarget BackToCategory(const ContentCatalog* catalog);
     // Steps shared by every page after the buttons are made: the cell
-    // layout, the Back target, the first page shown.
+    // layout, the Back target, the first page shown; then the mouse and key
+    // input that waited for the stage while the page was built is thrown
+    // away.
     void FinishStart(int32_t count, BackTarget back);
     void SetColumns(int32_t columns) { fColumns = columns < 1 ? 1 : columns; }
     // Kept between 1 and kMaxRowsPerPage.
@@ -252,8 +254,7 @@ public:
     // One button per category with a name; the grid, the scroll bar and
     // the pages count those buttons, so that the button list and the
     // entries shown stay in step when a category makes no button. The Back
-    // button is hidden. Input that waited for the stage while the page was
-    // built is thrown away.
+    // button is hidden.
     void Start() override;
 
     // "Category Cmd": keeps the category, deletes the buttons and calls

@@ -6,7 +6,7 @@
 // keep their value and take the page's buttons away, the category page's
 // buttons in step with the catalog's categories when some category makes no
 // button, the paper names drawn into pictures of the page's own collection,
-// clicks made while the category page was built, which never reach it, and
+// clicks made while a page was built, which never reach it, and
 // Back on the design scene's road over the sample disc's catalog.
 
 #include "design/ChoiceDialogs.h"
@@ -554,7 +554,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, DamagedChoiceTableTest,
                          ::testing::Values(std::make_pair(0, 1), std::make_pair(-3, 1),
                                            std::make_pair(1 << 30, BaseChoiceDialog::kMaxRowsPerPage)));
 
-// --- Input while the category page is built --------------------------------------------------
+// --- Input while a page is built --------------------------------------------------
 
 // A stage whose control window is a child of a real window, so that input
 // reaches it as window messages, as on the stage thread.
@@ -581,7 +581,7 @@ public:
     plat::WindowHandle fWindow = plat::kNoWindow;
 };
 
-TEST_F(ChoiceDialogsTest, ClicksMadeWhileTheCategoryPageIsBuiltNeverReachIt) {
+TEST_F(ChoiceDialogsTest, ClicksMadeWhileAPageIsBuiltNeverReachIt) {
     const ContentCatalog* catalog = Categories({{"Cards", 11}, {"Calendars", 13}});
     plat::EnsureMessageQueue();
     WindowHost host;
@@ -625,6 +625,22 @@ TEST_F(ChoiceDialogsTest, ClicksMadeWhileTheCategoryPageIsBuiltNeverReachIt) {
     clickAt(3, 235);
     settle();
     EXPECT_TRUE(pageHost->IsHidden());
+
+    // The next page: the same.
+    clickAt(3, 235);
+    fTypes.push_back(ProjectType(100));
+    fTypes.push_back(ProjectType(101));
+    UUGrowableArray<const ProjectTypeRecord*> list;
+    list.InsertAt(0, fTypes[0].get());
+    list.InsertAt(1, fTypes[1].get());
+    auto* projects = new ProjectDialog(list);
+    MMChildWindowMolecule* projectsHost = HostPage(scene, projects);
+    settle();
+    EXPECT_FALSE(projectsHost->IsHidden());
+    const UUPoint second = projects->Buttons()[1]->Visual()->Bounds().Center();
+    clickAt(second.fX, second.fY);
+    settle();
+    EXPECT_EQ(ChosenProject(), 101);
 }
 
 } // namespace
