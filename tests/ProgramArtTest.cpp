@@ -34,8 +34,9 @@ constexpr int32_t kEffectsSoundFile = 1712;
 // Scripts 0 and 1 are the intro and the credits; 2 to 10 the tool bar's
 // animated buttons by their numbers.
 constexpr int32_t kScriptCount = 11;
-// Behind the scripts: the choice table of the new-project pages (entry 15)
-// and the button tables it names (18 to 22); the others hold nothing yet.
+// Behind the scripts: the choice table of the new-project pages (entry 15),
+// the default photo table (17) and the button tables the choice table names
+// (18 to 22); the others hold nothing yet.
 constexpr int32_t kChoiceTable = 15;
 constexpr int32_t kScenesEntryCount = 23;
 constexpr int32_t kFirstButtonScript = 2;
@@ -260,6 +261,19 @@ TEST_F(ProgramArtTest, TheChoicePagesTableNamesRealArtThatFitsTheStage) {
     EXPECT_GT(table.LongAt(0, 62), 0) << "rows a page";
     EXPECT_GT(table.LongAt(0, 66), 0) << "rows a page of papers";
     EXPECT_TRUE(IsRealPicture(MakeResourceID(kDesignPictureFile, 0x17C))) << "the ready-made without thumbnail";
+}
+
+// The options panel's pictures: its frame, the picture-set cell and bar
+// track, and the photo cells' "Edit This Photo" frames (three looks of one
+// size, as large as a cell).
+TEST_F(ProgramArtTest, TheOptionsPanelsPicturesAreAtTheirIndexes) {
+    for (const int32_t index : {0x137, 0x138, 0x139, 0x140, 0x141, 0x142}) {
+        EXPECT_TRUE(IsRealPicture(MakeResourceID(kDesignPictureFile, index))) << "index " << index;
+    }
+    EXPECT_EQ(DesignPictureSize(0x137), UUDelta(110, 100));
+    for (const int32_t index : {0x140, 0x141, 0x142}) EXPECT_EQ(DesignPictureSize(index), UUDelta(110, 100));
+    EXPECT_EQ(DesignPictureSize(0x138).fDx, 26);
+    EXPECT_LE(DesignPictureSize(0x139).fDx, 240) << "the panel stays left of the pane area";
 }
 
 TEST_F(ProgramArtTest, TheArtAndSoundLicencesAreBesideTheData) {

@@ -232,6 +232,9 @@ TEST_F(DesignSceneTest, TheCardsArtIsDrawnAndAClickSelectsAnAssetAndADragMovesIt
         if (host && host->EnclosureVisual()->Depth() == 400) host->SetVisibility(MMVisual::kHidden);
     }
     ShowBirthdayCard();
+    // On this small stage the options panel lies over the pane's left part:
+    // it goes, so that the clicks below reach the assets.
+    fDesign->Options()->SetPane(nullptr);
     const UUBox window = fDesign->PaneSubScene()->Window();
     EXPECT_GT(CountNot(window, kWhite), 2000) << "the card's art on the page";
 
