@@ -199,9 +199,11 @@ void DesignScene::MakeProject() {
                                             fCatalog->FindPaper(ChosenPaper()), ChosenReadyMade(), *fCatalog, area);
     // A design that makes no document leaves the project the user had.
     if (!document) return;
+    // The options panel shows the new project's first pane afresh.
+    MarkOptionsStateStale();
     TakeDocument(std::move(document));
-    // FIXME: the options panel's state goes stale and the tool bar shows
-    // its Print and E-mail buttons by CanPrint and CanEmail once both exist.
+    // FIXME: the tool bar shows its Print and E-mail buttons by CanPrint and
+    // CanEmail once it has them.
     SetUnsaved(0);
 }
 
@@ -278,9 +280,10 @@ void DesignScene::Open() {
     }
     document->SetFolder(directory);
     document->SetFileName(dialog.ResultName());
+    MarkOptionsStateStale();
     TakeDocument(std::move(document));
-    // FIXME: the options panel's state goes stale and the tool bar shows
-    // its Print and E-mail buttons by CanPrint and CanEmail once both exist.
+    // FIXME: the tool bar shows its Print and E-mail buttons by CanPrint and
+    // CanEmail once it has them.
     SetUnsaved(0);
     if (report.fDamaged) {
         // What was lost is not in the document any more: saving it over the

@@ -13,6 +13,7 @@
 #include "design/DesignScene.h"
 
 #include "design/ChoiceDialogs.h"
+#include "design/OptionsSubScene.h"
 #include "design/PaneSubScene.h"
 #include "design/tests/DesignStageFixture.h"
 #include "engine/MMImageImport.h"
@@ -290,10 +291,17 @@ TEST_F(CommandsTest, OpenTakesTheChosenProjectAndAFileThatIsNoProjectKeepsThePro
         EXPECT_NE(PhotoTable::Groups().FindGroup(424242), nullptr) << "the project's photos stay";
     }
     {
+        // The options panel shows a later tab: an opened project starts it
+        // afresh.
+        OptionsSubScene* options = fDesign->Options();
+        ASSERT_NE(options, nullptr);
+        options->ScrollTabsDown();
+        ASSERT_EQ(options->FirstTabIndex(), 1);
         fApplication->SetUnsaved(0);
         const std::string script = "filedialog " + card + "\n";
         frameworktest::DialogLog log(&script);
         fDesign->Open();
+        EXPECT_EQ(options->FirstTabIndex(), 0);
         EXPECT_EQ(log.Lines().size(), 1u);
         ASSERT_NE(fDesign->Document(), before);
         EXPECT_STREQ(fDesign->Document()->FileName().Text(), "card.gcd");
