@@ -184,6 +184,7 @@ void DesignScene::BuildDefaultProject() {
 
 void DesignScene::Stop() {
     SelectAsset(nullptr);
+    EndAssetDrag();
     // The proxy goes with the scene's molecules.
     if (TextAsset::DesignSceneProxy() == fTextProxy) TextAsset::SetDesignSceneProxy(nullptr);
     fTextProxy = nullptr;
@@ -223,7 +224,10 @@ bool DesignScene::KeyDown(uint32_t key) {
             break;
         case kCtrlR:
         case kCtrlT:
+            handled = true;
+            break;
         case kCtrlZ:
+            Undo();
             handled = true;
             break;
         default:
@@ -250,6 +254,7 @@ void DesignScene::ShowPane(int16_t item, int16_t pane) {
     fItemIndex = item;
     fPaneIndex = pane;
     SelectAsset(nullptr);
+    DropUndoSnapshot();
     ProjectPane* shown = theItem->Pane(pane);
     if (fPaneSubScene) fPaneSubScene->SetPane(shown);
     if (fOptions) fOptions->SetPane(shown);
