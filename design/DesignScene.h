@@ -185,8 +185,6 @@ public:
     // the invisible box that takes the drop covers the stage at the other.
     static constexpr int32_t kDragCursorLayer = 0x7FFF;
     static constexpr int32_t kDragBoxLayer = 10000;
-    // The collection of the pictures made at run time (the carried ones).
-    static constexpr int16_t kRunTimePicturesNumber = 42;
 
     // Replaces the snapshot by one of the current pane's assets, before a
     // change of the pane, and counts the change as unsaved (also when no
