@@ -487,7 +487,7 @@ TEST_F(CommandsTest, ClearPaneDeletesTheRemovableAssetsOnly) {
     RunCommands();
     EXPECT_TRUE(pane->ListRemovables().empty());
     EXPECT_EQ(pane->AssetCount(), kept);
-    EXPECT_EQ(fApplication->UnsavedCount(), 1) << "a card has other pages";
+    EXPECT_EQ(fApplication->UnsavedCount(), 2) << "the undo snapshot counts a change; a card has other pages";
 
     // Clearing the one page of a one-page project leaves nothing to save.
     Show(kPostcard, kTwoUpPostcard, false);
@@ -497,6 +497,23 @@ TEST_F(CommandsTest, ClearPaneDeletesTheRemovableAssetsOnly) {
     RunCommands();
     EXPECT_TRUE(fDesign->CurrentPane()->ListRemovables().empty());
     EXPECT_EQ(fApplication->UnsavedCount(), 0);
+}
+
+TEST_F(CommandsTest, ClearingAZoomedPaneGoesBackToItsFirstZoomAndUndoBringsTheAssetsBack) {
+    ProjectPane* pane = fDesign->CurrentPane();
+    ASSERT_TRUE(fDesign->ChangeZoom());
+    ASSERT_NE(pane->Zoom(), pane->FirstZoom());
+    const int32_t assets = pane->AssetCount();
+    const size_t removables = pane->ListRemovables().size();
+    ASSERT_GT(removables, 0u);
+    fDesign->ClearPane();
+    RunCommands();
+    EXPECT_EQ(pane->Zoom(), pane->FirstZoom());
+    EXPECT_TRUE(pane->ListRemovables().empty());
+    fDesign->Undo();
+    RunCommands();
+    EXPECT_EQ(pane->AssetCount(), assets);
+    EXPECT_EQ(pane->ListRemovables().size(), removables);
 }
 
 TEST_F(CommandsTest, CtrlOAndCtrlSOpenAndSave) {
