@@ -225,12 +225,7 @@ TEST_F(DesignSceneTest, ShowPaneIgnoresIndexesOutOfRangeAndANewDocumentStartsAtI
 }
 
 TEST_F(DesignSceneTest, TheCardsArtIsDrawnAndAClickSelectsAnAssetAndADragMovesItInTheModel) {
-    // The category page opened at the start goes, as when the user closes it.
-    const UUList<MMMolecule*>& molecules = fDesign->Molecules();
-    for (auto it = molecules.Begin(); it != molecules.End(); ++it) {
-        auto* host = dynamic_cast<MMChildWindowMolecule*>(*it.Value());
-        if (host && host->EnclosureVisual()->Depth() == 400) host->SetVisibility(MMVisual::kHidden);
-    }
+    designtest::CloseChoicePages(*fDesign);
     ShowBirthdayCard();
     // On this small stage the options panel lies over the pane's left part:
     // it goes, so that the clicks below reach the assets.

@@ -154,6 +154,18 @@ inline bool WriteSounds(const UUDirectory& directory, const char* name) {
     return file.SetEndOffset() && file.CloseWithChecksum(true);
 }
 
+// Hides the choice pages (the hosts at depth 400) that the design scene's
+// start opened, as when the user closes them: they would take the clicks.
+inline void CloseChoicePages(MMBaseScene& scene) {
+    const UUList<MMMolecule*>& molecules = scene.Molecules();
+    for (auto it = molecules.Begin(); it != molecules.End(); ++it) {
+        auto* host = dynamic_cast<MMChildWindowMolecule*>(*it.Value());
+        if (host && host->EnclosureVisual() && host->EnclosureVisual()->Depth() == 400) {
+            host->SetVisibility(MMVisual::kHidden);
+        }
+    }
+}
+
 // The design layout table's row 0: the tip size and the four default sounds
 // of picture buttons.
 inline Table LayoutTable(int16_t tipSize, int32_t enter, int32_t press, int32_t leave, int32_t release) {

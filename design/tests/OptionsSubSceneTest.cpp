@@ -82,14 +82,7 @@ protected:
         fDesignPictures.reset(MMPictureLoader::Open(disc, "Design.mmp", false));
         ASSERT_NE(fDesignPictures, nullptr);
         stagefixture::StartToFullTicks(*fStage, fDesign);
-        // The category page the start opened goes, as when the user closes
-        // it: it would take the clicks.
-        for (auto it = fDesign->Molecules().Begin(); it != fDesign->Molecules().End(); ++it) {
-            auto* host = dynamic_cast<MMChildWindowMolecule*>(*it.Value());
-            if (host && host->EnclosureVisual()->Depth() == 400) { // the choice pages
-                host->SetVisibility(MMVisual::kHidden);
-            }
-        }
+        designtest::CloseChoicePages(*fDesign);
         ASSERT_NO_FATAL_FAILURE(ShowBirthdayCard());
         fOptions = fDesign->Options();
         ASSERT_NE(fOptions, nullptr);
@@ -242,7 +235,9 @@ TEST_F(OptionsSubSceneTest, EveryCellsCommandGoesToAddAssetWithItsClassAndEntry)
         EXPECT_NE(dynamic_cast<AddAssetCommand*>(command), nullptr) << "runs DesignScene::AddAsset";
         command->Clone()->Execute();
     }
-    // A click on a tab changes the class through its command.
+    // A click on a tab changes the class through its command (once the
+    // asset the cells started to carry is put down again).
+    fDesign->EndAssetDrag();
     const UUBox tab = fOptions->Tab(1)->Visual()->Bounds();
     Click((tab.fLeft + tab.fRight) / 2, (tab.fTop + tab.fBottom) / 2);
     EXPECT_EQ(fOptions->CurrentClass()->ClassKey(), 101);
