@@ -15,9 +15,9 @@
 // the type's first ready-made), its first pane shown, and "New Project"
 // posted. Stop undoes all of it; the catalog and the document stay.
 //
-// FIXME: the tool bar and the options panel are stand-ins (DesignSubScene.h),
-// there are no choice pages yet ("New Project" leaves the default project
-// on screen), no rich-text proxy, no undo, and nothing is saved.
+// "New Project" opens the choice pages over the scene at depth 400; the
+// project on screen stays until a design is made (DesignSceneCommands.cpp).
+// FIXME: the tool bar is a stand-in (DesignSubScene.h).
 //
 // Threads: the stage thread, like every scene; the constructor and
 // destructor run on the UI thread with the themed stage's.
@@ -93,9 +93,10 @@ public:
     // The scene's molecules first; then Ctrl+D sends the selected asset to
     // the back of the pane's middle list, and Delete deletes the selected
     // asset when it is removable; both count as handled even when nothing
-    // is selected. Ctrl+O, Ctrl+P, Ctrl+R, Ctrl+S, Ctrl+T and Ctrl+Z are
-    // taken too. FIXME: they do nothing until opening, printing, the
-    // ready-made export, saving, the default-text swap and undo exist.
+    // is selected. Ctrl+O opens a project, Ctrl+P prints one that prints
+    // (CanPrint), Ctrl+S saves and Ctrl+Z undoes; Ctrl+R and Ctrl+T are
+    // taken too. FIXME: those two do nothing until the ready-made export and
+    // the default-text swap exist.
     bool KeyDown(uint32_t key) override;
 
     // The project file named on the command line (resolved against the
