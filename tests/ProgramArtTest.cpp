@@ -36,8 +36,8 @@ constexpr int32_t kEffectsSoundFile = 1712;
 constexpr int32_t kScriptCount = 11;
 // Behind the scripts: the photo editor's layout (entry 11), the choice table
 // of the new-project pages (15), the default photo table (17), the button
-// tables the choice table names (18 to 22) and the photo editor's (23 to
-// 35); the others hold nothing yet.
+// tables the choice table names (18 to 22) and the photo editor's button
+// tables (23 to 35); the others hold nothing yet.
 constexpr int32_t kChoiceTable = 15;
 constexpr int32_t kScenesEntryCount = 36;
 constexpr int32_t kFirstButtonScript = 2;

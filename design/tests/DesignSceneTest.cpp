@@ -225,7 +225,8 @@ TEST_F(DesignSceneTest, ShowPaneIgnoresIndexesOutOfRangeAndANewDocumentStartsAtI
 }
 
 TEST_F(DesignSceneTest, TheCardsArtIsDrawnAndAClickSelectsAnAssetAndADragMovesItInTheModel) {
-    designtest::CloseChoicePages(*fDesign);
+    // The category page opened at the start goes, as when the user closes it.
+    designtest::HideHostedAt(*fDesign, DesignScene::kChoicePageDepth);
     ShowBirthdayCard();
     // On this small stage the options panel lies over the pane's left part:
     // it goes, so that the clicks below reach the assets.

@@ -48,6 +48,18 @@
 
 namespace designtest {
 
+// Hides the scene's child scenes hosted at the depth, as when the user
+// closes them (the category page the design scene opens at its start would
+// take the clicks of a test).
+inline void HideHostedAt(MMBaseScene& scene, int32_t depth) {
+    for (auto it = scene.Molecules().Begin(); it != scene.Molecules().End(); ++it) {
+        auto* host = dynamic_cast<MMChildWindowMolecule*>(*it.Value());
+        if (host && host->EnclosureVisual() && host->EnclosureVisual()->Depth() == depth) {
+            host->SetVisibility(MMVisual::kHidden);
+        }
+    }
+}
+
 inline uint32_t gClock = 0;
 inline uint32_t HandClock() { return gClock; }
 inline constexpr uint32_t kClockStart = 100000;
@@ -152,18 +164,6 @@ inline bool WriteSounds(const UUDirectory& directory, const char* name) {
         stream.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
     }
     return file.SetEndOffset() && file.CloseWithChecksum(true);
-}
-
-// Hides the choice pages (the hosts at depth 400) that the design scene's
-// start opened, as when the user closes them: they would take the clicks.
-inline void CloseChoicePages(MMBaseScene& scene) {
-    const UUList<MMMolecule*>& molecules = scene.Molecules();
-    for (auto it = molecules.Begin(); it != molecules.End(); ++it) {
-        auto* host = dynamic_cast<MMChildWindowMolecule*>(*it.Value());
-        if (host && host->EnclosureVisual() && host->EnclosureVisual()->Depth() == 400) {
-            host->SetVisibility(MMVisual::kHidden);
-        }
-    }
 }
 
 // The design layout table's row 0: the tip size and the four default sounds

@@ -386,13 +386,9 @@ TEST_F(PaperFitTest, KorvadsSamplePackOffersTheSamplePapers) {
     // pack's file number. Every sample paper serves region 0 (letter) or
     // both, but the A4 calendar serves region 1: region 2 lists them all.
     std::map<GlobalProjectID, std::pair<std::vector<int32_t>, std::vector<std::string>>> expected;
-    int32_t types = 0;
-    int32_t papers = 0;
     {
         const ContentCatalog base(Dir(Data()));
-        types = base.ProjectTypeCount();
-        papers = base.PaperCount();
-        ASSERT_GE(types, 3);
+        ASSERT_EQ(base.ProjectTypeCount(), 5);
         for (int32_t i = 0; i < base.ProjectTypeCount(); ++i) {
             UUGrowableArray<PaperListEntry> list;
             const GlobalProjectID code = base.ProjectTypeAt(i)->fProjectID;
@@ -403,8 +399,8 @@ TEST_F(PaperFitTest, KorvadsSamplePackOffersTheSamplePapers) {
     std::filesystem::copy_file(std::filesystem::path(PC_KORVAD_DISC_FOLDER) / "Content/Basics/Basics.mms",
                                Data("Content/Basics/Basics.mms"), std::filesystem::copy_options::overwrite_existing);
     const ContentCatalog korvad(Dir(Data()), CatalogRecordForm::kKorvad);
-    ASSERT_EQ(korvad.ProjectTypeCount(), types);
-    ASSERT_EQ(korvad.PaperCount(), papers);
+    ASSERT_EQ(korvad.ProjectTypeCount(), 5);
+    ASSERT_EQ(korvad.PaperCount(), 5);
     for (const auto& [code, lists] : expected) {
         UUGrowableArray<PaperListEntry> offered;
         (void)korvad.PapersForProjectType(code, 0, offered);
