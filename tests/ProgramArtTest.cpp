@@ -210,7 +210,7 @@ TEST_F(ProgramArtTest, TheDesignScenePicturesAndSoundsAreAtTheirIndexes) {
     // The New button's three looks are alike in size.
     EXPECT_EQ(DesignPictureSize(0x147), DesignPictureSize(0x148));
     EXPECT_EQ(DesignPictureSize(0x147), DesignPictureSize(0x149));
-    for (const int32_t index : {0x24, 0x25, 0x26, 0x27}) {
+    for (const int32_t index : {0x18, 0x19, 0x1C, 0x1D, 0x24, 0x25, 0x26, 0x27}) {
         EXPECT_TRUE(IsRealSound(MakeResourceID(kEffectsSoundFile, index))) << "index " << index;
     }
 }

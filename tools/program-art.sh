@@ -349,11 +349,21 @@ wav complete "$e/press.wav" pitch 500 trim 0 0.15 fade 0 0.15 0.05
 wav bell "$e/enter.wav" pitch 1200 trim 0 0.12 fade 0 0.12 0.06
 wav bell "$e/leave.wav" pitch 900 trim 0 0.1 fade 0 0.1 0.05
 wav trash-empty "$e/scroll.wav" trim 0 0.08 fade 0 0.08 0.04
+# The pane scroller's page turns: a press and a release for the front page,
+# others for the pages behind it.
+wav device-added "$e/page-front-press.wav" trim 0 0.12 fade 0 0.12 0.05
+wav device-removed "$e/page-front-release.wav" trim 0 0.25 fade 0 0.25 0.1
+wav audio-volume-change "$e/page-press.wav" trim 0 0.1 fade 0 0.1 0.05
+wav power-plug "$e/page-release.wav" trim 0 0.25 fade 0 0.25 0.1
 declare -A sound
 sound[0]="sound chime chime.wav compressed envelope"
 sound[1]="sound fanfare fanfare.wav compressed envelope"
 sound[2]="sound whoosh whoosh.wav compressed envelope"
 sound[3]="sound bell-high bell-high.wav compressed envelope"
+sound[$((0x18))]="sound page-front-press page-front-press.wav"
+sound[$((0x19))]="sound page-front-release page-front-release.wav"
+sound[$((0x1C))]="sound page-press page-press.wav"
+sound[$((0x1D))]="sound page-release page-release.wav"
 sound[$((0x24))]="sound scroll scroll.wav"
 sound[$((0x25))]="sound press press.wav"
 sound[$((0x26))]="sound leave leave.wav"

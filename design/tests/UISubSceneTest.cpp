@@ -471,6 +471,26 @@ protected:
     std::unique_ptr<frameworktest::EditionTexts> fTexts;
 };
 
+TEST_F(ToolBarQuestionTest, TheButtonsTipTheEditionsTexts) {
+    // Started again, now with the edition texts.
+    stagefixture::StartToFullTicks(*fStage, fScene = new stagefixture::EmptyScene(fStage));
+    stagefixture::StartToFullTicks(*fStage, fDesign);
+    using C = UISubScene;
+    const std::vector<std::pair<C::CommandType, std::string>> tips = {
+        {C::kSaveCommand, "Save your project"},   {C::kOpenCommand, "Open a saved project"},
+        {C::kEmailCommand, "Save this page as a picture to e-mail"}, {C::kPrintCommand, "Print your project"},
+        {C::kExitCommand, "Leave Fenk Folivant"}, {C::kUndoCommand, "Undo the last change"},
+        {C::kZoomInCommand, "Zoom in"},           {C::kZoomOutCommand, "Zoom out"},
+        {C::kClearCommand, "Clear this page"}};
+    for (const auto& [type, tip] : tips) {
+        auto* interpreter =
+            dynamic_cast<ToolTipInterpreter<AnimatedButtonInterpreter>*>(ToolBar()->Button(type)->Interpreter());
+        ASSERT_NE(interpreter, nullptr) << type;
+        EXPECT_EQ(std::string(interpreter->ToolTipText()), tip);
+    }
+    EXPECT_STREQ(ToolBar()->NewButton()->TipInterpreter()->ToolTipText(), "Start a new project");
+}
+
 TEST_F(ToolBarQuestionTest, NewAsksToSaveOnlyWhenThereAreUnsavedChanges) {
     Application application(frameworktest::TestAllocator());
     for (int32_t unsaved : {0, 1, 2}) {
