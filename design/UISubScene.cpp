@@ -36,6 +36,8 @@ Application* EditionApplication() { return dynamic_cast<Application*>(AFApplicat
 
 // The upper bar's animated buttons come first in the button table.
 constexpr int32_t kUpperBarButtons = 5;
+// The pane view's scroll mode that moves both ways (PaneSubScene::ScrollView).
+constexpr int32_t kScrollBoth = 2;
 
 // A pan bar's pictures, place and command.
 struct PanBar {
@@ -434,7 +436,7 @@ void UISubScene::PanView() {
         if (vertical) {
             if (vertical->Range() <= 0) return;
             const int32_t y = fVerticalBase + vertical->Range() - vertical->Position();
-            scene->ScrollPaneView(x, y, 2);
+            scene->ScrollPaneView(x, y, kScrollBoth);
         } else {
             scene->ScrollPaneView(x, 0, PaneSubScene::kScrollHorizontal);
         }

@@ -280,6 +280,23 @@ part 249x26 '#fff4d6' "roundrectangle 1 6 247 19 6 6" h-track
 cutout "$(svg up-down-arrow 36)" "$d/v-arrow"
 cutout "$(svg left-right-arrow 36)" "$d/h-arrow"
 
+# The item scroller's step buttons: 32 x 48 tiles with an arrow, in the
+# looks of the tool buttons (idle, over, pressed: darker, the arrow lower).
+step_button() { # <icon> <look> <out base>
+  local fill=white edge='#c8733a' shift=0
+  case $2 in
+    over) fill='#fff3a0'; edge='#f08c00' ;;
+    pressed) fill='#f7c873'; edge='#a0522d'; shift=2 ;;
+  esac
+  convert -size 32x48 xc:none -fill "$fill" -stroke "$edge" -strokewidth 3 -draw "roundrectangle 2 2 29 45 10 10" \
+    "$(svg "$1" 24)" -geometry +4+$((12 + shift)) -compose over -composite "PNG32:$render/$3.png"
+  cutout "$render/$3.png" "$d/$3"
+}
+for look in idle over pressed; do
+  step_button left-arrow "$look" "item-previous-$look"
+  step_button right-arrow "$look" "item-next-$look"
+done
+
 # The selection frame's corner handles: 10 x 10 squares with a brown edge,
 # white while idle and orange while dragged (drawn without antialiasing, so
 # every pixel is either edge or fill).
@@ -306,6 +323,15 @@ for i in "${!picture_lines[@]}"; do at[$((8 + i))]=${picture_lines[$i]}; done
 for i in 0x12D 0x12F 0x133 0x135; do
   at[$((i))]="picture handle handle.ppm mask=handle-mask.pgm packed mode=3"
   at[$((i + 1))]="picture handle-grabbed handle-grabbed.ppm mask=handle-grabbed-mask.pgm packed mode=3"
+done
+# The item scroller's step buttons (idle, over, pressed): previous, then
+# next; the scroller's button tables (Scenes.mms) name them.
+i=$((0x40))
+for name in previous next; do
+  for look in idle over pressed; do
+    at[$i]="picture item-$name-$look item-$name-$look.ppm mask=item-$name-$look-mask.pgm packed mode=3"
+    i=$((i + 1))
+  done
 done
 at[$((0x147))]="picture new new-idle.ppm mask=new-idle-mask.pgm packed mode=3"
 at[$((0x148))]="picture new-pressed new-pressed.ppm mask=new-pressed-mask.pgm packed mode=3"
