@@ -213,6 +213,11 @@ TEST_F(ProgramArtTest, TheDesignScenePicturesAndSoundsAreAtTheirIndexes) {
     for (const int32_t index : {0x18, 0x19, 0x1C, 0x1D, 0x24, 0x25, 0x26, 0x27}) {
         EXPECT_TRUE(IsRealSound(MakeResourceID(kEffectsSoundFile, index))) << "index " << index;
     }
+    // The item scroller's step buttons, three looks each, all of one size.
+    for (const int32_t index : {0x40, 0x41, 0x42, 0x43, 0x44, 0x45}) {
+        EXPECT_TRUE(IsRealPicture(MakeResourceID(kDesignPictureFile, index))) << "index " << index;
+        EXPECT_EQ(DesignPictureSize(index), DesignPictureSize(0x40)) << "index " << index;
+    }
 }
 
 TEST_F(ProgramArtTest, TheArtAndSoundLicencesAreBesideTheData) {
