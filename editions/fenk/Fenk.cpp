@@ -18,7 +18,9 @@
 #include "framework/ContentCatalogServices.h"
 #include "framework/DesignSceneServices.h"
 #include "project/AIAsset.h"
+#include "project/CalAsset.h"
 #include "project/ContentCatalog.h"
+#include "project/TextAsset.h"
 
 namespace {
 
@@ -37,6 +39,8 @@ ContentCatalogServices* MakeContentCatalog() {
 
 int main(int argc, char** argv) {
     RegisterAIAssetKinds();
+    RegisterCalendarAssetKind();
+    RegisterTextAssetKind();
     SetContentCatalogMaker(&MakeContentCatalog);
     SetDesignSceneMaker(&MakeDesignScene);
     return WinMain(argc, argv, kFenkNames);
