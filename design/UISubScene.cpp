@@ -428,8 +428,10 @@ void UISubScene::PanView() {
     DesignScene* scene = Scene();
     if (!scene) return;
     scene->SelectAsset(nullptr);
-    PictureScrollBarMolecule* horizontal = fHorizontalBar.Get();
-    PictureScrollBarMolecule* vertical = fVerticalBar.Get();
+    // A bar left hidden from an earlier zoom of another pane does not count.
+    PictureScrollBarMolecule* horizontal =
+        fHorizontalBar.IsSet() && !fHorizontalBar->IsHidden() ? fHorizontalBar.Get() : nullptr;
+    PictureScrollBarMolecule* vertical = fVerticalBar.IsSet() && !fVerticalBar->IsHidden() ? fVerticalBar.Get() : nullptr;
     if (horizontal) {
         if (horizontal->Range() <= 0) return;
         const int32_t x = fHorizontalBase + horizontal->Range() - horizontal->Position();

@@ -255,6 +255,13 @@ TEST_F(ToolBarTest, ZoomButtonsFollowTheZoomAndAZoomedPaneGetsPanBarsThatScrollI
     TickAfter(10);
     EXPECT_EQ(PaneOffset().fDx, limits.fLeft);
     EXPECT_EQ(PaneOffset().fDy, limits.fBottom);
+    // A hidden bar (as one left from another pane's zoom) takes no part.
+    vertical->SetPosition(h / 2);
+    vertical->SetVisibility(MMVisual::kHidden);
+    horizontal->ScrollTo(w / 2);
+    TickAfter(10);
+    EXPECT_EQ(PaneOffset().fDx, limits.fLeft + w - w / 2);
+    EXPECT_EQ(PaneOffset().fDy, limits.fBottom) << "y stays";
 
     // Back at the first level: Zoom In again, the bars hidden.
     ShowZoomed(false);
