@@ -505,7 +505,12 @@ TEST_F(ToolBarQuestionTest, NewAsksToSaveOnlyWhenThereAreUnsavedChanges) {
         application.SetUnsaved(unsaved);
         const std::string script = "messagebox no\n";
         frameworktest::DialogLog log(&script);
-        ToolBar()->NewProject();
+        // The New button's command runs at once, not through the timer.
+        MMCommand* command = ToolBar()->NewButton()->Interpreter()->Command();
+        ASSERT_NE(command, nullptr);
+        command->Post();
+        TickAfter(10);
+        EXPECT_EQ(fDesign->Timer()->PendingCount(), 0);
         const std::vector<std::string> expected =
             unsaved == 0 ? std::vector<std::string>{} : std::vector<std::string>{Question("yes-no", "no")};
         EXPECT_EQ(log.Lines(), expected);
