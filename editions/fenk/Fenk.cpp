@@ -20,6 +20,7 @@
 #include "project/AIAsset.h"
 #include "project/CalAsset.h"
 #include "project/ContentCatalog.h"
+#include "project/CookieAsset.h"
 #include "project/TextAsset.h"
 
 namespace {
@@ -40,6 +41,7 @@ ContentCatalogServices* MakeContentCatalog() {
 int main(int argc, char** argv) {
     RegisterAIAssetKinds();
     RegisterCalendarAssetKind();
+    RegisterCookieAssetKind();
     RegisterTextAssetKind();
     SetContentCatalogMaker(&MakeContentCatalog);
     SetDesignSceneMaker(&MakeDesignScene);
