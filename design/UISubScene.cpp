@@ -14,6 +14,7 @@
 #include "framework/AFApplication.h"
 #include "framework/AnimatedButton.h"
 #include "framework/Application.h"
+#include "framework/Edition.h"
 #include "framework/VantorStage.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectPane.h"
@@ -113,9 +114,9 @@ void UISubScene::Start() {
         this, newTip.Text(), tips, MakeClassCommand("PAP Cmd", stage, this, &UISubScene::NewProject), UUPoint(50, 0),
         kNewNormalPicture, kNewHighlightedPicture, kNewPressedPicture, kBarLayer, nullptr);
     if (fNewButton) {
-        fNewButton->SetPressSound(kNewPressSound);
-        fNewButton->SetHighlightSound(kNewEnterSound);
-        fNewButton->SetLeaveSound(kNewLeaveSound);
+        fNewButton->SetPressSound(EditionSoundID(kNewPressSound));
+        fNewButton->SetHighlightSound(EditionSoundID(kNewEnterSound));
+        fNewButton->SetLeaveSound(EditionSoundID(kNewLeaveSound));
     }
     int32_t count = 0;
     const ToolButton* buttons = ToolButtons(count);
@@ -406,7 +407,7 @@ void UISubScene::BuildPanBars() {
         molecule->SetOwnedByScene(0);
         side.fMolecule.Set(molecule);
         molecule->SetCommand(MakeClassCommand(bar.fCommandName, Stage(), this, &UISubScene::PanView));
-        molecule->SetSound(kPanBarSound);
+        molecule->SetSound(EditionSoundID(kPanBarSound));
         side.fBase = side.fBaseValue;
         molecule->SetRange(side.fSize);
         molecule->SetLineStep(side.fSize / 100);

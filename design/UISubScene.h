@@ -55,7 +55,8 @@ public:
     };
 
     // Places, pictures and sounds of the bars, the New button, the
-    // scrollers and the pan bars (stage coordinates of an 800 x 600 stage).
+    // scrollers and the pan bars (stage coordinates of an 800 x 600 stage;
+    // sounds by edition Fenk's ids, EditionSoundID gives the running edition's).
     static constexpr int32_t kUpperBarPicture = 0xC80007;
     static constexpr int32_t kLowerBarPicture = 0xC80004;
     static constexpr int32_t kBarLayer = 1;

@@ -21,6 +21,7 @@
 #include "foundation/CommandTimer.h"
 #include "framework/AnimatedButton.h"
 #include "framework/Application.h"
+#include "framework/Edition.h"
 #include "framework/tests/FrameworkTestSupport.h"
 #include "project/AIAsset.h"
 #include "project/Asset.h"
@@ -451,6 +452,13 @@ TEST_F(ToolBarTest, ThePaneScrollerStepsThroughThePanesWithTheirPicturesTipsAndS
     // An index without entry changes nothing.
     panes->SetCurrent(7);
     EXPECT_EQ(panes->Current(), 0);
+
+    // Edition Plinkoro's sounds lie one below Fenk's.
+    SetEditionKind(EditionKind::kPlinkoro);
+    panes->SetCurrent(1);
+    EXPECT_EQ(panes->PressSound(), UIPaneScroll::kOtherPressSound - 1);
+    EXPECT_EQ(panes->ReleaseSound(), UIPaneScroll::kOtherReleaseSound - 1);
+    SetEditionKind(EditionKind::kFenk);
 }
 
 // --- New and Exit -------------------------------------------------------------------------------
