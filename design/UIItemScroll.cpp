@@ -8,11 +8,39 @@
 #include "engine/MMPictureHandle.h"
 #include "engine/MMScriptFile.h"
 #include "engine/MMStage.h"
+#include "foundation/UUStrings.h"
+#include "framework/Edition.h"
 #include "project/ContentCatalog.h"
 #include "project/PaperDefinition.h"
 #include "project/ProjectDocument.h"
 
-#include <cstdio>
+#include <string>
+
+namespace {
+
+// The label's pattern: "%d of %d", edition Plinkoro's from its text table.
+// The pattern is never given to printf: its first "%d" becomes the item's
+// number, its second the count, every other character stays.
+std::string ItemLabel(int32_t number, int32_t count) {
+    UUFixedString pattern;
+    if (CurrentEditionKind() != EditionKind::kPlinkoro ||
+        !UUGetString(UIItemScroll::kPlinkoroLabelText, pattern) || pattern.Text()[0] == '\0') {
+        pattern.Set("%d of %d");
+    }
+    std::string label;
+    int32_t marks = 0;
+    for (const char* p = pattern.Text(); *p != '\0'; ++p) {
+        if (p[0] == '%' && p[1] == 'd' && marks < 2) {
+            label += std::to_string(marks++ == 0 ? number : count);
+            ++p;
+        } else {
+            label += *p;
+        }
+    }
+    return label;
+}
+
+} // namespace
 
 UIItemScroll::UIItemScroll(UISubScene* toolBar, UUOwned<MMCommand> command, const UUPoint& position,
                            int32_t labelLayer)
@@ -88,9 +116,8 @@ int32_t UIItemScroll::ItemPicture(int16_t index) const {
 void UIItemScroll::SetCurrent(int16_t index) {
     if (index < 0 || index >= fCount) return;
     fCurrent = index;
-    char label[32];
-    std::snprintf(label, sizeof label, "%d of %d", index + 1, int{fCount});
-    fLabel.Set(label);
+    const std::string label = ItemLabel(index + 1, fCount);
+    fLabel.Set(label.c_str());
     if (!fLabelButton) return;
     const int32_t picture = ItemPicture(index);
     if (ThreeStateVisual* visual = fLabelButton->Visual()) {
@@ -99,7 +126,7 @@ void UIItemScroll::SetCurrent(int16_t index) {
         visual->SetPressedPicture(picture);
         visual->SetPosition(fLabelPosition);
     }
-    fLabelButton->SetTipText(label);
+    fLabelButton->SetTipText(label.c_str());
 }
 
 void UIItemScroll::Step(short flags) {

@@ -40,6 +40,8 @@ public:
     static constexpr int16_t kNext = 1;
     static constexpr int32_t kLabelLayer = 5;
     static constexpr int32_t kButtonHitThreshold = 255;
+    // Edition Plinkoro's label pattern in its text table.
+    static constexpr uint32_t kPlinkoroLabelText = 201;
 
     // Current 0, count 0; the three buttons built; hidden. The command (a
     // ValuedCommand<short>, ownership passes in) carries the chosen index;
@@ -51,7 +53,8 @@ public:
     // Keeps the count, current := 0; above 1 the label is laid out, item 0
     // shown and the scroller shown, else it is hidden.
     void SetCount(int16_t count);
-    // Shows the item: the label "index + 1 of count", the paper's picture
+    // Shows the item: the label "index + 1 of count" (edition Plinkoro's
+    // pattern from its text 201 when it has one), the paper's picture
     // of the item on the label button, the label moved to its place. An
     // index outside 0..count - 1 changes nothing.
     void SetCurrent(int16_t index);

@@ -37,6 +37,7 @@ Application* EditionApplication() { return dynamic_cast<Application*>(AFApplicat
 
 // The upper bar's animated buttons come first in the button table.
 constexpr int32_t kUpperBarButtons = 5;
+constexpr const char* kKorvadNewTip = "Start a New Project";
 // The pane view's scroll mode that moves both ways (PaneSubScene::ScrollView).
 constexpr int32_t kScrollBoth = 2;
 
@@ -75,20 +76,25 @@ struct UISubScene::ToolButton {
     void (UISubScene::*fTarget)();
     int32_t fAnimation;
     uint32_t fTipText;
+    const char* fKorvadTip; // edition Korvad's fixed tip
 };
 
 // In the order they are built: the upper bar's, then the lower bar's.
 const UISubScene::ToolButton* UISubScene::ToolButtons(int32_t& count) {
     static const ToolButton kButtons[] = {
-        {kSaveCommand, "Run Save Command", "Save Project", &UISubScene::SaveProject, 7, 250},
-        {kOpenCommand, "Run Open Command", "Open Project", &UISubScene::OpenProject, 4, 251},
-        {kEmailCommand, "Run Email command", "Email Project", &UISubScene::EmailProject, 3, 252},
-        {kPrintCommand, "Run Print command", "Print Project", &UISubScene::PrintProject, 5, 253},
-        {kExitCommand, "", "Exit Project", &UISubScene::ExitProject, 6, 254},
-        {kUndoCommand, "Run Undo Command", "Undo Last Action", &UISubScene::UndoLastAction, 8, 255},
-        {kZoomInCommand, "Run Zoom In Command", "Zoom In", &UISubScene::ToggleZoom, 9, 256},
-        {kZoomOutCommand, "Run Zoom Out Command", "Zoom Out", &UISubScene::ToggleZoom, 10, 257},
-        {kClearCommand, "Run Clear Command", "Clear Project", &UISubScene::ClearProject, 2, 258},
+        {kSaveCommand, "Run Save Command", "Save Project", &UISubScene::SaveProject, 7, 250, "Save Current Project"},
+        {kOpenCommand, "Run Open Command", "Open Project", &UISubScene::OpenProject, 4, 251, "Open a New Project"},
+        {kEmailCommand, "Run Email command", "Email Project", &UISubScene::EmailProject, 3, 252,
+         "Email Current Project"},
+        {kPrintCommand, "Run Print command", "Print Project", &UISubScene::PrintProject, 5, 253,
+         "Print Current Project"},
+        {kExitCommand, "", "Exit Project", &UISubScene::ExitProject, 6, 254, "Exit Korvad Folivant"},
+        {kUndoCommand, "Run Undo Command", "Undo Last Action", &UISubScene::UndoLastAction, 8, 255,
+         "Undo Last Action"},
+        {kZoomInCommand, "Run Zoom In Command", "Zoom In", &UISubScene::ToggleZoom, 9, 256, "Zoom In"},
+        {kZoomOutCommand, "Run Zoom Out Command", "Zoom Out", &UISubScene::ToggleZoom, 10, 257, "Zoom Out"},
+        {kClearCommand, "Run Clear Command", "Clear Project", &UISubScene::ClearProject, 2, 258,
+         "Clear Current Project"},
     };
     count = static_cast<int32_t>(sizeof kButtons / sizeof kButtons[0]);
     return kButtons;
@@ -108,8 +114,12 @@ void UISubScene::Start() {
     // The upper bar: its frame, the New button, then its animated buttons;
     // the lower bar: its frame and the rest.
     (void)NewObject<MMPictureMolecule>(this, kUpperBarPicture, UUPoint(234, 0), kBarLayer);
+    // Edition Korvad's tips are fixed texts, the others' the edition text
+    // table's.
+    const bool korvad = CurrentEditionKind() == EditionKind::kKorvad;
     UUFixedString newTip;
     UUGetStringWithDefault(kNewTipText, newTip, "");
+    if (korvad) newTip.Set(kKorvadNewTip);
     fNewButton = NewObject<ToolTippedThreeStateButton>(
         this, newTip.Text(), tips, MakeClassCommand("PAP Cmd", stage, this, &UISubScene::NewProject), UUPoint(50, 0),
         kNewNormalPicture, kNewHighlightedPicture, kNewPressedPicture, kBarLayer, nullptr);
@@ -127,6 +137,7 @@ void UISubScene::Start() {
         const ToolButton& button = buttons[i];
         UUFixedString tip;
         UUGetStringWithDefault(button.fTipText, tip, "");
+        if (korvad) tip.Set(button.fKorvadTip);
         fButtons[button.fType] = NewObject<AnimatedButton>(
             this, button.fAnimation, tips, tip.Text(),
             MakeClassCommand(button.fButtonCommandName, stage, this, &UISubScene::RunToolBarCommand, button.fType),

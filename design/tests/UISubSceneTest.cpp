@@ -401,6 +401,19 @@ TEST_F(ToolBarTest, TheItemScrollerStepsWithWrapAndLabelsTheItemWithItsPicture) 
     EXPECT_STREQ(items->Label(), "5 of 12");
 }
 
+TEST_F(ToolBarTest, EditionPlinkoroLabelsItemsByItsOwnPatternWithoutFormattingIt) {
+    frameworktest::EditionTexts texts("201, \"Page %d of %d (%s%%)\"\n");
+    ShowCalendar();
+    UIItemScroll* items = ToolBar()->ItemScroll();
+    fDesign->ShowPane(2, 0);
+    EXPECT_STREQ(items->Label(), "3 of 12") << "edition Fenk keeps its own";
+    SetEditionKind(EditionKind::kPlinkoro);
+    fDesign->ShowPane(3, 0);
+    SetEditionKind(EditionKind::kFenk);
+    EXPECT_STREQ(items->Label(), "Page 4 of 12 (%s%%)");
+    EXPECT_STREQ(items->LabelButton()->TipInterpreter()->ToolTipText(), "Page 4 of 12 (%s%%)");
+}
+
 TEST_F(ToolBarTest, SteppingToAnotherItemOrPaneResetsTheZoomOfThePaneLeft) {
     ShowCalendar();
     ProjectPane* left = fDesign->CurrentPane();
@@ -504,6 +517,17 @@ TEST_F(ToolBarQuestionTest, TheButtonsTipTheEditionsTexts) {
         EXPECT_EQ(std::string(interpreter->ToolTipText()), tip);
     }
     EXPECT_STREQ(ToolBar()->NewButton()->TipInterpreter()->ToolTipText(), "Start a new project");
+
+    // Edition Korvad's are fixed texts.
+    SetEditionKind(EditionKind::kKorvad);
+    stagefixture::StartToFullTicks(*fStage, fScene = new stagefixture::EmptyScene(fStage));
+    stagefixture::StartToFullTicks(*fStage, fDesign);
+    SetEditionKind(EditionKind::kFenk);
+    auto* exit =
+        dynamic_cast<ToolTipInterpreter<AnimatedButtonInterpreter>*>(ToolBar()->Button(C::kExitCommand)->Interpreter());
+    ASSERT_NE(exit, nullptr);
+    EXPECT_STREQ(exit->ToolTipText(), "Exit Korvad Folivant");
+    EXPECT_STREQ(ToolBar()->NewButton()->TipInterpreter()->ToolTipText(), "Start a New Project");
 }
 
 TEST_F(ToolBarQuestionTest, NewAsksToSaveOnlyWhenThereAreUnsavedChanges) {
