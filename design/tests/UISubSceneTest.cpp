@@ -181,6 +181,19 @@ TEST_F(ToolBarTest, EveryButtonQueuesItsCommandOnTheTimerWhichRunsItOnALaterPass
     EXPECT_EQ(fDesign->Timer()->PendingCount(), 0);
 }
 
+TEST_F(ToolBarTest, TheZoomButtonsToggleTheZoomThroughTheTimer) {
+    ShowCard();
+    ProjectPane* pane = fDesign->CurrentPane();
+    ASSERT_NE(pane->FirstZoom(), pane->SecondZoom());
+    for (UISubScene::CommandType type : {UISubScene::kZoomInCommand, UISubScene::kZoomOutCommand}) {
+        const int32_t before = pane->Zoom();
+        ToolBar()->RunToolBarCommand(type);
+        EXPECT_EQ(pane->Zoom(), before) << "not at once";
+        RunTimer();
+        EXPECT_EQ(pane->Zoom(), before == pane->FirstZoom() ? pane->SecondZoom() : pane->FirstZoom()) << type;
+    }
+}
+
 TEST_F(ToolBarTest, PrintAndEmailButtonsFollowWhatTheProjectCanDo) {
     for (int32_t type : {21, 22, 23}) {
         SCOPED_TRACE(type);
