@@ -355,9 +355,10 @@ bool UISubScene::AskToSaveChanges(int32_t buttons, bool stopOnFailedSave) {
 
 void UISubScene::NewProject() {
     (void)AskToSaveChanges(AFMessageBox::kButtonsYesNo, false);
-    // FIXME: the options panel's remembered state is marked stale here once
-    // the options panel keeps one.
-    if (Scene()) (void)Scene()->ShowCategoryPage();
+    DesignScene* scene = Scene();
+    if (!scene) return;
+    scene->MarkOptionsStateStale();
+    (void)scene->ShowCategoryPage();
 }
 
 void UISubScene::ExitProject() {

@@ -560,6 +560,8 @@ TEST_F(ToolBarQuestionTest, NewAsksToSaveOnlyWhenThereAreUnsavedChanges) {
             unsaved == 0 ? std::vector<std::string>{} : std::vector<std::string>{Question("yes-no", "no")};
         EXPECT_EQ(log.Lines(), expected);
         EXPECT_NE(fDesign->Document(), nullptr) << "the project stays until a new one is made";
+        EXPECT_TRUE(fDesign->IsOptionsStateStale());
+        fDesign->ClearOptionsStateStale();
     }
 }
 
