@@ -34,9 +34,10 @@ constexpr int32_t kEffectsSoundFile = 1712;
 // Scripts 0 and 1 are the intro and the credits; 2 to 10 the tool bar's
 // animated buttons by their numbers.
 constexpr int32_t kScriptCount = 11;
-// Behind the scripts: entries 11 to 16 (empty) and 17, the default photo
-// table.
-constexpr int32_t kScenesEntryCount = 18;
+// Behind the scripts: entries 11 to 15 (empty), 16 the design layout table,
+// 17 the default photo table, 18 to 22 (kept for the choice pages) and 23 to
+// 25, the item scroller's tables.
+constexpr int32_t kScenesEntryCount = 26;
 constexpr int32_t kFirstButtonScript = 2;
 
 // Row tags of an animation script (MMAnimation.h).
@@ -234,6 +235,23 @@ TEST_F(ProgramArtTest, TheOptionsPanelsPicturesAreAtTheirIndexes) {
     for (const int32_t index : {0x140, 0x141, 0x142}) EXPECT_EQ(DesignPictureSize(index), UUDelta(110, 100));
     EXPECT_EQ(DesignPictureSize(0x138).fDx, 26);
     EXPECT_LE(DesignPictureSize(0x139).fDx, 240) << "the panel stays left of the pane area";
+}
+
+TEST_F(ProgramArtTest, TheDesignLayoutTableNamesTheItemScrollersStepButtons) {
+    const MMScriptTable layout(16);
+    ASSERT_GT(layout.RowCount(), 0);
+    ASSERT_GE(layout.RowWidth(), 40);
+    EXPECT_EQ(layout.BoxAt(0, 0), UUBox(240, 100, 760, 492)) << "the background's work area";
+    // Picture buttons keep their own sounds: the default ones are none.
+    for (const int32_t column : {24, 28, 32, 36}) EXPECT_EQ(layout.LongAt(0, column), -1) << column;
+    const MMScriptTable scroller(layout.ResourceIDAt(0, 18));
+    ASSERT_GT(scroller.RowCount(), 0);
+    for (const int32_t column : {0, 2}) {
+        const MMScriptTable button(scroller.ResourceIDAt(0, column));
+        ASSERT_GE(button.RowWidth(), 38) << column;
+        for (const int32_t picture : {0, 4, 8}) EXPECT_TRUE(IsRealPicture(button.LongAt(0, picture))) << picture;
+        for (const int32_t sound : {22, 26, 30}) EXPECT_TRUE(IsRealSound(button.LongAt(0, sound))) << sound;
+    }
 }
 
 TEST_F(ProgramArtTest, TheArtAndSoundLicencesAreBesideTheData) {
