@@ -17,6 +17,7 @@
 #include "framework/Edition.h"
 #include "framework/VantorStage.h"
 #include "project/ProjectDocument.h"
+#include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
 
 namespace {
@@ -374,7 +375,17 @@ void UISubScene::ItemChosen(short item) {
     DesignScene* scene = Scene();
     if (!scene) return;
     if (ProjectPane* pane = scene->CurrentPane()) pane->SetZoom(pane->FirstZoom());
-    scene->ShowItem(item);
+    // An item with fewer panes than the pane index shows its first pane.
+    const ProjectDocument* document = scene->Document();
+    const ProjectItem* next = document && item >= 0 && item < document->ItemCount() ? document->Item(item) : nullptr;
+    if (next && scene->PaneIndex() >= next->PaneCount()) {
+        scene->ShowPane(item, 0);
+    } else {
+        scene->ShowItem(item);
+    }
+    // A step the design scene could not show leaves the scroller on the
+    // item shown.
+    if (fItemScroll && scene->ItemIndex() != item) fItemScroll->SetCurrent(scene->ItemIndex());
 }
 
 void UISubScene::PaneChosen(short pane) {

@@ -445,6 +445,26 @@ TEST_F(ToolBarTest, SteppingToAnotherItemOrPaneResetsTheZoomOfThePaneLeft) {
     EXPECT_EQ(left->Zoom(), left->FirstZoom());
 }
 
+TEST_F(ToolBarTest, SteppingFromAPaneTheNextItemLacksShowsItsFirstPane) {
+    ShowCalendar();
+    ProjectItem* first = fDesign->Document()->Item(0);
+    ASSERT_EQ(fDesign->Document()->Item(1)->PaneCount(), 2);
+    // Item 0 gets a third pane like its first.
+    auto extra = std::make_unique<ProjectPane>(first, 2);
+    UUGrowableArray<PanePlacement> placements;
+    placements.InsertAt(0, first->Pane(0)->Placement(0));
+    extra->SetPlacements(placements);
+    extra->SetViewArea(fDesign->PaneSubScene()->PaneArea());
+    first->AppendPane(std::move(extra));
+    fDesign->ShowPane(0, 2);
+    ASSERT_EQ(fDesign->PaneIndex(), 2);
+    ToolBar()->ItemScroll()->Step(UIItemScroll::kNext);
+    TickAfter(10);
+    EXPECT_EQ(fDesign->ItemIndex(), 1);
+    EXPECT_EQ(fDesign->PaneIndex(), 0);
+    EXPECT_EQ(ToolBar()->ItemScroll()->Current(), 1);
+}
+
 TEST_F(ToolBarTest, ThePaneScrollerStepsThroughThePanesWithTheirPicturesTipsAndSounds) {
     ShowCard();
     UIPaneScroll* panes = ToolBar()->PaneScroll();
