@@ -618,7 +618,9 @@ TEST_F(ToolBarQuestionTest, ExitStaysOnCancelOrAFailedSaveAndOtherwiseGoesToTheC
         TickAfter(10);
         TickAfter(10);
         EXPECT_EQ(fStage->CurrentScene() != fDesign, c.leaves);
-        if (c.leaves) EXPECT_EQ(fStage->CurrentScene(), fStage->Credits());
+        if (c.leaves) {
+            EXPECT_EQ(fStage->CurrentScene(), fStage->Credits());
+        }
     }
 }
 
