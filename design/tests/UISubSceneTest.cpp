@@ -23,6 +23,7 @@
 #include "framework/Application.h"
 #include "framework/Edition.h"
 #include "framework/tests/FrameworkTestSupport.h"
+#include "platform/tests/ScopedEnvironment.h"
 #include "project/AIAsset.h"
 #include "project/Asset.h"
 #include "project/ContentCatalog.h"
@@ -96,6 +97,9 @@ protected:
         fDesign = dynamic_cast<DesignScene*>(fStage->DesignScene());
         ASSERT_NE(fDesign, nullptr);
         stagefixture::StartToFullTicks(*fStage, fDesign);
+        // The category page opened at the start goes, as when the user
+        // closes it.
+        designtest::HideHostedAt(*fDesign, DesignScene::kChoicePageDepth);
         ASSERT_NE(ToolBar(), nullptr);
     }
     void TearDown() override {
@@ -148,6 +152,10 @@ protected:
         return fDesign->PaneSubScene()->Host()->EnclosureVisual()->ChildEnclosure()->Offset();
     }
 
+    // The packs' text caches go to the test's own folder: a cache left by
+    // another build of the disc is never read.
+    frameworktest::TempFolder fCacheFolder;
+    testsupport::ScopedEnvironment fCache{"XDG_CACHE_HOME", fCacheFolder.Path().c_str()};
     DesignScene* fDesign = nullptr;
 };
 
@@ -198,6 +206,9 @@ TEST_F(ToolBarTest, PrintAndEmailButtonsFollowWhatTheProjectCanDo) {
     for (int32_t type : {21, 22, 23}) {
         SCOPED_TRACE(type);
         Show(type, type == 21 ? 0 : type == 22 ? 1 : 2);
+        // The postcard is e-mailed as a picture, the card and calendar print.
+        ASSERT_EQ(fDesign->CanPrint(), type != 22);
+        ASSERT_EQ(fDesign->CanEmail(), type == 22);
         EXPECT_EQ(Shown(ToolBar()->Button(UISubScene::kPrintCommand)), fDesign->CanPrint());
         EXPECT_EQ(Shown(ToolBar()->Button(UISubScene::kEmailCommand)), fDesign->CanEmail());
         // The others are always there.
