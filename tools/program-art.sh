@@ -208,15 +208,22 @@ cutout "$render/upper-bar.png" "$d/upper-bar"
 bar 572 80 "$render/lower-bar.png"
 cutout "$render/lower-bar.png" "$d/lower-bar"
 
-# button <icon> <label> <look> <out png> [<sign>]: an 80 x 80 tool button: a rounded
-# tile with the icon and its label; the looks are idle, over (lit) and
-# pressed (darker, the icon two pixels lower).
-button() {
-  local fill=white edge='#c8733a' shift=0
-  case $3 in
+# look_colours <look>: a tool button's fill, edge and icon shift for the
+# look (idle, over: lit, pressed: darker, the icon two pixels lower), set in
+# the caller's fill, edge and shift.
+look_colours() {
+  fill=white edge='#c8733a' shift=0
+  case $1 in
     over) fill='#fff3a0'; edge='#f08c00' ;;
     pressed) fill='#f7c873'; edge='#a0522d'; shift=2 ;;
   esac
+}
+
+# button <icon> <label> <look> <out png> [<sign>]: an 80 x 80 tool button: a rounded
+# tile with the icon and its label in the look.
+button() {
+  local fill edge shift
+  look_colours "$3"
   # A plus or minus badge at the top right (the zoom buttons).
   local badge=()
   if [ $# -gt 4 ]; then
@@ -283,11 +290,8 @@ cutout "$(svg left-right-arrow 36)" "$d/h-arrow"
 # The item scroller's step buttons: 32 x 48 tiles with an arrow, in the
 # looks of the tool buttons (idle, over, pressed: darker, the arrow lower).
 step_button() { # <icon> <look> <out base>
-  local fill=white edge='#c8733a' shift=0
-  case $2 in
-    over) fill='#fff3a0'; edge='#f08c00' ;;
-    pressed) fill='#f7c873'; edge='#a0522d'; shift=2 ;;
-  esac
+  local fill edge shift
+  look_colours "$2"
   convert -size 32x48 xc:none -fill "$fill" -stroke "$edge" -strokewidth 3 -draw "roundrectangle 2 2 29 45 10 10" \
     "$(svg "$1" 24)" -geometry +4+$((12 + shift)) -compose over -composite "PNG32:$render/$3.png"
   cutout "$render/$3.png" "$d/$3"
