@@ -34,12 +34,13 @@ constexpr int32_t kEffectsSoundFile = 1712;
 // Scripts 0 and 1 are the intro and the credits; 2 to 10 the tool bar's
 // animated buttons by their numbers.
 constexpr int32_t kScriptCount = 11;
-// Behind the scripts: the photo editor's layout (entry 11), the text and
-// the standard tool palette (12 and 14), the choice table of the
-// new-project pages (15), the default photo table (17), the button tables
-// the choice table names (18 to 22), the photo editor's button tables (23
-// to 35), and from 38 on the palettes' button descriptions and combo
-// tables; the others hold nothing yet.
+// Behind the scripts: the photo editor's layout (entry 11), the text
+// palette (12), the item scroller's table (13), the standard tool palette
+// (14), the choice table of the new-project pages (15), the design layout
+// table (16), the default photo table (17), the button tables the choice
+// table names (18 to 22), the photo editor's button tables (23 to 35), the
+// item scroller's buttons (36 and 37) and from 38 on the palettes' button
+// descriptions and combo tables.
 constexpr int32_t kChoiceTable = 15;
 constexpr int32_t kScenesEntryCount = 56;
 constexpr int32_t kTextPaletteTable = 12;
@@ -220,8 +221,13 @@ TEST_F(ProgramArtTest, TheDesignScenePicturesAndSoundsAreAtTheirIndexes) {
     // The New button's three looks are alike in size.
     EXPECT_EQ(DesignPictureSize(0x147), DesignPictureSize(0x148));
     EXPECT_EQ(DesignPictureSize(0x147), DesignPictureSize(0x149));
-    for (const int32_t index : {0x24, 0x25, 0x26, 0x27}) {
+    for (const int32_t index : {0x18, 0x19, 0x1C, 0x1D, 0x24, 0x25, 0x26, 0x27}) {
         EXPECT_TRUE(IsRealSound(MakeResourceID(kEffectsSoundFile, index))) << "index " << index;
+    }
+    // The item scroller's step buttons, three looks each, all of one size.
+    for (const int32_t index : {0x40, 0x41, 0x42, 0x43, 0x44, 0x45}) {
+        EXPECT_TRUE(IsRealPicture(MakeResourceID(kDesignPictureFile, index))) << "index " << index;
+        EXPECT_EQ(DesignPictureSize(index), DesignPictureSize(0x40)) << "index " << index;
     }
 }
 
@@ -377,6 +383,23 @@ TEST(KorvadScenesTest, ThePhotoEditorsLayoutIsTheShortFormOfTheSampleOne) {
             EXPECT_EQ(full[static_cast<size_t>(f.longColumn + b)], shorter[static_cast<size_t>(f.shortColumn + b)])
                 << "long column " << f.longColumn + b;
         }
+    }
+}
+
+TEST_F(ProgramArtTest, TheDesignLayoutTableNamesTheItemScrollersStepButtons) {
+    const MMScriptTable layout(16);
+    ASSERT_GT(layout.RowCount(), 0);
+    ASSERT_GE(layout.RowWidth(), 40);
+    EXPECT_EQ(layout.BoxAt(0, 0), UUBox(240, 100, 760, 492)) << "the background's work area";
+    // Picture buttons keep their own sounds: the default ones are none.
+    for (const int32_t column : {24, 28, 32, 36}) EXPECT_EQ(layout.LongAt(0, column), -1) << column;
+    const MMScriptTable scroller(layout.ResourceIDAt(0, 18));
+    ASSERT_GT(scroller.RowCount(), 0);
+    for (const int32_t column : {0, 2}) {
+        const MMScriptTable button(scroller.ResourceIDAt(0, column));
+        ASSERT_GE(button.RowWidth(), 38) << column;
+        for (const int32_t picture : {0, 4, 8}) EXPECT_TRUE(IsRealPicture(button.LongAt(0, picture))) << picture;
+        for (const int32_t sound : {22, 26, 30}) EXPECT_TRUE(IsRealSound(button.LongAt(0, sound))) << sound;
     }
 }
 

@@ -208,15 +208,22 @@ cutout "$render/upper-bar.png" "$d/upper-bar"
 bar 572 80 "$render/lower-bar.png"
 cutout "$render/lower-bar.png" "$d/lower-bar"
 
-# button <icon> <label> <look> <out png> [<sign>]: an 80 x 80 tool button: a rounded
-# tile with the icon and its label; the looks are idle, over (lit) and
-# pressed (darker, the icon two pixels lower).
-button() {
-  local fill=white edge='#c8733a' shift=0
-  case $3 in
+# look_colours <look>: a tool button's fill, edge and icon shift for the
+# look (idle, over: lit, pressed: darker, the icon two pixels lower), set in
+# the caller's fill, edge and shift.
+look_colours() {
+  fill=white edge='#c8733a' shift=0
+  case $1 in
     over) fill='#fff3a0'; edge='#f08c00' ;;
     pressed) fill='#f7c873'; edge='#a0522d'; shift=2 ;;
   esac
+}
+
+# button <icon> <label> <look> <out png> [<sign>]: an 80 x 80 tool button: a rounded
+# tile with the icon and its label in the look.
+button() {
+  local fill edge shift
+  look_colours "$3"
   # A plus or minus badge at the top right (the zoom buttons).
   local badge=()
   if [ $# -gt 4 ]; then
@@ -386,6 +393,20 @@ part 249x26 '#fff4d6' "roundrectangle 1 6 247 19 6 6" h-track
 cutout "$(svg up-down-arrow 36)" "$d/v-arrow"
 cutout "$(svg left-right-arrow 36)" "$d/h-arrow"
 
+# The item scroller's step buttons: 32 x 48 tiles with an arrow, in the
+# looks of the tool buttons (idle, over, pressed: darker, the arrow lower).
+step_button() { # <icon> <look> <out base>
+  local fill edge shift
+  look_colours "$2"
+  convert -size 32x48 xc:none -fill "$fill" -stroke "$edge" -strokewidth 3 -draw "roundrectangle 2 2 29 45 10 10" \
+    "$(svg "$1" 24)" -geometry +4+$((12 + shift)) -compose over -composite "PNG32:$render/$3.png"
+  cutout "$render/$3.png" "$d/$3"
+}
+for look in idle over pressed; do
+  step_button left-arrow "$look" "item-previous-$look"
+  step_button right-arrow "$look" "item-next-$look"
+done
+
 # The selection frame's corner handles: 10 x 10 squares with a brown edge,
 # white while idle and orange while dragged (drawn without antialiasing, so
 # every pixel is either edge or fill).
@@ -465,6 +486,15 @@ for i in "${!picture_lines[@]}"; do at[$((8 + i))]=${picture_lines[$i]}; done
 for i in 0x12D 0x12F 0x133 0x135; do
   at[$((i))]="picture handle handle.ppm mask=handle-mask.pgm packed mode=3"
   at[$((i + 1))]="picture handle-grabbed handle-grabbed.ppm mask=handle-grabbed-mask.pgm packed mode=3"
+done
+# The item scroller's step buttons (idle, over, pressed): previous, then
+# next; the scroller's button tables (Scenes.mms) name them.
+i=$((0x40))
+for name in previous next; do
+  for look in idle over pressed; do
+    at[$i]="picture item-$name-$look item-$name-$look.ppm mask=item-$name-$look-mask.pgm packed mode=3"
+    i=$((i + 1))
+  done
 done
 at[$((0x137))]="picture options-cell options-cell.ppm mask=options-cell-mask.pgm packed mode=3"
 at[$((0x138))]="picture options-track options-track.ppm mask=options-track-mask.pgm packed mode=3"
@@ -617,11 +647,21 @@ wav complete "$e/press.wav" pitch 500 trim 0 0.15 fade 0 0.15 0.05
 wav bell "$e/enter.wav" pitch 1200 trim 0 0.12 fade 0 0.12 0.06
 wav bell "$e/leave.wav" pitch 900 trim 0 0.1 fade 0 0.1 0.05
 wav trash-empty "$e/scroll.wav" trim 0 0.08 fade 0 0.08 0.04
+# The pane scroller's page turns: a press and a release for the front page,
+# others for the pages behind it.
+wav device-added "$e/page-front-press.wav" trim 0 0.12 fade 0 0.12 0.05
+wav device-removed "$e/page-front-release.wav" trim 0 0.25 fade 0 0.25 0.1
+wav audio-volume-change "$e/page-press.wav" trim 0 0.1 fade 0 0.1 0.05
+wav power-plug "$e/page-release.wav" trim 0 0.25 fade 0 0.25 0.1
 declare -A sound
 sound[0]="sound chime chime.wav compressed envelope"
 sound[1]="sound fanfare fanfare.wav compressed envelope"
 sound[2]="sound whoosh whoosh.wav compressed envelope"
 sound[3]="sound bell-high bell-high.wav compressed envelope"
+sound[$((0x18))]="sound page-front-press page-front-press.wav"
+sound[$((0x19))]="sound page-front-release page-front-release.wav"
+sound[$((0x1C))]="sound page-press page-press.wav"
+sound[$((0x1D))]="sound page-release page-release.wav"
 sound[$((0x24))]="sound scroll scroll.wav"
 sound[$((0x25))]="sound press press.wav"
 sound[$((0x26))]="sound leave leave.wav"
