@@ -1,10 +1,14 @@
 #include "design/UISubScene.h"
 
+#include "design/DesignLayout.h"
 #include "design/DesignScene.h"
 #include "design/ManipulatorMolecule.h"
 #include "design/NewObject.h"
 #include "design/PaneSubScene.h"
 #include "design/PictureScrollBar.h"
+#include "design/TextManipulator.h"
+#include "design/TextPalette.h"
+#include "design/ToolPalette.h"
 #include "design/ToolTippedButton.h"
 #include "design/UIItemScroll.h"
 #include "design/UIPaneScroll.h"
@@ -15,10 +19,12 @@
 #include "framework/AnimatedButton.h"
 #include "framework/Application.h"
 #include "framework/Edition.h"
+#include "framework/ToolPalettePositions.h"
 #include "framework/VantorStage.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
+#include "project/TextAsset.h"
 
 namespace {
 
@@ -224,13 +230,63 @@ void UISubScene::SelectAsset(Asset* asset) {
 Asset* UISubScene::SelectedAsset() const { return fManipulator ? fManipulator->TheAsset() : nullptr; }
 
 void UISubScene::ChangeToolPalette(Asset* asset) {
-    // FIXME: the tool palettes are not written yet. Here the palette shown
-    // (fPalette) closes, keeping its position, and its molecule goes; then,
-    // for an asset, the palette of its class's kind (text, calendar or the
-    // standard one) opens with the tool tips, the sounds and the undo
-    // callback, at the class's remembered position; a text stored at
-    // another zoom first toggles the zoom and is selected again.
-    (void)asset;
+    DesignScene* scene = Scene();
+    // The text frame, the text counterpart of the selection frame: made on
+    // the first selection and kept as one of the scene's molecules (its Stop
+    // deletes it). It takes the selection before the palette opens, so that
+    // a text palette finds the text's in-place editor.
+    TextManipulatorMolecule* textFrame = nullptr;
+    for (auto it = Molecules().Begin(); it != Molecules().End() && textFrame == nullptr; ++it)
+        textFrame = dynamic_cast<TextManipulatorMolecule*>(*it.Value());
+    if (textFrame == nullptr && asset != nullptr && scene != nullptr) {
+        textFrame = NewObject<TextManipulatorMolecule>(this, scene->PaneBoxOnStage());
+        if (textFrame != nullptr) {
+            textFrame->SetUndoCallback(scene->MakeUndoSnapshotCallback());
+            textFrame->SetSoundCallback(UUOwned<DSSoundEffectCallback>(NewObject<SceneSound>(scene)));
+            textFrame->SetDeselectCommand(scene->MakeSelectAssetCommand(nullptr));
+        }
+    }
+    if (textFrame != nullptr) {
+        if (scene != nullptr) textFrame->SetLimits(scene->PaneBoxOnStage());
+        textFrame->SetAsset(asset);
+    }
+
+    // The palette shown closes, keeping its position, and its host goes.
+    if (fPalette != nullptr) {
+        if (auto* palette = dynamic_cast<BaseToolPalette*>(fPalette->ChildScene())) palette->Close();
+        delete fPalette;
+        fPalette = nullptr;
+    }
+    if (asset == nullptr || scene == nullptr || asset->Visual() == nullptr) return;
+
+    // The palette of the asset's kind. FIXME: a calendar gets the standard
+    // palette until the calendar palette is written.
+    BaseToolPalette* palette = nullptr;
+    if (asset->Kind() == kAssetKindText) {
+        palette = NewObject<TextManipulatorToolPalette>(scene->ToolTips(), asset->Visual());
+    } else {
+        palette = NewObject<StandardManipulatorToolPalette>(scene->ToolTips(), asset->Visual());
+    }
+    if (palette == nullptr) return;
+    palette->SetSoundCallback(UUOwned<DSSoundEffectCallback>(NewObject<SceneSound>(scene)));
+    const UUDelta size = palette->Size();
+    Application* application = EditionApplication();
+    ToolPalettePositions* positions = application != nullptr ? application->PalettePositions() : nullptr;
+    const UUPoint at = positions != nullptr ? positions->Position(asset->AssetClass(), size)
+                                            : TablePoint(MMScriptTable(kDesignLayoutTableID), 0,
+                                                         ToolPalettePositions::kDefaultPointColumn, UUPoint(0, 0));
+    fPalette = NewObject<PaletteMolecule>(this, UUOwned<MMChildScene>(palette));
+    if (fPalette == nullptr) return;
+    if (MMEnclosureVisual* host = fPalette->EnclosureVisual()) host->SetPosition(at);
+
+    // A text kept at the pane's other zoom is edited at its own: the zoom
+    // toggles, then the text is selected again.
+    auto* text = dynamic_cast<TextAsset*>(asset);
+    if (text != nullptr && !text->IsAtPaneZoom()) {
+        MakeClassCommand("Change Zoom cmd", Stage(), this, &UISubScene::ToggleZoom)->Post();
+        scene->MakeSelectAssetCommand(asset)->Post();
+    }
+    palette->SetUndoCallback(scene->MakeUndoSnapshotCallback());
 }
 
 void UISubScene::FollowAsset() {
