@@ -55,8 +55,7 @@ void CalendarToolPalette::Enter() {
     MakePaletteFont();
     fMonthText = BuildControls(kMonthControlsColumn, "month down cmd", "month up cmd", &CalendarToolPalette::StepMonth);
     fYearText = BuildControls(kYearControlsColumn, "year down cmd", "year up cmd", &CalendarToolPalette::StepYear);
-    ShowMonth();
-    ShowYear();
+    ShowDate();
 
     StyleInfo& style = MutableStyle();
     static_cast<FontInfo&>(style) = calendar->Font();
@@ -104,18 +103,12 @@ MMPointTextVisual* CalendarToolPalette::BuildControls(int32_t column, const char
     return NewObject<MMVisualMolecule>(this, UUOwned<MMVisual>(text)) != nullptr ? text : nullptr;
 }
 
-void CalendarToolPalette::ShowMonth() {
+void CalendarToolPalette::ShowDate() {
     const CalAsset* calendar = Calendar();
-    if (calendar == nullptr || fMonthText == nullptr) return;
+    if (calendar == nullptr) return;
     std::string text;
     calendar->MonthText(text);
     ShowText(fMonthText, text);
-}
-
-void CalendarToolPalette::ShowYear() {
-    const CalAsset* calendar = Calendar();
-    if (calendar == nullptr || fYearText == nullptr) return;
-    std::string text;
     calendar->YearText(text);
     ShowText(fYearText, text);
 }
@@ -129,7 +122,7 @@ void CalendarToolPalette::StepMonth(short d) {
     if (calendar == nullptr) return;
     TakeSnapshot();
     calendar->SetMonth(WrappedMonth(calendar->Month() + d));
-    ShowMonth();
+    ShowDate();
 }
 
 void CalendarToolPalette::StepYear(short d) {
@@ -140,7 +133,7 @@ void CalendarToolPalette::StepYear(short d) {
     // ends rather than wrapping round.
     const int32_t year = calendar->Year() + d;
     calendar->SetYear(static_cast<int16_t>(year < INT16_MIN ? INT16_MIN : year > INT16_MAX ? INT16_MAX : year));
-    ShowYear();
+    ShowDate();
 }
 
 void CalendarToolPalette::ApplyFont() {

@@ -87,8 +87,8 @@ private:
     MMPointTextVisual* BuildControls(int32_t column, const char* downName, const char* upName,
                                      void (CalendarToolPalette::*step)(short));
     void ApplyFont();
-    void ShowMonth();
-    void ShowYear();
+    // The month and year texts from the calendar.
+    void ShowDate();
     // The undo hook alone: the calendar's actions play no sound.
     void TakeSnapshot();
 
