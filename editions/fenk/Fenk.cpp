@@ -17,8 +17,10 @@
 #include "framework/Application.h"
 #include "framework/ContentCatalogServices.h"
 #include "framework/DesignSceneServices.h"
+#include "framework/StageInputScript.h"
 #include "project/AIAsset.h"
 #include "project/ContentCatalog.h"
+#include "project/ProjectDump.h"
 
 namespace {
 
@@ -39,5 +41,7 @@ int main(int argc, char** argv) {
     RegisterAIAssetKinds();
     SetContentCatalogMaker(&MakeContentCatalog);
     SetDesignSceneMaker(&MakeDesignScene);
+    // The stage input script's "dump" (a test hook) writes the project.
+    SetStageInputDumpWriter(&WriteStageProjectDump);
     return WinMain(argc, argv, kFenkNames);
 }
