@@ -2,8 +2,8 @@
 // Services of the project model that the engine and the application
 // framework call: the double-byte character size (UUCharByteCount), styled
 // text (its styles are FontInfo.h's StyleInfo) with its run iterator and
-// measurement (TSMStyledText, TSMStyleRunIterator, MeasureStyleRuns) and the
-// calendars' locale data (CalendarLocaleData). The vector-art drawer is the
+// measurement (TSMStyledText, TSMStyleRunIterator, MeasureStyleRuns). The calendars'
+// locale data is engine/CalendarLocaleData.h. The vector-art drawer is the
 // project layer's (project/AIDrawer.h); the framework reaches the project
 // document through framework/ProjectDocumentServices.h.
 // The content catalog and its papers are the project layer's; the framework
@@ -106,12 +106,3 @@ private:
 void MeasureStyleRuns(plat::DrawContext& context, const TSMStyledText& text, const char* start, int32_t byteCount,
                       int32_t* extent, int32_t* descent);
 
-// --- Calendars -------------------------------------------------------------------------------
-
-// The calendars' month and weekday names; the application makes one for its
-// lifetime. Holds nothing the engine reads.
-class CalendarLocaleData {
-public:
-    CalendarLocaleData() = default;
-    ~CalendarLocaleData() = default;
-};

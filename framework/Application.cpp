@@ -2,7 +2,7 @@
 
 #include "engine/MMEngine.h"
 #include "engine/MMSoundManager.h"
-#include "engine/ProjectServices.h"
+#include "engine/CalendarLocaleData.h"
 #include "foundation/AFErrorState.h"
 #include "foundation/ALAllocator.h"
 #include "foundation/MMResourceCache.h"
