@@ -133,16 +133,22 @@ bool ParseKeyName(const std::string& name, uint32_t modifiers, uint32_t& key, st
     return false;
 }
 
+// An input step of the line, not its last.
+StageInputStep InputStep(StageInputStep::Kind kind, int32_t line, uint32_t modifiers) {
+    StageInputStep step;
+    step.fKind = kind;
+    step.fLine = line;
+    step.fLastOfLine = false;
+    step.fModifiers = modifiers;
+    return step;
+}
+
 // A key pressed and released.
 void AddKey(std::vector<StageInputStep>& steps, int32_t line, uint32_t key, uint32_t modifiers,
             const std::string& text) {
-    StageInputStep down;
-    down.fKind = StageInputStep::Kind::kKey;
-    down.fLine = line;
-    down.fLastOfLine = false;
+    StageInputStep down = InputStep(StageInputStep::Kind::kKey, line, modifiers);
     down.fDown = true;
     down.fKey = key;
-    down.fModifiers = modifiers;
     down.fText = text;
     steps.push_back(down);
     StageInputStep up = down;
@@ -153,14 +159,10 @@ void AddKey(std::vector<StageInputStep>& steps, int32_t line, uint32_t key, uint
 
 void AddMouse(std::vector<StageInputStep>& steps, int32_t line, plat::MouseAction action, plat::MouseButton button,
               plat::Point point, uint32_t modifiers) {
-    StageInputStep step;
-    step.fKind = StageInputStep::Kind::kMouse;
-    step.fLine = line;
-    step.fLastOfLine = false;
+    StageInputStep step = InputStep(StageInputStep::Kind::kMouse, line, modifiers);
     step.fAction = action;
     step.fButton = button;
     step.fPoint = point;
-    step.fModifiers = modifiers;
     steps.push_back(step);
 }
 
