@@ -18,6 +18,7 @@
 #include "framework/AFApplication.h"
 #include "framework/Application.h"
 #include "framework/ContentCatalogServices.h"
+#include "framework/TSMRichTextProxyMolecule.h"
 #include "project/Asset.h"
 #include "project/ContentCatalog.h"
 #include "project/PhotoTable.h"
@@ -25,6 +26,7 @@
 #include "project/ProjectFile.h"
 #include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
+#include "project/TextAsset.h"
 
 #include <utility>
 #include <vector>
@@ -72,6 +74,10 @@ void DesignScene::Start() {
     if (Application* application = EditionApplication()) application->SetUnsavedFlag(false);
     (void)NewObject<MMPictureMolecule>(this, kBackgroundPicture, UUPoint(0, 0), kBackgroundLayer);
     fToolTips.Set(NewObject<ToolTipManager>(this, kToolTipLayer));
+    // Text assets lay themselves out through this proxy from here on (the
+    // project read or built below already does).
+    fTextProxy = NewObject<TSMRichTextProxyMolecule>(this, UUBox(0, 0, 1, 1), true);
+    TextAsset::SetDesignSceneProxy(fTextProxy);
     if (!fEffectChannel.IsSet() && Stage() && Stage()->SoundManager()) {
         fEffectChannel.Set(NewObject<MMGenericSoundChannel>(Stage()->SoundManager()));
     }
@@ -178,6 +184,9 @@ void DesignScene::BuildDefaultProject() {
 
 void DesignScene::Stop() {
     SelectAsset(nullptr);
+    // The proxy goes with the scene's molecules.
+    if (TextAsset::DesignSceneProxy() == fTextProxy) TextAsset::SetDesignSceneProxy(nullptr);
+    fTextProxy = nullptr;
     MMBaseScene::Stop();
     fToolTips.Reset();
     fToolBar = nullptr;

@@ -38,6 +38,7 @@
 class Asset;
 struct AssetConstructionInfo;
 class CommandTimer;
+class TSMRichTextProxyMolecule;
 class ContentCatalog;
 class MMChildWindowMolecule;
 class MMGenericSoundChannel;
@@ -169,6 +170,9 @@ public:
     void DropAsset(int32_t classKey, const AssetConstructionInfo& info, int32_t width, int32_t height);
 
     // --- the rich-text proxy and text editing
+    // The proxy through which text assets are edited and laid out; made
+    // hidden in Start, forgotten in Stop (the scene's molecule list owns it).
+    TSMRichTextProxyMolecule* TextProxy() const { return fTextProxy; }
 
     // --- the options panel's remembered state
 
@@ -217,6 +221,7 @@ private:
     // --- state of undo, zoom and placing
 
     // --- state of the rich-text proxy and text editing
+    TSMRichTextProxyMolecule* fTextProxy = nullptr; // owned by the scene's molecules
 
     // --- state of the options panel
 };

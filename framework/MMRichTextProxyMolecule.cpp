@@ -588,27 +588,29 @@ void MMRichTextProxyMolecule::CurrentStyle(StyleInfo& style) const {
 }
 
 void MMRichTextProxyMolecule::WriteStyledText(const TSMStyledText& text) {
-    const std::vector<TSMStyledText::Run>& runs = text.Runs();
-    if (runs.empty() || !fControl.IsSet()) return;
+    if (text.FirstRun() == nullptr || !fControl.IsSet()) return;
     // Setting the text replaces the whole content, so only an empty control
     // is set; every run is then inserted at the end in its own style.
     SetText("", 0);
     bool paragraphStart = true;
     int32_t justification = StyleInfo::kJustifyLeft;
     char lastByte = '\0';
-    for (const TSMStyledText::Run& run : runs) {
-        if (run.fStart < 0 || run.fLength <= 0 || run.fStart > text.ByteLength() - run.fLength) continue;
-        const char* bytes = text.Text() + run.fStart;
-        int32_t count = run.fLength;
+    int32_t start = 0;
+    for (const TSMStyleRun* run = text.FirstRun(); run != nullptr; run = run->fNext) {
+        const int32_t runStart = start;
+        start += run->fBytes;
+        if (run->fBytes <= 0 || runStart > text.ByteLength() - run->fBytes) continue;
+        const char* bytes = text.Text() + runStart;
+        int32_t count = run->fBytes;
         // A CR LF split between two runs is one break, not two.
         if (lastByte == '\r' && bytes[0] == '\n') {
             ++bytes;
             --count;
         }
-        lastByte = text.Text()[run.fStart + run.fLength - 1];
+        lastByte = text.Text()[runStart + run->fBytes - 1];
         if (count == 0) continue;
         // A paragraph has one alignment: that of the run it starts with.
-        StyleInfo style = run.fStyle;
+        StyleInfo style = run->fStyle;
         if (paragraphStart) {
             justification = style.fJustification;
         } else {

@@ -33,7 +33,7 @@
 
 #include "engine/MMColor.h"
 #include "engine/MMMolecule.h"
-#include "engine/ProjectServices.h"
+#include "engine/TSMStyledText.h"
 #include "engine/UUBox.h"
 #include "foundation/AFCallback.h"
 #include "foundation/MMAbstractThread.h"

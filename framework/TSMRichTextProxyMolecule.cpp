@@ -1,6 +1,7 @@
 #include "framework/TSMRichTextProxyMolecule.h"
 
 #include "engine/MMSurface.h"
+#include "engine/ProjectServices.h"
 #include "foundation/ALAllocator.h"
 #include "framework/AFEditRichTextControl.h"
 #include "platform/DrawContext.h"
@@ -26,29 +27,36 @@ int16_t ToShort(int32_t value) {
 void LineFixins::MeasureLines(const TSMStyledText* text, MMSurface* surface) {
     if (fLines.Count() == 0 || text == nullptr || surface == nullptr) return;
     MMSurfaceUse use(*surface);
-    plat::DrawContext* context = surface->DC();
-    if (context == nullptr) return;
     const int32_t length = text->ByteLength();
-    static const StyleInfo sPlain;
     // A line at the end of the text (the empty line after a final break)
     // goes on in the style the text ends with.
-    const StyleInfo& lastStyle = text->Runs().empty() ? sPlain : text->Runs().back().fStyle;
+    const TSMStyleRun* last = text->LastRun();
+    const StyleInfo& lastStyle = last != nullptr ? last->fStyle : DefaultStyleInfo();
     TSMStyleRunIterator runs(text);
+    // The character index of a byte offset within 0..length.
+    const auto characterAt = [&](int32_t byte) {
+        if (byte >= length) return text->CharacterCount();
+        runs.SeekToByte(byte);
+        return runs.CharacterIndex();
+    };
     for (auto it = fLines.Begin(); it != fLines.End(); ++it) {
         LineInfo& line = *it.Value();
         const int32_t first = std::clamp(line.fFirst, 0, length);
         const int32_t end = std::clamp(line.fEnd, first, length);
         const StyleInfo* style = &lastStyle;
         if (first < length) {
-            runs.SeekTo(first);
+            runs.SeekToByte(first);
             style = &runs.CurrentStyle();
         }
-        int32_t extent[2] = {0, 0};
+        UUDelta extent(0, 0);
         int32_t descent = 0;
-        if (end > first) MeasureStyleRuns(*context, *text, text->Text() + first, end - first, extent, &descent);
-        line.fWidth = ToShort(extent[0]);
+        if (end > first) {
+            const int32_t firstCharacter = characterAt(first);
+            MeasureStyledText(*surface, *text, firstCharacter, characterAt(end) - firstCharacter, extent, descent);
+        }
+        line.fWidth = ToShort(extent.fDx);
         line.fDescent = ToShort(descent);
-        line.fAscent = ToShort(extent[1] - descent);
+        line.fAscent = ToShort(extent.fDy - descent);
         line.fJustification = style->fJustification;
     }
 }
@@ -64,8 +72,8 @@ TSMRichTextProxyMolecule::~TSMRichTextProxyMolecule() {
 }
 
 UUOwned<TSMStyledText> TSMRichTextProxyMolecule::ReadStyledText() {
-    fStyledText.Set(TSMStyledText::Make(nullptr, nullptr, kReadCapacity, kReadGrowth,
-                                        std::numeric_limits<uint32_t>::max())
+    fStyledText.Set(TSMStyledText::Create(nullptr, nullptr, kReadCapacity, kReadGrowth,
+                                          std::numeric_limits<uint32_t>::max())
                         .release());
     if (fStyledText.IsSet()) RunOnUIThread(MakeClassCallback(this, &TSMRichTextProxyMolecule::ReadStyledTextOnUIThread));
     UUOwned<TSMStyledText> result(fStyledText); // the slot ends empty
@@ -97,7 +105,7 @@ void TSMRichTextProxyMolecule::ReadStyledTextOnUIThread() {
         StyleInfo style;
         CurrentStyle(style);
         char character[3] = {bytes[position], size == 2 ? bytes[position + 1] : '\0', '\0'};
-        fStyledText->Insert(fStyledText->CharCount(), character, style);
+        fStyledText->InsertText(fStyledText->CharacterCount(), character, style);
         position += size;
     }
 }

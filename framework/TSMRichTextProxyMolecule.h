@@ -25,7 +25,7 @@
 // its layout. The read-back changes the control's selection (it ends on the
 // last character); callers save and restore the selection around it.
 
-#include "engine/ProjectServices.h"
+#include "engine/TSMStyledText.h"
 #include "engine/UUBox.h"
 #include "foundation/UUList.h"
 #include "foundation/UUOwned.h"

@@ -19,11 +19,14 @@ CalendarDrawingEngine::CalendarDrawingEngine(const UUBox& box, int16_t month, in
     SetBox(box);
 }
 
-CalendarLocaleData* CalendarDrawingEngine::Date() const {
-    if (fDate) return fDate;
+CalendarLocaleData* ProgramCalendarDate() {
     auto* application = dynamic_cast<Application*>(AFApplication::TheApplication());
-    return application ? application->CalendarDate() : nullptr;
+    if (application && application->CalendarDate()) return application->CalendarDate();
+    static CalendarLocaleData sOwnDate;
+    return &sOwnDate;
 }
+
+CalendarLocaleData* CalendarDrawingEngine::Date() const { return fDate ? fDate : ProgramCalendarDate(); }
 
 void CalendarDrawingEngine::SetMonthYear(int16_t month, int16_t year) {
     fMonth = month <= 0 ? 1 : month > 12 ? 12 : month;

@@ -101,5 +101,9 @@ private:
     CalendarLocaleData* fDate = nullptr; // not owned
 };
 
+// The application's calendar date; without an application (tools, tests) one
+// of the process's own, made at first use.
+CalendarLocaleData* ProgramCalendarDate();
+
 // The day in decimal without a leading zero into text (at least 3 bytes).
 void DayNumberText(int32_t day, char* text);

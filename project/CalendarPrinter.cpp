@@ -4,8 +4,6 @@
 #include "engine/FontInfo.h"
 #include "engine/MMFont.h"
 #include "engine/MMSurface.h"
-#include "framework/AFApplication.h"
-#include "framework/Application.h"
 
 #include <cstdlib>
 
@@ -142,11 +140,7 @@ MMSystemFont* CalendarPrinter::WeekdayFont(const UUBox& box) {
     const int32_t target = (box.fBottom - box.fTop) / 2;
     if (target < 1) return nullptr;
     int16_t size = FitCapHeight(target);
-    CalendarLocaleData* date = fDate;
-    if (!date) {
-        auto* application = dynamic_cast<Application*>(AFApplication::TheApplication());
-        date = application ? application->CalendarDate() : nullptr;
-    }
+    CalendarLocaleData* date = fDate ? fDate : ProgramCalendarDate();
     const int32_t limit = (box.fRight - box.fLeft) * 8 / 10;
     for (int32_t i = 0; date && i < CalendarLocaleData::kWeekdays && size >= 1; ++i) {
         const char* name = date->DayName(i);

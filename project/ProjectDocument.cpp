@@ -11,6 +11,7 @@
 #include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
 #include "project/RequiredResourceManager.h"
+#include "project/TextAsset.h"
 
 #include <algorithm>
 #include <vector>
@@ -112,6 +113,13 @@ std::unique_ptr<ProjectDocument> ProjectDocument::BuildFromReadyMade(DesignScene
     for (int32_t i = 0; i < itemCount; ++i)
         document->AppendItem(
             ProjectItem::BuildFromReadyMade(*document, i, *type, *paper, *readyMade, catalog, viewArea));
+    // The text assets lay their text out in the design scene's proxy.
+    TextFlesher flesher;
+    for (int32_t i = 0; i < document->ItemCount(); ++i) {
+        const ProjectItem* item = document->Item(i);
+        for (int32_t j = 0; item != nullptr && j < item->PaneCount(); ++j)
+            if (const ProjectPane* pane = item->Pane(j)) pane->VisitBackToFront(flesher);
+    }
     return document;
 }
 

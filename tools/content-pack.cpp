@@ -895,7 +895,7 @@ void ContentPack::Statement(const Line& line) {
             Error("text style '" + line[1] + "' is declared twice");
         }
         fStyles[line[1]] = NewTable("style." + line[1], "style", kStyleWidth);
-        Row(fStyles[line[1]], TextField(line.Text(2)) + " " + LongField(Number(line[3], 1, 32767)) +
+        Row(fStyles[line[1]], TextField(line.Text(2)) + " " + LongField(Number(line[3], 0, 32767)) +
                                   " byte:" + std::to_string(bold) + " byte:0 byte:" + std::to_string(italic) +
                                   " byte:0 byte:" + std::to_string(underline) + " byte:0 " + LongField(justification) +
                                   " " + LongField(Long(line[4])));

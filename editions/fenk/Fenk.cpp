@@ -19,8 +19,10 @@
 #include "framework/DesignSceneServices.h"
 #include "framework/StageInputScript.h"
 #include "project/AIAsset.h"
+#include "project/CalAsset.h"
 #include "project/ContentCatalog.h"
 #include "project/ProjectDump.h"
+#include "project/TextAsset.h"
 
 namespace {
 
@@ -39,6 +41,8 @@ ContentCatalogServices* MakeContentCatalog() {
 
 int main(int argc, char** argv) {
     RegisterAIAssetKinds();
+    RegisterCalendarAssetKind();
+    RegisterTextAssetKind();
     SetContentCatalogMaker(&MakeContentCatalog);
     SetDesignSceneMaker(&MakeDesignScene);
     // The stage input script's "dump" (a test hook) writes the project.

@@ -37,9 +37,16 @@ using Pieces = std::vector<std::pair<std::string, StyleInfo>>;
 
 // A styled text of the pieces, each inserted at the end in its style.
 std::unique_ptr<TSMStyledText> Styled(const Pieces& pieces) {
-    std::unique_ptr<TSMStyledText> text = TSMStyledText::Make(nullptr, nullptr, 16, 16, 1u << 20);
-    for (const auto& [bytes, style] : pieces) EXPECT_TRUE(text->Insert(text->CharCount(), bytes.c_str(), style));
+    std::unique_ptr<TSMStyledText> text = TSMStyledText::Create(nullptr, nullptr, 16, 16, 1u << 20);
+    for (const auto& [bytes, style] : pieces) EXPECT_TRUE(text->InsertText(text->CharacterCount(), bytes.c_str(), style));
     return text;
+}
+
+// The runs of a styled text, in order.
+std::vector<const TSMStyleRun*> RunsOf(const TSMStyledText& text) {
+    std::vector<const TSMStyleRun*> runs;
+    for (const TSMStyleRun* run = text.FirstRun(); run != nullptr; run = run->fNext) runs.push_back(run);
+    return runs;
 }
 
 struct Line {
@@ -59,12 +66,14 @@ std::vector<Line> LinesOf(const LineFixins& layout) {
 void ExpectSameStyledText(const TSMStyledText& actual, const TSMStyledText& expected) {
     EXPECT_EQ(std::string(actual.Text(), static_cast<size_t>(actual.ByteLength())),
               std::string(expected.Text(), static_cast<size_t>(expected.ByteLength())));
-    ASSERT_EQ(actual.Runs().size(), expected.Runs().size());
-    for (size_t i = 0; i < expected.Runs().size(); ++i) {
-        const TSMStyledText::Run& a = actual.Runs()[i];
-        const TSMStyledText::Run& e = expected.Runs()[i];
-        EXPECT_EQ(a.fStart, e.fStart) << "run " << i;
-        EXPECT_EQ(a.fLength, e.fLength) << "run " << i;
+    const std::vector<const TSMStyleRun*> actualRuns = RunsOf(actual);
+    const std::vector<const TSMStyleRun*> expectedRuns = RunsOf(expected);
+    ASSERT_EQ(actualRuns.size(), expectedRuns.size());
+    for (size_t i = 0; i < expectedRuns.size(); ++i) {
+        const TSMStyleRun& a = *actualRuns[i];
+        const TSMStyleRun& e = *expectedRuns[i];
+        EXPECT_EQ(a.fCharacters, e.fCharacters) << "run " << i;
+        EXPECT_EQ(a.fBytes, e.fBytes) << "run " << i;
         EXPECT_STREQ(a.fStyle.fFace, e.fStyle.fFace) << "run " << i;
         EXPECT_EQ(a.fStyle.fSize, e.fStyle.fSize) << "run " << i;
         EXPECT_EQ(a.fStyle.fBold, e.fStyle.fBold) << "run " << i;
@@ -161,10 +170,10 @@ TEST_F(TSMRichTextProxyMoleculeTest, EachCharacterIsReadWithItsStyle) {
         proxy->WriteStyledText(*Styled({{"A", kBold}, {"B", kPlain}}));
         UUOwned<TSMStyledText> mixed = proxy->ReadStyledText();
         ASSERT_TRUE(mixed.IsSet());
-        EXPECT_EQ(mixed->CharCount(), 2);
-        ASSERT_EQ(mixed->Runs().size(), 2u);
-        EXPECT_EQ(mixed->Runs()[0].fStyle.fBold, 1);
-        EXPECT_EQ(mixed->Runs()[1].fStyle.fBold, 0);
+        EXPECT_EQ(mixed->CharacterCount(), 2);
+        ASSERT_EQ(RunsOf(*mixed).size(), 2u);
+        EXPECT_EQ(RunsOf(*mixed)[0]->fStyle.fBold, 1);
+        EXPECT_EQ(RunsOf(*mixed)[1]->fStyle.fBold, 0);
         int16_t start = -1;
         int16_t end = -1;
         proxy->GetSelection(start, end);
@@ -174,7 +183,7 @@ TEST_F(TSMRichTextProxyMoleculeTest, EachCharacterIsReadWithItsStyle) {
         proxy->WriteStyledText(*Styled({{"AB", kPlain}}));
         UUOwned<TSMStyledText> plain = proxy->ReadStyledText();
         ASSERT_TRUE(plain.IsSet());
-        EXPECT_EQ(plain->Runs().size(), 1u);
+        EXPECT_EQ(RunsOf(*plain).size(), 1u);
 
         // A text without runs leaves the control alone.
         proxy->WriteStyledText(*Styled({}));
@@ -194,7 +203,7 @@ TEST_F(TSMRichTextProxyMoleculeTest, ADoubleByteCharacterIsOneCharacterOfOneStyl
         proxy->WriteStyledText(*original);
         UUOwned<TSMStyledText> read = proxy->ReadStyledText();
         ASSERT_TRUE(read.IsSet());
-        EXPECT_EQ(read->CharCount(), 3);
+        EXPECT_EQ(read->CharacterCount(), 3);
         ExpectSameStyledText(*read, *original);
     });
     DeleteProxy(proxy);
@@ -206,7 +215,7 @@ TEST_F(TSMRichTextProxyMoleculeTest, ABreakSplitBetweenRunsStaysOneBreak) {
     TSMRichTextProxyMolecule* proxy = MakeProxy();
     Step([&] {
         std::unique_ptr<TSMStyledText> original = Styled({{"ab\r", kBold}, {"\ncd", kPlain}});
-        ASSERT_EQ(original->Runs().size(), 2u);
+        ASSERT_EQ(RunsOf(*original).size(), 2u);
         proxy->WriteStyledText(*original);
         char buffer[16] = {};
         proxy->GetText(buffer, sizeof buffer);
@@ -224,7 +233,7 @@ TEST_F(TSMRichTextProxyMoleculeTest, LinesFollowTheControlsBreaksAndWrapping) {
         UUOwned<TSMStyledText> none = proxy->ReadStyledText();
         ASSERT_TRUE(none.IsSet()) << "an empty control: an empty styled text";
         EXPECT_EQ(none->ByteLength(), 0);
-        EXPECT_TRUE(none->Runs().empty());
+        EXPECT_TRUE(RunsOf(*none).empty());
         UUOwned<LineFixins> noLines = proxy->ReadLineLayout();
         ASSERT_TRUE(noLines.IsSet());
         EXPECT_EQ(noLines->fLines.Count(), 0);
