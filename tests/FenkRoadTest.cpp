@@ -17,10 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -75,18 +77,44 @@ std::string LastStep(const RoadRun& run) {
     return log.empty() ? std::string("(nothing ran)") : log.back();
 }
 
-// The lines where two dumps differ, as "line: before | after".
-std::vector<std::string> Differences(const std::vector<std::string>& before, const std::vector<std::string>& after) {
-    std::vector<std::string> differences;
-    for (size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
-        const std::string a = i < before.size() ? before[i] : "(none)";
-        const std::string b = i < after.size() ? after[i] : "(none)";
-        if (a != b) differences.push_back(std::to_string(i) + ": " + a + " | " + b);
+// The assets of a dump, each as one text: its pane's line, its own line and
+// its lines of the ready-made text, with what only says where it lies in
+// the stacking order (its depth, which a selected asset changes as it comes
+// to the front, and the depth in its text styles' names) left out; sorted.
+std::vector<std::string> AssetsOf(const std::vector<std::string>& dump) {
+    std::vector<std::string> assets;
+    std::string pane;
+    for (std::string line : dump) {
+        if (line.rfind("  pane ", 0) == 0) {
+            pane = line;
+            continue;
+        }
+        if (line.rfind("   asset ", 0) == 0) {
+            const size_t depth = line.find(" depth=");
+            if (depth != std::string::npos) line.erase(depth, line.find(' ', depth + 1) - depth);
+            assets.push_back(pane + "\n" + line);
+        } else if (line.rfind("    ", 0) == 0 && !assets.empty()) {
+            const size_t layer = line.find("Layer");
+            if (layer != std::string::npos) {
+                size_t end = layer + 5;
+                while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+                line.erase(layer + 5, end - layer - 5);
+            }
+            assets.back() += "\n" + line;
+        }
     }
-    return differences;
+    std::sort(assets.begin(), assets.end());
+    return assets;
 }
 
-// The four numbers after "location=" in an asset line of a dump.
+// The assets of the first list that the second lacks.
+std::vector<std::string> Without(const std::vector<std::string>& assets, const std::vector<std::string>& others) {
+    std::vector<std::string> left;
+    std::set_difference(assets.begin(), assets.end(), others.begin(), others.end(), std::back_inserter(left));
+    return left;
+}
+
+// The four numbers after "location=" in an asset of a dump.
 bool Location(const std::string& line, int box[4]) {
     const size_t at = line.find(" location=");
     return at != std::string::npos &&
@@ -158,16 +186,16 @@ TEST(FenkRoadTest, AnAssetOfTheSampleCardIsSelectedAndMovedAndTheProgramEndsWith
     const std::vector<std::string> moved = run.Dump("moved.dump");
     ASSERT_FALSE(start.empty());
     EXPECT_EQ(start[0].rfind("project category=1 project=21 paper=0 ", 0), 0u) << start[0];
-    // Only the cake changed: its asset line (its place, and its depth as it
-    // came to the front when selected) and its own location line; it moved
-    // right and down on the page.
-    const std::vector<std::string> differences = Differences(start, moved);
-    ASSERT_EQ(differences.size(), 2u) << ::testing::PrintToString(differences);
-    const size_t line = std::stoul(differences[0]);
+    // Only the cake changed: it moved right and down on the page, its size
+    // kept.
+    const std::vector<std::string> gone = Without(AssetsOf(start), AssetsOf(moved));
+    const std::vector<std::string> come = Without(AssetsOf(moved), AssetsOf(start));
+    ASSERT_EQ(gone.size(), 1u) << ::testing::PrintToString(gone);
+    ASSERT_EQ(come.size(), 1u) << ::testing::PrintToString(come);
     int before[4] = {};
     int after[4] = {};
-    ASSERT_TRUE(Location(start[line], before)) << start[line];
-    ASSERT_TRUE(Location(moved[line], after)) << moved[line];
+    ASSERT_TRUE(Location(gone[0], before)) << gone[0];
+    ASSERT_TRUE(Location(come[0], after)) << come[0];
     EXPECT_GT(after[0], before[0]);
     EXPECT_GT(after[1], before[1]);
     EXPECT_EQ(after[2] - after[0], before[2] - before[0]) << "the size stays";
