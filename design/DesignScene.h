@@ -175,6 +175,32 @@ public:
     TSMRichTextProxyMolecule* TextProxy() const { return fTextProxy; }
 
     // --- the options panel's remembered state
+    // What the options panel keeps across pane changes and visits of the
+    // scene (OptionsSubScene.cpp): per asset class how far its picture set
+    // was scrolled, the class shown last and the first tab shown. A new or
+    // opened project makes it stale: the panel of the old pane then saves
+    // nothing when it stops.
+    struct PictureSetPosition {
+        int16_t fPosition = 0;
+        int32_t fClassKey = 0;
+    };
+    const UUGrowableArray<PictureSetPosition>& RememberedPictureSetPositions() const { return fPictureSetPositions; }
+    // Appends the pair.
+    void RememberPictureSetPosition(int16_t position, int32_t classKey);
+    // Empties the remembered pairs.
+    void ForgetOptionsState();
+    int32_t FirstTab() const { return fFirstTab; }
+    void SetFirstTab(int32_t firstTab) { fFirstTab = firstTab; }
+    int32_t LastAssetClass() const { return fLastAssetClass; }
+    void SetLastAssetClass(int32_t classKey) { fLastAssetClass = classKey; }
+    // The stale flag: set by a new or opened project, cleared when the
+    // panel starts.
+    void MarkOptionsStateStale() { fOptionsStateStale = 1; }
+    void ClearOptionsStateStale() { fOptionsStateStale = 0; }
+    bool IsOptionsStateStale() const { return fOptionsStateStale != 0; }
+    // "Call Up Photo Dialog": the photo editor for the slot of the photo
+    // class. FIXME: does nothing until the photo editor exists.
+    void OpenCookieSubScene(long classKey, int slot);
 
     // --- services
     ContentCatalog* TheCatalog() const { return fCatalog.get(); }
@@ -224,6 +250,10 @@ private:
     TSMRichTextProxyMolecule* fTextProxy = nullptr; // owned by the scene's molecules
 
     // --- state of the options panel
+    UUGrowableArray<PictureSetPosition> fPictureSetPositions;
+    int32_t fFirstTab = 0;
+    int32_t fLastAssetClass = 0;
+    uint8_t fOptionsStateStale = 0;
 };
 
 // The design scene on the stage; fits DesignSceneMaker.

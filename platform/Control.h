@@ -43,6 +43,8 @@ inline constexpr uint32_t kButtonNotify = 0x4000;
 inline constexpr uint32_t kEditLeft = 0x0;
 inline constexpr uint32_t kEditCenter = 0x1;
 inline constexpr uint32_t kEditRight = 0x2;
+// Only the digits 0 to 9 can be typed.
+inline constexpr uint32_t kEditNumber = 0x2000;
 // Static styles.
 inline constexpr uint32_t kStaticNoPrefix = 0x80;
 inline constexpr uint32_t kStaticLeftNoWordWrap = 0xC;

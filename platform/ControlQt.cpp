@@ -18,6 +18,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -221,6 +223,9 @@ QWidget* MakeWidget(ControlRecord& record, QWidget* parent) {
         edit->setAlignment(record.style & kEditCenter ? Qt::AlignHCenter
                            : record.style & kEditRight ? Qt::AlignRight
                                                        : Qt::AlignLeft);
+        if (record.style & kEditNumber) {
+            edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        }
         QObject::connect(edit, &QLineEdit::textChanged, edit, [window] {
             if (ControlRecord* r = RecordOf(window)) SendCommand(*r, kEditChanged);
         });

@@ -32,6 +32,48 @@ void PostClick(WindowHandle dialog, uint16_t id, const std::function<WindowHandl
     PostToWindow(dialog, kMsgCommand, ClickParam(id), static_cast<LParam>(ToParam(itemOf(id))));
 }
 
+// A script answer "<button> with <id>=<value>; <id>=<value>..." fills the
+// dialog's fields first: an edit takes the value as its text, a check box is
+// checked by "checked" and cleared by "unchecked". Leaves only the button in
+// answer; answers what went wrong ("" when nothing did).
+std::string FillFields(const DialogTemplate& dialogTemplate, std::string& answer,
+                       const std::function<WindowHandle(uint16_t)>& itemOf) {
+    static constexpr std::string_view kWith = " with ";
+    const size_t with = answer.find(kWith);
+    if (with == std::string::npos) return {};
+    std::string_view fields = std::string_view(answer).substr(with + kWith.size());
+    std::string problem;
+    while (!fields.empty() && problem.empty()) {
+        const size_t end = fields.find("; ");
+        const std::string_view field = fields.substr(0, end);
+        fields = end == std::string_view::npos ? std::string_view() : fields.substr(end + 2);
+        const size_t equals = field.find('=');
+        const std::string id = std::string(field.substr(0, equals));
+        const std::string value = equals == std::string_view::npos ? std::string() : std::string(field.substr(equals + 1));
+        const DialogItem* item = nullptr;
+        for (const DialogItem& candidate : dialogTemplate.items) {
+            if (equals != std::string_view::npos && std::to_string(candidate.id) == id) item = &candidate;
+        }
+        const WindowHandle window = item ? itemOf(item->id) : kNoWindow;
+        if (window == kNoWindow) {
+            problem = "script: no field " + QuoteForDialogLog(id);
+        } else if (item->kind == DialogItemKind::kCheckBox) {
+            const bool checked = EqualsIgnoringAsciiCase(value, "checked");
+            if (!checked && !EqualsIgnoringAsciiCase(value, "unchecked")) {
+                problem = "script: check box " + id + " takes checked or unchecked";
+            } else {
+                SetButtonChecked(window, checked);
+            }
+        } else if (item->kind == DialogItemKind::kEdit || item->kind == DialogItemKind::kNumberEdit) {
+            SetControlText(window, FromUtf8(value));
+        } else {
+            problem = "script: item " + id + " takes no value";
+        }
+    }
+    answer.resize(with);
+    return problem;
+}
+
 } // namespace
 
 Box PixelBox(const Box& units, Point origin) {
@@ -64,18 +106,39 @@ bool RegisterDialogWindowClass(const char* className, WindowProcedure procedure)
 }
 
 WindowHandle MakeItem(WindowHandle dialog, const DialogItem& item) {
-    const bool button = item.kind == DialogItemKind::kPushButton;
     WindowCreation control;
-    control.className = button ? kButtonClassName : kStaticClassName;
     control.title = item.text;
-    control.style = kStyleChild | kStyleVisible | (button ? kButtonPush | kStyleTabStop : kStaticNoPrefix);
+    control.style = kStyleChild | kStyleVisible;
+    switch (item.kind) {
+    case DialogItemKind::kPushButton:
+        control.className = kButtonClassName;
+        control.style |= kButtonPush | kStyleTabStop;
+        break;
+    case DialogItemKind::kCheckBox:
+        control.className = kButtonClassName;
+        control.style |= kButtonAutoCheckBox | kStyleTabStop;
+        break;
+    case DialogItemKind::kEdit:
+    case DialogItemKind::kNumberEdit:
+        control.className = kEditClassName;
+        control.style |= kEditLeft | kStyleTabStop | (item.kind == DialogItemKind::kNumberEdit ? kEditNumber : 0);
+        break;
+    case DialogItemKind::kCentredText:
+    case DialogItemKind::kRightText:
+        control.className = kStaticClassName;
+        control.style |= kStaticNoPrefix;
+        break;
+    }
     control.box = PixelBox(item.box, Point{0, 0});
     control.parent = dialog;
     const WindowHandle window = CreateWindow(control);
-    if (window != kNoWindow && !button && HasGui()) {
-        CallOnUiThread([window] {
+    const bool text = item.kind == DialogItemKind::kCentredText || item.kind == DialogItemKind::kRightText;
+    if (window != kNoWindow && text && HasGui()) {
+        const Qt::Alignment alignment = item.kind == DialogItemKind::kRightText ? Qt::AlignRight | Qt::AlignVCenter
+                                                                                : Qt::AlignHCenter | Qt::AlignTop;
+        CallOnUiThread([window, alignment] {
             if (QWidget* host = ws::WindowWidgetOf(window))
-                for (QLabel* label : host->findChildren<QLabel*>()) label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+                for (QLabel* label : host->findChildren<QLabel*>()) label->setAlignment(alignment);
         });
     }
     return window;
@@ -93,6 +156,11 @@ void ScriptDialog(WindowHandle dialog, const DialogTemplate& dialogTemplate, uin
         case ScriptResult::kExhausted: note = "script: no line left"; break;
         case ScriptResult::kMismatch: note = "script: next line is " + QuoteForDialogLog(value); break;
         case ScriptResult::kAnswered: {
+            const std::string fieldNote = FillFields(dialogTemplate, value, itemOf);
+            if (!fieldNote.empty()) {
+                note = fieldNote;
+                break;
+            }
             if (EqualsIgnoringAsciiCase(value, "none")) {
                 answeredNone = true;
                 break;

@@ -23,6 +23,7 @@
 #include "platform/Message.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,21 @@ struct FileFilter {
 
 enum class FileDialogKind { kOpen, kSave };
 
+// A picture for an open dialog's preview pane: width x height pixels of 32
+// bits (blue, green, red and an unused byte from the low byte up), rows from
+// the top.
+struct PreviewPicture {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// Called with the path of what the user selects (a file or a folder; only
+// when it differs from the last one, compared without regard to case):
+// true with the picture to show, false when there is none (the pane turns
+// black). It runs on the UI thread while the dialog's caller waits.
+using PreviewSelection = std::function<bool(const std::string& path, PreviewPicture& picture)>;
+
 struct FileDialogRequest {
     FileDialogKind kind = FileDialogKind::kOpen;
     WindowHandle owner = kNoWindow; // kNoWindow: the application's active window
@@ -53,6 +69,16 @@ struct FileDialogRequest {
     bool refuseReadOnly = true;
     // The dialog is centred on the primary screen when it opens.
     bool centreOnScreen = true;
+    // The caption; empty: the toolkit's own ("Open", "Save As").
+    std::string title;
+    // Open dialogs: with a preview, a pane of previewWidth x previewHeight
+    // pixels beside the files shows the selected picture, fitted to its
+    // proportions about the pane's centre, and OK is refused while the pane
+    // shows nothing. Under the dialog script the chosen path is handed to
+    // the preview once; a path that gives no picture counts as cancel.
+    PreviewSelection preview;
+    int32_t previewWidth = 200;
+    int32_t previewHeight = 200;
 };
 
 // Runs the dialog; true with the chosen path (absolute, native) when the user

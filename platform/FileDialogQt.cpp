@@ -12,8 +12,12 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -71,20 +75,79 @@ bool ScriptedFileDialog(const FileDialogRequest& request, std::string& chosenPat
         note = "script: " + QuoteForDialogLog(ToUtf8(path)) + " is read-only";
         return false;
     }
+    if (request.preview) {
+        PreviewPicture picture;
+        if (!request.preview(path, picture)) {
+            note = "script: " + QuoteForDialogLog(ToUtf8(path)) + " shows no picture";
+            return false;
+        }
+    }
     chosenPath = path;
     return true;
 }
 
+// The widget file dialog with a preview pane beside the files: what the
+// user selects is handed to the request's preview, which answers the picture
+// shown; OK is refused while nothing is shown.
+class PreviewFileDialog : public QFileDialog {
+public:
+    PreviewFileDialog(QWidget* owner, const FileDialogRequest& request) : QFileDialog(owner), fRequest(request) {
+        setOption(QFileDialog::DontUseNativeDialog, true);
+        if (!fRequest.preview) return;
+        fPane = new QLabel(this);
+        fPane->setFixedSize(fRequest.previewWidth, fRequest.previewHeight);
+        fPane->setAlignment(Qt::AlignCenter);
+        fPane->setStyleSheet(QStringLiteral("background: black"));
+        if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+            grid->addWidget(fPane, 0, grid->columnCount(), grid->rowCount(), 1, Qt::AlignTop);
+        }
+        connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) { Select(path); });
+    }
+
+    void accept() override {
+        if (fRequest.preview) {
+            const QStringList files = selectedFiles();
+            if (!files.isEmpty()) Select(files.front());
+            if (!fShowing) return; // nothing to take: the dialog stays
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    void Select(const QString& path) {
+        if (fHasLast && path.compare(fLast, Qt::CaseInsensitive) == 0) return;
+        fHasLast = true;
+        fLast = path;
+        PreviewPicture picture;
+        fShowing = fRequest.preview(FromQt(path), picture) && picture.width > 0 && picture.height > 0 &&
+                   picture.pixels.size() >= static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+        if (!fShowing) {
+            fPane->clear();
+            return;
+        }
+        const QImage image(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width, picture.height,
+                           picture.width * 4, QImage::Format_RGB32);
+        fPane->setPixmap(QPixmap::fromImage(image.scaled(fPane->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+
+    const FileDialogRequest& fRequest;
+    QLabel* fPane = nullptr;
+    QString fLast;
+    bool fHasLast = false;
+    bool fShowing = false;
+};
+
 bool ShownFileDialog(const FileDialogRequest& request, std::string& chosenPath) {
     bool chosen = false;
     CallOnUiThread([&] {
-        QFileDialog dialog(OwnerWidget(request.owner));
+        PreviewFileDialog dialog(OwnerWidget(request.owner), request);
+        if (!request.title.empty()) dialog.setWindowTitle(ToQt(request.title));
         // The widget dialog of Qt, not the desktop's: it can be placed, and it
         // behaves the same with or without a desktop.
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
         dialog.setAcceptMode(request.kind == FileDialogKind::kSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setFileMode(request.preview ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         QStringList filters;
         for (const FileFilter& filter : request.filters) {
             filters << ToQt(filter.name) + " (" + ToQt(filter.patterns).split(';', Qt::SkipEmptyParts).join(' ') + ")";

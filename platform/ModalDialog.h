@@ -31,6 +31,11 @@
 //   dialog <button text>   that button is clicked (posted, so the click
 //                          arrives when the loop reads it)
 //   dialog none            nothing is pressed: the dialog must end itself
+//   dialog <button text> with <id>=<value>; <id>=<value> ...
+//                          the fields are filled first (an edit takes the
+//                          value as its text; a check box "checked" or
+//                          "unchecked"), then the button is clicked; a field
+//                          the dialog does not have dismisses it
 // A line of another kind, a button the dialog does not have or no line left
 // dismiss it as Escape would, so an unattended run never hangs. Each run logs
 //   dialog caption="<caption>" -> "<button text>" | none | cancel | shown

@@ -291,7 +291,10 @@ bool RunPrintDialog(WindowHandle owner, PrintDialogRequest& request, PrinterName
 
 // --- Modeless dialogs -------------------------------------------------------------------------
 
-enum class DialogItemKind { kPushButton, kCentredText };
+// Push buttons; texts centred across, or right-aligned and centred down (a
+// field's label); one-line edit fields holding any text or only digits; and
+// check boxes that check and clear themselves when clicked.
+enum class DialogItemKind { kPushButton, kCentredText, kRightText, kEdit, kNumberEdit, kCheckBox };
 
 // Boxes are in dialog units: a quarter of the average character width
 // across, an eighth of the character height down, of 8-point "MS Sans Serif"

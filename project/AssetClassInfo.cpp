@@ -6,8 +6,10 @@
 #include "project/AIDrawer.h"
 #include "project/AIParser.h"
 #include "project/CatalogRecord.h"
+#include "project/CookieAsset.h"
 #include "project/ContentCatalog.h"
 #include "project/PaperDefinition.h"
+#include "project/PhotoTable.h"
 
 #include <new>
 
@@ -145,9 +147,13 @@ void AIAssetClassInfoBase::AppendBlobTable(int32_t tableID) {
     }
 }
 
-void PhotoAssetClassInfo::DrawPreview(MMSurface&, const UUBox&, const AssetConstructionInfo&) const {
-    // FIXME: the project's photo table is a later layer's; nothing to draw
-    // from yet.
+void PhotoAssetClassInfo::DrawPreview(MMSurface& surface, const UUBox& box,
+                                      const AssetConstructionInfo& info) const {
+    const CookieData* entry = PhotoTable::Groups().FindPhoto(ClassKey(), info.fValue);
+    if (entry == nullptr) return;
+    UUBox target = box;
+    FitBoxToAspect(target, entry->ShapeBounds());
+    DrawCookie(*entry, surface, target, 0, false, false, nullptr);
 }
 
 // --- Text, calendar, bitmap ------------------------------------------------------------------

@@ -132,8 +132,9 @@ class BorderAssetClassInfo : public AIAssetClassInfoBase {};
 
 class PhotoAssetClassInfo : public AIAssetClassInfoBase {
 public:
-    // The photo table of the current project is not part of this layer yet:
-    // draws nothing.
+    // The photo table's entry of the class and the info's cookie index,
+    // drawn into box fitted to the proportions of its shape; nothing
+    // without the entry.
     void DrawPreview(MMSurface& surface, const UUBox& box, const AssetConstructionInfo& info) const override;
 };
 

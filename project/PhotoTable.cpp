@@ -3,16 +3,28 @@
 #include "engine/MMPhotoImage.h"
 #include "engine/UUChunkStream.h"
 #include "foundation/UUStream.h"
+#include "engine/MMImageImport.h"
+#include "engine/MMScriptFile.h"
+#include "foundation/UUPath.h"
+#include "framework/Application.h"
+#include "project/AIParser.h"
+#include "project/AssetClassInfo.h"
+#include "project/ContentCatalog.h"
+#include "project/PaperDefinition.h"
 #include "project/RequiredResourceManager.h"
 
+#include <cstring>
+#include <memory>
 #include <utility>
 
 namespace {
 
-CookieData::DefaultMaker& DefaultMakerSlot() {
-    static CookieData::DefaultMaker sMaker;
-    return sMaker;
-}
+const ContentCatalog* gDefaultsCatalog = nullptr;
+// Set by SetSamplePhotosFolder; unset: the program folder's.
+UUDirectory gSamplePhotosFolder;
+
+// The sample disc's folder of default photos, under the program's folder.
+constexpr char kSamplePhotosFolderName[] = "Photos";
 
 // The least bytes of one group in the body: its key and slot count.
 constexpr int32_t kGroupHeadBytes = 8;
@@ -36,20 +48,112 @@ CookieData::CookieData(UUOwned<MMPhotoImage> photo, int32_t shapeID, const UUBox
 CookieData::~CookieData() = default;
 
 UUOwned<CookieData> CookieData::MakeDefault(int32_t key, int32_t slot) {
-    const DefaultMaker& maker = DefaultMakerSlot();
-    if (maker) {
-        UUOwned<CookieData> made = maker(key, slot);
-        if (made.IsSet()) return made;
-    }
-    // FIXME: the default photo and shape of a slot come from the photo
-    // classes (their art lists and default photo table); until those exist
-    // a default entry shows nothing.
-    return UUOwned<CookieData>(new CookieData(UUOwned<MMPhotoImage>(), -1, UUBox::UUBoxBaseZero(),
-                                              UUBox::UUBoxBaseZero()));
+    return MakeDefault(gDefaultsCatalog, key, slot);
 }
 
-void CookieData::SetDefaultMaker(DefaultMaker maker) {
-    DefaultMakerSlot() = std::move(maker);
+UUOwned<CookieData> CookieData::MakeDefault(const ContentCatalog* catalog, int32_t key, int32_t slot) {
+    const AssetClassInfoBase* found = catalog != nullptr ? catalog->FindAssetClass(key) : nullptr;
+    const auto* photoClass = dynamic_cast<const AIAssetClassInfoBase*>(found);
+
+    // The row of the slot; a table without it (or too narrow for its
+    // cells) names no photo and no shape.
+    const MMScriptTable table(kDefaultPhotoTableID);
+    const bool hasRow = slot >= 0 && slot < table.RowCount() &&
+                        table.RowWidth() >= kDefaultPhotoShapeColumn + 2;
+    const char* name = hasRow ? table.StringAt(slot, kDefaultPhotoNameColumn) : "";
+    const int32_t shapeIndex = hasRow ? static_cast<int16_t>(table.UShortAt(slot, kDefaultPhotoShapeColumn)) : -1;
+
+    UUOwned<MMPhotoImage> photo;
+    if (IsPlainPhotoName(name)) {
+        UUDirectory folders[2];
+        const int32_t count = DefaultPhotoFolders(folders);
+        for (int32_t i = 0; i < count && !photo.IsSet(); ++i) {
+            UUOwned<MMPhotoImage> loaded = LoadImageFile(folders[i], name);
+            if (loaded.IsSet() && loaded->HasImage()) photo = loaded;
+        }
+    }
+    if (!photo.IsSet()) photo = MakeBuiltInPhoto();
+
+    const int32_t shapeID = photoClass != nullptr ? photoClass->BlobAt(shapeIndex).fBlobID : -1;
+    UUBox cropBox = UUBox::UUBoxBaseZero();
+    AIBlob blob;
+    if (shapeID != -1 && blob.Load(shapeID)) {
+        const std::unique_ptr<AIInfo> info = GrabAIInfo(blob.Words(), true);
+        if (info) cropBox = info->LayerBounds(kClipLayerName);
+    }
+    UUBox photoBox = cropBox;
+    if (photo.IsSet() && photo->HasImage()) FitBoxToAspectPhoto(photoBox, photo->Bounds().Size());
+    return UUOwned<CookieData>(new CookieData(photo, shapeID, cropBox, photoBox));
+}
+
+void CookieData::SetDefaultsCatalog(const ContentCatalog* catalog) {
+    gDefaultsCatalog = catalog;
+}
+
+const ContentCatalog* CookieData::DefaultsCatalog() {
+    return gDefaultsCatalog;
+}
+
+int32_t CookieData::DefaultPhotoFolders(UUDirectory folders[2]) {
+    int32_t count = 0;
+    auto* application = dynamic_cast<Application*>(AFApplication::TheApplication());
+    if (application != nullptr && application->EnsurePhotosFolder(folders[count])) ++count;
+    if (gSamplePhotosFolder.IsSet()) {
+        folders[count++] = gSamplePhotosFolder;
+    } else {
+        UUDirectory program;
+        if (UUGetProgramDirectory(program) && UUMakeSubdirectoryPath(program, kSamplePhotosFolderName, folders[count]))
+            ++count;
+    }
+    return count;
+}
+
+void CookieData::SetSamplePhotosFolder(const UUDirectory* folder) {
+    if (folder != nullptr) {
+        gSamplePhotosFolder = *folder;
+    } else {
+        gSamplePhotosFolder.Clear();
+    }
+}
+
+bool CookieData::IsPlainPhotoName(const char* name) {
+    if (name == nullptr || name[0] == '\0') return false;
+    return std::strchr(name, '/') == nullptr && std::strchr(name, '\\') == nullptr &&
+           std::strstr(name, "..") == nullptr;
+}
+
+// Sky above, a green hill below, a sun: the rows are filled bottom-up as
+// photos keep them (memory row 0 is the picture's bottom row).
+UUOwned<MMPhotoImage> CookieData::MakeBuiltInPhoto() {
+    constexpr int32_t n = kBuiltInPhotoSize;
+    UUOwned<MMRotatableBitmapWithPixels> bitmap = MMMakePhotoBitmap(UUBox(0, 0, n, n), kMMDepth24);
+    if (!bitmap.IsSet()) return UUOwned<MMPhotoImage>();
+    for (int32_t row = 0; row < n; ++row) {
+        const int32_t y = n - 1 - row; // from the picture's top
+        for (int32_t x = 0; x < n; ++x) {
+            const int32_t dx = x - 36, dy = y - 12;
+            const int32_t hill = 32 + (x - 25) * (x - 25) / 60;
+            uint8_t r = 120, g = 180, b = 240; // sky
+            if (dx * dx + dy * dy <= 36) {
+                r = 255, g = 210, b = 60; // sun
+            } else if (y >= hill) {
+                r = 70, g = static_cast<uint8_t>(150 - (y - hill)), b = 60; // hill
+            }
+            uint8_t* pixel = bitmap->PixelAddress(x, row);
+            pixel[0] = b;
+            pixel[1] = g;
+            pixel[2] = r;
+        }
+    }
+    return UUOwned<MMPhotoImage>(new MMPhotoImage(std::move(bitmap), UUOwned<MMPalette256>()));
+}
+
+UUDelta CookieData::ShapeBounds() const {
+    AIBlob blob;
+    if (fShapeID == -1 || !blob.Load(fShapeID)) return UUDelta(1, 1);
+    const std::unique_ptr<AIInfo> info = GrabAIInfo(blob.Words(), false);
+    if (!info) return UUDelta(1, 1);
+    return info->Bounds().Size();
 }
 
 // --- GroupedCookieData ------------------------------------------------------------------------

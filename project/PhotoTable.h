@@ -9,6 +9,11 @@
 // The groups live in one process-wide photo table (PhotoTable::Groups()),
 // which outlives projects: a new project adds only the groups it lacks, so a
 // photo chosen in one project shows again in the next one of the same run.
+// A new group's slots hold their default entries: slot i's photo and shape
+// are named by row i of the default photo table (script table 17), the
+// photo read from the user's photos folder or the sample disc's, the shape
+// from the photo class's art list, the crop box from the shape's "Clip"
+// layer (CookieData::MakeDefault).
 //
 // Chunk 9 of the project file holds the table (little-endian):
 //   header  int32 group count
@@ -28,19 +33,33 @@
 #include "foundation/UUOwned.h"
 
 #include <cstdint>
-#include <functional>
 
+class ContentCatalog;
 class MMPhotoImage;
+class UUDirectory;
 class RequiredResourceManager;
 class UUChunkReader;
 class UURandomAccessStream;
 
 // The chunk id of the photo table in a project file.
 inline constexpr int32_t kPhotoTableChunkId = 9;
+// The default photo table (a script table): row i describes slot i's default
+// entry, a text at byte 0 (the photo's file name in a photos folder) and an
+// int16 at byte 4 (the index of the shape in the photo class's art list).
+inline constexpr int32_t kDefaultPhotoTableID = 17;
+inline constexpr int32_t kDefaultPhotoNameColumn = 0;
+inline constexpr int32_t kDefaultPhotoShapeColumn = 4;
+// The layer of a shape's art that is the photo's window: never painted over
+// the photo, its bounds are a default entry's crop box.
+inline constexpr char kClipLayerName[] = "Clip";
 
 // One photo entry.
 class CookieData {
 public:
+    // The built-in photo a slot shows when its default photo file cannot be
+    // read: 50 x 50 pixels, 24-bit.
+    static constexpr int32_t kBuiltInPhotoSize = 50;
+
     // Takes the photo (may be empty). shapeID is the blob id of the shape's
     // vector art (-1: no shape); both boxes are in the art's coordinates.
     CookieData(UUOwned<MMPhotoImage> photo, int32_t shapeID, const UUBox& cropBox, const UUBox& photoBox);
@@ -48,20 +67,45 @@ public:
     CookieData(const CookieData&) = delete;
     CookieData& operator=(const CookieData&) = delete;
 
-    // The default entry of the slot of the photo class key: what the maker
-    // set with SetDefaultMaker makes; without one, an entry without photo or
-    // shape.
+    // The default entry of the slot of the photo class key, made with the
+    // catalog set by SetDefaultsCatalog (see the overload).
     static UUOwned<CookieData> MakeDefault(int32_t key, int32_t slot);
-    using DefaultMaker = std::function<UUOwned<CookieData>(int32_t key, int32_t slot)>;
-    // Sets (an empty function: clears) the process-wide maker of default
-    // entries; the photo-in-shape assets set it once their classes' default
-    // photos and shapes can be made.
-    static void SetDefaultMaker(DefaultMaker maker);
+    // The default entry of the slot of the photo class key: the photo whose
+    // file name is row `slot` of the default photo table
+    // (kDefaultPhotoTableID), read from the first photos folder that has it
+    // (DefaultPhotoFolders), else the built-in photo; the shape is the entry
+    // of the class's art list that the row names (-1 when the catalog, the
+    // class, the row or the entry is missing); the crop box is the bounds of
+    // the shape's "Clip" layer (all zero without one: the photo is hidden);
+    // the photo box covers the crop box with the photo's proportions.
+    static UUOwned<CookieData> MakeDefault(const ContentCatalog* catalog, int32_t key, int32_t slot);
+    // Sets (null: clears) the catalog whose photo classes the default
+    // entries come from. The caller keeps the catalog alive while it is set.
+    static void SetDefaultsCatalog(const ContentCatalog* catalog);
+    static const ContentCatalog* DefaultsCatalog();
+    // The folders searched for default photos, in order: the user's photos
+    // folder (when the program has one), then the sample photos folder
+    // (SetSamplePhotosFolder, else "Photos" in the program's folder, where
+    // the sample disc's default photos lie). Answers how many were put into
+    // folders (at most 2).
+    static int32_t DefaultPhotoFolders(UUDirectory folders[2]);
+    // Sets (null: back to the program folder's) the sample photos folder.
+    static void SetSamplePhotosFolder(const UUDirectory* folder);
+    // A name the default photo table may give: not empty, no path separator
+    // (either slash) and no "..". Anything else would read outside the
+    // photos folder and is refused.
+    static bool IsPlainPhotoName(const char* name);
+    // The built-in photo (kBuiltInPhotoSize square, 24-bit): a small
+    // landscape, so that a missing default still looks like a picture.
+    static UUOwned<MMPhotoImage> MakeBuiltInPhoto();
 
     MMPhotoImage* Photo() const { return fPhoto.Get(); }
     int32_t ShapeID() const { return fShapeID; }
     const UUBox& CropBox() const { return fCropBox; }
     const UUBox& PhotoBox() const { return fPhotoBox; }
+    // The width and height of the shape art's bounds; (1, 1) without a shape
+    // or when the art does not load or yields no information.
+    UUDelta ShapeBounds() const;
 
 private:
     UUOwned<MMPhotoImage> fPhoto;

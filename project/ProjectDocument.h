@@ -142,6 +142,11 @@ public:
     const UUPathName& FileName() const { return fFileName; }
     void SetFileName(const UUPathName& name) { fFileName = name; }
 
+    // --- the ready-made export (ReadyMadeExport.h)
+    // Asks for the options, then writes the script and the thumbnail;
+    // reports its failures in message boxes.
+    void SaveReadyMade() const;
+
 private:
     int32_t fCategoryID = 0;
     int32_t fProjectID = 0;

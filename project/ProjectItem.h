@@ -20,6 +20,7 @@ class PaperDefinition;
 class ProjectDocument;
 class ProjectPane;
 class ReadyMadeShortFormInfo;
+class UUWriter;
 struct ProjectTypeRecord;
 
 class ProjectItem {
@@ -47,6 +48,12 @@ public:
     int32_t IndexInDocument() const;
     // Takes the pane as the last one (nothing for null).
     void AppendPane(std::unique_ptr<ProjectPane> pane);
+
+    // The ready-made export's two passes over the panes (ReadyMadeExport.h):
+    // style declarations (and item 0's restriction tables), then the asset
+    // instances and the item list. False when a write failed.
+    bool WriteDeclarations(UUWriter& writer, const char* root) const;
+    bool WriteInstances(UUWriter& writer, const char* root) const;
 
 private:
     ProjectDocument* fDocument;

@@ -45,6 +45,7 @@ class Asset;
 class AssetClassDirectory;
 class ContentCatalog;
 class MMSurface;
+class UUWriter;
 class ProjectDocument;
 class ProjectItem;
 class ReadyMadeShortFormInfo;
@@ -102,6 +103,10 @@ public:
     // pattern out invalidates the border and every photo in a shape, which
     // are drawn over it.
     std::unique_ptr<Asset> RemoveAsset(Asset* asset);
+    // The ready-made export's passes over this face (ReadyMadeExport.h);
+    // false when a write failed.
+    bool WriteDeclarations(UUWriter& writer, const char* root) const;
+    bool WriteInstances(UUWriter& writer, const char* root) const;
     // False when a visit stopped the walk.
     bool VisitBackToFront(AssetProcessor& visitor) const;
     bool VisitFrontToBack(AssetProcessor& visitor) const;

@@ -1,5 +1,7 @@
 #include "project/TextAsset.h"
 
+#include "engine/ProjectServices.h"
+
 #include "engine/MMScriptFile.h"
 #include "engine/MMSurface.h"
 #include "foundation/UUMemory.h"
@@ -318,6 +320,42 @@ bool TextAsset::WriteStyleDeclarations(UUWriter& stream, const char* namePrefix)
            WriteDumpLine(stream, "\r\n};\r\n");
 }
 
+namespace {
+
+// Only the digits of a text number (at most nine of them).
+bool IsTextNumber(const char* text) {
+    size_t n = 0;
+    for (; text[n] != '\0'; ++n) {
+        if (text[n] < '0' || text[n] > '9' || n >= 9) return false;
+    }
+    return n > 0;
+}
+
+// The text with backslash, double quote and line breaks escaped, so that it
+// stands as one quoted string on its line.
+std::string QuotedDumpText(const char* text) {
+    std::string quoted;
+    for (const char* c = text; *c != '\0'; ++c) {
+        // The second byte of a double-byte character may look like a
+        // backslash; the character is copied whole.
+        if (UUCharByteCount(static_cast<uint8_t>(*c)) == 2 && c[1] != '\0') {
+            quoted.append(c, 2);
+            ++c;
+            continue;
+        }
+        switch (*c) {
+        case '\\': quoted += "\\\\"; break;
+        case '"': quoted += "\\\""; break;
+        case '\r': quoted += "\\r"; break;
+        case '\n': quoted += "\\n"; break;
+        default: quoted += *c; break;
+        }
+    }
+    return quoted;
+}
+
+} // namespace
+
 bool TextAsset::WriteTextDump(UUWriter& stream, const char* namePrefix) const {
     if (!Asset::WriteTextDump(stream, namePrefix)) return false;
     const bool hasText = fStyledText.IsSet() && fStyledText->CharacterCount() > 0;
@@ -325,8 +363,18 @@ bool TextAsset::WriteTextDump(UUWriter& stream, const char* namePrefix) const {
         return WriteDumpLine(stream, ",\r\n    { text(0) }") && WriteDumpLine(stream, ",\r\n    { styleID(invalid) }") &&
                WriteDumpLine(stream, ",\r\n    { zoomLevel(eFitToWindow) }");
     const char* prefix = namePrefix != nullptr ? namePrefix : "";
-    const int32_t number = fTextNumber != 0 ? fTextNumber : std::atoi(fStyledText->Text());
-    return WriteDumpLine(stream, ",\r\n    { text(%d) }", number) &&
+    bool written = false;
+    if (fTextNumber != 0) {
+        written = WriteDumpLine(stream, ",\r\n    { text(%d) }", fTextNumber);
+    } else if (IsTextNumber(fStyledText->Text())) {
+        // A developer typed the number of a text of the text table.
+        written = WriteDumpLine(stream, ",\r\n    { text(%d) }", std::atoi(fStyledText->Text()));
+    } else {
+        // Any other typed text is written as itself, quoted, never read as
+        // a number it is not.
+        written = WriteDumpLine(stream, ",\r\n    { text(\"%s\") }", QuotedDumpText(fStyledText->Text()).c_str());
+    }
+    return written &&
            WriteDumpLine(stream, ",\r\n    { styleID(%sTextStyleItem%dPane%dLayer%d) }", prefix, ItemIndex(),
                          Pane().PaneIndex(), Depth()) &&
            WriteDumpLine(stream, ",\r\n    { zoomLevel(%s) }", ZoomLevelName(fZoomLevel));

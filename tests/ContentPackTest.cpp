@@ -488,7 +488,8 @@ TEST_F(ContentPackTool, WritesRecordsTextsAndReferences) {
     EXPECT_EQ(Read("out/tables/2.table"), "format sizes 16\nrow 1 2 3 4 5 6 7 8\n");
     EXPECT_EQ(Read("out/tables/3.table"), "format record 10\nrow 0 long:0\nrow 1 long:9\nrow 3 5\nrow 7 6\n");
     EXPECT_EQ(Read("out/tables/4.table"),
-              "format preview 28\nrow long:4194304 0 0 0 0 0 0 0 0 0 0 long:1\n"); // picture 0 of file 64
+              "format preview 28\nrow long:4194304 long:4194304 long:4194304 long:4194304 long:4194304 "
+              "long:4194304 long:1\n"); // picture 0 of file 64 for the tab's six looks, tip 1
     EXPECT_EQ(Read("out/tables/5.table"), "format blobs 8\nrow long:1 long:4194305\n");
     EXPECT_EQ(Read("out/tables/6.table"), "format record 10\nrow 0 long:1\nrow 3 long:3\n");
     EXPECT_EQ(Read("out/tables/8.table"),

@@ -286,25 +286,14 @@ TEST(FenkUnderXvfbTest, OpensTheProjectNamedOnTheCommandLine) {
     NEED_MACHINE(MissingForRunsToTheDesignScene());
     FenkRun run;
     const std::string shot = run.Root() + "/design.png";
-    // The sample file holds photo assets, a kind this program does not read
-    // yet: the card opens without them, the user is told, and closing asks
-    // before the smaller project could be saved (answered No).
-    run.SetScript("messagebox ok\nmessagebox no\n");
+    // The sample file opens whole, photo assets included: no message, and
+    // closing the unchanged project asks nothing.
     const RunResult result = RunToTheDesignSceneAndClose(run, kProgram, kProjectServer, shot, PC_SAMPLE_PROJECT);
     ASSERT_TRUE(result.exited) << "the program did not end";
     EXPECT_EQ(result.status, 0) << "2: it ended first; 3: no design scene; 4: no window to close";
     EXPECT_NE(StagePixel(shot, kPageX, kPageY), "") << "the screenshot";
     EXPECT_NE(StagePixel(shot, kPageX, kPageY), kWhite) << "the card's art";
-    EXPECT_EQ(run.LogLines(),
-              (std::vector<std::string>{
-                  BoxLine("stop", "ok", "Fenk Folivant",
-                          std::string("The project ") + PC_SAMPLE_PROJECT +
-                              " was partly damaged. Fenk Folivant opened as much of it as could be read; some of "
-                              "its pieces may be missing.",
-                          "ok"),
-                  BoxLine("question", "yes-no-cancel", "Fenk Folivant",
-                          "Do you want to save the changes to your project?", "no"),
-              }));
+    EXPECT_EQ(run.LogLines(), std::vector<std::string>{});
 }
 
 TEST(FenkUnderXvfbTest, AProjectThatCannotBeReadIsNamedInAMessageAndTheDefaultProjectShows) {

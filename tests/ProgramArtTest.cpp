@@ -34,6 +34,9 @@ constexpr int32_t kEffectsSoundFile = 1712;
 // Scripts 0 and 1 are the intro and the credits; 2 to 10 the tool bar's
 // animated buttons by their numbers.
 constexpr int32_t kScriptCount = 11;
+// Behind the scripts: entries 11 to 16 (empty) and 17, the default photo
+// table.
+constexpr int32_t kScenesEntryCount = 18;
 constexpr int32_t kFirstButtonScript = 2;
 
 // Row tags of an animation script (MMAnimation.h).
@@ -110,7 +113,7 @@ bool Has(const std::vector<int32_t>& values, int32_t value) {
 
 TEST_F(ProgramArtTest, TheFilesHaveTheNumbersTheScriptsAndTheDesignSceneUse) {
     EXPECT_EQ(fScripts->Number(), 0);
-    EXPECT_EQ(fScripts->File().EntryCount(), kScriptCount);
+    EXPECT_EQ(fScripts->File().EntryCount(), kScenesEntryCount);
     EXPECT_EQ(fScenePictures->Number(), kScenesPictureFile);
     EXPECT_EQ(fDesignPictures->Number(), kDesignPictureFile);
     EXPECT_EQ(fSounds.FileNumber(), kEffectsSoundFile);
@@ -213,6 +216,19 @@ TEST_F(ProgramArtTest, TheDesignScenePicturesAndSoundsAreAtTheirIndexes) {
     for (const int32_t index : {0x24, 0x25, 0x26, 0x27}) {
         EXPECT_TRUE(IsRealSound(MakeResourceID(kEffectsSoundFile, index))) << "index " << index;
     }
+}
+
+// The options panel's pictures: its frame, the picture-set cell and bar
+// track, and the photo cells' "Edit This Photo" frames (three looks of one
+// size, as large as a cell).
+TEST_F(ProgramArtTest, TheOptionsPanelsPicturesAreAtTheirIndexes) {
+    for (const int32_t index : {0x137, 0x138, 0x139, 0x140, 0x141, 0x142}) {
+        EXPECT_TRUE(IsRealPicture(MakeResourceID(kDesignPictureFile, index))) << "index " << index;
+    }
+    EXPECT_EQ(DesignPictureSize(0x137), UUDelta(110, 100));
+    for (const int32_t index : {0x140, 0x141, 0x142}) EXPECT_EQ(DesignPictureSize(index), UUDelta(110, 100));
+    EXPECT_EQ(DesignPictureSize(0x138).fDx, 26);
+    EXPECT_LE(DesignPictureSize(0x139).fDx, 240) << "the panel stays left of the pane area";
 }
 
 TEST_F(ProgramArtTest, TheArtAndSoundLicencesAreBesideTheData) {

@@ -65,7 +65,7 @@ constexpr int kFaceWidth = 40;        // one placement
 constexpr int kSizesWidth = 16;       // eight int16 text sizes
 constexpr int kBlobRowWidth = 8;      // key, blob id
 constexpr int kBitmapRowWidth = 8;    // value, name
-constexpr int kPreviewWidth = 28;     // picture id at 0, tool tip at 24
+constexpr int kPreviewWidth = 28;     // picture ids at 0 to 20, tool tip at 24
 constexpr int kRestrictionWidth = 16; // class, limit, layer, flags
 constexpr int kItemWidth = 2;         // asset table reference
 constexpr int kButtonWidth = 12;      // normal, highlighted, pressed
@@ -797,10 +797,15 @@ void ContentPack::Statement(const Line& line) {
                     fClassKinds[value] = fClassKind;
                 }
             } else if (key == "preview") {
-                // preview <picture> "<tool tip>"
+                // preview <picture> "<tool tip>": the row is also the class's
+                // tab in the options panel (normal, highlighted and pressed
+                // pictures of its off and on states at 0 to 20), which shows
+                // the preview picture in every state.
                 const int table = NewTable(RecordName() + ".preview", "preview", kPreviewWidth);
-                Row(table,
-                    LongField(PictureID(line[1])) + " 0 0 0 0 0 0 0 0 0 0 " + LongField(fTexts.Number(line.Text(2))));
+                const std::string picture = LongField(PictureID(line[1]));
+                std::string pictures = picture;
+                for (int state = 1; state < 6; ++state) pictures += " " + picture;
+                Row(table, pictures + " " + LongField(fTexts.Number(line.Text(2))));
                 Tag(fRecord, 3, Ref(table));
             } else if (key == "blob" || key == "bitmap") {
                 // blob <key> <clip art>; bitmap <picture> "<name>": one row of

@@ -12,6 +12,7 @@ packages=(
   poppler-utils imagemagick libjpeg-turbo-progs
   xvfb xauth python3-xlib
   librsvg2-bin sox libsox-fmt-base sound-theme-freedesktop
+  lomiri-wallpapers-16.04
 )
 
 missing=()

@@ -290,6 +290,25 @@ handle() { # <fill> <out base>
 handle white handle
 handle '#f08c00' handle-grabbed
 
+# The options panel: its frame (238 x 545 from (0, 43), left of the pane
+# area), the picture-set cells' background (110 x 100), the picture-set bar's
+# track (26 x 247) and the "Edit This Photo" button of a photo cell (normal,
+# highlighted, pressed), a frame around the photo.
+convert -size 238x545 xc:none -fill '#fde2b8' -stroke '#c8733a' -strokewidth 3 \
+  -draw "roundrectangle 2 2 235 542 16 16" -fill '#fff8ec' -stroke '#e8b27a' -strokewidth 2 \
+  -draw "roundrectangle 100 66 216 488 10 10" "PNG32:$render/options-panel.png"
+cutout "$render/options-panel.png" "$d/options-panel"
+cell() { # <fill> <edge> <out base>
+  convert -size 110x100 xc:none -fill "$1" -stroke "$2" -strokewidth 2 -draw "roundrectangle 1 1 108 98 10 10" \
+    "PNG32:$render/$3.png"
+  cutout "$render/$3.png" "$d/$3"
+}
+cell white '#e8b27a' options-cell
+cell '#fff4d6' '#c8733a' photo-frame
+cell '#fff3a0' '#f08c00' photo-frame-over
+cell '#f7c873' '#a0522d' photo-frame-pressed
+part 26x247 '#fff4d6' "roundrectangle 6 1 19 245 6 6" options-track
+
 # The manifest: every index up to the highest that the design scene names.
 declare -A at
 at[1]="picture v-track v-track.ppm mask=v-track-mask.pgm packed mode=3"
@@ -307,6 +326,12 @@ for i in 0x12D 0x12F 0x133 0x135; do
   at[$((i))]="picture handle handle.ppm mask=handle-mask.pgm packed mode=3"
   at[$((i + 1))]="picture handle-grabbed handle-grabbed.ppm mask=handle-grabbed-mask.pgm packed mode=3"
 done
+at[$((0x137))]="picture options-cell options-cell.ppm mask=options-cell-mask.pgm packed mode=3"
+at[$((0x138))]="picture options-track options-track.ppm mask=options-track-mask.pgm packed mode=3"
+at[$((0x139))]="picture options-panel options-panel.ppm mask=options-panel-mask.pgm packed mode=3"
+at[$((0x140))]="picture photo-frame photo-frame.ppm mask=photo-frame-mask.pgm packed mode=3"
+at[$((0x141))]="picture photo-frame-pressed photo-frame-pressed.ppm mask=photo-frame-pressed-mask.pgm packed mode=3"
+at[$((0x142))]="picture photo-frame-over photo-frame-over.ppm mask=photo-frame-over-mask.pgm packed mode=3"
 at[$((0x147))]="picture new new-idle.ppm mask=new-idle-mask.pgm packed mode=3"
 at[$((0x148))]="picture new-pressed new-pressed.ppm mask=new-pressed-mask.pgm packed mode=3"
 at[$((0x149))]="picture new-over new-over.ppm mask=new-over-mask.pgm packed mode=3"

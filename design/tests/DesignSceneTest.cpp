@@ -225,6 +225,9 @@ TEST_F(DesignSceneTest, ShowPaneIgnoresIndexesOutOfRangeAndANewDocumentStartsAtI
 
 TEST_F(DesignSceneTest, TheCardsArtIsDrawnAndAClickSelectsAnAssetAndADragMovesItInTheModel) {
     ShowBirthdayCard();
+    // On this small stage the options panel lies over the pane's left part:
+    // it goes, so that the clicks below reach the assets.
+    fDesign->Options()->SetPane(nullptr);
     const UUBox window = fDesign->PaneSubScene()->Window();
     EXPECT_GT(CountNot(window, kWhite), 2000) << "the card's art on the page";
 

@@ -21,6 +21,7 @@
 #include "project/AIAsset.h"
 #include "project/CalAsset.h"
 #include "project/ContentCatalog.h"
+#include "project/CookieAsset.h"
 #include "project/ProjectDump.h"
 #include "project/TextAsset.h"
 
@@ -42,6 +43,7 @@ ContentCatalogServices* MakeContentCatalog() {
 int main(int argc, char** argv) {
     RegisterAIAssetKinds();
     RegisterCalendarAssetKind();
+    RegisterCookieAssetKind();
     RegisterTextAssetKind();
     SetContentCatalogMaker(&MakeContentCatalog);
     SetDesignSceneMaker(&MakeDesignScene);

@@ -235,6 +235,51 @@ TEST_F(ModalDialogTest, TheScriptClicksAButtonOrDismissesTheDialog) {
     EXPECT_EQ(scripted.Lines(), expected);
 }
 
+// A dialog with a text field, a digits-only field and a check box.
+DialogTemplate Fields() {
+    DialogTemplate t = Choice();
+    t.items.push_back({300, DialogItemKind::kEdit, "", Box{60, 4, 130, 14}});
+    t.items.push_back({301, DialogItemKind::kNumberEdit, "", Box{60, 16, 130, 26}});
+    t.items.push_back({302, DialogItemKind::kCheckBox, "&Thumbnail", Box{60, 28, 130, 38}});
+    t.items.push_back({303, DialogItemKind::kRightText, "&Name:", Box{4, 4, 56, 14}});
+    return t;
+}
+
+TEST_F(ModalDialogTest, TheScriptFillsFieldsBeforeItClicks) {
+    testsupport::WindowSweep sweep;
+    RegisterDialogTemplate(kTemplate, Fields());
+    ScriptedRun scripted("dialog OK with 300=Summer fair; 301=12; 302=checked\n"
+                         "dialog OK with 302=maybe\n"
+                         "dialog OK with 309=x\n");
+    struct Seen {
+        std::string name, number;
+        bool checked = false;
+    };
+    std::vector<Seen> seen;
+    const auto procedure = [&seen](WindowHandle dialog, uint32_t message, WParam wParam, LParam) {
+        if (message != kMsgCommand) return false;
+        const uint16_t id = LowWord(wParam);
+        if (id != kDialogOk && id != kDialogCancel) return true;
+        seen.push_back({ControlText(ModalDialogItem(dialog, 300)), ControlText(ModalDialogItem(dialog, 301)),
+                        IsButtonChecked(ModalDialogItem(dialog, 302))});
+        EndModalDialog(dialog, id);
+        return true;
+    };
+    EXPECT_EQ(RunModalDialog(kTemplate, kNoWindow, procedure, 0), kDialogOk);
+    EXPECT_EQ(RunModalDialog(kTemplate, kNoWindow, procedure, 0), kDialogCancel);
+    EXPECT_EQ(RunModalDialog(kTemplate, kNoWindow, procedure, 0), kDialogCancel);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].name, "Summer fair");
+    EXPECT_EQ(seen[0].number, "12");
+    EXPECT_TRUE(seen[0].checked);
+    const std::vector<std::string> expected = {
+        "dialog caption=\"Choose\" -> \"OK\"",
+        "dialog caption=\"Choose\" -> cancel (script: check box 302 takes checked or unchecked)",
+        "dialog caption=\"Choose\" -> cancel (script: no field \"309\")",
+    };
+    EXPECT_EQ(scripted.Lines(), expected);
+}
+
 TEST_F(ModalDialogTest, ADialogEndedWhileSetUpIsNeverShown) {
     testsupport::WindowSweep sweep;
     ScriptedRun scripted("dialog ok\n");

@@ -23,6 +23,7 @@
 #include "project/ProjectPane.h"
 #include "project/RequiredResourceManager.h"
 #include "project/tests/AIWordStream.h"
+#include "project/tests/ArtFixture.h"
 #include "project/tests/PaintedAsset.h"
 
 #include <gtest/gtest.h>
@@ -42,12 +43,7 @@ constexpr int32_t kClassPack = 7;
 
 int32_t Id(int32_t entry) { return (kFileNumber << 16) | entry; }
 
-// Colours as the drawing words hold them and as 0xRRGGBB pixels.
-struct Colour {
-    uint8_t r, g, b;
-    int32_t Word() const { return WordStream::Colour(r, g, b); }
-    uint32_t Pixel() const { return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b; }
-};
+using arttest::Colour;
 constexpr Colour kRed{255, 0, 0};
 constexpr Colour kBlue{0, 0, 255};
 constexpr Colour kMagenta{255, 0, 255};
@@ -138,36 +134,8 @@ const char* const kEntryNames[kEntryCount] = {"Wide",   "Quarters", "Border",  "
 
 // --- Surfaces --------------------------------------------------------------------------
 
-// An image read back as 0xRRGGBB pixels.
-class Pixels {
-public:
-    virtual ~Pixels() = default;
-    virtual uint32_t At(int32_t x, int32_t y) const = 0;
-    // Pixels of the box in the colour.
-    int32_t Count(const UUBox& box, uint32_t colour) const {
-        int32_t n = 0;
-        for (int32_t y = box.fTop; y < box.fBottom; ++y)
-            for (int32_t x = box.fLeft; x < box.fRight; ++x) n += At(x, y) == colour;
-        return n;
-    }
-    int32_t Area(const UUBox& box) const { return (box.fRight - box.fLeft) * (box.fBottom - box.fTop); }
-};
-
-// The stage's kind of surface: a 32-bit offscreen image (drawing surface).
-class Screen : public Pixels {
-public:
-    explicit Screen(const UUBox& box) : fSurface(MakeOffscreenSurface(32, box, MMPalette256{})) {}
-    MMSurface& Surface() { return *fSurface; }
-    uint32_t At(int32_t x, int32_t y) const override {
-        MMBitmap bitmap;
-        fSurface->GetBitmap(bitmap);
-        const uint8_t* p = bitmap.PixelAddress(x, y);
-        return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-    }
-
-private:
-    UUOwned<WinMMOffscreenSurface> fSurface;
-};
+using arttest::Pixels;
+using arttest::Screen;
 
 // A printer page's kind: a plain context over pixels of the test's own.
 class Page : public Pixels {
@@ -211,22 +179,9 @@ protected:
         std::string pattern = "/tmp/aiasset-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         sRoot = pattern + "/";
-        UUDirectory directory;
-        ASSERT_TRUE(directory.Set(sRoot.c_str()));
-        MMBlobResourceFile file;
-        ASSERT_TRUE(file.Create(directory, "art.mmb", kEntryCount, kFileNumber));
-        ASSERT_TRUE(file.SetBlobSizes(0, 0));
-        for (int32_t i = 0; i < kEntryCount; ++i) {
-            const std::vector<int32_t> words = Drawing(i);
-            ASSERT_TRUE(file.SetSubfileName(i, kEntryNames[i]));
-            ASSERT_TRUE(file.SetSubfileValue(i, 0));
-            ASSERT_TRUE(file.SetEntryOffset(i, static_cast<uint32_t>(file.Stream().Tell())));
-            ASSERT_TRUE(file.Stream().WriteLongs(words.data(), static_cast<int32_t>(words.size())));
-        }
-        ASSERT_TRUE(file.SetEndOffset());
-        ASSERT_TRUE(file.CloseWithChecksum(true));
-        sLoader = MMBlobLoader::Open(directory, "art.mmb", true);
-        ASSERT_NE(sLoader, nullptr);
+        std::vector<std::vector<int32_t>> words;
+        for (int32_t i = 0; i < kEntryCount; ++i) words.push_back(Drawing(i));
+        ASSERT_NO_FATAL_FAILURE(arttest::WriteArtBlobFile(sRoot, "art.mmb", kFileNumber, words, kEntryNames, &sLoader));
     }
     static void TearDownTestSuite() {
         delete sLoader;

@@ -225,6 +225,17 @@ TEST_F(TextAssetTest, ReadyMadeTextLines) {
                                                   "    { zoomLevel(eFitToWindow) }"),
               std::string::npos);
     EXPECT_STREQ(ZoomLevelName(7), "eFitToWindow");
+
+    // A typed text is written as itself, quoted; a line break and a quote
+    // are escaped, never read as a number.
+    TextAsset typed(fPane, kTextClass, AssetFlags(), kLocation, 0, Style(3, StyleInfo::kJustifyLeft),
+                    "Say \"hi\"\r2nd line", 3);
+    FSGrowableMemory typedDump(64, 0);
+    ASSERT_TRUE(typed.WriteTextDump(typedDump, "Card"));
+    const Bytes t = BytesOf(typedDump);
+    EXPECT_NE(std::string(t.begin(), t.end()).find(",\r\n    { text(\"Say \\\"hi\\\"\\r2nd line\") },\r\n"),
+              std::string::npos)
+        << std::string(t.begin(), t.end());
 }
 
 // An empty text shows a grey outline on screen and prints nothing.
