@@ -3,6 +3,7 @@
 #include "framework/AFPrintConfiguration.h"
 #include "framework/AFPrintable.h"
 #include "framework/AFWindow.h"
+#include "framework/Edition.h"
 #include "platform/Control.h"
 #include "platform/DrawContext.h"
 #include "platform/MessageQueue.h"
@@ -125,6 +126,8 @@ bool AFPrintSession::BeginStatus(const char* documentName) {
             return StatusDialogProc(dialog, message, wParam, lParam);
         });
     if (fStatusDialog == plat::kNoWindow) return false;
+    // Edition Plinkoro's status dialog takes its texts from the text table.
+    if (CurrentEditionKind() == EditionKind::kPlinkoro) ApplyDialogTexts900(fStatusDialog);
     plat::SetControlText(plat::DialogItemOf(fStatusDialog, kStatusDescriptionItem), documentName ? documentName : "");
     StatusShown(true);
     return true;

@@ -22,7 +22,9 @@
 //
 // The status dialog is the program's dialog template 425 when it has one,
 // else the framework's template 400 ("Print Status": "Printing", the
-// document's name in item 101, and the Cancel button 2). Under the dialog
+// document's name in item 101, and the Cancel button 2); in edition Plinkoro
+// its caption, Cancel button and item 100 show texts 900 to 902 of the text
+// table (ApplyDialogTexts900, framework/Edition.h). Under the dialog
 // script (platform/DialogScript.h) the line "dialog Cancel" presses Cancel
 // as soon as the dialog is up, "dialog none" lets the job run.
 //

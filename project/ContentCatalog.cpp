@@ -9,6 +9,7 @@
 #include "foundation/UUStrings.h"
 #include "framework/AFApplication.h"
 #include "framework/Application.h"
+#include "framework/Edition.h"
 #include "platform/MessageBox.h"
 #include "project/AssetClassInfo.h"
 #include "project/CatalogRecord.h"
@@ -269,12 +270,15 @@ bool ReadyMadeShortFormInfo::ServesProject(GlobalProjectID code) const {
 
 // --- ContentCatalog ------------------------------------------------------------------------
 
-ContentCatalog::ContentCatalog() {
+ContentCatalog::ContentCatalog()
+    : fForm(CurrentEditionKind() == EditionKind::kKorvad ? CatalogRecordForm::kKorvad : CatalogRecordForm::kBase) {
     UUDirectory folder;
     if (DataFolder(folder)) ScanDataFolder(folder);
 }
 
-ContentCatalog::ContentCatalog(const UUDirectory& dataFolder) { ScanDataFolder(dataFolder); }
+ContentCatalog::ContentCatalog(const UUDirectory& dataFolder, CatalogRecordForm form) : fForm(form) {
+    ScanDataFolder(dataFolder);
+}
 
 ContentCatalog::~ContentCatalog() {
     // Records first: they point into the packs.
@@ -323,10 +327,10 @@ void ContentCatalog::Register(ContentPack* pack) {
         const int32_t id = index.ResourceIDAtRow(row);
         switch (index.TagAt(row)) {
         case kCatalogPaper:
-            if (PaperDefinition* paper = PaperDefinition::Create(pack, id)) Append(fPapers, paper);
+            if (PaperDefinition* paper = PaperDefinition::Create(pack, id, fForm)) Append(fPapers, paper);
             break;
         case kCatalogProjectType:
-            if (ProjectTypeRecord* type = ReadProjectType(pack, id)) Append(fProjectTypes, type);
+            if (ProjectTypeRecord* type = ReadProjectType(pack, id, fForm)) Append(fProjectTypes, type);
             break;
         case kCatalogAssetClass:
             if (AssetClassInfoBase* info = MakeAssetClassInfo(pack, id)) {
@@ -365,7 +369,7 @@ CategoryRecord* ContentCatalog::ReadCategory(const ContentPack* pack, int32_t id
     return category;
 }
 
-ProjectTypeRecord* ContentCatalog::ReadProjectType(const ContentPack* pack, int32_t id) {
+ProjectTypeRecord* ContentCatalog::ReadProjectType(const ContentPack* pack, int32_t id, CatalogRecordForm form) {
     const CatalogRecord record(id);
     ProjectTypeRecord* type = NewRecordFor<ProjectTypeRecord>(record, kTypeProjectID);
     if (type == nullptr) return nullptr;
@@ -374,11 +378,18 @@ ProjectTypeRecord* ContentCatalog::ReadProjectType(const ContentPack* pack, int3
     type->fButtonTable = record.ResourceID(kTypeButtons);
     type->fSingleItem = record.Long(kTypeSingleItem, 0);
     type->fOutputKind = record.Long(kTypeOutputKind, 0);
-    type->fDefaultPaper = record.Long(kTypeDefaultPaper, 0);
-    type->fDefaultPaperRegion1 = record.Long(kTypeDefaultPaperRegion1, 0);
     type->fNameText = record.Long(kTypeName, 0);
     type->fExtensionText = record.Long(kTypeExtension, 0);
     type->fPack = pack;
+    if (form == CatalogRecordForm::kKorvad) {
+        if (!ReadKorvadProjectTypeFields(record, *type)) {
+            delete type;
+            return nullptr;
+        }
+    } else {
+        type->fDefaultPaper = record.Long(kTypeDefaultPaper, 0);
+        type->fDefaultPaperRegion1 = record.Long(kTypeDefaultPaperRegion1, 0);
+    }
     return type;
 }
 
@@ -472,6 +483,11 @@ bool ContentCatalog::PapersForProjectType(GlobalProjectID code, int32_t region,
         UUGetString(kCatalogDefaultPaperText, entry.fName);
         list.InsertAt(list.Count(), entry);
     }
+    if (fForm == CatalogRecordForm::kKorvad) {
+        if (type != nullptr) AddKorvadPapers(*type, list);
+        list.Compact();
+        return list.Count() > 0;
+    }
     for (int32_t i = 0; i < fPapers.Count(); ++i) {
         const PaperDefinition* paper = At(fPapers, i);
         if (paper->Region() != 2 && paper->Region() != region && region != 2) continue;
@@ -485,6 +501,20 @@ bool ContentCatalog::PapersForProjectType(GlobalProjectID code, int32_t region,
     }
     list.Compact();
     return list.Count() > 0;
+}
+
+void ContentCatalog::AddKorvadPapers(const ProjectTypeRecord& type, UUGrowableArray<PaperListEntry>& list) const {
+    for (int32_t i = 0; i < fPapers.Count(); ++i) {
+        const PaperDefinition* paper = At(fPapers, i);
+        if (!PaperFitsProjectType(type, *paper)) continue;
+        for (int32_t j = 0; j < paper->ProjectTypeCount(); ++j) {
+            if (!PaperEntryMatches(type, paper->EntryKey(j), paper->EntryValue(j))) continue;
+            PaperListEntry entry;
+            entry.fPaperID = paper->PaperID();
+            entry.fName.Set(paper->NameForProjectType(j));
+            list.InsertAt(list.Count(), entry);
+        }
+    }
 }
 
 const char* ContentCatalog::PagePrompt(int32_t paperID, int32_t cellIndex) const {

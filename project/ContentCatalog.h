@@ -29,6 +29,7 @@
 #include "foundation/UUGrowableArray.h"
 #include "foundation/UUOwned.h"
 #include "foundation/UUPath.h"
+#include "project/PaperFit.h"
 
 #include <cstdint>
 
@@ -145,9 +146,21 @@ struct ProjectTypeRecord {
     const ContentPack* fPack = nullptr;
     int32_t fNameText = 0;
     int32_t fExtensionText = 0;
+    // Edition Korvad's form only (project/PaperFit.h): the key test of a
+    // paper's entries, the fit units and ranges, and the face layout counts.
+    int32_t fPaperKey = 0;
+    int32_t fPaperValue = 0;
+    int32_t fPaperMask = 0;
+    int32_t fFitDPI = 0;
+    int32_t fMinFaceLayouts = 0;
+    int32_t fMaxFaceLayouts = 0;
+    UUOwned<PaperFitSet> fPaperFit; // empty in the base form
 
     const char* Name() const;
     const char* Extension() const;
+    // The fit set of the record of the resource id (defaults for what it
+    // lacks); null when memory runs out.
+    static PaperFitSet* ReadPaperFitSet(int32_t id);
 };
 
 class ReadyMadeShortFormInfo {
@@ -177,10 +190,12 @@ struct PaperListEntry {
 class ContentCatalog : public ContentCatalogServices {
 public:
     // Scans the program folder's data folder (text 1000 of the edition
-    // text table).
+    // text table), in the record form of the running edition (Korvad's in
+    // edition Korvad, else the base form).
     ContentCatalog();
-    // Scans the given data folder instead (tests and tools).
-    explicit ContentCatalog(const UUDirectory& dataFolder);
+    // Scans the given data folder instead (tests and tools), in the form
+    // given.
+    explicit ContentCatalog(const UUDirectory& dataFolder, CatalogRecordForm form = CatalogRecordForm::kBase);
     // Deletes paper definitions, project types, class infos, categories,
     // ready-mades, then the packs.
     ~ContentCatalog() override;
@@ -228,8 +243,14 @@ public:
     // Empties the list and fills it with the ready-mades that serve the
     // project type, in catalog order; true when at least one.
     bool ReadyMadesForProject(GlobalProjectID code, UUGrowableArray<const ReadyMadeShortFormInfo*>& list) const;
+    // The record form of project types and papers.
+    CatalogRecordForm RecordForm() const { return fForm; }
+
     // The paper page's list for the project type in the application's paper
-    // region; true when it is not empty.
+    // region; true when it is not empty. In edition Korvad's form the papers
+    // are those that fit the project type, once for each entry that passes
+    // its key test (project/PaperFit.h); the region only chooses the
+    // default paper.
     bool PapersForProjectType(GlobalProjectID code, UUGrowableArray<PaperListEntry>& list) const;
     // The same in the given region (0, 1 or 2).
     bool PapersForProjectType(GlobalProjectID code, int32_t region, UUGrowableArray<PaperListEntry>& list) const;
@@ -246,12 +267,15 @@ public:
     // code that identifies it (category tag 3, project type tag 1). The pack
     // may be null (no texts).
     static CategoryRecord* ReadCategory(const ContentPack* pack, int32_t id);
-    static ProjectTypeRecord* ReadProjectType(const ContentPack* pack, int32_t id);
+    static ProjectTypeRecord* ReadProjectType(const ContentPack* pack, int32_t id,
+                                              CatalogRecordForm form = CatalogRecordForm::kBase);
     static ReadyMadeShortFormInfo* ReadReadyMade(const ContentPack* pack, int32_t id);
 
 private:
     void Register(ContentPack* pack);
+    void AddKorvadPapers(const ProjectTypeRecord& type, UUGrowableArray<PaperListEntry>& list) const;
 
+    CatalogRecordForm fForm = CatalogRecordForm::kBase;
     UUGrowableArray<UUOwned<CategoryRecord>> fCategories;
     UUGrowableArray<UUOwned<ProjectTypeRecord>> fProjectTypes;
     UUGrowableArray<UUOwned<ReadyMadeShortFormInfo>> fReadyMades;

@@ -10,23 +10,29 @@
 
 namespace {
 
-// Paper record tags.
-constexpr int16_t kTagName = 0;
-constexpr int16_t kTagPaperID = 1;
-constexpr int16_t kTagRegion = 2;
-constexpr int16_t kTagTypeName = 3;
-constexpr int16_t kTagProjectType = 4;
-constexpr int16_t kTagFaceDPI = 5;
-constexpr int16_t kTagCellSize = 6;
-constexpr int16_t kTagPaperSize = 7;
-constexpr int16_t kTagOrientation = 8;
-constexpr int16_t kTagCellsAcrossDown = 9;
-constexpr int16_t kTagCellGap = 10;
-constexpr int16_t kTagPaneButtons = 11;
-constexpr int16_t kTagPrintFitMode = 12;
-constexpr int16_t kTagFaceLayout = 13;
-constexpr int16_t kTagItemPicture = 14;
-constexpr int16_t kTagPrompt = 15;
+// Paper record tags of a record form; -1: the form has no such tag.
+struct PaperTags {
+    int16_t name;
+    int16_t paperID;
+    int16_t region;
+    int16_t typeName;
+    int16_t projectType; // Korvad's form: the entry key
+    int16_t entryValue;
+    int16_t faceDPI;
+    int16_t cellSize;
+    int16_t paperSize;
+    int16_t orientation;
+    int16_t cellsAcrossDown;
+    int16_t cellGap;
+    int16_t paneButtons;
+    int16_t printFitMode;
+    int16_t faceLayout;
+    int16_t itemPicture;
+    int16_t prompt;
+};
+
+constexpr PaperTags kBaseTags = {0, 1, 2, 3, 4, -1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+constexpr PaperTags kKorvadTags = {0, 1, -1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
 // Face layout table columns (bytes within a row).
 constexpr int32_t kColumnBox = 0;
@@ -202,24 +208,25 @@ UUBox PanePlacement::ViewBox(int32_t level, const UUBox& paneBox, const UUBox& a
 
 // --- PaperDefinition -------------------------------------------------------------------------
 
-PaperDefinition* PaperDefinition::Create(const ContentPack* pack, int32_t id) {
+PaperDefinition* PaperDefinition::Create(const ContentPack* pack, int32_t id, CatalogRecordForm form) {
+    const PaperTags& tags = form == CatalogRecordForm::kKorvad ? kKorvadTags : kBaseTags;
     const CatalogRecord record(id);
-    if (!record.IsLoaded() || !record.Has(kTagPaperID)) return nullptr;
+    if (!record.IsLoaded() || !record.Has(tags.paperID)) return nullptr;
 
     PaperDefinition* paper = new (std::nothrow) PaperDefinition();
     if (paper == nullptr) return nullptr;
-    paper->fSheet.fFaceDPI = record.Short(kTagFaceDPI, 0);
-    paper->fSheet.fCellSize = record.Point(kTagCellSize, UUPoint(0, 0));
-    paper->fSheet.fPrintFitMode = record.Long(kTagPrintFitMode, 0);
-    paper->fSheet.fPaperSize = record.Long(kTagPaperSize, 0);
-    paper->fSheet.fOrientation = record.Long(kTagOrientation, 0);
-    paper->fPaperID = record.Long(kTagPaperID, 0);
-    paper->fRegion = record.Long(kTagRegion, 0);
-    paper->fPaneButtonTable = record.ResourceID(kTagPaneButtons);
-    paper->fSheet.fCellsAcrossDown = record.Point(kTagCellsAcrossDown, UUPoint(1, 1));
-    paper->fSheet.fCellGap = record.Point(kTagCellGap, UUPoint(0, 0));
+    paper->fSheet.fFaceDPI = record.Short(tags.faceDPI, 0);
+    paper->fSheet.fCellSize = record.Point(tags.cellSize, UUPoint(0, 0));
+    paper->fSheet.fPrintFitMode = record.Long(tags.printFitMode, 0);
+    paper->fSheet.fPaperSize = record.Long(tags.paperSize, 0);
+    paper->fSheet.fOrientation = record.Long(tags.orientation, 0);
+    paper->fPaperID = record.Long(tags.paperID, 0);
+    if (tags.region >= 0) paper->fRegion = record.Long(tags.region, 0);
+    paper->fPaneButtonTable = record.ResourceID(tags.paneButtons);
+    paper->fSheet.fCellsAcrossDown = record.Point(tags.cellsAcrossDown, UUPoint(1, 1));
+    paper->fSheet.fCellGap = record.Point(tags.cellGap, UUPoint(0, 0));
     paper->fPack = pack;
-    paper->fNameText = record.Long(kTagName, 0);
+    paper->fNameText = record.Long(tags.name, 0);
 
     // A sheet has at least one cell each way; damaged counts never size a
     // huge prompt array.
@@ -230,21 +237,23 @@ PaperDefinition* PaperDefinition::Create(const ContentPack* pack, int32_t id) {
     // One walk over the rows: the lists in row order. Prompts beyond the
     // sheet's cells are not kept.
     const int32_t cellCount = cells.fX * cells.fY;
-    const int32_t layouts = record.Count(kTagFaceLayout);
-    const bool keepPictures = layouts >= 2 && record.Count(kTagItemPicture) == layouts;
+    const int32_t layouts = record.Count(tags.faceLayout);
+    const bool keepPictures = layouts >= 2 && record.Count(tags.itemPicture) == layouts;
     UUGrowableArray<int32_t> layoutTables;
     paper->fPrompts.Reserve(cellCount);
     for (int32_t row = 0; row < record.RowCount(); ++row) {
         const int16_t tag = record.TagAt(row);
-        if (tag == kTagTypeName) {
+        if (tag == tags.typeName) {
             paper->fTypeNames.InsertAt(paper->fTypeNames.Count(), record.LongAtRow(row, 0));
-        } else if (tag == kTagProjectType) {
+        } else if (tag == tags.projectType) {
             paper->fProjectTypes.InsertAt(paper->fProjectTypes.Count(), record.LongAtRow(row, 0));
-        } else if (tag == kTagPrompt && paper->fPrompts.Count() < cellCount) {
+        } else if (tag == tags.entryValue && tags.entryValue >= 0) {
+            paper->fEntryValues.InsertAt(paper->fEntryValues.Count(), record.LongAtRow(row, 0));
+        } else if (tag == tags.prompt && paper->fPrompts.Count() < cellCount) {
             paper->fPrompts.InsertAt(paper->fPrompts.Count(), record.LongAtRow(row, 0));
-        } else if (tag == kTagItemPicture && keepPictures) {
+        } else if (tag == tags.itemPicture && keepPictures) {
             paper->fItemPictures.InsertAt(paper->fItemPictures.Count(), record.LongAtRow(row, -1));
-        } else if (tag == kTagFaceLayout) {
+        } else if (tag == tags.faceLayout) {
             layoutTables.InsertAt(layoutTables.Count(), record.ResourceIDAtRow(row));
         }
     }
@@ -274,6 +283,10 @@ const char* PaperDefinition::Name() const { return fPack ? fPack->Text(fNameText
 
 int32_t PaperDefinition::ProjectType(int32_t j) const {
     return j >= 0 && j < fProjectTypes.Count() ? *fProjectTypes.ItemAt(j) : 0;
+}
+
+int32_t PaperDefinition::EntryValue(int32_t j) const {
+    return j >= 0 && j < fEntryValues.Count() ? *fEntryValues.ItemAt(j) : 0;
 }
 
 const char* PaperDefinition::NameForProjectType(int32_t j) const {

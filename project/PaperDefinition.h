@@ -19,6 +19,11 @@
 // tags read 0 when absent. Cells across and down below 1 count as 1, and
 // their product is capped (kMaxCells), so data never sizes a huge array.
 //
+// Edition Korvad's form (CatalogRecordForm::kKorvad, project/PaperFit.h)
+// has no region (tag 2 is not read), entries of a name (tag 3), a key (tag
+// 4) and a value (tag 5) in place of the project codes, and every tag from
+// face dots per inch on one higher (6 to 16).
+//
 // Face layout table: one row of at least 40 bytes per placement (columns in
 // PaperDefinition.cpp); a table that does not load or has narrower rows
 // cannot be built, and then the paper is refused.
@@ -28,6 +33,7 @@
 
 #include "engine/UUBox.h"
 #include "foundation/UUGrowableArray.h"
+#include "project/PaperFit.h"
 
 #include <cstdint>
 
@@ -101,7 +107,8 @@ public:
 
     // Reads the paper record id of the pack; null when it cannot be read,
     // lacks its paper id, or a face layout cannot be built.
-    static PaperDefinition* Create(const ContentPack* pack, int32_t id);
+    static PaperDefinition* Create(const ContentPack* pack, int32_t id,
+                                   CatalogRecordForm form = CatalogRecordForm::kBase);
     ~PaperDefinition() = default;
     PaperDefinition(const PaperDefinition&) = delete;
     PaperDefinition& operator=(const PaperDefinition&) = delete;
@@ -128,6 +135,10 @@ public:
     int32_t ProjectTypeCount() const { return fTypeNames.Count(); }
     // The j-th tag-4 code; 0 outside them.
     int32_t ProjectType(int32_t j) const;
+    // Edition Korvad's entries: the key (tag 4) and the value (tag 5) of
+    // entry j; 0 outside their own lists.
+    int32_t EntryKey(int32_t j) const { return ProjectType(j); }
+    int32_t EntryValue(int32_t j) const;
     // The pack text of the j-th tag-3 number; null outside them.
     const char* NameForProjectType(int32_t j) const;
     // The pack text of the cell's prompt; null outside the cells or for 0.
@@ -155,7 +166,8 @@ private:
     const ContentPack* fPack = nullptr;
     int32_t fNameText = 0;
     UUGrowableArray<int32_t> fTypeNames;
-    UUGrowableArray<int32_t> fProjectTypes;
+    UUGrowableArray<int32_t> fProjectTypes; // Korvad's form: the entry keys
+    UUGrowableArray<int32_t> fEntryValues;  // Korvad's form only
     UUGrowableArray<int32_t> fPrompts;
     UUGrowableArray<int32_t> fItemPictures;
     UUGrowableArray<UUGrowableArray<PanePlacement>> fFaceLayouts;

@@ -6,8 +6,20 @@
 // It knows the layout of every catalog record, so the source names fields,
 // texts, pictures and clip art, never tags, offsets or entry numbers.
 //
-//   content-pack <source> <output folder> <art folder>
+//   content-pack <source> <output folder> <art folder> [<Korvad fit file>]
 //   content-pack --help
+//
+// With a fit file the pack is written in edition Korvad's record forms
+// (project/PaperFit.h): a project type's default papers go to tags 11 and 12,
+// its key test admits the paper entries of its own id (key = the id, mask
+// all bits, value 0) and its fit ranges come from the fit file; a paper has
+// no region, each "serves <type> <name>" becomes an entry (name, the type as
+// key, value 0), and its other tags from dots per inch on lie one higher.
+// The texts and pictures are those of the base form. The fit file's lines:
+//   fit <type id> dpi <n> face-layouts <min> <max> panes <min> <max>
+//   range <type id> <min w> <min h> <max w> <max h> <ratio x> <ratio y> <ratio x> <ratio y>
+// (ranges in placement order); every project type of the source needs its
+// "fit" line.
 //
 // The output folder receives:
 //   <pack>.manifest, tables/*.table   for script-pack (the pack's .mms)
@@ -46,11 +58,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char kHelp[] = "usage: content-pack <source> <output folder> <art folder>\n"
+constexpr const char kHelp[] = "usage: content-pack <source> <output folder> <art folder> [<Korvad fit file>]\n"
                                "\n"
                                "Writes the script-pack manifest and tables, the string file, the\n"
                                "picture-pack manifest and the render list of a content pack from its\n"
-                               "readable source (format: data/README.md, \"The content pack\").\n";
+                               "readable source (format: data/README.md, \"The content pack\").\n"
+                               "With a fit file the records take edition Korvad's forms.\n";
 
 // The record kinds of the pack index.
 constexpr int kPaperKind = 3;
@@ -256,6 +269,17 @@ int32_t ZoomLevel(const std::string& word) {
     return level != kLevels.end() ? level->second : Long(word);
 }
 
+// Edition Korvad's fit of one project type: what its papers' faces may hold.
+struct KorvadFit {
+    bool fDeclared = false;
+    int32_t fDPI = 0;
+    int32_t fMinLayouts = 0;
+    int32_t fMaxLayouts = 0;
+    int32_t fMinPanes = -1;
+    int32_t fMaxPanes = -1;
+    std::vector<std::string> fRanges; // each: the four points' fields
+};
+
 class ContentPack {
 public:
     ContentPack(fs::path source, fs::path output, fs::path art)
@@ -263,6 +287,8 @@ public:
         fTables.push_back(Table{"index", "record", kRecordWidth, {}});
     }
 
+    // Writes the records in edition Korvad's forms, with the fits of the file.
+    void UseKorvadForms(const fs::path& fitFile);
     void Read();
     void Write() const;
 
@@ -316,8 +342,12 @@ private:
     void ReadClipArtList(const fs::path& path);
     void EndPicture();
     // Ends the block being read: a picture's states, a paper's or
-    // ready-made's checks.
+    // ready-made's checks, a Korvad project type's fit.
     void EndBlock();
+    void EndKorvadProjectType();
+    // A paper tag of the form being written: Korvad's lie one higher from
+    // dots per inch (5) on.
+    int PaperTag(int tag) const { return fKorvad && tag >= 5 ? tag + 1 : tag; }
 
     fs::path fSourcePath;
     fs::path fOutput;
@@ -362,7 +392,77 @@ private:
     int64_t fCells = 1;
     int fRestrictionTables = 0;
     int fItemTables = 0;
+    // Edition Korvad's forms: the fits by project type id, and the id of the
+    // project type being read.
+    bool fKorvad = false;
+    std::map<int32_t, KorvadFit> fFits;
+    int32_t fTypeID = INT32_MIN;
 };
+
+void ContentPack::UseKorvadForms(const fs::path& fitFile) {
+    fKorvad = true;
+    std::ifstream in(fitFile);
+    if (!in) {
+        Error(fitFile.string() + " cannot be read");
+    }
+    std::string text;
+    int number = 0;
+    while (std::getline(in, text)) {
+        ++number;
+        try {
+            const Line line = Tokenise(text);
+            if (line.Size() == 0) {
+                continue;
+            }
+            KorvadFit& fit = fFits[Long(line[1])];
+            if (line[0] == "fit" && line.Size() == 10 && line[2] == "dpi" && line[4] == "face-layouts" &&
+                line[7] == "panes") {
+                fit.fDeclared = true;
+                fit.fDPI = Long(line[3]);
+                fit.fMinLayouts = Long(line[5]);
+                fit.fMaxLayouts = Long(line[6]);
+                fit.fMinPanes = Long(line[8]);
+                fit.fMaxPanes = Long(line[9]);
+            } else if (line[0] == "range" && line.Size() == 10) {
+                fit.fRanges.push_back(ShortFields(line, 2, 8));
+            } else {
+                Error("a fit line is 'fit <type> dpi <n> face-layouts <min> <max> panes <min> <max>' or 'range "
+                      "<type> <eight numbers>'");
+            }
+        } catch (const SourceError& error) {
+            Error(fitFile.string() + ":" + std::to_string(number) + ": " + error.fMessage);
+        }
+    }
+}
+
+void ContentPack::EndKorvadProjectType() {
+    const auto found = fFits.find(fTypeID);
+    if (found == fFits.end() || !found->second.fDeclared) {
+        Error(RecordName() + ": the fit file has no fit for project type " + std::to_string(fTypeID));
+    }
+    const KorvadFit& fit = found->second;
+    Tag(fRecord, 7, LongField(fTypeID));
+    Tag(fRecord, 8, LongField(0));
+    Tag(fRecord, 9, LongField(-1));
+    Tag(fRecord, 10, LongField(fit.fDPI));
+    const int set = NewTable(RecordName() + ".fit", "record", kRecordWidth);
+    Tag(fRecord, 13, Ref(set));
+    Tag(fRecord, 14, LongField(fit.fMinLayouts));
+    Tag(fRecord, 15, LongField(fit.fMaxLayouts));
+    Tag(set, 0, LongField(fit.fMinPanes));
+    Tag(set, 1, LongField(fit.fMaxPanes));
+    for (size_t i = 0; i < fit.fRanges.size(); ++i) {
+        const int range = NewTable(RecordName() + ".range" + std::to_string(i), "record", kRecordWidth);
+        Tag(set, 2, Ref(range));
+        std::istringstream points(fit.fRanges[i]);
+        for (int tag = 0; tag < 4; ++tag) {
+            std::string x;
+            std::string y;
+            points >> x >> y;
+            Tag(range, tag, x + " " + y);
+        }
+    }
+}
 
 void ContentPack::ReadClipArtList(const fs::path& path) {
     std::ifstream in(path);
@@ -457,7 +557,9 @@ void ContentPack::EndPicture() {
 
 void ContentPack::EndBlock() {
     EndPicture();
-    if (fBlock == "paper") {
+    if (fBlock == "project-type" && fKorvad) {
+        EndKorvadProjectType();
+    } else if (fBlock == "paper") {
         // What the catalog would drop or the project build cannot use.
         for (size_t i = 1; i < fPlacements.size(); ++i) {
             if (fPlacements[i] != fPlacements[0]) {
@@ -483,34 +585,41 @@ void ContentPack::PaperStatement(const Line& line) {
     } else if (key == "id") {
         Tag(fRecord, 1, LongField(Long(line[1])));
     } else if (key == "region") {
-        Tag(fRecord, 2, LongField(Number(line[1], 0, 2)));
+        // Korvad's papers have no region.
+        const int32_t region = static_cast<int32_t>(Number(line[1], 0, 2));
+        if (!fKorvad) {
+            Tag(fRecord, 2, LongField(region));
+        }
     } else if (key == "serves") {
         // One project type and the paper's name for it: parallel tag 3 and 4
-        // rows.
+        // rows (Korvad's: an entry of the name, the type as key and value 0).
         Tag(fRecord, 3, LongField(fTexts.Number(line.Text(2))));
         Tag(fRecord, 4, LongField(Long(line[1])));
+        if (fKorvad) {
+            Tag(fRecord, 5, LongField(0));
+        }
     } else if (key == "dpi") {
-        Tag(fRecord, 5, std::to_string(Number(line[1], 1, 32767)));
+        Tag(fRecord, PaperTag(5), std::to_string(Number(line[1], 1, 32767)));
     } else if (key == "cell") {
-        Tag(fRecord, 6, ShortFields(line, 1, 2));
+        Tag(fRecord, PaperTag(6), ShortFields(line, 1, 2));
     } else if (key == "paper-size") {
-        Tag(fRecord, 7, LongField(Long(line[1])));
+        Tag(fRecord, PaperTag(7), LongField(Long(line[1])));
     } else if (key == "orientation") {
-        Tag(fRecord, 8, LongField(line[1] == "landscape" ? 2 : line[1] == "portrait" ? 1 : Long(line[1])));
+        Tag(fRecord, PaperTag(8), LongField(line[1] == "landscape" ? 2 : line[1] == "portrait" ? 1 : Long(line[1])));
     } else if (key == "cells") {
         const int64_t across = Number(line[1], 1, 32767);
         const int64_t down = Number(line[2], 1, 32767);
         fCells = across * down;
-        Tag(fRecord, 9, std::to_string(across) + " " + std::to_string(down));
+        Tag(fRecord, PaperTag(9), std::to_string(across) + " " + std::to_string(down));
     } else if (key == "gap") {
-        Tag(fRecord, 10, ShortFields(line, 1, 2));
+        Tag(fRecord, PaperTag(10), ShortFields(line, 1, 2));
     } else if (key == "pane-button") {
         // pane-button <button> "<tool tip>": one row of the pane button table
         // per pane: first state (normal) at 0, third (pressed) at 4, second
         // (highlighted) at 8, the tool tip's text number at 24.
         if (fPaneButtons < 0) {
             fPaneButtons = NewTable(RecordName() + ".panes", "panes", kPreviewWidth);
-            Tag(fRecord, 11, Ref(fPaneButtons));
+            Tag(fRecord, PaperTag(11), Ref(fPaneButtons));
         }
         const std::string& button = line[1];
         Named(fButtons, button, "button");
@@ -518,16 +627,16 @@ void ContentPack::PaperStatement(const Line& line) {
                               LongField(PictureID(button + ".hi")) + " 0 0 0 0 0 0 " +
                               LongField(fTexts.Number(line.Text(2))));
     } else if (key == "fit") {
-        Tag(fRecord, 12, LongField(Long(line[1])));
+        Tag(fRecord, PaperTag(12), LongField(Long(line[1])));
     } else if (key == "face") {
         fFace = NewTable(RecordName() + ".face" + std::to_string(fTableNumber++), "face", kFaceWidth);
-        Tag(fRecord, 13, Ref(fFace));
+        Tag(fRecord, PaperTag(13), Ref(fFace));
         fPlacements.push_back(0);
     } else if (key == "item-picture") {
-        Tag(fRecord, 14, LongField(PictureID(line[1])));
+        Tag(fRecord, PaperTag(14), LongField(PictureID(line[1])));
         ++fItemPictures;
     } else if (key == "prompt") {
-        Tag(fRecord, 15, LongField(line.fQuoted.size() > 1 && line.fQuoted[1] ? fTexts.Number(line.Text(1)) : 0));
+        Tag(fRecord, PaperTag(15), LongField(line.fQuoted.size() > 1 && line.fQuoted[1] ? fTexts.Number(line.Text(1)) : 0));
         ++fPrompts;
     } else if (key == "place") {
         // place <l> <t> <r> <b> [inner <l> <t> <r> <b>] [turn <deg>] [fit <n>]
@@ -773,7 +882,12 @@ void ContentPack::Statement(const Line& line) {
             if (tag == kTags.end()) {
                 Error("unknown project-type statement '" + key + "'");
             }
-            Tag(fRecord, tag->second,
+            if (key == "id") {
+                fTypeID = Long(line[1]);
+            }
+            // Korvad's default papers lie at tags 11 and 12.
+            const int number = fKorvad && tag->second >= 7 ? tag->second + 4 : tag->second;
+            Tag(fRecord, number,
                 key == "name" || key == "extension" ? LongField(fTexts.Number(line.Text(1)))
                 : key == "button"                   ? Ref(Named(fButtons, line[1], "button"))
                                                     : LongField(Long(line[1])));
@@ -837,6 +951,7 @@ void ContentPack::Statement(const Line& line) {
     fPlacements.clear();
     fItemPictures = fPrompts = fRestrictionTables = fItemTables = 0;
     fCells = 1;
+    fTypeID = INT32_MIN;
     if (key == "pack") {
         return;
     }
@@ -1014,12 +1129,15 @@ int main(int argc, char** argv) {
         std::fputs(kHelp, stdout);
         return 0;
     }
-    if (argc != 4) {
-        std::fputs("usage: content-pack <source> <output folder> <art folder>\n", stderr);
+    if (argc != 4 && argc != 5) {
+        std::fputs("usage: content-pack <source> <output folder> <art folder> [<Korvad fit file>]\n", stderr);
         return 2;
     }
     try {
         ContentPack pack(argv[1], argv[2], argv[3]);
+        if (argc == 5) {
+            pack.UseKorvadForms(argv[4]);
+        }
         pack.Read();
         pack.Write();
     } catch (const SourceError& error) {
