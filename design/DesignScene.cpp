@@ -184,6 +184,7 @@ void DesignScene::BuildDefaultProject() {
 
 void DesignScene::Stop() {
     SelectAsset(nullptr);
+    EndAssetDrag();
     // The proxy goes with the scene's molecules.
     if (TextAsset::DesignSceneProxy() == fTextProxy) TextAsset::SetDesignSceneProxy(nullptr);
     fTextProxy = nullptr;
@@ -214,7 +215,10 @@ bool DesignScene::KeyDown(uint32_t key) {
         case kCtrlR:
         case kCtrlS:
         case kCtrlT:
+            handled = true;
+            break;
         case kCtrlZ:
+            Undo();
             handled = true;
             break;
         default:
@@ -241,6 +245,7 @@ void DesignScene::ShowPane(int16_t item, int16_t pane) {
     fItemIndex = item;
     fPaneIndex = pane;
     SelectAsset(nullptr);
+    DropUndoSnapshot();
     ProjectPane* shown = theItem->Pane(pane);
     if (fPaneSubScene) fPaneSubScene->SetPane(shown);
     if (fOptions) fOptions->SetPane(shown);

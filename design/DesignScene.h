@@ -162,12 +162,75 @@ public:
     void DeselectEditedText();
 
     // --- undo, zoom and placing new assets (DesignSceneUndo.cpp)
+    // One level of undo over the current pane: a snapshot of its asset block
+    // taken before each change; Undo swaps it with the pane's present
+    // assets, so a second Undo redoes. Every snapshot counts one change in
+    // the application's unsaved count (0 none, 1 one, 2 more); an undo that
+    // succeeded turns 1 into 0 and 0 into 1 and leaves 2. Showing a pane
+    // (another pane, item or project) drops the snapshot; a zoom change
+    // keeps it, the assets being in pane units.
+    static constexpr int32_t kUndoInitialSize = 4096;
+    static constexpr int32_t kUndoGrowth = 1024;
+    // Sounds of a new asset refused and placed.
+    static constexpr MMSoundID kAssetRefusedSound = 0x06B00000;
+    static constexpr MMSoundID kAssetPlacedSound = 0x06B00013;
+    // The carried picture of a new asset follows the mouse at this layer;
+    // the invisible box that takes the drop covers the stage at the other.
+    static constexpr int32_t kDragCursorLayer = 0x7FFF;
+    static constexpr int32_t kDragBoxLayer = 10000;
+    // The collection of the pictures made at run time (the carried ones).
+    static constexpr int16_t kRunTimePicturesNumber = 42;
+
+    // Replaces the snapshot by one of the current pane's assets, before a
+    // change of the pane, and counts the change as unsaved (also when no
+    // snapshot could be written: the change happens all the same).
     void SaveUndoSnapshot();
+    // Swaps the pane's assets with the snapshot (nothing without one): the
+    // pane sub-scene shows the pane again and nothing is selected. When the
+    // present assets cannot be written or the snapshot cannot be read back,
+    // the pane keeps its assets, the snapshot stays and the unsaved count
+    // does not change.
     void Undo();
     void DropUndoSnapshot();
+    // A press on an asset may or may not move it: the state before is kept
+    // aside, and becomes the snapshot, counting one change, only when a
+    // later check finds the pane changed (the pane sub-scene checks on every
+    // drag step and on the release). A press that changes nothing takes no
+    // snapshot.
+    void PrepareUndoSnapshot();
+    void CommitUndoSnapshot();
+    // Nothing to undo when null; the stream is rewound after each use.
+    class FSGrowableMemory* UndoSnapshot() const;
+    // A callback that takes the snapshot, for the manipulators and palettes
+    // to call before they change an asset; empty when none can be made.
+    UUOwned<class AFCallback> MakeUndoSnapshotCallback();
+    // When the current pane can zoom, toggles its zoom and shows it again
+    // (keeping the undo snapshot); answers whether it can.
     bool ChangeZoom();
+
+    // A new asset of the class for the current pane, when the pane's
+    // restriction list takes the class: refused (sound) when its limit
+    // above 1 is reached; with a limit of 1 it replaces the one there, in
+    // its box; a class placed in the pane's inner box (location mode 1) or
+    // whole box (mode 2) is made at once; any other is carried on the mouse
+    // (StartAssetDrag) until the next press drops it.
     void AddAsset(int32_t classKey, const AssetConstructionInfo& info);
+    // Carries the class's preview, sized as the asset will be, on the mouse;
+    // the next press anywhere on the stage runs a StampCommand.
+    void StartAssetDrag(const class AssetClassInfoBase& classInfo, const AssetConstructionInfo& info);
+    // The carried asset (width x height pane units) dropped centred on the
+    // stage's last mouse point: refused (sound) off the page or when the
+    // class's limit was reached meanwhile; made (replacing the one of a
+    // class limited to one), kept when it passes its placement test and
+    // selected when it shows. Nothing when no asset is carried (a second
+    // press of the same drop).
     void DropAsset(int32_t classKey, const AssetConstructionInfo& info, int32_t width, int32_t height);
+    // Ends the carrying of a new asset: the drop box and the carried picture
+    // go. The scene's Stop calls it.
+    void EndAssetDrag();
+    bool IsCarryingAsset() const;
+    class MMMouseVisualMolecule* DragMolecule() const;
+    class MMPictureCursor* DragCursor() const;
 
     // --- the rich-text proxy and text editing
     // The proxy through which text assets are edited and laid out; made
@@ -245,6 +308,14 @@ private:
     // --- state of the commands
 
     // --- state of undo, zoom and placing
+    // The undo snapshot, the run-time picture collection, the drop box of a
+    // carried asset and its picture cursor (DesignSceneUndo.cpp).
+    struct PlacingState;
+    struct PlacingStateDeleter {
+        void operator()(PlacingState* state) const;
+    };
+    std::unique_ptr<PlacingState, PlacingStateDeleter> fPlacing;
+    PlacingState& Placing();
 
     // --- state of the rich-text proxy and text editing
     TSMRichTextProxyMolecule* fTextProxy = nullptr; // owned by the scene's molecules

@@ -23,7 +23,7 @@ class MoleculeMaker : public AssetProcessor {
 public:
     explicit MoleculeMaker(PaneSubScene& scene) : fScene(scene) {}
     bool Visit(Asset& asset) override {
-        fScene.AddAssetMolecule(&asset);
+        (void)fScene.AddAssetMolecule(&asset);
         return true;
     }
 
@@ -166,10 +166,13 @@ void PaneSubScene::BuildBackground() {
     fOverlay = overlay;
 }
 
-void PaneSubScene::AddAssetMolecule(Asset* asset) {
-    if (!asset || asset->Molecule()) return;
+AssetMolecule* PaneSubScene::AddAssetMolecule(Asset* asset) {
+    // A stopped sub-scene shows no pane: a molecule made now would outlive
+    // the next start's.
+    if (!asset || !fStarted) return nullptr;
+    if (asset->Molecule()) return asset->Molecule();
     UUOwned<MMCommand> select = MakeSelectCommand(asset);
-    (void)NewObject<AssetMolecule>(*this, fViewMapping, *asset, std::move(select));
+    return NewObject<AssetMolecule>(*this, fViewMapping, *asset, std::move(select));
 }
 
 // --- AssetMoleculeHost ------------------------------------------------------------------------
@@ -182,16 +185,26 @@ AssetClassBehaviour PaneSubScene::ClassBehaviour(int32_t classKey) const {
     return BehaviourOfClass(catalog ? catalog->FindAssetClass(classKey) : nullptr);
 }
 
+void PaneSubScene::TakeUndoSnapshot() {
+    if (DesignScene* scene = DesignSubScene::Scene()) scene->PrepareUndoSnapshot();
+}
+
 void PaneSubScene::HideHandles() {
     if (DesignScene* scene = DesignSubScene::Scene()) scene->HideManipulatorHandles();
 }
 
 void PaneSubScene::ShowHandles() {
-    if (DesignScene* scene = DesignSubScene::Scene()) scene->ShowManipulatorHandles();
+    DesignScene* scene = DesignSubScene::Scene();
+    if (!scene) return;
+    scene->CommitUndoSnapshot();
+    scene->ShowManipulatorHandles();
 }
 
 void PaneSubScene::FollowSelection() {
-    if (DesignScene* scene = DesignSubScene::Scene()) scene->UpdateManipulator();
+    DesignScene* scene = DesignSubScene::Scene();
+    if (!scene) return;
+    scene->CommitUndoSnapshot();
+    scene->UpdateManipulator();
 }
 
 UUOwned<MMCommand> PaneSubScene::MakeSelectCommand(Asset* asset) {

@@ -61,8 +61,10 @@ public:
     // Only when started: the molecules go, the pane is forgotten.
     void Stop() override;
 
-    // A molecule for the asset when it has none (nothing for null).
-    void AddAssetMolecule(Asset* asset);
+    // A molecule for the asset when it has none, with the view mapping and
+    // a command that selects it; answers the asset's molecule (null for
+    // null, while stopped, or when none could be made).
+    AssetMolecule* AddAssetMolecule(Asset* asset);
     // Nothing: the tool bar shows the selection.
     void SelectAsset(Asset*) {}
     // Moves the visible window of a pane larger than the area: mode 0 takes
@@ -84,7 +86,9 @@ public:
     UUBox ViewBox() const override { return fViewBox; }
     const MMSurface* MaskDrawing() const override;
     AssetClassBehaviour ClassBehaviour(int32_t classKey) const override;
-    void TakeUndoSnapshot() override { SaveUndoSnapshot(); }
+    // A press keeps the pane's state aside; a drag step and the release
+    // make it the undo snapshot once the pane changed.
+    void TakeUndoSnapshot() override;
     void HideHandles() override;
     void ShowHandles() override;
     void FollowSelection() override;

@@ -1,5 +1,5 @@
 #pragma once
-// The program entry that editions Korvad and Plinkoro share: names the
+// The program entry that every edition shares: names the
 // running edition, registers the project layer's asset kinds, makes the
 // design layer's design scene the themed stage's with the project layer's
 // content catalog (in the record form of the running edition), then runs the

@@ -136,6 +136,9 @@ void AssetVisual::DrawInto(MMSurface& surface, const UUBox& box) {
 }
 
 void AssetVisual::MoveTo(const UUPoint& topLeft) {
+    // The pane's box goes through a rounding mapping and back: staying put
+    // must leave the asset where it is, not a unit off.
+    if (topLeft == Bounds().TopLeft()) return;
     SetPosition(topLeft);
     if (fAsset != nullptr && fViewMapping != nullptr) fAsset->SetBox(fViewMapping->UnmapBox(Bounds()));
 }

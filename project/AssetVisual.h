@@ -91,7 +91,8 @@ public:
     // The asset's Draw into the box, without extra rotation.
     void DrawInto(MMSurface& surface, const UUBox& box) override;
     // Moves the box (size kept) to the top-left; the asset's location
-    // becomes the box mapped back into the pane.
+    // becomes the box mapped back into the pane. Nothing when the box is
+    // there already.
     void MoveTo(const UUPoint& topLeft);
     // Only the box changes (the drawing is stretched to it while a handle
     // is dragged).

@@ -163,6 +163,9 @@ public:
     int32_t PatternScale() const { return Placement(0).fPatternScale; }
     int32_t Zoom() const { return fZoom; }
     void SetZoom(int32_t level) { fZoom = level; }
+    // The pane zooms when its two levels differ; the toggle goes to the
+    // second level from the first and back to the first from any other.
+    bool CanZoom() const { return FirstZoom() != SecondZoom(); }
     int32_t ToggledZoom() const { return fZoom == FirstZoom() ? SecondZoom() : FirstZoom(); }
     // The view boxes of both zoom levels for the pane's box in the area.
     void SetViewArea(const UUBox& area);

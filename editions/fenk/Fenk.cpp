@@ -1,8 +1,7 @@
-// Edition Fenk: the program entry. Everything else is the edition's shared
-// application (framework/Application.h); this edition gives it its settings'
-// names, registers the project layer's asset kinds, and makes the design
-// layer's design scene the themed stage's, with the project layer's content
-// catalog.
+// Edition Fenk: the program entry. Everything else is the editions' shared
+// application (editions/EditionMain.h: the asset kinds, the content catalog,
+// the design scene); this edition names itself the running edition and gives
+// the application its settings' names.
 // Its string resources (FenkResources.txt) name the data files, the
 // data disc's label and the text table.
 //
@@ -12,18 +11,7 @@
 // when it could not start or ended with an error (both shown in a box first).
 // The user leaves the program by closing its window.
 
-#include "design/DesignScene.h"
-#include "framework/AFSettings.h"
-#include "framework/Application.h"
-#include "framework/ContentCatalogServices.h"
-#include "framework/DesignSceneServices.h"
-#include "framework/StageInputScript.h"
-#include "project/AIAsset.h"
-#include "project/CalAsset.h"
-#include "project/ContentCatalog.h"
-#include "project/CookieAsset.h"
-#include "project/ProjectDump.h"
-#include "project/TextAsset.h"
+#include "editions/EditionMain.h"
 
 namespace {
 
@@ -34,20 +22,6 @@ constexpr AFSettingsNames kFenkNames = {
     "fenk",                                             // folder in the user's data folder
 };
 
-ContentCatalogServices* MakeContentCatalog() {
-    return new ContentCatalog();
-}
-
 } // namespace
 
-int main(int argc, char** argv) {
-    RegisterAIAssetKinds();
-    RegisterCalendarAssetKind();
-    RegisterCookieAssetKind();
-    RegisterTextAssetKind();
-    SetContentCatalogMaker(&MakeContentCatalog);
-    SetDesignSceneMaker(&MakeDesignScene);
-    // The stage input script's "dump" (a test hook) writes the project.
-    SetStageInputDumpWriter(&WriteStageProjectDump);
-    return WinMain(argc, argv, kFenkNames);
-}
+int main(int argc, char** argv) { return RunEdition(argc, argv, EditionKind::kFenk, kFenkNames); }

@@ -179,6 +179,44 @@ TEST_F(ProjectPaneTest, PlacementsOutsideTheListReadAsDefaults) {
     EXPECT_EQ(image.CountOther(UUBox(0, 0, 20, 20), kWhite), 0);
 }
 
+// --- Zoom ---------------------------------------------------------------------------------------
+
+TEST_F(ProjectPaneTest, TheZoomTogglesBetweenTheFirstPlacementsTwoLevels) {
+    const UUBox area(0, 0, 400, 300);
+    struct Case {
+        int32_t first;
+        int32_t second;
+        bool zooms;
+    };
+    for (const Case c : {Case{eFitToWindow, eFitToWindowX2, true}, Case{eFitToWindow, eFitWidthToWindow, true},
+                         Case{eFitHeightToWindow, eFitHeightToWindow, false}}) {
+        SCOPED_TRACE(testing::Message() << c.first << " " << c.second);
+        PanePlacement placement;
+        placement.fBox = UUBox(0, 0, 100, 200);
+        placement.fZoomLevel = c.first;
+        placement.fZoomedLevel = c.second;
+        UUGrowableArray<PanePlacement> placements;
+        placements.InsertAt(0, placement);
+        fPane.SetPlacements(placements);
+        fPane.SetViewArea(area);
+        EXPECT_EQ(fPane.Zoom(), c.first) << "a pane starts at its first level";
+        EXPECT_EQ(fPane.CanZoom(), c.zooms);
+        const UUBox normal = fPane.ViewBox();
+        EXPECT_EQ(normal, PanePlacement::ViewBox(c.first, fPane.Box(), area));
+
+        fPane.SetZoom(fPane.ToggledZoom());
+        EXPECT_EQ(fPane.Zoom(), c.second);
+        EXPECT_EQ(fPane.ViewBox(), c.zooms ? PanePlacement::ViewBox(c.second, fPane.Box(), area) : normal);
+        EXPECT_EQ(fPane.ViewMapping().MapBox(fPane.Box()), fPane.ViewBox());
+        fPane.SetZoom(fPane.ToggledZoom());
+        EXPECT_EQ(fPane.Zoom(), c.first) << "and toggles back";
+        EXPECT_EQ(fPane.ViewBox(), normal);
+    }
+    // A level that is neither goes back to the first.
+    fPane.SetZoom(eFitWidthToWindow);
+    EXPECT_EQ(fPane.ToggledZoom(), fPane.FirstZoom());
+}
+
 // --- Drawing a placement -----------------------------------------------------------------------
 
 // A pane of 100 x 200 paper units with its inner box 10 in from every side,
