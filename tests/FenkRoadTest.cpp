@@ -8,8 +8,8 @@
 // folder (road-shots/).
 //
 // The road so far: the design scene with the sample birthday card (the
-// default project), an asset selected and moved, the program closed
-// without a question.
+// default project), an asset selected and moved, the program closed with
+// the question whether to save the change answered No.
 
 #include "platform/tests/MachineNeeds.h"
 #include "tests/FenkRunFixture.h"
@@ -45,6 +45,11 @@ constexpr int kCakeX = 500;
 constexpr int kCakeY = 360;
 constexpr int kBackgroundX = 20;
 constexpr int kBackgroundY = 560;
+
+// The log line of the question closing asks while changes are unsaved,
+// without its answer.
+const std::string kSaveQuestion = "messagebox icon=question buttons=yes-no-cancel caption=\"Fenk Folivant\" "
+                                  "text=\"Do you want to save the changes to your project?\" -> ";
 
 std::vector<std::string> ReadLines(const std::string& path) { return testsupport::ReadLines(path); }
 
@@ -161,8 +166,9 @@ struct Picture {
 
 } // namespace
 
-TEST(FenkRoadTest, AnAssetOfTheSampleCardIsSelectedAndMovedAndTheProgramEndsWithoutAQuestion) {
+TEST(FenkRoadTest, AnAssetOfTheSampleCardIsSelectedAndMovedAndClosingAsksToSaveTheChange) {
     RoadRun run;
+    run.SetScript("messagebox no\n");
     run.SetStageScript({
         "wait scene DesignScene",
         "wait idle",
@@ -180,7 +186,7 @@ TEST(FenkRoadTest, AnAssetOfTheSampleCardIsSelectedAndMovedAndTheProgramEndsWith
     ASSERT_TRUE(result.exited) << LastStep(run);
     EXPECT_EQ(result.status, 0) << LastStep(run);
     EXPECT_EQ(LastStep(run), "end");
-    EXPECT_EQ(run.LogLines(), std::vector<std::string>{}) << "no question was asked";
+    EXPECT_EQ(run.LogLines(), std::vector<std::string>{kSaveQuestion + "no"});
 
     const std::vector<std::string> start = run.Dump("start.dump");
     const std::vector<std::string> moved = run.Dump("moved.dump");
