@@ -40,16 +40,8 @@
 #include <string>
 #include <vector>
 
-#if __has_include("design/ChoiceDialogs.h")
-#define PC_ROAD_CHOICE_PAGES 1
-#else
-#define PC_ROAD_CHOICE_PAGES 0
-#endif
-#if __has_include("design/UIItemScroll.h")
-#define PC_ROAD_TOOL_BAR 1
-#else
-#define PC_ROAD_TOOL_BAR 0
-#endif
+// PC_ROAD_CHOICE_PAGES and PC_ROAD_TOOL_BAR (1 or 0) say whether the build
+// has the choice pages and the tool bar (tests/CMakeLists.txt).
 #define PC_ROAD_WHOLE (PC_ROAD_CHOICE_PAGES && PC_ROAD_TOOL_BAR)
 
 namespace fs = std::filesystem;
