@@ -38,6 +38,7 @@
 class Asset;
 struct AssetConstructionInfo;
 class CommandTimer;
+class CookieSubScene;
 class TSMRichTextProxyMolecule;
 class ContentCatalog;
 class MMChildWindowMolecule;
@@ -261,9 +262,14 @@ public:
     void MarkOptionsStateStale() { fOptionsStateStale = 1; }
     void ClearOptionsStateStale() { fOptionsStateStale = 0; }
     bool IsOptionsStateStale() const { return fOptionsStateStale != 0; }
-    // "Call Up Photo Dialog": the photo editor for the slot of the photo
-    // class. FIXME: does nothing until the photo editor exists.
+    // "Call Up Photo Dialog": the photo editor (CookieSubScene.h) for the
+    // slot of the photo class, hosted at kCookieEditorDepth; nothing while
+    // an editor is open. CloseCookieSubScene deletes the open editor (its
+    // Ok and Cancel end with it); CookieEditor is the open one, or null.
+    static constexpr int32_t kCookieEditorDepth = 350;
     void OpenCookieSubScene(long classKey, int slot);
+    void CloseCookieSubScene();
+    CookieSubScene* CookieEditor() const;
 
     // --- services
     ContentCatalog* TheCatalog() const { return fCatalog.get(); }

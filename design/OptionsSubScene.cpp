@@ -29,10 +29,6 @@ void DesignScene::ForgetOptionsState() {
     fPictureSetPositions.RemoveAll();
 }
 
-void DesignScene::OpenCookieSubScene(long, int) {
-    // FIXME: the photo editor is not built yet; its sub-scene opens here.
-}
-
 namespace {
 
 // A picture-set cell's view of one entry of a blob-based class: the class's

@@ -36,7 +36,7 @@ constexpr int32_t kEffectsSoundFile = 1712;
 constexpr int32_t kScriptCount = 11;
 // Behind the scripts: entries 11 to 16 (empty) and 17, the default photo
 // table.
-constexpr int32_t kScenesEntryCount = 18;
+constexpr int32_t kScenesEntryCount = 36;
 constexpr int32_t kFirstButtonScript = 2;
 
 // Row tags of an animation script (MMAnimation.h).
@@ -229,6 +229,64 @@ TEST_F(ProgramArtTest, TheOptionsPanelsPicturesAreAtTheirIndexes) {
     for (const int32_t index : {0x140, 0x141, 0x142}) EXPECT_EQ(DesignPictureSize(index), UUDelta(110, 100));
     EXPECT_EQ(DesignPictureSize(0x138).fDx, 26);
     EXPECT_LE(DesignPictureSize(0x139).fDx, 240) << "the panel stays left of the pane area";
+}
+
+// The photo editor's layout (script 11): its thirteen button tables name
+// real pictures and a tool tip of the edition's texts, and so do its own
+// picture columns; the buttons lie on the stage.
+TEST_F(ProgramArtTest, ThePhotoEditorsLayoutNamesRealPictures) {
+    const MMScriptTable layout(MakeResourceID(fScripts->Number(), 11));
+    ASSERT_EQ(layout.RowWidth(), 166);
+    for (int32_t column = 0; column <= 24; column += 2) {
+        SCOPED_TRACE("button column " + std::to_string(column));
+        const MMScriptTable button(layout.ResourceIDAt(0, column));
+        ASSERT_EQ(button.RowCount(), 1);
+        for (const int32_t picture : {0, 4, 8}) EXPECT_TRUE(IsRealPicture(button.LongAt(0, picture)));
+        EXPECT_GT(button.LongAt(0, 12), 0) << "a tool tip";
+        const UUPoint at = button.PointAt(0, 16);
+        EXPECT_TRUE(at.fX >= 0 && at.fX + 52 <= 800 && at.fY >= 0 && at.fY + 52 <= 600);
+    }
+    for (const int32_t column : {62, 66, 70, 74, 78, 82, 86, 90, 126, 134, 142, 150, 158}) {
+        EXPECT_TRUE(IsRealPicture(layout.LongAt(0, column))) << "column " << column;
+    }
+}
+
+// Edition Korvad's Scenes.mms holds the same photo editor layout in its
+// shorter form: the same values, every column from the scroll bar's second
+// arrow on without the three pressed pictures.
+TEST(KorvadScenesTest, ThePhotoEditorsLayoutIsTheShortFormOfTheSampleOne) {
+    struct Field {
+        int32_t longColumn, shortColumn, bytes;
+    };
+    std::vector<std::vector<uint8_t>> rows;
+    std::vector<int32_t> widths;
+    for (const std::string& disc : {kDisc, std::string(PC_KORVAD_DISC_FOLDER "/")}) {
+        UUDirectory folder;
+        ASSERT_TRUE(folder.Set(disc.c_str()));
+        MMScriptLoader* scripts = MMScriptLoader::Open(folder, "Scenes.mms");
+        ASSERT_NE(scripts, nullptr) << disc;
+        const MMScriptTable layout(MakeResourceID(scripts->Number(), 11));
+        widths.push_back(layout.RowWidth());
+        std::vector<uint8_t> row;
+        for (int32_t column = 0; column < layout.RowWidth(); column += 2) {
+            const auto v = static_cast<uint16_t>(layout.UShortAt(0, column));
+            row.push_back(static_cast<uint8_t>(v));
+            row.push_back(static_cast<uint8_t>(v >> 8));
+        }
+        rows.push_back(row);
+        MMDeleteAllScriptLoaders();
+    }
+    ASSERT_EQ(widths[0], 166);
+    ASSERT_EQ(widths[1], 154);
+    const std::vector<uint8_t>& full = rows[0];
+    const std::vector<uint8_t>& shorter = rows[1];
+    const Field fields[] = {{0, 0, 66}, {70, 66, 4}, {78, 70, 4}, {86, 74, 80}};
+    for (const Field& f : fields) {
+        for (int32_t b = 0; b < f.bytes; ++b) {
+            EXPECT_EQ(full[static_cast<size_t>(f.longColumn + b)], shorter[static_cast<size_t>(f.shortColumn + b)])
+                << "long column " << f.longColumn + b;
+        }
+    }
 }
 
 TEST_F(ProgramArtTest, TheArtAndSoundLicencesAreBesideTheData) {

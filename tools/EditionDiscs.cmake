@@ -6,7 +6,9 @@
 #              edition's name, with its own texts (data/<edition>/System-extra.txt)
 #   Korvad     Content/Basics/Basics.mms: the sample content pack in Korvad's
 #              record forms, with the fit ranges of data/content/korvad/fit.content
-#              (its texts and pictures are the sample pack's)
+#              (its texts and pictures are the sample pack's); Scenes.mms: the
+#              sample disc's scripts with Korvad's own photo editor layout
+#              (data/korvad/scripts/)
 #   Plinkoro   DazoZadid.MMB: its one blob file (data/plinkoro/blobs/)
 
 #   pc_edition_text_table(<edition> <name>)
@@ -53,8 +55,22 @@ add_custom_command(
   DEPENDS script-pack ${pc_korvad_work}/Basics.manifest
   COMMENT "Disc of Korvad: Content/Basics/Basics.mms"
   VERBATIM)
+file(GLOB pc_scene_sources CONFIGURE_DEPENDS ${PC_DATA_FOLDER}/scripts/*)
+file(GLOB pc_korvad_scene_sources CONFIGURE_DEPENDS ${PC_DATA_FOLDER}/korvad/scripts/*)
+set(pc_korvad_scenes ${CMAKE_CURRENT_BINARY_DIR}/korvad-scripts)
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/disc-korvad/Scenes.mms
+  COMMAND ${CMAKE_COMMAND} -E remove_directory ${pc_korvad_scenes}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${PC_DATA_FOLDER}/scripts ${pc_korvad_scenes}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${PC_DATA_FOLDER}/korvad/scripts ${pc_korvad_scenes}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/disc-korvad
+  COMMAND script-pack ${pc_korvad_scenes}/scenes.manifest ${PROJECT_BINARY_DIR}/disc-korvad/Scenes.mms
+  DEPENDS script-pack ${pc_scene_sources} ${pc_korvad_scene_sources}
+  COMMENT "Disc of Korvad: Scenes.mms"
+  VERBATIM)
 add_custom_target(disc-korvad ALL
-  DEPENDS ${PROJECT_BINARY_DIR}/disc-korvad/System.itx ${pc_korvad_pack}/Basics.mms)
+  DEPENDS ${PROJECT_BINARY_DIR}/disc-korvad/System.itx ${pc_korvad_pack}/Basics.mms
+    ${PROJECT_BINARY_DIR}/disc-korvad/Scenes.mms)
 
 # --- Plinkoro
 pc_edition_text_table(plinkoro Plinkoro)

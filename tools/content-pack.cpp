@@ -43,6 +43,7 @@
 // Nothing of the output depends on the time or the machine. On failure a
 // message names the source line and the program ends with status 1.
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -923,14 +924,17 @@ void ContentPack::Statement(const Line& line) {
                 Tag(fRecord, 3, Ref(table));
             } else if (key == "blob" || key == "bitmap") {
                 // blob <key> <clip art>; bitmap <picture> "<name>": one row of
-                // the class's blob or bitmap table.
+                // the class's blob or bitmap table. A blob key that is a name
+                // is a picture's id (a photo class's shape thumbnails).
                 const bool blob = key == "blob";
                 if (fClassTable < 0) {
                     fClassTable = NewTable(RecordName() + (blob ? ".blobs" : ".bitmaps"), blob ? "blobs" : "bitmaps",
                                            blob ? kBlobRowWidth : kBitmapRowWidth);
                     Tag(fRecord, blob ? 7 : 8, Ref(fClassTable));
                 }
-                Row(fClassTable, blob ? LongField(Long(line[1])) + " " + LongField(BlobID(line[2]))
+                const bool named = !line[1].empty() && std::isalpha(static_cast<unsigned char>(line[1][0]));
+                Row(fClassTable, blob ? LongField(named ? PictureID(line[1]) : Long(line[1])) + " " +
+                                            LongField(BlobID(line[2]))
                                       : LongField(PictureID(line[1])) + " " + TextField(line.Text(2)));
             } else {
                 Error("unknown asset-class statement '" + key + "'");

@@ -355,6 +355,70 @@ at[$((0x17B))]="picture v-thumb-pressed v-thumb-pressed.ppm mask=v-thumb-pressed
   done
 } > "$d/design.manifest"
 
+# The photo editor's pictures (Design.mmp 0x190 on, named by script 11 and
+# its button tables): its panel, thirteen 52 x 52 buttons in three looks
+# (normal, lit, pressed) from 0x191 on in the order of the button tables, the
+# frame behind each shape thumbnail, the scanner button's stand-in without a
+# scanner, a title and two ornaments. They lie beyond the other pictures, so
+# the manifest goes on from its last entry up to them.
+convert -size 600x440 xc:none -fill '#fde2b8' -stroke '#c8733a' -strokewidth 3 \
+  -draw "roundrectangle 2 2 597 437 18 18" -fill '#fff8ec' -stroke '#e8b27a' -strokewidth 2 \
+  -draw "roundrectangle 26 56 314 344 10 10" "PNG32:$render/photo-editor.png"
+cutout "$render/photo-editor.png" "$d/photo-editor"
+pebutton() { # <icon> <look> <out base> [<sign>]
+  local fill=white edge='#c8733a' shift=0 badge=()
+  case $2 in
+    over) fill='#fff3a0'; edge='#f08c00' ;;
+    pressed) fill='#f7c873'; edge='#a0522d'; shift=2 ;;
+    off) fill='#e4e4e4'; edge='#a0a0a0' ;;
+  esac
+  if [ $# -gt 3 ]; then
+    badge=(-stroke none -fill '#2e9e44' -draw "circle 40 $((12 + shift)) 40 $((3 + shift))" -font "$bold" -fill white
+           -pointsize 16 -gravity center -annotate +14-$((14 - shift)) "$4")
+  fi
+  local icon
+  if [ "$2" = off ]; then icon=$(svg "$1" 34 -colorspace Gray); else icon=$(svg "$1" 34); fi
+  convert -size 52x52 xc:none -fill "$fill" -stroke "$edge" -strokewidth 3 \
+    -draw "roundrectangle 2 2 49 49 10 10" \
+    "$icon" -geometry +9+$((9 + shift)) -compose over -composite "${badge[@]}" "PNG32:$render/$3.png"
+  cutout "$render/$3.png" "$d/$3"
+}
+pe_buttons=(
+  "open-file-folder import-file" "fax-machine import-scanner" "clockwise-vertical-arrows rotate"
+  "left-right-arrow flip-h" "up-down-arrow flip-v" "first-quarter-moon contrast-up +"
+  "first-quarter-moon contrast-down −" "bright-button brightness-up +" "dim-button brightness-down −"
+  "magnifying-glass-tilted-left size-up +" "magnifying-glass-tilted-right size-down −"
+  "check-mark-button ok" "cross-mark cancel"
+)
+at[$((0x190))]="picture photo-editor photo-editor.ppm mask=photo-editor-mask.pgm packed mode=3"
+index=$((0x191))
+for entry in "${pe_buttons[@]}"; do
+  read -r icon name sign <<< "$entry"
+  for look in idle over pressed; do
+    pebutton "$icon" "$look" "pe-$name-$look" ${sign:+"$sign"}
+    at[$index]="picture pe-$name-$look pe-$name-$look.ppm mask=pe-$name-$look-mask.pgm packed mode=3"
+    index=$((index + 1))
+  done
+done
+convert -size 90x90 xc:none -fill white -stroke '#c8733a' -strokewidth 2 -draw "roundrectangle 1 1 88 88 10 10" \
+  "PNG32:$render/pe-frame.png"
+cutout "$render/pe-frame.png" "$d/pe-frame"
+pebutton fax-machine off pe-no-scanner
+convert -size 300x36 xc:none -font "$bold" -pointsize 24 -fill '#4a2a10' -gravity west -annotate +0+0 "Edit Your Photo" \
+  "PNG32:$render/pe-title.png"
+cutout "$render/pe-title.png" "$d/pe-title"
+cutout "$(svg camera-with-flash 36)" "$d/pe-camera"
+cutout "$(svg sparkles 36)" "$d/pe-sparkles"
+at[$((0x1B8))]="picture pe-frame pe-frame.ppm mask=pe-frame-mask.pgm packed mode=3"
+at[$((0x1B9))]="picture pe-no-scanner pe-no-scanner.ppm mask=pe-no-scanner-mask.pgm packed mode=3"
+at[$((0x1BA))]="picture pe-title pe-title.ppm mask=pe-title-mask.pgm packed mode=3"
+at[$((0x1BB))]="picture pe-camera pe-camera.ppm mask=pe-camera-mask.pgm packed mode=3"
+at[$((0x1BC))]="picture pe-sparkles pe-sparkles.ppm mask=pe-sparkles-mask.pgm packed mode=3"
+made=$(grep -c '^picture ' "$d/design.manifest")
+for ((i = made; i <= 0x1BC; i++)); do
+  echo "${at[$i]:-picture unused unused.ppm mask=unused-mask.pgm mode=3}"
+done >> "$d/design.manifest"
+
 # --- Effect sounds ---------------------------------------------------------------------------
 
 # wav <sound> <out> [<sox effects>...]: the set's Ogg sound as 16-bit mono PCM

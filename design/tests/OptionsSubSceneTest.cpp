@@ -234,7 +234,9 @@ TEST_F(OptionsSubSceneTest, EveryCellsCommandGoesToAddAssetWithItsClassAndEntry)
         EXPECT_NE(dynamic_cast<AddAssetCommand*>(command), nullptr) << "runs DesignScene::AddAsset";
         command->Clone()->Execute();
     }
-    // A click on a tab changes the class through its command.
+    // A click on a tab changes the class through its command (once the
+    // asset the cells started to carry is put down again).
+    fDesign->EndAssetDrag();
     const UUBox tab = fOptions->Tab(1)->Visual()->Bounds();
     Click((tab.fLeft + tab.fRight) / 2, (tab.fTop + tab.fBottom) / 2);
     EXPECT_EQ(fOptions->CurrentClass()->ClassKey(), 101);
