@@ -256,6 +256,24 @@ bool Box(const std::string& text, const char* field, int box[4]) {
                                                   &box[1], &box[2], &box[3]) == 4;
 }
 
+// Of the two dumps only one asset differs, the cake, which moved up and
+// left with its size kept; its boxes before and after.
+void ExpectOnlyTheCakeMoved(const std::vector<std::string>& start, const std::vector<std::string>& moved,
+                            int before[4], int after[4]) {
+    const std::vector<std::string> gone = Without(AssetsOf(start), AssetsOf(moved));
+    const std::vector<std::string> come = Without(AssetsOf(moved), AssetsOf(start));
+    ASSERT_EQ(gone.size(), 1u) << ::testing::PrintToString(gone);
+    ASSERT_EQ(come.size(), 1u) << ::testing::PrintToString(come);
+    ASSERT_TRUE(Box(gone[0], "location", before)) << gone[0];
+    ASSERT_TRUE(Box(come[0], "location", after)) << come[0];
+    EXPECT_LT(after[0], before[0]);
+    EXPECT_LT(after[1], before[1]);
+    // FIXME: the move turns the stage box back into paper units one edge
+    // at a time, so the size may change by a unit.
+    EXPECT_NEAR(after[2] - after[0], before[2] - before[0], 1) << "the size stays";
+    EXPECT_NEAR(after[3] - after[1], before[3] - before[1], 1) << "the size stays";
+}
+
 // --- Pictures -------------------------------------------------------------------------------
 
 // A binary portable pixmap (the stage input script's shots, poppler's
@@ -410,20 +428,10 @@ TEST(FenkRoadTest, TheWholeRoadOfACardAndAPostcardSavedOpenedPrintedAndSentAsAPi
     ASSERT_FALSE(made.empty());
     EXPECT_EQ(made[0].rfind("project category=1 project=21 paper=0 ", 0), 0u) << made[0];
     const std::vector<std::string> moved = run.Dump("moved.dump");
-    const std::vector<std::string> gone = Without(AssetsOf(made), AssetsOf(moved));
-    const std::vector<std::string> come = Without(AssetsOf(moved), AssetsOf(made));
-    ASSERT_EQ(gone.size(), 1u) << ::testing::PrintToString(gone);
-    ASSERT_EQ(come.size(), 1u) << ::testing::PrintToString(come);
     int before[4] = {};
     int after[4] = {};
-    ASSERT_TRUE(Box(gone[0], "location", before)) << gone[0];
-    ASSERT_TRUE(Box(come[0], "location", after)) << come[0];
-    EXPECT_LT(after[0], before[0]);
-    EXPECT_LT(after[1], before[1]);
-    // FIXME: the move turns the stage box back into paper units one edge
-    // at a time, so the size may change by a unit.
-    EXPECT_NEAR(after[2] - after[0], before[2] - before[0], 1) << "the size stays";
-    EXPECT_NEAR(after[3] - after[1], before[3] - before[1], 1) << "the size stays";
+    ExpectOnlyTheCakeMoved(made, moved, before, after);
+    if (::testing::Test::HasFatalFailure()) return;
 
     // Saving changes nothing; the blank card is another design; the opened
     // file holds what was saved.
@@ -541,19 +549,9 @@ TEST(FenkRoadTest, AnAssetOfTheDefaultCardIsMovedAndClosingAsksToSaveTheChange) 
     const std::vector<std::string> moved = run.Dump("moved.dump");
     ASSERT_FALSE(start.empty());
     EXPECT_EQ(start[0].rfind("project category=1 project=21 paper=0 ", 0), 0u) << start[0];
-    // Only the cake changed: it moved up and left on the page.
-    const std::vector<std::string> gone = Without(AssetsOf(start), AssetsOf(moved));
-    const std::vector<std::string> come = Without(AssetsOf(moved), AssetsOf(start));
-    ASSERT_EQ(gone.size(), 1u) << ::testing::PrintToString(gone);
-    ASSERT_EQ(come.size(), 1u) << ::testing::PrintToString(come);
     int before[4] = {};
     int after[4] = {};
-    ASSERT_TRUE(Box(gone[0], "location", before)) << gone[0];
-    ASSERT_TRUE(Box(come[0], "location", after)) << come[0];
-    EXPECT_LT(after[0], before[0]);
-    EXPECT_LT(after[1], before[1]);
-    EXPECT_NEAR(after[2] - after[0], before[2] - before[0], 1) << "the size stays";
-    EXPECT_NEAR(after[3] - after[1], before[3] - before[1], 1) << "the size stays";
+    ExpectOnlyTheCakeMoved(start, moved, before, after);
 }
 
 #endif
