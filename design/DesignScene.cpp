@@ -211,9 +211,18 @@ bool DesignScene::KeyDown(uint32_t key) {
             handled = true;
             break;
         case kCtrlO:
+            Open();
+            handled = true;
+            break;
         case kCtrlP:
-        case kCtrlR:
+            if (CanPrint()) Print();
+            handled = true;
+            break;
         case kCtrlS:
+            (void)Save();
+            handled = true;
+            break;
+        case kCtrlR:
         case kCtrlT:
             handled = true;
             break;

@@ -62,6 +62,8 @@ public:
     static constexpr int32_t kPaneDepth = 100;
     static constexpr int32_t kOptionsDepth = 200;
     static constexpr int32_t kToolBarDepth = 300;
+    // The depth of the choice pages' hosts.
+    static constexpr int32_t kChoicePageDepth = 400;
     static constexpr int16_t kToolTipLayer = 410;
     static constexpr int32_t kDefaultProjectType = 21;
     static constexpr int32_t kDefaultPaper = 0;
@@ -154,7 +156,14 @@ public:
     UUOwned<MMCommand> MakeReadyMadeChoiceCommand();
     UUOwned<MMCommand> MakeMakeProjectCommand();
     void Open();
+    // Prints the document: the edition's print configuration made with the
+    // main window as owner, then PrintWith.
     void Print();
+    // Text kNoPrinterText when the configuration has no printer; else the
+    // printer set up for the document, the print dialog and, when the user
+    // confirms and a print document could be had, every chosen sheet. A
+    // cancelled dialog or a failed print document ends it silently.
+    void PrintWith(class VantorPrintConfiguration& configuration);
     void EmailPane();
     void ClearPane();
     bool CanPrint() const;
@@ -179,8 +188,6 @@ public:
     // the invisible box that takes the drop covers the stage at the other.
     static constexpr int32_t kDragCursorLayer = 0x7FFF;
     static constexpr int32_t kDragBoxLayer = 10000;
-    // The collection of the pictures made at run time (the carried ones).
-    static constexpr int16_t kRunTimePicturesNumber = 42;
 
     // Replaces the snapshot by one of the current pane's assets, before a
     // change of the pane, and counts the change as unsaved (also when no
@@ -312,6 +319,43 @@ private:
     UUOwned<CommandTimer> fTimer;
 
     // --- state of the commands
+    // Texts of the edition text table (with kCannotOpenText and
+    // kNotAProjectText above): save first?, a project not written, the
+    // picture save dialog's filter, a picture not made or written, the
+    // project files' filter name, no printer.
+    static constexpr uint32_t kSaveChangesText = 100;
+    static constexpr uint32_t kNotSavedText = 166;
+    static constexpr uint32_t kPictureFilterText = 167;
+    static constexpr uint32_t kPictureFailedText = 205;
+    static constexpr uint32_t kProjectFilesText = 207;
+    static constexpr uint32_t kNoPrinterText = 209;
+    static constexpr uint32_t kTitleText = 1;
+    // The e-mail picture's box before it takes the pane's proportions.
+    static constexpr int32_t kEmailWidth = 640;
+    static constexpr int32_t kEmailHeight = 480;
+
+    // Hides the open choice page when it is shown.
+    void HideOpenPage();
+    // Hosts the page at kChoicePageDepth and makes it the open page; the
+    // page it replaces is kept hidden until the next replacement deletes it
+    // (a page's pick calls in here from inside that page, which must not be
+    // deleted under it).
+    void ReplaceOpenPage(MMChildScene* page);
+    // Whether the molecule is still one of the scene's, hosting that child
+    // scene: the scene's Stop deletes the pages with its other molecules.
+    bool IsLivePage(MMChildWindowMolecule* host, MMChildScene* page) const;
+    // When the application counts unsaved changes, asks text
+    // kSaveChangesText with the button set (AFMessageBox) and answers the
+    // box's answer; AFMessageBox::kAnswerNo when nothing is unsaved.
+    int32_t AskSaveChanges(int32_t buttons) const;
+    // The project files' filter for the file dialogs, and their extension.
+    void ProjectFilter(char* filter, uint32_t capacity) const;
+    const char* ProjectExtension() const;
+
+    MMChildWindowMolecule* fOpenPage = nullptr; // the scene's molecule
+    MMChildScene* fOpenPageScene = nullptr;     // owned by fOpenPage
+    MMChildWindowMolecule* fOldPage = nullptr;  // the scene's molecule
+    MMChildScene* fOldPageScene = nullptr;      // owned by fOldPage
 
     // --- state of undo, zoom and placing
     // The undo snapshot, the run-time picture collection, the drop box of a

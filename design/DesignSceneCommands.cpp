@@ -1,16 +1,211 @@
 // The design scene's user commands: the new-project road through the choice
 // pages, open, save, print, the e-mail picture and clearing the pane.
-// FIXME: stand-ins until the choice pages and the commands are written.
+//
+// Every file these commands write for the user (the project, the page
+// picture) goes to a temporary file beside the target first and replaces the
+// target only once complete (UUSafeFile), so a failed write never costs the
+// user the file they had.
 
 #include "design/DesignScene.h"
 
+#include "design/ChoiceDialogs.h"
+#include "design/NewObject.h"
+#include "design/PaneSubScene.h"
+#include "engine/MMBitmap.h"
+#include "engine/MMColor.h"
+#include "engine/MMMolecule.h"
+#include "engine/MMPhotoImage.h"
 #include "engine/MMStage.h"
+#include "engine/MMSurface.h"
+#include "foundation/AFErrorState.h"
+#include "foundation/AFFileDialog.h"
+#include "foundation/UUPath.h"
+#include "foundation/UUSafeFile.h"
+#include "foundation/UUStrings.h"
+#include "framework/AFApplication.h"
+#include "framework/AFWindow.h"
+#include "framework/Application.h"
+#include "framework/VantorStage.h"
+#include "framework/VantorPrint.h"
+#include "project/Asset.h"
+#include "project/AssetMolecule.h"
+#include "project/BoxMapping.h"
+#include "project/ContentCatalog.h"
+#include "project/PaperDefinition.h"
+#include "project/PhotoTable.h"
+#include "project/ProjectDocument.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectPane.h"
 
-bool DesignScene::ShowCategoryPage() { return true; }
-void DesignScene::CategoryChosen(long) {}
-void DesignScene::ProjectChosen(long) {}
-void DesignScene::PaperChosen() {}
-void DesignScene::MakeProject() {}
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+Application* EditionApplication() { return dynamic_cast<Application*>(AFApplication::TheApplication()); }
+
+void SetUnsaved(int32_t count) {
+    if (Application* application = EditionApplication()) application->SetUnsaved(count);
+}
+
+void Post(const UUOwned<MMCommand>& command) {
+    if (command.IsSet()) command->Post();
+}
+
+void ShowBox(uint32_t textNumber, int32_t icon) {
+    AFMessageBox box(textNumber, AFMessageBox::kButtonsOk, icon);
+    (void)box.Show();
+}
+
+// The pane drawn into a white picture of the pane's proportions within
+// width x height, as a photo whose memory rows run top-down (as SaveJPEG
+// writes them); empty when the surface or the bitmap cannot be had.
+UUOwned<MMPhotoImage> PaneAsPhoto(const ProjectPane& pane, int32_t width, int32_t height) {
+    const UUBox paneBox = pane.Box();
+    UUBox fitted(0, 0, width, height);
+    FitBoxToAspect(fitted, UUDelta(paneBox.Width(), paneBox.Height()));
+    const UUBox picture(0, 0, fitted.Width(), fitted.Height());
+    UUOwned<WinMMOffscreenSurface> surface = MakeOffscreenSurface(24, picture, MMPalette256{});
+    if (!surface.IsSet()) return UUOwned<MMPhotoImage>();
+    surface->FillBox(picture, MMColor::MMColorFromRGB(255, 255, 255));
+    pane.DrawPlacement(0, BoxMapping(paneBox, picture), *surface, 100);
+
+    MMBitmap pixels;
+    if (!surface->GetBitmap(pixels) || pixels.fBitsPerPixel != 24 || !(pixels.fBounds == picture)) {
+        return UUOwned<MMPhotoImage>();
+    }
+    UUOwned<MMRotatableBitmapWithPixels> bitmap = MMMakePhotoBitmap(picture, kMMDepth24);
+    if (!bitmap.IsSet()) return UUOwned<MMPhotoImage>();
+    const size_t rowBytes = static_cast<size_t>(picture.Width()) * 3;
+    for (int32_t y = 0; y < picture.fBottom; ++y) {
+        std::memcpy(bitmap->PixelAddress(0, y), pixels.PixelAddress(0, y), rowBytes);
+    }
+    return UUOwned<MMPhotoImage>(NewObject<MMPhotoImage>(std::move(bitmap), UUOwned<MMPalette256>()));
+}
+
+// Writes the photo as the JPEG file directory + name through a temporary
+// file beside it, which replaces the file only when written whole.
+bool SaveJPEGSafely(const MMPhotoImage& photo, const UUDirectory& directory, const char* name) {
+    UUSafeFile file;
+    if (!file.Create(directory, name)) return false;
+    UUDirectory temporaryFolder;
+    UUPathName temporaryName;
+    if (!UUSplitPath(file.TemporaryPath().Text(), temporaryFolder, temporaryName) ||
+        !photo.SaveJPEG(temporaryFolder, temporaryName.Text())) {
+        file.Discard();
+        return false;
+    }
+    // The picture went in through a handle of its own; the safe file's
+    // handle wrote nothing, so closing it keeps those bytes.
+    return file.Commit();
+}
+
+} // namespace
+
+// --- the choice pages -------------------------------------------------------------------------
+
+bool DesignScene::IsLivePage(MMChildWindowMolecule* host, MMChildScene* page) const {
+    if (!host) return false;
+    const UUList<MMMolecule*>& molecules = Molecules();
+    for (auto it = molecules.Begin(); it != molecules.End(); ++it) {
+        if (*it.Value() == host) return host->ChildScene() == page;
+    }
+    return false;
+}
+
+void DesignScene::HideOpenPage() {
+    if (IsLivePage(fOpenPage, fOpenPageScene) && !fOpenPage->IsHidden()) fOpenPage->SetVisibility(MMVisual::kHidden);
+}
+
+void DesignScene::ReplaceOpenPage(MMChildScene* page) {
+    if (IsLivePage(fOldPage, fOldPageScene)) delete fOldPage;
+    fOldPage = nullptr;
+    fOldPageScene = nullptr;
+    if (IsLivePage(fOpenPage, fOpenPageScene)) {
+        fOpenPage->SetVisibility(MMVisual::kHidden);
+        fOldPage = fOpenPage;
+        fOldPageScene = fOpenPageScene;
+    }
+    fOpenPage = Host(UUOwned<MMChildScene>(page), kChoicePageDepth);
+    fOpenPageScene = fOpenPage ? page : nullptr;
+}
+
+bool DesignScene::ShowCategoryPage() {
+    DeselectEditedText();
+    HideOpenPage();
+    if (fCatalog) ReplaceOpenPage(NewObject<CategoryDialog>(fCatalog.get()));
+    return true;
+}
+
+void DesignScene::CategoryChosen(long category) {
+    HideOpenPage();
+    UUGrowableArray<const ProjectTypeRecord*> projects;
+    if (!fCatalog || !fCatalog->CollectEntriesWithKey(static_cast<GlobalCategoryID>(category), projects) ||
+        projects.Count() == 0) {
+        Post(MakeNewProjectCommand());
+        return;
+    }
+    if (projects.Count() == 1) {
+        const GlobalProjectID project = (*projects.ItemAt(0))->fProjectID;
+        SetChosenProject(project);
+        Post(MakePaperChoiceCommand(project));
+        return;
+    }
+    ReplaceOpenPage(NewObject<ProjectDialog>(projects));
+}
+
+void DesignScene::ProjectChosen(long project) {
+    HideOpenPage();
+    // The ready-made step reads the chosen project: a call with another
+    // project than the one picked (the back button's) keeps them one.
+    SetChosenProject(static_cast<GlobalProjectID>(project));
+    UUGrowableArray<PaperListEntry> papers;
+    if (!fCatalog || !fCatalog->PapersForProjectType(static_cast<GlobalProjectID>(project), papers) ||
+        papers.Count() == 0) {
+        Post(MakeNewProjectCommand());
+        return;
+    }
+    if (papers.Count() == 1) {
+        SetChosenPaper(papers.ItemAt(0)->fPaperID);
+        Post(MakeReadyMadeChoiceCommand());
+        return;
+    }
+    ReplaceOpenPage(NewObject<PaperDialog>(papers, fCatalog.get()));
+}
+
+void DesignScene::PaperChosen() {
+    HideOpenPage();
+    UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
+    if (!fCatalog || !fCatalog->ReadyMadesForProject(ChosenProject(), readyMades) || readyMades.Count() == 0) {
+        Post(MakeNewProjectCommand());
+        return;
+    }
+    if (readyMades.Count() == 1) {
+        SetChosenReadyMade(*readyMades.ItemAt(0));
+        Post(MakeMakeProjectCommand());
+        return;
+    }
+    ReplaceOpenPage(NewObject<ReadyMadeDialog>(readyMades, fCatalog.get()));
+}
+
+void DesignScene::MakeProject() {
+    HideOpenPage();
+    if (!fCatalog) return;
+    SelectAsset(nullptr);
+    const UUBox area = fPaneSubScene ? fPaneSubScene->PaneArea() : UUBox(0, 0, 800, 600);
+    std::unique_ptr<ProjectDocument> document =
+        ProjectDocument::BuildFromReadyMade(this, fCatalog->FindProjectType(ChosenProject()),
+                                            fCatalog->FindPaper(ChosenPaper()), ChosenReadyMade(), *fCatalog, area);
+    // A design that makes no document leaves the project the user had.
+    if (!document) return;
+    // The options panel shows the new project's first pane afresh.
+    MarkOptionsStateStale();
+    TakeDocument(std::move(document));
+    // FIXME: the tool bar shows its Print and E-mail buttons by CanPrint and
+    // CanEmail once it has them.
+    SetUnsaved(0);
+}
 
 UUOwned<MMCommand> DesignScene::MakeNewProjectCommand() {
     return MakeClassCommand("New Project", Stage(), this, &DesignScene::ShowCategoryPage);
@@ -25,11 +220,193 @@ UUOwned<MMCommand> DesignScene::MakeMakeProjectCommand() {
     return MakeClassCommand("Make Project", Stage(), this, &DesignScene::MakeProject);
 }
 
-void DesignScene::Open() {}
-bool DesignScene::Save() { return false; }
-void DesignScene::Print() {}
-void DesignScene::EmailPane() {}
-void DesignScene::ClearPane() {}
-bool DesignScene::CanPrint() const { return false; }
-bool DesignScene::CanEmail() const { return false; }
-void DesignScene::DeselectEditedText() {}
+// --- open and save ----------------------------------------------------------------------------
+
+int32_t DesignScene::AskSaveChanges(int32_t buttons) const {
+    Application* application = EditionApplication();
+    if (!application || application->UnsavedCount() == 0) return AFMessageBox::kAnswerNo;
+    AFMessageBox box(kSaveChangesText, buttons, AFMessageBox::kIconQuestion);
+    return box.Show();
+}
+
+const char* DesignScene::ProjectExtension() const {
+    if (fDocument) return fDocument->Extension();
+    // Without a project, the default project type's: every project type of
+    // the program saves under one extension.
+    const ProjectTypeRecord* type = fCatalog ? fCatalog->FindProjectType(kDefaultProjectType) : nullptr;
+    const char* extension = type ? type->Extension() : nullptr;
+    return extension ? extension : "";
+}
+
+void DesignScene::ProjectFilter(char* filter, uint32_t capacity) const {
+    UUFixedString name;
+    UUGetStringWithDefault(kProjectFilesText, name, "");
+    const char* extension = ProjectExtension();
+    std::snprintf(filter, capacity, "%s (*.%s)|*.%s||", name.Text(), extension, extension);
+}
+
+void DesignScene::Open() {
+    DeselectEditedText();
+    const int32_t answer = AskSaveChanges(AFMessageBox::kButtonsYesNoCancel);
+    if (answer == AFMessageBox::kAnswerCancel) return;
+    if (answer == AFMessageBox::kAnswerOkOrYes && !Save()) return;
+    if (!fCatalog) return;
+
+    UUDirectory projects;
+    if (Application* application = EditionApplication()) application->ProjectsFolder(projects);
+    char filter[kFileMessageCapacity];
+    ProjectFilter(filter, sizeof filter);
+    AFFileDialog dialog(true, ProjectExtension(), nullptr, filter, projects.Text());
+    if (!dialog.Choose()) return;
+
+    const UUDirectory& directory = dialog.ResultDirectory();
+    const char* name = dialog.ResultName().Text();
+    UUPathName path;
+    UUJoinPath(path, directory, name);
+    UUFile file;
+    if (!file.Open(directory, name, 0)) {
+        ShowFileMessage(kCannotOpenText, path.Text());
+        return;
+    }
+    // The file's photo groups take the place of the current ones only when
+    // a document is made: a file that is no project keeps the project on
+    // screen with its photos.
+    ProjectFile::LoadReport report;
+    std::unique_ptr<ProjectDocument> document =
+        ProjectFile::Load(this, *fCatalog, file, PhotoTable::Groups(), &report);
+    if (!document) {
+        ShowFileMessage(kNotAProjectText, path.Text());
+        return;
+    }
+    document->SetFolder(directory);
+    document->SetFileName(dialog.ResultName());
+    MarkOptionsStateStale();
+    TakeDocument(std::move(document));
+    // FIXME: the tool bar shows its Print and E-mail buttons by CanPrint and
+    // CanEmail once it has them.
+    SetUnsaved(0);
+    if (report.fDamaged) {
+        // What was lost is not in the document any more: saving it over the
+        // file must be the user's choice.
+        ShowFileMessage(kPartlyDamagedText, path.Text());
+        if (Application* application = EditionApplication()) application->MarkUnsaved();
+    }
+}
+
+bool DesignScene::Save() {
+    if (!fDocument) return true;
+    DeselectEditedText();
+
+    UUDirectory folder = fDocument->Folder();
+    if (!folder.IsSet()) {
+        if (Application* application = EditionApplication()) application->ProjectsFolder(folder);
+    }
+    char filter[kFileMessageCapacity];
+    ProjectFilter(filter, sizeof filter);
+    AFFileDialog dialog(false, ProjectExtension(), fDocument->FileName().Text(), filter, folder.Text());
+    if (!dialog.Choose()) return false;
+
+    const UUDirectory& directory = dialog.ResultDirectory();
+    const char* name = dialog.ResultName().Text();
+    UUPathName path;
+    UUJoinPath(path, directory, name);
+    UUSafeFile file;
+    if (!file.Create(directory, name)) {
+        AFErrorState::Clear();
+        ShowFileMessage(kCannotOpenText, path.Text());
+        return false;
+    }
+    // The project goes into the temporary file, which replaces the chosen
+    // file only when complete: a failed save leaves that file as it was.
+    if (ProjectFile::SaveToFile(*fDocument, PhotoTable::Groups(), file) != ProjectFile::SaveResult::kSaved) {
+        AFErrorState::Clear();
+        ShowFileMessage(kNotSavedText, path.Text());
+        return false;
+    }
+    fDocument->SetFolder(directory);
+    fDocument->SetFileName(dialog.ResultName());
+    SetUnsaved(0);
+    return true;
+}
+
+// --- print and e-mail -------------------------------------------------------------------------
+
+bool DesignScene::CanPrint() const { return fDocument && fDocument->OutputKind() == 1; }
+
+bool DesignScene::CanEmail() const { return fDocument && fDocument->OutputKind() == 2; }
+
+void DesignScene::Print() {
+    DeselectEditedText();
+    if (!fDocument) return;
+    // The program's main window owns the print dialog, whether or not it is
+    // the active window just now.
+    AFWindow* owner = nullptr;
+    if (Application* application = EditionApplication()) owner = application->MainStageWindow();
+    if (!owner && AFApplication::TheApplication()) owner = AFApplication::TheApplication()->MainWindow();
+    VantorPrintConfiguration configuration(fDocument.get(), owner);
+    PrintWith(configuration);
+}
+
+void DesignScene::PrintWith(VantorPrintConfiguration& configuration) {
+    if (!configuration.HasDevMode()) {
+        ShowBox(kNoPrinterText, AFMessageBox::kIconInformation);
+        return;
+    }
+    configuration.SetUpDevMode();
+    if (!configuration.RunPrintDialog()) return;
+    VantorPrintSession session(&configuration);
+    if (!session.HasDC()) return;
+    UUFixedString title;
+    UUGetStringWithDefault(kTitleText, title, "");
+    // The session shows its own status, prompts and errors.
+    (void)session.Print(title.Text());
+}
+
+void DesignScene::EmailPane() {
+    DeselectEditedText();
+    const ProjectPane* pane = CurrentPane();
+    if (!pane) return;
+    const UUOwned<MMPhotoImage> photo = PaneAsPhoto(*pane, kEmailWidth, kEmailHeight);
+    if (!photo.IsSet()) {
+        ShowBox(kPictureFailedText, AFMessageBox::kIconStop);
+        return;
+    }
+    UUFixedString filter;
+    UUGetStringWithDefault(kPictureFilterText, filter, "");
+    UUDirectory desktop;
+    (void)UUGetDesktopDirectory(desktop);
+    AFFileDialog dialog(false, "jpg", nullptr, filter.Text(), desktop.Text());
+    if (!dialog.Choose()) return;
+    if (!SaveJPEGSafely(*photo, dialog.ResultDirectory(), dialog.ResultName().Text())) {
+        AFErrorState::Clear();
+        ShowBox(kPictureFailedText, AFMessageBox::kIconStop);
+    }
+}
+
+// --- clear ------------------------------------------------------------------------------------
+
+void DesignScene::ClearPane() {
+    DeselectEditedText();
+    ProjectPane* pane = CurrentPane();
+    if (!pane) return;
+    // Undo brings the cleared assets back.
+    SaveUndoSnapshot();
+    // The deletes go first: each finds its asset by the molecule it has now,
+    // which a zoom change would replace.
+    for (Asset* asset : pane->ListRemovables()) {
+        const AssetDeleteCommand remove(asset);
+        remove.Post();
+    }
+    if (pane->Zoom() != pane->FirstZoom()) {
+        Post(MakeClassCommand("Change Zoom cmd", Stage(), this, &DesignScene::ChangeZoom));
+    }
+    // Clearing the only pane of a one-page project leaves nothing to save.
+    if (fDocument && fDocument->IsSinglePane()) SetUnsaved(0);
+}
+
+// A text is edited while it is the selected asset: selecting nothing ends
+// the edit.
+void DesignScene::DeselectEditedText() {
+    const Asset* selected = SelectedAsset();
+    if (selected && selected->Kind() == kAssetKindText && selected->Flags().IsStylable()) SelectAsset(nullptr);
+}

@@ -345,11 +345,14 @@ void DesignScene::StartAssetDrag(const AssetClassInfoBase& classInfo, const Asse
         classInfo.DrawPreview(*large, UUBox(0, 0, 2 * view.fDx, 2 * view.fDy), info);
         MMHalveWithAlpha(*small, *large);
         MMBitmap bitmap;
-        if (!state.fPictures) {
+        // A number of the run-time range, which no picture file can hold.
+        const int32_t number = state.fPictures ? -1 : MMFreeRunTimePictureNumber();
+        if (number != -1) {
             state.fPictures = std::make_unique<MMBitmapPictureCollection>(RunTimePictureSlots(fCatalog.get()),
-                                                                          kRunTimePicturesNumber);
+                                                                          static_cast<int16_t>(number));
         }
-        if (small->GetBitmap(bitmap)) picture = state.fPictures->StoreBitmapInFreeSlot(bitmap, nullptr);
+        if (state.fPictures && small->GetBitmap(bitmap))
+            picture = state.fPictures->StoreBitmapInFreeSlot(bitmap, nullptr);
     }
 
     UUOwned<MMCommand> stamp(NewObject<StampCommand>(stage, classInfo.ClassKey(), info, side, side, this));

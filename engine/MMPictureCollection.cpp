@@ -140,3 +140,12 @@ void MMPurgePicture(int32_t id) {
 void MMDeleteAllPictureCollections() {
     gPictureRegistry.DeleteAll();
 }
+
+int32_t MMFreeRunTimePictureNumber() {
+    for (uint32_t number = kMMFirstRunTimePictureNumber; number <= kMMLastRunTimePictureNumber; ++number) {
+        if (gPictureRegistry.Find(static_cast<uint16_t>(number)) == nullptr) {
+            return static_cast<int16_t>(number);
+        }
+    }
+    return -1;
+}

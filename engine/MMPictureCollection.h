@@ -119,6 +119,24 @@ void MMPurgePicture(int32_t id);
 // Deletes every registered picture collection (each unregisters itself).
 void MMDeleteAllPictureCollections();
 
+// --- Numbers of collections made at run time --------------------------------------------
+
+// Collection numbers kept for picture collections the program makes at run
+// time (MMBitmapPictureCollection): no picture file may carry one (the
+// picture loader refuses such a file), so the pictures of a run-time
+// collection and those of an engine file or a content pack never take each
+// other's identifiers, whichever is opened first. 0xFFFF stays out: its
+// entry -1 would be the identifier that means no resource.
+inline constexpr uint16_t kMMFirstRunTimePictureNumber = 0xFF00;
+inline constexpr uint16_t kMMLastRunTimePictureNumber = 0xFFFE;
+constexpr bool MMIsRunTimePictureNumber(uint16_t number) {
+    return number >= kMMFirstRunTimePictureNumber && number <= kMMLastRunTimePictureNumber;
+}
+// The lowest run-time number that no registered picture collection holds
+// now (a number is free again once its collection is deleted), as the
+// collection constructors take it; -1 when every one is taken.
+int32_t MMFreeRunTimePictureNumber();
+
 // Locks entry i of a collection's cache, loading and reading it first when it
 // is not loaded; an entry whose read fails is unlocked and unloaded again.
 // Serves every collection that keeps its entries in a resource cache and

@@ -4,6 +4,7 @@
 #include "engine/MMEncodedImage.h"
 #include "engine/MMImageDescription.h"
 #include "engine/MMPictureResourceFile.h"
+#include "foundation/AFErrorState.h"
 #include "foundation/ALAllocator.h"
 #include "foundation/MMLZO.h"
 #include "foundation/MMResourceTimeStamp.h"
@@ -40,6 +41,13 @@ void SwapLongs(uint8_t* data, int64_t n) {
 MMPictureLoader* MMPictureLoader::Open(const UUDirectory& directory, const char* name, bool readOptionalData) {
     MMPictureResourceFile* file = MMOpenFileForLoader<MMPictureResourceFile>(directory, name, readOptionalData);
     if (!file) {
+        return nullptr;
+    }
+    if (MMIsRunTimePictureNumber(file->FileNumber())) {
+        // Numbers of this range belong to pictures the program makes.
+        AFErrorState::Record(MME_RESOURCE_FILE_NUMBER_IN_USE, directory, name, 0);
+        file->CloseIfOpen();
+        delete file;
         return nullptr;
     }
     MMLookUpTimeStamp(file->Extension(), file->FileNumber(), file->FirstTimeStamp(), file->SecondTimeStamp());

@@ -46,7 +46,9 @@ public:
     // Opens directory + name as a picture file (the optional tables with
     // readOptionalData; no checksum verification), looks up its time stamps
     // and makes its loader, registered under the file's number. Null when the
-    // file does not open (the pending error names it) or no memory is left.
+    // file does not open (the pending error names it), carries a number kept
+    // for run-time collections (MMIsRunTimePictureNumber; the pending error
+    // is MME_RESOURCE_FILE_NUMBER_IN_USE) or no memory is left.
     static MMPictureLoader* Open(const UUDirectory& directory, const char* name, bool readOptionalData);
 
     // Closes and deletes the picture file and unloads every entry.

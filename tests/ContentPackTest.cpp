@@ -182,7 +182,7 @@ TEST_F(ContentPackTest, CategoriesAndProjectTypesNameTheirTextsAndButtons) {
         ExpectButtonTable(RefOf(record, 2));
         categories[LongOf(record, 3)] = Text(LongOf(record, 0));
     }
-    EXPECT_EQ(categories, (std::map<int32_t, std::string>{{1, "Cards"}, {2, "Calendars"}}));
+    EXPECT_EQ(categories, (std::map<int32_t, std::string>{{1, "Cards"}, {2, "Calendars"}, {3, "Celebrations"}}));
 
     struct Type {
         int32_t category;
@@ -197,13 +197,17 @@ TEST_F(ContentPackTest, CategoriesAndProjectTypesNameTheirTextsAndButtons) {
         EXPECT_TRUE(IsText(LongOf(record, 3)));
         types[LongOf(record, 1)] = Type{LongOf(record, 0), LongOf(record, 6), Text(LongOf(record, 2))};
     }
-    ASSERT_EQ(types.size(), 3u);
+    ASSERT_EQ(types.size(), 5u);
     EXPECT_EQ(types[21].category, 1);
     EXPECT_EQ(types[21].outputKind, 1);
     EXPECT_EQ(types[22].category, 1);
     EXPECT_EQ(types[22].outputKind, 2);
     EXPECT_EQ(types[23].category, 2);
     EXPECT_EQ(types[23].outputKind, 1);
+    for (const int32_t code : {24, 25}) {
+        EXPECT_EQ(types[code].category, 3) << code;
+        EXPECT_EQ(types[code].outputKind, 1) << code;
+    }
     for (const auto& [code, type] : types) EXPECT_FALSE(type.name.empty()) << code;
 }
 
@@ -257,13 +261,13 @@ TEST_F(ContentPackTest, PapersHoldTheirFaceLayoutsPromptsAndItemPictures) {
         }
         papers[LongOf(record, 1)] = &record;
     }
-    ASSERT_EQ(papers.size(), 4u);
-    ASSERT_TRUE(papers.count(0) && papers.count(1) && papers.count(2) && papers.count(3));
+    ASSERT_EQ(papers.size(), 5u);
+    ASSERT_TRUE(papers.count(0) && papers.count(1) && papers.count(2) && papers.count(3) && papers.count(4));
 
     // The folded card: one face layout of four placements, one of them (at
     // least) upside down, two zoom levels.
     const MMScriptTable& card = *papers[0];
-    EXPECT_EQ(LongsOf(card, 4), std::vector<int32_t>{21});
+    EXPECT_EQ(LongsOf(card, 4), (std::vector<int32_t>{21, 24}));
     ASSERT_EQ(RefsOf(card, 13).size(), 1u);
     const MMScriptTable cardFace(RefsOf(card, 13)[0]);
     ASSERT_EQ(cardFace.RowCount(), 4);
@@ -276,7 +280,7 @@ TEST_F(ContentPackTest, PapersHoldTheirFaceLayoutsPromptsAndItemPictures) {
 
     // The two-up postcard: two cells, a prompt for the second only.
     const MMScriptTable& postcard = *papers[1];
-    EXPECT_EQ(LongsOf(postcard, 4), (std::vector<int32_t>{22, 21}));
+    EXPECT_EQ(LongsOf(postcard, 4), (std::vector<int32_t>{22, 21, 24}));
     EXPECT_EQ(postcard.PointAt(RowOf(postcard, 9), 2).fY, 2);
     const std::vector<int32_t> prompts = LongsOf(postcard, 15);
     ASSERT_EQ(prompts.size(), 2u);
@@ -330,9 +334,10 @@ TEST_F(ContentPackTest, AssetClassesOfEveryKindNameTheirArt) {
     EXPECT_EQ(blobEntries[100], 11) << "class 100 comes in two records of 6 and 5 pieces";
 }
 
-// Ready-mades: a blank and a designed one per project type; every asset row
-// names a class of the pack and lies in its pane's design box; designed ones
-// place real clip art.
+// Ready-mades: a blank and a designed one per project type, except the
+// certificate, which has a single designed one; every asset row names a
+// class of the pack and lies in its pane's design box; designed ones place
+// real clip art.
 TEST_F(ContentPackTest, EveryProjectTypeHasABlankAndADesignedReadyMade) {
     std::map<int32_t, int32_t> classKinds;
     for (const MMScriptTable& record : fRecords[kAssetClass]) classKinds[LongOf(record, 1)] = LongOf(record, 0);
@@ -393,9 +398,10 @@ TEST_F(ContentPackTest, EveryProjectTypeHasABlankAndADesignedReadyMade) {
         }
         EXPECT_EQ(clipArt > 0, !blank);
     }
-    for (const int32_t code : {21, 22, 23}) {
+    for (const int32_t code : {21, 22, 23, 24}) {
         EXPECT_EQ(blankness[code], (std::set<bool>{false, true})) << code;
     }
+    EXPECT_EQ(blankness[25], std::set<bool>{false});
 }
 
 // Every picture unpacks as a 32-bit picture the engine can draw.

@@ -34,8 +34,11 @@ constexpr int32_t kEffectsSoundFile = 1712;
 // Scripts 0 and 1 are the intro and the credits; 2 to 10 the tool bar's
 // animated buttons by their numbers.
 constexpr int32_t kScriptCount = 11;
-// Behind the scripts: entries 11 to 16 (empty) and 17, the default photo
-// table.
+// Behind the scripts: the photo editor's layout (entry 11), the choice table
+// of the new-project pages (15), the default photo table (17), the button
+// tables the choice table names (18 to 22) and the photo editor's button
+// tables (23 to 35); the others hold nothing yet.
+constexpr int32_t kChoiceTable = 15;
 constexpr int32_t kScenesEntryCount = 36;
 constexpr int32_t kFirstButtonScript = 2;
 
@@ -216,6 +219,49 @@ TEST_F(ProgramArtTest, TheDesignScenePicturesAndSoundsAreAtTheirIndexes) {
     for (const int32_t index : {0x24, 0x25, 0x26, 0x27}) {
         EXPECT_TRUE(IsRealSound(MakeResourceID(kEffectsSoundFile, index))) << "index " << index;
     }
+}
+
+// The choice table names real pictures and button tables of real
+// pictures, and lays the page, its buttons and its scroll bar out on the
+// 800 x 600 stage; the ready-made without thumbnail has its picture.
+TEST_F(ProgramArtTest, TheChoicePagesTableNamesRealArtThatFitsTheStage) {
+    const MMScriptTable table(MakeResourceID(fScripts->Number(), kChoiceTable));
+    ASSERT_EQ(table.RowCount(), 1);
+    ASSERT_GE(table.RowWidth(), 70);
+    const int32_t page = table.LongAt(0, 0);
+    ASSERT_TRUE(IsRealPicture(page));
+    const UUDelta pageSize = DesignPictureSize(MMResourceEntryIndex(page));
+    const UUPoint at = table.PointAt(0, 4);
+    EXPECT_TRUE(at.fX >= 0 && at.fY >= 0 && at.fX + pageSize.fDx <= 800 && at.fY + pageSize.fDy <= 600);
+    const int32_t margin = table.LongAt(0, 8);
+    EXPECT_GT(pageSize.fDx, 2 * margin);
+    EXPECT_GT(pageSize.fDy, 2 * margin);
+    // The scroll bar's track inside the page picture, its arrows above and
+    // below it.
+    UUBox track = table.BoxAt(0, 12);
+    EXPECT_TRUE(track.fLeft >= 0 && track.fRight <= pageSize.fDx && track.fTop >= 26 &&
+                track.fBottom + 26 <= pageSize.fDy && track.IsNotEmpty());
+    EXPECT_TRUE(IsRealPicture(table.LongAt(0, 26)));
+    // Close, the arrows, the thumb, Back: each table holds three real
+    // pictures.
+    for (const int32_t column : {20, 30, 32, 34, 36}) {
+        SCOPED_TRACE("column " + std::to_string(column));
+        const int32_t id = table.ResourceIDAt(0, column);
+        ASSERT_TRUE(disctest::NamesEntry(id, fScripts->Number(), fScripts->File().EntryCount()));
+        const MMScriptTable buttons(id);
+        ASSERT_EQ(buttons.RowCount(), 1);
+        for (const int32_t picture : {0, 4, 8}) EXPECT_TRUE(IsRealPicture(buttons.LongAt(0, picture)));
+    }
+    for (const int32_t column : {22, 38}) {
+        const UUPoint button = table.PointAt(0, column);
+        EXPECT_TRUE(button.fX >= at.fX && button.fY >= at.fY && button.fX + 40 <= at.fX + pageSize.fDx &&
+                    button.fY + 40 <= at.fY + pageSize.fDy)
+            << "column " << column;
+    }
+    EXPECT_GT(table.LongAt(0, 58), 0) << "the paper names' size";
+    EXPECT_GT(table.LongAt(0, 62), 0) << "rows a page";
+    EXPECT_GT(table.LongAt(0, 66), 0) << "rows a page of papers";
+    EXPECT_TRUE(IsRealPicture(MakeResourceID(kDesignPictureFile, 0x17C))) << "the ready-made without thumbnail";
 }
 
 // The options panel's pictures: its frame, the picture-set cell and bar

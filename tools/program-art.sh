@@ -290,6 +290,40 @@ handle() { # <fill> <out base>
 handle white handle
 handle '#f08c00' handle-grabbed
 
+# The choice pages: the page (a sheet of card on the table, a band along
+# its top for the Back and Close buttons and the title), both buttons in
+# three looks, and the picture of a ready-made design without thumbnail.
+convert -size 560x440 xc:none \
+  -fill '#00000030' -draw "roundrectangle 8 10 557 437 22 22" \
+  -fill '#fffaf0' -stroke '#c8733a' -strokewidth 3 -draw "roundrectangle 2 2 551 429 22 22" \
+  -stroke none -fill '#f7b267' -draw "roundrectangle 4 4 549 52 20 20" -draw "rectangle 4 30 549 52" \
+  -fill '#c8733a' -draw "rectangle 4 52 549 55" \
+  -font "$bold" -pointsize 22 -fill '#4a2a10' -gravity north -annotate +0+14 "Start a new project" \
+  -gravity northwest "$(svg scissors 34)" -geometry +60+10 -compose over -composite \
+  "$(svg artist-palette 34)" -geometry +456+10 -composite \
+  "PNG32:$render/choice-page.png"
+cutout "$render/choice-page.png" "$d/choice-page"
+# page-button <icon> <look> <out base>: a 40 x 40 round button.
+page_button() {
+  local fill=white edge='#c8733a' shift=0
+  case $2 in
+    over) fill='#fff3a0'; edge='#f08c00' ;;
+    pressed) fill='#f7c873'; edge='#a0522d'; shift=1 ;;
+  esac
+  convert -size 40x40 xc:none -fill "$fill" -stroke "$edge" -strokewidth 3 -draw "circle 20 20 20 3" \
+    "$(svg "$1" 24)" -geometry +8+$((8 + shift)) -compose over -composite "PNG32:$render/$3.png"
+  cutout "$render/$3.png" "$d/$3"
+}
+for look in idle over pressed; do
+  page_button cross-mark "$look" "choice-close-$look"
+  page_button left-arrow "$look" "choice-back-$look"
+done
+convert -size 110x146 xc:none -fill '#00000030' -draw "rectangle 4 4 109 145" \
+  -fill white -stroke '#b0b0b0' -strokewidth 1 -draw "rectangle 0 0 105 141" \
+  "$(svg framed-picture 60)" -geometry +23+30 -compose over -composite \
+  -font "$plain" -pointsize 12 -fill '#9a9a9a' -stroke none -gravity north -annotate +0+104 "No picture" \
+  "PNG32:$render/no-thumbnail.png"
+cutout "$render/no-thumbnail.png" "$d/no-thumbnail"
 # The options panel: its frame (238 x 545 from (0, 43), left of the pane
 # area), the picture-set cells' background (110 x 100), the picture-set bar's
 # track (26 x 247) and the "Edit This Photo" button of a photo cell (normal,
@@ -347,10 +381,22 @@ at[$((0x177))]="picture v-up v-up.ppm mask=v-up-mask.pgm packed mode=3"
 at[$((0x178))]="picture v-up-pressed v-up-pressed.ppm mask=v-up-pressed-mask.pgm packed mode=3"
 at[$((0x17A))]="picture v-thumb v-thumb.ppm mask=v-thumb-mask.pgm packed mode=3"
 at[$((0x17B))]="picture v-thumb-pressed v-thumb-pressed.ppm mask=v-thumb-pressed-mask.pgm packed mode=3"
+# The choice pages' pictures: the ready-made without thumbnail (the index
+# the pages name), then those that the choice table (Scenes.mms entry 15)
+# names: the page, and the Close and Back buttons (idle, over, pressed).
+at[$((0x17C))]="picture no-thumbnail no-thumbnail.ppm mask=no-thumbnail-mask.pgm packed mode=3"
+at[$((0x17D))]="picture choice-page choice-page.ppm mask=choice-page-mask.pgm packed mode=3"
+i=$((0x17E))
+for name in close back; do
+  for look in idle over pressed; do
+    at[$i]="picture choice-$name-$look choice-$name-$look.ppm mask=choice-$name-$look-mask.pgm packed mode=3"
+    i=$((i + 1))
+  done
+done
 {
   echo "# Design.mmp: the design scene's pictures, made by tools/program-art.sh."
   echo "file-number 200"
-  for ((i = 0; i <= 0x17B; i++)); do
+  for ((i = 0; i <= 0x183; i++)); do
     echo "${at[$i]:-picture unused unused.ppm mask=unused-mask.pgm mode=3}"
   done
 } > "$d/design.manifest"

@@ -109,6 +109,7 @@ protected:
         fDesignPictures.reset(MMPictureLoader::Open(disc, "Design.mmp", false));
         ASSERT_NE(fDesignPictures, nullptr);
         stagefixture::StartToFullTicks(*fStage, fDesign);
+        designtest::HideHostedAt(*fDesign, DesignScene::kChoicePageDepth);
         ASSERT_NO_FATAL_FAILURE(ShowPostcard());
     }
     void TearDown() override {

@@ -182,8 +182,9 @@ TEST_F(DesignSceneTest, StartsWithTheDefaultProjectsFirstPaneOnAWhitePageInTheAr
             depths.push_back(host->EnclosureVisual()->Depth());
         }
     }
+    // Then the category page that the posted "New Project" opened.
     EXPECT_EQ(depths, (std::vector<int32_t>{DesignScene::kToolBarDepth, DesignScene::kPaneDepth,
-                                            DesignScene::kOptionsDepth}));
+                                            DesignScene::kOptionsDepth, 400}));
 
     // The page is centred in the area and shifted by the table's delta;
     // around it the stage shows what lies below (here nothing: black).
@@ -224,6 +225,8 @@ TEST_F(DesignSceneTest, ShowPaneIgnoresIndexesOutOfRangeAndANewDocumentStartsAtI
 }
 
 TEST_F(DesignSceneTest, TheCardsArtIsDrawnAndAClickSelectsAnAssetAndADragMovesItInTheModel) {
+    // The category page opened at the start goes, as when the user closes it.
+    designtest::HideHostedAt(*fDesign, DesignScene::kChoicePageDepth);
     ShowBirthdayCard();
     // On this small stage the options panel lies over the pane's left part:
     // it goes, so that the clicks below reach the assets.

@@ -48,6 +48,18 @@
 
 namespace designtest {
 
+// Hides the scene's child scenes hosted at the depth, as when the user
+// closes them (the category page the design scene opens at its start would
+// take the clicks of a test).
+inline void HideHostedAt(MMBaseScene& scene, int32_t depth) {
+    for (auto it = scene.Molecules().Begin(); it != scene.Molecules().End(); ++it) {
+        auto* host = dynamic_cast<MMChildWindowMolecule*>(*it.Value());
+        if (host && host->EnclosureVisual() && host->EnclosureVisual()->Depth() == depth) {
+            host->SetVisibility(MMVisual::kHidden);
+        }
+    }
+}
+
 inline uint32_t gClock = 0;
 inline uint32_t HandClock() { return gClock; }
 inline constexpr uint32_t kClockStart = 100000;

@@ -82,6 +82,9 @@ protected:
         fDesignPictures.reset(MMPictureLoader::Open(disc, "Design.mmp", false));
         ASSERT_NE(fDesignPictures, nullptr);
         stagefixture::StartToFullTicks(*fStage, fDesign);
+        // The category page the start opened goes, as when the user closes
+        // it: it would take the clicks.
+        designtest::HideHostedAt(*fDesign, DesignScene::kChoicePageDepth);
         ASSERT_NO_FATAL_FAILURE(ShowBirthdayCard());
         fOptions = fDesign->Options();
         ASSERT_NE(fOptions, nullptr);

@@ -780,6 +780,45 @@ TEST_F(MMPictureCollectionTest, CollectionsRegisterUnderTheirNumberUntilDeleted)
     MMPurgePicture(MakeResourceID(77, 1));
 }
 
+TEST_F(MMPictureCollectionTest, RunTimeNumbersAreNeverAFilesAndComeFreeAgain) {
+    // The lowest free number, the next one while it is held, the first again
+    // once its collection went.
+    const int32_t first = MMFreeRunTimePictureNumber();
+    EXPECT_EQ(static_cast<uint16_t>(first), kMMFirstRunTimePictureNumber);
+    auto* made = new MMBitmapPictureCollection(1, static_cast<int16_t>(first));
+    const int32_t second = MMFreeRunTimePictureNumber();
+    EXPECT_EQ(static_cast<uint16_t>(second), kMMFirstRunTimePictureNumber + 1);
+    delete made;
+    EXPECT_EQ(MMFreeRunTimePictureNumber(), first);
+
+    // A picture file carrying one of them is refused, whatever holds the
+    // number; the numbers around the range open.
+    const Bytes pictures[] = {
+        FileBytes(MakeRaws(SamplePictures(), false), {kShared0, kShared1}, false, kMMFirstRunTimePictureNumber),
+        FileBytes(MakeRaws(SamplePictures(), false), {kShared0, kShared1}, false, kMMLastRunTimePictureNumber),
+    };
+    for (const Bytes& bytes : pictures) {
+        AFErrorState::Clear();
+        EXPECT_EQ(OpenFile("kept.mmp", bytes), nullptr);
+        EXPECT_EQ(AFErrorState::Code(), MME_RESOURCE_FILE_NUMBER_IN_USE);
+    }
+    AFErrorState::Clear();
+    for (uint16_t number : {uint16_t(kMMFirstRunTimePictureNumber - 1), uint16_t(0xFFFF)}) {
+        MMPictureLoader* loader =
+            OpenFile("outside.mmp", FileBytes(MakeRaws(SamplePictures(), false), {kShared0, kShared1}, false, number));
+        ASSERT_NE(loader, nullptr) << number;
+        delete loader;
+    }
+
+    // Every number held: none is free.
+    std::vector<MMBitmapPictureCollection*> all;
+    for (uint32_t n = kMMFirstRunTimePictureNumber; n <= kMMLastRunTimePictureNumber; ++n) {
+        all.push_back(new MMBitmapPictureCollection(1, static_cast<int16_t>(n)));
+    }
+    EXPECT_EQ(MMFreeRunTimePictureNumber(), -1);
+    for (MMBitmapPictureCollection* collection : all) delete collection;
+}
+
 // ----------------------------------------------------------------------------
 // Bitmap collections
 

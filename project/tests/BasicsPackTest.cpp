@@ -48,25 +48,38 @@ TEST_F(BasicsPackTest, ListsWhatTheChoicePagesShow) {
     EXPECT_NE(catalog.PackAt(0)->Blobs(), nullptr);
     EXPECT_TRUE(AFErrorState::NoErrorPending());
 
-    // Categories Cards (21, 22) and Calendars (23), each with its button.
-    ASSERT_EQ(catalog.CategoryCount(), 2);
+    // Categories Cards (21, 22), Calendars (23) and Celebrations (24, 25),
+    // each with its button: a category with one project type skips the
+    // project page.
+    ASSERT_EQ(catalog.CategoryCount(), 3);
     EXPECT_STREQ(catalog.CategoryAt(0)->Name(), "Cards");
     EXPECT_STREQ(catalog.CategoryAt(1)->Name(), "Calendars");
+    EXPECT_STREQ(catalog.CategoryAt(2)->Name(), "Celebrations");
     UUGrowableArray<const ProjectTypeRecord*> types;
     ASSERT_TRUE(catalog.CollectEntriesWithKey(catalog.CategoryAt(0)->fCategoryID, types));
     EXPECT_EQ(Codes(types), (std::vector<int32_t>{21, 22}));
     ASSERT_TRUE(catalog.CollectEntriesWithKey(catalog.CategoryAt(1)->fCategoryID, types));
     EXPECT_EQ(Codes(types), (std::vector<int32_t>{23}));
+    ASSERT_TRUE(catalog.CollectEntriesWithKey(catalog.CategoryAt(2)->fCategoryID, types));
+    EXPECT_EQ(Codes(types), (std::vector<int32_t>{24, 25}));
     for (int32_t i = 0; i < catalog.CategoryCount(); ++i) EXPECT_NE(catalog.CategoryAt(i)->fButtonTable, -1);
 
+    // The ready-mades of each type, blank (true) or designed, in catalog
+    // order: the greeting card lists its designed one first (the program
+    // starts with it); the certificate has a single one, so its ready-made
+    // page is skipped.
     struct Type {
         int32_t code;
         int32_t output;
         const char* name;
         const char* extension;
+        std::vector<bool> blank;
     };
-    for (const Type& t : {Type{21, 1, "Greeting Card", "gcd"}, Type{22, 2, "E-mail Postcard", "pcd"},
-                          Type{23, 1, "Wall Calendar", "cal"}}) {
+    for (const Type& t : {Type{21, 1, "Greeting Card", "gcd", {false, true}},
+                          Type{22, 2, "E-mail Postcard", "pcd", {true, false}},
+                          Type{23, 1, "Wall Calendar", "cal", {true, false}},
+                          Type{24, 1, "Party Invitation", "inv", {false, true}},
+                          Type{25, 1, "Certificate", "crt", {false}}}) {
         const ProjectTypeRecord* type = catalog.FindProjectType(t.code);
         ASSERT_NE(type, nullptr) << t.code;
         EXPECT_EQ(type->fOutputKind, t.output);
@@ -74,16 +87,13 @@ TEST_F(BasicsPackTest, ListsWhatTheChoicePagesShow) {
         EXPECT_STREQ(type->Extension(), t.extension);
         EXPECT_NE(type->fButtonTable, -1);
 
-        // One blank and one designed ready-made, each with a thumbnail and a
-        // name; the greeting card lists its designed one first (the program
-        // starts with it), the others their blank one.
+        // Each with a thumbnail and a name.
         UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
         ASSERT_TRUE(catalog.ReadyMadesForProject(t.code, readyMades));
-        ASSERT_EQ(readyMades.Count(), 2) << t.code;
-        EXPECT_EQ((*readyMades.ItemAt(0))->fBlank, t.code != 21) << t.code;
-        EXPECT_EQ((*readyMades.ItemAt(1))->fBlank, t.code == 21) << t.code;
-        for (int32_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(readyMades.Count(), static_cast<int32_t>(t.blank.size())) << t.code;
+        for (int32_t i = 0; i < readyMades.Count(); ++i) {
             const ReadyMadeShortFormInfo* readyMade = *readyMades.ItemAt(i);
+            EXPECT_EQ(readyMade->fBlank, t.blank[static_cast<size_t>(i)]) << t.code << " " << i;
             EXPECT_NE(readyMade->Name(), nullptr);
             EXPECT_TRUE(MMPictureHandle::MMPictureHandleFromID(readyMade->fThumbnail).IsSet()) << readyMade->Name();
         }
@@ -100,7 +110,8 @@ TEST_F(BasicsPackTest, PapersInEachRegion) {
     };
     const Case cases[] = {
         {21, 0, {0, 0, 1}}, {21, 1, {0, 0, 1}}, {21, 2, {0, 0, 1}}, {22, 0, {1}},       {22, 1, {1}},
-        {22, 2, {1}},       {23, 0, {2, 2}},    {23, 1, {3, 3}},    {23, 2, {2, 2, 3}},
+        {22, 2, {1}},       {23, 0, {2, 2}},    {23, 1, {3, 3}},    {23, 2, {2, 2, 3}}, {24, 0, {0, 0, 1}},
+        {25, 0, {4, 4}},    {25, 1, {4, 4}},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(catalog.PapersForProjectType(c.type, c.region, list));
@@ -130,6 +141,12 @@ TEST_F(BasicsPackTest, PapersInEachRegion) {
     EXPECT_EQ(postcard->PagePrompt(0), nullptr);
     ASSERT_NE(postcard->PagePrompt(1), nullptr);
     EXPECT_STREQ(catalog.PagePrompt(1, 1), postcard->PagePrompt(1));
+
+    // The certificate: one landscape sheet, one pane.
+    const PaperDefinition* certificate = catalog.FindPaper(4);
+    ASSERT_NE(certificate, nullptr);
+    EXPECT_EQ(certificate->FaceLayoutCount(), 1);
+    EXPECT_EQ(certificate->PaneCount(), 1);
 
     // The calendar papers: twelve face layouts with an item picture each.
     for (int32_t code : {2, 3}) {

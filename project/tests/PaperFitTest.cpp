@@ -388,7 +388,7 @@ TEST_F(PaperFitTest, KorvadsSamplePackOffersTheSamplePapers) {
     std::map<GlobalProjectID, std::pair<std::vector<int32_t>, std::vector<std::string>>> expected;
     {
         const ContentCatalog base(Dir(Data()));
-        ASSERT_EQ(base.ProjectTypeCount(), 3);
+        ASSERT_EQ(base.ProjectTypeCount(), 5);
         for (int32_t i = 0; i < base.ProjectTypeCount(); ++i) {
             UUGrowableArray<PaperListEntry> list;
             const GlobalProjectID code = base.ProjectTypeAt(i)->fProjectID;
@@ -399,8 +399,8 @@ TEST_F(PaperFitTest, KorvadsSamplePackOffersTheSamplePapers) {
     std::filesystem::copy_file(std::filesystem::path(PC_KORVAD_DISC_FOLDER) / "Content/Basics/Basics.mms",
                                Data("Content/Basics/Basics.mms"), std::filesystem::copy_options::overwrite_existing);
     const ContentCatalog korvad(Dir(Data()), CatalogRecordForm::kKorvad);
-    ASSERT_EQ(korvad.ProjectTypeCount(), 3);
-    ASSERT_EQ(korvad.PaperCount(), 4);
+    ASSERT_EQ(korvad.ProjectTypeCount(), 5);
+    ASSERT_EQ(korvad.PaperCount(), 5);
     for (const auto& [code, lists] : expected) {
         UUGrowableArray<PaperListEntry> offered;
         (void)korvad.PapersForProjectType(code, 0, offered);
