@@ -15,11 +15,6 @@
 // it was put); a new e-mail postcard saved as a JPEG picture, its size
 // checked; Exit without a question. The same road cut short at each
 // question with Cancel leaves the files and the project as they were.
-//
-// The choice pages with the design scene's commands, and the tool bar's
-// buttons, come into the build as separate pieces; until both are there the
-// road is the part that exists: the default card's asset moved, and the
-// window closed with the question whether to save answered No.
 
 #include "platform/tests/MachineNeeds.h"
 #include "tests/FenkRunFixture.h"
@@ -39,10 +34,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-// PC_ROAD_CHOICE_PAGES and PC_ROAD_TOOL_BAR (1 or 0) say whether the build
-// has the choice pages and the tool bar (tests/CMakeLists.txt).
-#define PC_ROAD_WHOLE (PC_ROAD_CHOICE_PAGES && PC_ROAD_TOOL_BAR)
 
 namespace fs = std::filesystem;
 
@@ -90,7 +81,6 @@ constexpr Point kCakeMoved{430, 250};
 // The background of the design scene, left of the tool bar's scrollers.
 constexpr Point kBackground{20, 590};
 
-#if PC_ROAD_WHOLE
 // The new-project road from the category page to a design on the stage.
 std::vector<std::string> NewProject(Point project, const Point* paper, Point design) {
     std::vector<std::string> lines = {"wait scene CategoryDialog", "wait idle", At("click", kCardsCategory),
@@ -113,8 +103,6 @@ std::vector<std::string> BirthdayCard() { return NewProject(kGreetingCardProject
 std::vector<std::string> BlankCard() { return NewProject(kGreetingCardProject, &kFoldedCardPaper, kBlankCardDesign); }
 std::vector<std::string> GreetingsPostcard() { return NewProject(kPostcardProject, nullptr, kGreetingsPostcardDesign); }
 
-#endif
-
 void Append(std::vector<std::string>& lines, const std::vector<std::string>& more) {
     lines.insert(lines.end(), more.begin(), more.end());
 }
@@ -127,26 +115,11 @@ std::vector<std::string> MoveTheCake() {
             "wait idle"};
 }
 
-#if PC_ROAD_WHOLE
 // A button clicked and the dialog-script answers it leads to (the dialog
 // log then holds `dialogLines` lines in all), then the program idle.
 std::vector<std::string> Answered(Point button, int dialogLines) {
     return {At("click", button), "wait dialog " + std::to_string(dialogLines), "wait idle"};
 }
-
-#endif
-
-#if !PC_ROAD_WHOLE
-// Up to the design scene with the default card on the stage; with choice
-// pages the scene starts on the category page, which is closed.
-std::vector<std::string> OnTheDefaultCard() {
-    std::vector<std::string> lines = {"wait scene DesignScene", "wait idle"};
-    if (PC_ROAD_CHOICE_PAGES) {
-        Append(lines, {"wait scene CategoryDialog", At("click", kPageClose), "wait noscene CategoryDialog", "wait idle"});
-    }
-    return lines;
-}
-#endif
 
 // --- The runs ---------------------------------------------------------------------------------
 
@@ -316,7 +289,6 @@ struct Picture {
     }
 };
 
-#if PC_ROAD_WHOLE
 // The output of a command, or "" when it could not run.
 std::string Output(const std::string& command) {
     std::string text;
@@ -366,12 +338,8 @@ std::string PictureDialog(const std::string& answer) {
 std::string PrintDialog(const std::string& answer) {
     return "printdialog kind=print printer=\"PDF File\" copies=1 pages=1-1 -> " + answer;
 }
-#endif
-
 const std::string kSaveQuestion = "messagebox icon=question buttons=yes-no-cancel caption=\"Fenk Folivant\" "
                                   "text=\"Do you want to save the changes to your project?\" -> ";
-
-#if PC_ROAD_WHOLE
 const std::string kNewQuestion = "messagebox icon=question buttons=yes-no caption=\"Fenk Folivant\" "
                                  "text=\"Do you want to save the changes to your project?\" -> ";
 
@@ -381,11 +349,7 @@ std::vector<std::string> InFolder(const RoadRun& run, const std::vector<std::str
     return result;
 }
 
-#endif
-
 } // namespace
-
-#if PC_ROAD_WHOLE
 
 TEST(FenkRoadTest, TheWholeRoadOfACardAndAPostcardSavedOpenedPrintedAndSentAsAPicture) {
     NEED_MACHINE(MissingForPrintAndPictures());
@@ -529,33 +493,6 @@ TEST(FenkRoadTest, CancelAtEachQuestionLeavesTheFilesAndTheProjectAsTheyWere) {
     EXPECT_FALSE(fs::exists(run.Root() + "/print.pdf"));
 }
 
-#else
-
-TEST(FenkRoadTest, AnAssetOfTheDefaultCardIsMovedAndClosingAsksToSaveTheChange) {
-    RoadRun run;
-    run.SetDialogScript({"messagebox no"});
-    std::vector<std::string> script = OnTheDefaultCard();
-    Append(script, {"dump %/start.dump"});
-    Append(script, MoveTheCake());
-    Append(script, {"dump %/moved.dump", "close"});
-    run.SetStageScript(script);
-    const RunResult result = run.Run(kProgram);
-    ASSERT_TRUE(result.exited) << LastStep(run);
-    EXPECT_EQ(result.status, 0) << LastStep(run);
-    EXPECT_EQ(LastStep(run), "end");
-    EXPECT_EQ(run.LogLines(), std::vector<std::string>{kSaveQuestion + "no"});
-
-    const std::vector<std::string> start = run.Dump("start.dump");
-    const std::vector<std::string> moved = run.Dump("moved.dump");
-    ASSERT_FALSE(start.empty());
-    EXPECT_EQ(start[0].rfind("project category=1 project=21 paper=0 ", 0), 0u) << start[0];
-    int before[4] = {};
-    int after[4] = {};
-    ExpectOnlyTheCakeMoved(start, moved, before, after);
-}
-
-#endif
-
 // --- Under Xvfb -------------------------------------------------------------------------------
 
 namespace {
@@ -579,8 +516,6 @@ RunResult RunUnderXvfb(RoadRun& run, const char* server) {
 }
 
 } // namespace
-
-#if PC_ROAD_WHOLE
 
 TEST(FenkRoadUnderXvfbTest, ShotsOfEachChoicePageAndOfTheDesignSceneShowTheSampleArtAndTheToolBar) {
     NEED_MACHINE(MissingForShots());
@@ -620,34 +555,3 @@ TEST(FenkRoadUnderXvfbTest, ShotsOfEachChoicePageAndOfTheDesignSceneShowTheSampl
     EXPECT_NE(design.Pixel(kCake.x, kCake.y), design.Pixel(kBackground.x, kBackground.y));
 }
 
-#else
-
-TEST(FenkRoadUnderXvfbTest, AShotOfTheDesignSceneShowsTheSampleArtAndTheToolBar) {
-    NEED_MACHINE(MissingForShots());
-    RoadRun run;
-    run.SetDialogScript({});
-    std::vector<std::string> script = OnTheDefaultCard();
-    Append(script, {"shot %/design-scene.ppm", "close"});
-    run.SetStageScript(script);
-    const RunResult result = RunUnderXvfb(run, kShotServer);
-    ASSERT_TRUE(result.exited) << LastStep(run);
-    EXPECT_EQ(result.status, 0) << LastStep(run);
-    EXPECT_EQ(LastStep(run), "end");
-
-    Picture design;
-    const std::string shot = run.Root() + "/design-scene.ppm";
-    ASSERT_TRUE(design.Read(shot));
-    fs::create_directories(kShots);
-    EXPECT_EQ(std::system(("convert '" + shot + "' '" + kShots + "/design-scene.png'").c_str()), 0);
-    EXPECT_EQ(design.width, 800);
-    EXPECT_EQ(design.height, 600);
-    // The card's art and the tool bar's pictures: many colours, the cake
-    // where the card shows it, the tool bar's buttons left of the page.
-    EXPECT_GT(design.DistinctColours(), 200u);
-    const unsigned background = design.Pixel(kBackground.x, kBackground.y);
-    EXPECT_NE(design.Pixel(kCake.x, kCake.y), background);
-    EXPECT_GT(design.Count(0, 100, 230, 600, [&](unsigned p) { return p != background; }), 5000u)
-        << "the tool bar's buttons";
-}
-
-#endif
