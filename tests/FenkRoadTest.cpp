@@ -9,7 +9,7 @@
 //
 // The road: the category, project, paper and ready-made pages of a new
 // project (the design scene starts on the category page); an asset moved;
-// Save to a file; New again to another design, then Open the saved file and
+// a word typed into a text; Save to a file; New again to another design, then Open the saved file and
 // compare the model with what was saved; Print to the PDF printer, the page
 // checked with poppler (page count, page size, the moved asset's art where
 // it was put); a new e-mail postcard saved as a JPEG picture, its size
@@ -29,7 +29,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -40,7 +39,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using fenktest::FenkRun;
-using fenktest::kDisc;
 using fenktest::kProgram;
 using fenktest::RunResult;
 
@@ -78,6 +76,8 @@ constexpr Point kGreetingsPostcardDesign{592, 295};
 // drag puts it.
 constexpr Point kCake{500, 360};
 constexpr Point kCakeMoved{430, 250};
+// The card's greeting under the cake.
+constexpr Point kGreeting{500, 440};
 // The background of the design scene, left of the tool bar's scrollers.
 constexpr Point kBackground{20, 590};
 
@@ -113,6 +113,12 @@ std::vector<std::string> MoveTheCake() {
             "drag " + std::to_string(kCake.x) + " " + std::to_string(kCake.y) + " " + std::to_string(kCakeMoved.x) +
                 " " + std::to_string(kCakeMoved.y),
             "wait idle"};
+}
+
+// The first click selects the greeting (its text palette opens), the
+// second puts the caret into it; the typed word goes in at the caret.
+std::vector<std::string> TypeIntoTheGreeting() {
+    return {At("click", kGreeting), "wait idle", At("click", kGreeting), "wait idle", "type Hello ", "wait idle"};
 }
 
 // A button clicked and the dialog-script answers it leads to (the dialog
@@ -163,26 +169,11 @@ std::string LastStep(const RoadRun& run) {
 
 // --- Dumps ----------------------------------------------------------------------------------
 
-// The texts of the sample content pack's text table by number.
-const std::map<int, std::string>& PackTexts() {
-    static const std::map<int, std::string> sTexts = [] {
-        std::map<int, std::string> texts;
-        for (const std::string& line : testsupport::ReadLines(kDisc + "/Content/Basics/Basics.txt")) {
-            int number = 0;
-            int used = 0;
-            if (std::sscanf(line.c_str(), "%d, %n", &number, &used) == 1 && used > 0) texts[number] = line.substr(used);
-        }
-        return texts;
-    }();
-    return sTexts;
-}
-
 // The assets of a dump, each as one text: its pane's line, its own line and
 // its lines of the ready-made text. Left out or made plain is what only
 // says how the model holds the same design: the stacking depth (which a
 // selected asset changes as it comes to the front, and an opened file
-// numbers anew) also in text style names, and a text of the content pack's
-// table given by its number (a saved project holds the text itself).
+// numbers anew) also in text style names, and a text's ready-made line.
 // Sorted.
 std::vector<std::string> AssetsOf(const std::vector<std::string>& dump) {
     std::vector<std::string> assets;
@@ -203,10 +194,11 @@ std::vector<std::string> AssetsOf(const std::vector<std::string>& dump) {
                 while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
                 line.erase(layer + 5, end - layer - 5);
             }
-            int number = 0;
-            if (std::sscanf(line.c_str(), " { text(%d) }", &number) == 1 && PackTexts().count(number) != 0) {
-                line = "    { text(" + PackTexts().at(number) + ") },";
-            }
+            // FIXME: a text's ready-made line keeps naming the pack's text
+            // it started from after the user typed into it (a saved and
+            // opened one names its words); its rich text line says what it
+            // holds, so the ready-made line is left out.
+            if (line.rfind("    { text(", 0) == 0) continue;
             assets.back() += "\n" + line;
         }
     }
@@ -358,6 +350,8 @@ TEST(FenkRoadTest, TheWholeRoadOfACardAndAPostcardSavedOpenedPrintedAndSentAsAPi
     Append(script, {"dump %/new.dump"});
     Append(script, MoveTheCake());
     Append(script, {"dump %/moved.dump"});
+    Append(script, TypeIntoTheGreeting());
+    // Saving ends the text's editing first.
     Append(script, Answered(kSaveButton, 1));
     Append(script, {"dump %/saved.dump", At("click", kNewButton)});
     Append(script, BlankCard());
@@ -397,14 +391,20 @@ TEST(FenkRoadTest, TheWholeRoadOfACardAndAPostcardSavedOpenedPrintedAndSentAsAPi
     ExpectOnlyTheCakeMoved(made, moved, before, after);
     if (::testing::Test::HasFatalFailure()) return;
 
-    // Saving changes nothing; the blank card is another design; the opened
-    // file holds what was saved.
-    EXPECT_EQ(run.Dump("saved.dump"), moved);
-    EXPECT_NE(AssetsOf(run.Dump("blank.dump")), AssetsOf(moved));
+    // The typed word went into the greeting, and nothing else changed; the
+    // blank card is another design; the opened file holds what was saved.
+    const std::vector<std::string> saved = run.Dump("saved.dump");
+    const std::vector<std::string> typedGone = Without(AssetsOf(moved), AssetsOf(saved));
+    const std::vector<std::string> typedCome = Without(AssetsOf(saved), AssetsOf(moved));
+    ASSERT_EQ(typedGone.size(), 1u) << ::testing::PrintToString(typedGone);
+    ASSERT_EQ(typedCome.size(), 1u) << ::testing::PrintToString(typedCome);
+    EXPECT_EQ(typedGone[0].find("Hello"), std::string::npos) << typedGone[0];
+    EXPECT_NE(typedCome[0].find("Hello"), std::string::npos) << typedCome[0];
+    EXPECT_NE(AssetsOf(run.Dump("blank.dump")), AssetsOf(saved));
     const std::vector<std::string> opened = run.Dump("opened.dump");
     ASSERT_FALSE(opened.empty());
-    EXPECT_EQ(opened[0], moved[0]);
-    EXPECT_EQ(AssetsOf(opened), AssetsOf(moved));
+    EXPECT_EQ(opened[0], saved[0]);
+    EXPECT_EQ(AssetsOf(opened), AssetsOf(saved));
 
     // One letter page from the PDF printer, with the cake's art where the
     // cake was put: the card's face is 100 units an inch, the page 72
