@@ -4,6 +4,8 @@
 #include "foundation/ALThread.h"
 #include "platform/Cursor.h"
 
+int32_t CommandTimer::sPendingInAllTimers = 0;
+
 CommandTimer::CommandTimer(MMStageBase* stage, const char* name, int32_t period)
     : MMLightweightThread(name, stage), fPeriod(period), fSemaphore("Timer Semaphore", stage) {
     SetOrder(kOrder);
@@ -16,6 +18,7 @@ CommandTimer::~CommandTimer() {
     while (fRequests.Count() > 0) {
         CommandStruct* record = fRequests.Front();
         fRequests.PopFront();
+        --sPendingInAllTimers;
         MMCommand::Delete(record->fCommand);
         delete record;
     }
@@ -30,6 +33,7 @@ void CommandTimer::Add(UUOwned<MMCommand> command, int32_t delay) {
     if (!record) ALStopOutOfMemory("command timer request");
     record->fCommand = command.Release();
     fRequests.PushBack(record);
+    ++sPendingInAllTimers;
     if (fSemaphore.Count() == 1) fSemaphore.Unblock();
 }
 
@@ -51,6 +55,7 @@ void CommandTimer::PostDueCommands() {
         record->fCommand->Post();
         MMCommand::Delete(record->fCommand);
         fRequests.Erase(it);
+        --sPendingInAllTimers;
         delete record;
     }
 }

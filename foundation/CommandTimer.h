@@ -60,6 +60,10 @@ public:
     bool StepBody() override;
 
     int32_t PendingCount() const;
+    // The requests pending in every timer of the process: 0 when no timer
+    // holds a command that is still to be posted (the stage input hook's
+    // idle test, framework/StageInputScript.h). Stage thread.
+    static int32_t PendingInAllTimers() { return sPendingInAllTimers; }
     int32_t Period() const { return fPeriod; }
     const MMManualSemaphore& TimerSemaphore() const { return fSemaphore; }
 
@@ -70,5 +74,6 @@ private:
 
     UUList<CommandStruct*> fRequests;
     int32_t fPeriod;
+    static int32_t sPendingInAllTimers; // the sum of every timer's fRequests.Count()
     MMManualSemaphore fSemaphore;
 };

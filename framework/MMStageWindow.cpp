@@ -1,6 +1,7 @@
 #include "framework/MMStageWindow.h"
 
 #include "framework/AFApplication.h"
+#include "framework/StageInputScript.h"
 #include "platform/MessageQueue.h"
 
 namespace {
@@ -10,6 +11,8 @@ constexpr plat::WParam kSysCommandKeyMenu = 0xF100;
 
 MMStageWindow::MMStageWindow(const AFWindowDescription& description) : AFWindow(description) {}
 
+// The stage thread deletes its control (and with it the input driver)
+// before it ends, while the scheduler still exists.
 MMStageWindow::~MMStageWindow() { EndStage(); }
 
 void MMStageWindow::EndStage() {
@@ -43,8 +46,15 @@ MMStageControl* MMStageWindow::StageControl() {
 }
 
 void MMStageWindow::SetStageControl(MMStageControl* control) {
-    ALCriticalSectionLock lock(fControlLock);
-    fControl = control;
+    {
+        ALCriticalSectionLock lock(fControlLock);
+        fControl = control;
+    }
+    if (!control) {
+        fInputDriver.reset();
+    } else if (!fInputDriver && fStage.IsSet()) {
+        fInputDriver = StageInputDriver::StartFromEnvironment(fStage.Get(), control->Handle(), Handle());
+    }
 }
 
 bool MMStageWindow::CallInWindowThread(UUOwned<AFCallback> callback) {

@@ -13,8 +13,14 @@
 // (SetStageControl) and calls CallInWindowThread; the control pointer is
 // guarded by a lock because HandleCommand uses it on the UI thread.
 //
+// Test hook: when PC_STAGE_INPUT names a stage input script, the window
+// starts its driver on the stage thread as soon as the stage's control
+// window exists and deletes it there with the control
+// (framework/StageInputScript.h).
+//
 // Ownership: the window owns the stage (UUOwned) and deletes it after the
 // quit handshake; the stage owns its control, the window only points at it.
+// The window owns the stage input driver (a stage-thread object).
 
 #include "engine/MMStage.h"
 #include "engine/MMStageControl.h"
@@ -24,6 +30,9 @@
 #include "framework/AFWindow.h"
 
 #include <cstdint>
+#include <memory>
+
+class StageInputDriver;
 
 class MMStageWindow : public AFWindow, public MMStageHost {
 public:
@@ -62,6 +71,8 @@ public:
 
     // MMStageHost.
     plat::WindowHandle HostHandle() const override { return Handle(); }
+    // Also starts the stage input driver with the first control and deletes
+    // it when the control goes (stage thread).
     void SetStageControl(MMStageControl* control) override;
     // Stage thread: the stage's first tick shows the window.
     void ShowHost() override { Show(true); }
@@ -74,4 +85,5 @@ private:
     UUOwned<MMStage> fStage;
     ALCriticalSection fControlLock; // guards fControl
     MMStageControl* fControl = nullptr; // not owned
+    std::unique_ptr<StageInputDriver> fInputDriver; // stage thread
 };

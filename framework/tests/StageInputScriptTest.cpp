@@ -1,0 +1,309 @@
+#include "framework/StageInputScript.h"
+
+#include "engine/MMScene.h"
+#include "engine/MMStage.h"
+#include "foundation/CommandTimer.h"
+#include "foundation/MMCommand.h"
+#include "framework/MMStageWindow.h"
+#include "framework/tests/FrameworkTestSupport.h"
+#include "platform/MessageQueue.h"
+#include "platform/Thread.h"
+#include "platform/tests/GuiTestSupport.h"
+#include "platform/tests/ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace plat;
+
+namespace {
+
+constexpr uint32_t kWakeMessage = kMsgUser + 2;
+
+// --- Parsing --------------------------------------------------------------------------------
+
+using Kind = StageInputStep::Kind;
+
+TEST(StageInputScriptParseTest, LinesBecomeTheirStepsAndALineOfNoMeaningIsNamed) {
+    struct Case {
+        const char* line;
+        std::vector<Kind> kinds; // empty with `bad`: refused
+        bool bad = false;
+    };
+    const Case cases[] = {
+        {"# a comment", {}},
+        {"   ", {}},
+        {"move 10 20", {Kind::kMouse}},
+        {"click 10 20 right shift", {Kind::kMouse, Kind::kMouse}},
+        {"doubleclick 5 6", {Kind::kMouse, Kind::kMouse, Kind::kMouse, Kind::kMouse}},
+        {"drag 0 0 80 40", std::vector<Kind>(10, Kind::kMouse)},
+        {"key S ctrl", {Kind::kKey, Kind::kKey}},
+        {"key F5", {Kind::kKey, Kind::kKey}},
+        {"type Hi 2", std::vector<Kind>(8, Kind::kKey)},
+        {"wait idle", {Kind::kWaitIdle}},
+        {"wait scene CategoryDialog", {Kind::kWaitScene}},
+        {"wait noscene CategoryDialog", {Kind::kWaitNoScene}},
+        {"wait dialog 3", {Kind::kWaitDialog}},
+        {"timeout 5", {Kind::kTimeout}},
+        {"dump /tmp/a dump", {Kind::kDump}},
+        {"shot /tmp/a.ppm", {Kind::kShot}},
+        {"close", {Kind::kClose}},
+        {"click 10", {}, true},
+        {"click 10 x", {}, true},
+        {"move 1 2 right", {}, true},
+        {"key F13", {}, true},
+        {"key", {}, true},
+        {"type", {}, true},
+        {"wait", {}, true},
+        {"wait idle now", {}, true},
+        {"wait dialog -1", {}, true},
+        {"timeout 0", {}, true},
+        {"dump", {}, true},
+        {"close now", {}, true},
+        {"jump 1 2", {}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<StageInputStep> steps;
+        std::string error;
+        const std::string script = std::string("wait idle\n") + c.line + "\r\n";
+        const bool parsed = ParseStageInputScript(script, steps, error);
+        EXPECT_EQ(parsed, !c.bad) << c.line << ": " << error;
+        if (c.bad) {
+            EXPECT_EQ(error, std::string("line 2: no meaning: ") + c.line);
+            continue;
+        }
+        ASSERT_EQ(steps.size(), c.kinds.size() + 1) << c.line;
+        for (size_t i = 0; i < c.kinds.size(); ++i) {
+            EXPECT_EQ(steps[i + 1].fKind, c.kinds[i]) << c.line << " step " << i;
+            EXPECT_EQ(steps[i + 1].fLine, 2) << c.line;
+            // Only a line's last step completes it.
+            EXPECT_EQ(steps[i + 1].fLastOfLine, i + 1 == c.kinds.size()) << c.line << " step " << i;
+        }
+    }
+}
+
+TEST(StageInputScriptParseTest, KeysTypeWhatAKeyboardTypes) {
+    std::vector<StageInputStep> steps;
+    std::string error;
+    ASSERT_TRUE(ParseStageInputScript("key s ctrl\nkey a shift\nkey Return\ntype aZ.\ndrag 0 0 16 8\n"
+                                      "timeout 2\ndump  /tmp/with blank\n",
+                                      steps, error))
+        << error;
+    ASSERT_EQ(steps.size(), 24u);
+    // Ctrl+S types its control character; releases type nothing.
+    EXPECT_EQ(steps[0].fKey, 'S');
+    EXPECT_EQ(steps[0].fModifiers, kModifierControl);
+    EXPECT_EQ(steps[0].fText, "\x13");
+    EXPECT_TRUE(steps[0].fDown);
+    EXPECT_FALSE(steps[1].fDown);
+    EXPECT_EQ(steps[1].fText, "");
+    EXPECT_EQ(steps[2].fText, "A");
+    EXPECT_EQ(steps[4].fKey, kKeyReturn);
+    EXPECT_EQ(steps[4].fText, "\r");
+    // "aZ.": a lower-case letter, a shifted capital, a character without key.
+    EXPECT_EQ(steps[6].fKey, 'A');
+    EXPECT_EQ(steps[6].fText, "a");
+    EXPECT_EQ(steps[8].fKey, 'Z');
+    EXPECT_EQ(steps[8].fModifiers, kModifierShift);
+    EXPECT_EQ(steps[10].fKey, 0u);
+    EXPECT_EQ(steps[10].fText, ".");
+    // The drag: press at the start, moves in even steps, release at the end.
+    EXPECT_EQ(steps[12].fAction, MouseAction::kPress);
+    EXPECT_EQ(steps[13].fPoint.x, 2);
+    EXPECT_EQ(steps[13].fPoint.y, 1);
+    EXPECT_EQ(steps[20].fPoint.x, 16);
+    EXPECT_EQ(steps[21].fAction, MouseAction::kRelease);
+    EXPECT_EQ(steps[21].fPoint.x, 16);
+    EXPECT_EQ(steps[22].fNumber, 2000);
+    EXPECT_EQ(steps[23].fText, " /tmp/with blank");
+}
+
+// --- The driver on a real stage ---------------------------------------------------------------
+
+// What the stage thread saw, read by the test on the UI thread.
+struct Journal {
+    std::mutex fLock;
+    std::vector<std::string> fEvents;
+    std::vector<std::string> fFailures;
+
+    void Note(std::vector<std::string>& list, const std::string& entry) {
+        std::lock_guard<std::mutex> lock(fLock);
+        list.push_back(entry);
+    }
+    std::vector<std::string> Events() {
+        std::lock_guard<std::mutex> lock(fLock);
+        return fEvents;
+    }
+};
+
+Journal* gJournal = nullptr;
+std::atomic<uint32_t> gUiThread{0};
+std::atomic<bool> gDone{false};
+
+void Wake() {
+    gDone = true;
+    PostToThread(gUiThread, kWakeMessage, 0, 0);
+}
+
+// Notes the dump and ends the test's wait.
+bool NoteDump(MMStage* stage, const char* path) {
+    gJournal->Note(gJournal->fEvents, std::string("dump ") + path + (stage ? "" : " without stage"));
+    Wake();
+    return true;
+}
+
+void NoteFailure(const std::string& message) {
+    gJournal->Note(gJournal->fFailures, message);
+    Wake();
+}
+
+// The stage notes every input event it takes from its queue (not the
+// repeats of the last mouse event on idle ticks).
+class RecordingStage : public MMStage {
+public:
+    explicit RecordingStage(MMStageWindow* window) : MMStage(window, UUBox(0, 0, 200, 100), 32) {}
+
+protected:
+    void NextInput() override {
+        fQueued = InputCount() > 0;
+        MMStage::NextInput();
+        fQueued = false;
+    }
+    void DispatchInput(const MMStageEvent& event) override {
+        if (!fQueued) {
+        } else if (event.fKind == MMStageEvent::kMouse) {
+            gJournal->Note(gJournal->fEvents, "mouse " + std::to_string(event.fPoint.x) + " " +
+                                                   std::to_string(event.fPoint.y) + " " +
+                                                   std::to_string(event.MouseFlags()));
+        } else if (event.fKind == MMStageEvent::kKey) {
+            gJournal->Note(gJournal->fEvents, "key " + std::to_string(event.KeyCode()) + " " +
+                                                   std::to_string(event.CharacterByte()));
+        }
+        MMStage::DispatchInput(event);
+    }
+
+private:
+    bool fQueued = false;
+};
+
+// A scene with a command timer that holds one command, due a while after
+// the scene's start; the command notes that it ran.
+class TimerScene : public MMScene {
+public:
+    explicit TimerScene(MMStage* stage) : MMScene(stage), fTimer(stage, "test timer", 10) {}
+    ~TimerScene() override = default;
+    void Start() override {
+        RequestKeyboardFocus();
+        fTimer.Activate();
+        fTimer.Add(MakeClassCommand("late", Stage(), this, &TimerScene::Late), 300);
+    }
+    void Stop() override {
+        fTimer.StopIfScheduled();
+        MMScene::Stop();
+    }
+    void Late() { gJournal->Note(gJournal->fEvents, "timer command"); }
+
+private:
+    CommandTimer fTimer;
+};
+
+class StageInputDriverTest : public testsupport::GuardedTest {
+protected:
+    void SetUp() override {
+        gJournal = &fJournal;
+        gUiThread = CurrentThreadId();
+        gDone = false;
+        SetStageInputDumpWriter(&NoteDump);
+        SetStageInputFailureHandler(&NoteFailure);
+    }
+    void TearDown() override {
+        SetStageInputDumpWriter(nullptr);
+        SetStageInputFailureHandler(nullptr);
+        gJournal = nullptr;
+    }
+
+    // Runs the script on a stage window with the scene until the script's
+    // dump or failure, then deletes the window.
+    template <class Scene>
+    void Run(const std::string& script) {
+        std::ofstream(fFolder.Path() + "script") << script;
+        const testsupport::ScopedEnvironment input("PC_STAGE_INPUT", (fFolder.Path() + "script").c_str());
+        const testsupport::ScopedEnvironment log("PC_STAGE_INPUT_LOG", (fFolder.Path() + "log").c_str());
+        auto* window = new MMStageWindow(frameworktest::TestWindowDescription(UUBox(40, 30, 240, 130)));
+        auto* stage = new RecordingStage(window);
+        stage->Start(new Scene(stage));
+        Message m;
+        while (!gDone && GetNextMessage(m)) DispatchToWindow(m);
+        delete window;
+    }
+
+    std::vector<std::string> LogLines() { return testsupport::ReadLines(fFolder.Path() + "log"); }
+
+    Journal fJournal;
+    frameworktest::TempFolder fFolder;
+    testsupport::ScopedEnvironment fNoSound{"PC_SOUND_OUTPUT", "none"};
+};
+
+} // namespace
+
+TEST_F(StageInputDriverTest, MouseAndKeysReachTheStageAsRealInputInTheScriptsOrder) {
+    Run<TimerScene>(std::string("wait idle\n")
+                    + "click 10 20\n"
+                    + "drag 0 0 16 8\n"
+                    + "key Escape\n"
+                    + "type a\n"
+                    + "shot " + fFolder.Path() + "stage.ppm\n"
+                    + "dump here\n");
+    EXPECT_EQ(fJournal.fFailures, std::vector<std::string>{});
+    const std::vector<std::string> expected = {
+        "timer command",
+        "mouse 10 20 3",  // pressed, held
+        "mouse 10 20 4",  // released
+        "mouse 0 0 3",    "mouse 2 1 1", "mouse 4 2 1", "mouse 6 3 1",  "mouse 8 4 1",
+        "mouse 10 5 1",   "mouse 12 6 1", "mouse 14 7 1", "mouse 16 8 1", "mouse 16 8 4",
+        "key 5 0",        // Escape: a key of the key table
+        "key 0 97",       // a typed character
+        "dump here",
+    };
+    EXPECT_EQ(fJournal.Events(), expected);
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"line 1: wait idle", "line 2: click 10 20", "line 3: drag 0 0 16 8",
+                                                    "line 4: key Escape", "line 5: type a",
+                                                    "line 6: shot " + fFolder.Path() + "stage.ppm",
+                                                    "line 7: dump here", "end"}));
+    // The shot holds the stage's part of the window: 200 x 100 pixels.
+    std::ifstream shot(fFolder.Path() + "stage.ppm", std::ios::binary);
+    std::string header(15, '\0');
+    shot.read(header.data(), 15);
+    EXPECT_EQ(header, "P6\n200 100\n255\n");
+    shot.seekg(0, std::ios::end);
+    EXPECT_EQ(static_cast<long>(shot.tellg()), 15 + 200 * 100 * 3);
+}
+
+TEST_F(StageInputDriverTest, WaitsForTheNamedSceneAndFailsLoudlyWhenAWaitIsNotMet) {
+    Run<TimerScene>("wait scene TimerScene\n"
+                    "timeout 1\n"
+                    "wait scene CategoryDialog\n"
+                    "dump never\n");
+    ASSERT_EQ(fJournal.fFailures.size(), 1u);
+    EXPECT_NE(fJournal.fFailures[0].find(":3 (wait scene CategoryDialog): not reached within 1 s"), std::string::npos)
+        << fJournal.fFailures[0];
+    const std::vector<std::string> log = LogLines();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], "line 1: wait scene TimerScene");
+    EXPECT_EQ(log[2].rfind("failed: stage input ", 0), 0u) << log[2];
+    for (const std::string& event : fJournal.Events()) EXPECT_NE(event, "dump never");
+}
+
+TEST_F(StageInputDriverTest, AScriptOfNoMeaningFailsBeforeAnyStep) {
+    Run<TimerScene>("click 1 2\njump\n");
+    ASSERT_EQ(fJournal.fFailures.size(), 1u);
+    EXPECT_NE(fJournal.fFailures[0].find("line 2: no meaning: jump"), std::string::npos) << fJournal.fFailures[0];
+    for (const std::string& event : fJournal.Events()) EXPECT_EQ(event.rfind("mouse", 0), std::string::npos);
+}
+
+int main(int argc, char** argv) { return testsupport::RunGuiTests(argc, argv); }
