@@ -535,12 +535,18 @@ std::vector<Device> MakeDevices(const std::vector<FoundDevice>& found) {
     return devices;
 }
 
+void EndLibraryAfterBackends();
+
 // The devices the library finds now; none when it does not answer.
 std::vector<Device> ListDevices() {
     auto found = std::make_shared<std::vector<FoundDevice>>();
     const bool answered = DeviceThread::Instance().Run([found](Watch&) {
         const SANE_Device** list = nullptr;
-        if (sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list) return;
+        const bool listed = sane_get_devices(&list, SANE_FALSE) == SANE_STATUS_GOOD && list;
+        // Backends may make their static objects only when they look for
+        // devices.
+        EndLibraryAfterBackends();
+        if (!listed) return;
         for (size_t i = 0; list[i]; ++i) {
             if (!list[i]->name || !*list[i]->name) continue;
             found->push_back({list[i]->name, Text(list[i]->vendor), Text(list[i]->model), Text(list[i]->type)});
@@ -1014,6 +1020,19 @@ void EndLibraryAtExit() {
     });
 }
 
+// Puts EndLibraryAtExit among the process's exit handlers once more, after
+// whatever the backends registered so far: exit handlers run last-registered
+// first, so the library ends while the backends' static objects (destroyed by
+// handlers of their own) still stand. Called on the device thread after the
+// library started and after each look for devices; ending twice does nothing
+// the second time.
+void EndLibraryAfterBackends() {
+    static std::atomic<int> sRegistered{0};
+    // Bounded: a program that looks for devices very often keeps its first
+    // registrations, made after the backends' first look.
+    if (sRegistered.fetch_add(1) < 8) std::atexit(EndLibraryAtExit);
+}
+
 } // namespace
 
 ScanManagerEntry LoadScanManager() {
@@ -1025,17 +1044,14 @@ ScanManagerEntry LoadScanManager() {
     // it has the device thread refuses every other job, a second start too.
     if (m.library->load() == LibraryState::kStarted) return &Entry;
     if (m.library->load() == LibraryState::kEnded) return nullptr;
-    static std::once_flag sEndAtExit;
-    std::call_once(sEndAtExit, [] {
-        gStartedIn = getpid();
-        std::atexit(EndLibraryAtExit);
-    });
+    gStartedIn = getpid();
     auto library = m.library;
     (void)DeviceThread::Instance().Run([library](Watch&) {
         LoadTheUnwinder();
         SANE_Int version = 0;
         library->store(sane_init(&version, nullptr) == SANE_STATUS_GOOD ? LibraryState::kStarted
                                                                          : LibraryState::kFailed);
+        EndLibraryAfterBackends();
     });
     return m.library->load() == LibraryState::kStarted ? &Entry : nullptr;
 }
