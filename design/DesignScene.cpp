@@ -200,6 +200,11 @@ void DesignScene::Stop() {
     fTimer.Reset();
 }
 
+bool DesignScene::IsDeveloper() {
+    Application* application = EditionApplication();
+    return application != nullptr && application->IsVantorUser();
+}
+
 bool DesignScene::KeyDown(uint32_t key) {
     if (MMBaseScene::KeyDown(key)) return true;
     const MMKeyEvent event = MMKeyEvent::MMKeyEventFromPayload(key);
@@ -223,7 +228,19 @@ bool DesignScene::KeyDown(uint32_t key) {
             handled = true;
             break;
         case kCtrlR:
+            // Developer tools: the ready-made export and the swap of numbered
+            // default texts.
+            if (IsDeveloper() && fDocument) {
+                DeselectEditedText();
+                fDocument->SaveReadyMade();
+            }
+            handled = true;
+            break;
         case kCtrlT:
+            if (IsDeveloper()) {
+                DeselectEditedText();
+                if (ProjectPane* pane = CurrentPane()) pane->SwapDefaultTexts();
+            }
             handled = true;
             break;
         case kCtrlZ:

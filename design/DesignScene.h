@@ -6,18 +6,17 @@
 // content catalog and the current project document, shows one pane (one
 // face of one item) at a time, and hosts its sub-scenes in child-window
 // molecules at fixed depths: the pane sub-scene at 100, the options panel at
-// 200, the tool bar at 300.
+// 200, the tool bar at 300, the photo editor at 350 and the choice pages of
+// a new project at 400. It also makes the one rich-text proxy through which
+// texts are laid out and edited.
 //
 // Start: the command timer "Kill the Button" (the tool bar's commands run
 // on it), the unsaved flag cleared, the background picture, the tool tips,
 // the effect channel and the sub-scenes; then the project named on the
 // command line (OpenStartupFile) or the default project (type 21, paper 0,
 // the type's first ready-made), its first pane shown, and "New Project"
-// posted. Stop undoes all of it; the catalog and the document stay.
-//
-// FIXME: the tool bar and the options panel are stand-ins (DesignSubScene.h),
-// there are no choice pages yet ("New Project" leaves the default project
-// on screen), no rich-text proxy, no undo, and nothing is saved.
+// posted (the category page of the choice pages opens). Stop undoes all of
+// it; the catalog and the document stay.
 //
 // Threads: the stage thread, like every scene; the constructor and
 // destructor run on the UI thread with the themed stage's.
@@ -95,10 +94,14 @@ public:
     // The scene's molecules first; then Ctrl+D sends the selected asset to
     // the back of the pane's middle list, and Delete deletes the selected
     // asset when it is removable; both count as handled even when nothing
-    // is selected. Ctrl+O, Ctrl+P, Ctrl+R, Ctrl+S, Ctrl+T and Ctrl+Z are
-    // taken too. FIXME: they do nothing until opening, printing, the
-    // ready-made export, saving, the default-text swap and undo exist.
+    // is selected. Ctrl+O opens, Ctrl+P prints (a project made for
+    // printing), Ctrl+S saves, Ctrl+Z undoes; for a developer (the
+    // "VantorUser" setting) Ctrl+R writes the ready-made export and Ctrl+T
+    // swaps the pane's numbered default texts. Every one is taken, whether
+    // it did something or not.
     bool KeyDown(uint32_t key) override;
+    // True when the "VantorUser" setting is on.
+    static bool IsDeveloper();
 
     // The project file named on the command line (resolved against the
     // current folder) becomes the current document, keeping its folder and

@@ -5,6 +5,7 @@
 #include "foundation/UUStream.h"
 #include "project/AssetVisual.h"
 #include "project/BoxMapping.h"
+#include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
 #include "project/RequiredResourceManager.h"
 
@@ -272,6 +273,8 @@ std::unique_ptr<Asset> Asset::BuildAssetsFromRows(ProjectPane& pane, const MMScr
 }
 
 // --- Where it lies ------------------------------------------------------------------------
+
+int32_t Asset::ItemIndex() const { return fItem != nullptr ? fItem->IndexInDocument() : 0; }
 
 UUBox Asset::Location() const {
     switch (fLocationMode) {

@@ -227,6 +227,8 @@ public:
     int32_t AssetClass() const { return fAssetClass; }
     ProjectPane& Pane() const { return fPane; }
     ProjectItem* Item() const { return fItem; }
+    // The item's place in its document (0 without an item).
+    int32_t ItemIndex() const;
     ProjectDocument* Document() const { return fDocument; }
     AssetFlags Flags() const { return fFlags; }
     int32_t Layer() const { return fLayer; }

@@ -5,6 +5,7 @@
 #include "engine/MMSurface.h"
 #include "foundation/UUStream.h"
 #include "foundation/UUStrings.h"
+#include "project/ProjectPane.h"
 #include "project/TextStyle.h"
 
 #include <cstdio>
@@ -117,6 +118,27 @@ bool CalAsset::WriteBinary(UUWriter& stream) const {
     return stream.WriteLongs(colours, 3) && stream.WriteShorts(date, 2);
 }
 
+bool CalAsset::WriteStyleDeclarations(UUWriter& stream, const char* namePrefix) const {
+    const char* prefix = namePrefix != nullptr ? namePrefix : "";
+    const MMColor text = MMColor::MMColorFromRGB(fTextColor.fRed, fTextColor.fGreen, fTextColor.fBlue);
+    return WriteDumpLine(stream, "\r\nTextStyle %sCalendarTextStyleItem%dPane%dLayer%d [] = {\r\n", prefix,
+                         ItemIndex(), Pane().PaneIndex(), Depth()) &&
+           WriteDumpLine(stream, " { \"%s\", %d, %d, %d, %d, %s, %s }", fFont.fFace, 0, fFont.fBold ? 1 : 0,
+                         fFont.fItalic ? 1 : 0, fFont.fUnderline ? 1 : 0, JustifyName(StyleInfo::kJustifyLeft),
+                         ColorTable::OfDesignLayout().ColorName(text)) &&
+           WriteDumpLine(stream, "\r\n};\r\n");
+}
+
+bool CalAsset::WriteTextDump(UUWriter& stream, const char* namePrefix) const {
+    const char* prefix = namePrefix != nullptr ? namePrefix : "";
+    // The offset is this calendar's own month, never the shared calendar
+    // date's, which holds whatever month was laid out last.
+    return Asset::WriteTextDump(stream, namePrefix) &&
+           WriteDumpLine(stream, ",\r\n    { styleID(%sCalendarTextStyleItem%dPane%dLayer%d) }", prefix, ItemIndex(),
+                         Pane().PaneIndex(), Depth()) &&
+           WriteDumpLine(stream, ",\r\n    { cookieIndex(%d) }", MonthsFromToday());
+}
+
 bool CalAsset::ReadExtra(UURandomAccessStream& stream) {
     if (!fFont.Read(stream)) return false;
     int32_t colours[3] = {};
@@ -160,10 +182,7 @@ bool RegisterCalendarAssetKind() {
             MMScriptTable table;
             table.Load(styleTable);
             StyleInfo style;
-            // FIXME: the colour index of the style table needs the design
-            // scene's colour table, which no asset can reach yet: every
-            // index reads as black until it can.
-            if (StyleInfoFromStyleTable(table, ColorTable(), style)) {
+            if (StyleInfoFromStyleTable(table, ColorTable::OfDesignLayout(), style)) {
                 asset->SetFont(style);
                 asset->SetTextColor(style.fColour.fRGB);
             }

@@ -71,6 +71,11 @@ public:
     int32_t MonthsFromToday() const;
 
     bool WriteBinary(UUWriter& stream) const override;
+    // The ready-made text: the calendar's text style (its face, bold, italic,
+    // underline and colour; size 0, left justified), and after the common
+    // lines its style's name and its own month offset from today.
+    bool WriteStyleDeclarations(UUWriter& stream, const char* namePrefix) const override;
+    bool WriteTextDump(UUWriter& stream, const char* namePrefix) const override;
     // Fills the box with the background, then the month page.
     void Draw(MMSurface& surface, const UUBox& box, int32_t extraRotation) const override;
     // Font, colours, month and year from a project-file record; false at

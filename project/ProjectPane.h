@@ -38,6 +38,7 @@
 #include "project/PaperDefinition.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -103,6 +104,14 @@ public:
     // pattern out invalidates the border and every photo in a shape, which
     // are drawn over it.
     std::unique_ptr<Asset> RemoveAsset(Asset* asset);
+    // A developer tool: every text asset whose text starts with a number
+    // above 0 takes the default text of that number (the pack of file
+    // number kDefaultTextPack, or the given texts) through the design
+    // scene's rich-text proxy and remembers the number; a number without a
+    // text leaves the asset alone. Nothing without the proxy.
+    static constexpr int16_t kDefaultTextPack = 101;
+    void SwapDefaultTexts();
+    void SwapDefaultTexts(const std::function<const char*(int32_t number)>& texts);
     // The ready-made export's passes over this face (ReadyMadeExport.h);
     // false when a write failed.
     bool WriteDeclarations(UUWriter& writer, const char* root) const;

@@ -33,7 +33,6 @@ constexpr int32_t kStyleTableRow = 8;
 constexpr int32_t kZoomLevelRow = 9;
 
 // The design layout table names the colour table.
-constexpr int32_t kDesignLayoutTable = 16;
 // Points per inch.
 constexpr int32_t kPointsPerInch = 72;
 
@@ -236,7 +235,7 @@ void TextAsset::ApplyDefaultStyle(MMRichTextProxyMolecule* proxy) {
     proxy->SetSelection(0, -1);
     StyleInfo style = DefaultStyle();
     style.fSize = ToShort(SizeToDisplay(kDefaultSizeIndex));
-    style.fColour = ColorTable::FromSettings(MMScriptTable(kDesignLayoutTable)).ColorAt(0);
+    style.fColour = ColorTable::OfDesignLayout().ColorAt(0);
     proxy->ApplyStyle(style);
     proxy->SetSelection(0, 0);
 }
@@ -302,16 +301,11 @@ bool TextAsset::WriteBinary(UUWriter& stream) const {
     return good;
 }
 
-int32_t TextAsset::ItemIndex() const {
-    const ProjectItem* item = Item();
-    return item != nullptr ? item->IndexInDocument() : 0;
-}
-
 bool TextAsset::WriteStyleDeclarations(UUWriter& stream, const char* namePrefix) const {
     if (!fStyledText.IsSet() || fStyledText->CharacterCount() == 0) return true;
     const char* prefix = namePrefix != nullptr ? namePrefix : "";
     const StyleInfo& style = fStyledText->FirstRun()->fStyle;
-    const ColorTable colours = ColorTable::FromSettings(MMScriptTable(kDesignLayoutTable));
+    const ColorTable colours = ColorTable::OfDesignLayout();
     return WriteDumpLine(stream, "\r\nTextStyle %sTextStyleItem%dPane%dLayer%d [] = {\r\n", prefix, ItemIndex(),
                          Pane().PaneIndex(), Depth()) &&
            WriteDumpLine(stream, " { \"%s\", %d, %d, %d, %d, %s, %s }", style.fFace,
@@ -426,7 +420,7 @@ bool RegisterTextAssetKind() {
         const int32_t styleTable = rows.fTable.ResourceIDAt(rows.Row(kStyleTableRow), kRowValue);
         if (number == 0 || styleTable == -1) return nullptr;
         StyleInfo style;
-        const ColorTable colours = ColorTable::FromSettings(MMScriptTable(kDesignLayoutTable));
+        const ColorTable colours = ColorTable::OfDesignLayout();
         if (!StyleInfoFromStyleTable(MMScriptTable(styleTable), colours, style)) return nullptr;
         const char* string = rows.fTexts ? rows.fTexts(number) : nullptr;
         auto text = std::make_unique<TextAsset>(pane, fields.fAssetClass, fields.fFlags, fields.fLocation, fields.fLayer,

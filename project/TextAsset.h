@@ -168,8 +168,6 @@ public:
     void SetTextAndLayout(UUOwned<TSMStyledText> text, UUOwned<LineFixins> layout);
 
 private:
-    // The declaration name's parts: the item's index, the pane's index.
-    int32_t ItemIndex() const;
     // Stores a copy of n bytes (none for 0).
     void StoreRichText(const char* bytes, int32_t n);
 

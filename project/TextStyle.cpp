@@ -29,6 +29,11 @@ ColorTable::ColorTable(const MMScriptTable& table) {
     }
 }
 
+ColorTable ColorTable::OfDesignLayout() {
+    static constexpr int32_t kDesignLayoutTable = 16;
+    return FromSettings(MMScriptTable(kDesignLayoutTable));
+}
+
 ColorTable ColorTable::FromSettings(const MMScriptTable& settings) {
     const int32_t id = settings.ResourceIDAt(0, kSettingsColorTableColumn);
     if (id == -1) return ColorTable();

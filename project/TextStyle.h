@@ -35,6 +35,9 @@ public:
     // The colour table that the settings table names at row 0, byte 16;
     // empty when it names none or that table cannot be loaded.
     static ColorTable FromSettings(const MMScriptTable& settings);
+    // The colour table of the design scene's layout table (script 16, the
+    // settings table of the program's scene scripts); empty without one.
+    static ColorTable OfDesignLayout();
 
     void Append(const MMRGB& colour) { fEntries.push_back(colour); }
     int32_t Count() const { return static_cast<int32_t>(fEntries.size()); }

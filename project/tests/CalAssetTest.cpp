@@ -165,6 +165,32 @@ TEST_F(CalAssetTest, AReadyMadeCalendarIsSteppedByItsOwnMonthOffset) {
     EXPECT_EQ(first.MonthsFromToday(), 3);
 }
 
+// The ready-made text names the calendar's style with size 0, left
+// justified, and its own month offset, whatever month the shared calendar
+// date was last moved to.
+TEST_F(CalAssetTest, ReadyMadeLinesCarryTheCalendarsOwnMonthOffset) {
+    auto calendar = Make();
+    calendar->StepMonths(5);
+    FontInfo font;
+    font.SetFace("DejaVu Serif");
+    font.fSize = 30;
+    font.fBold = 1;
+    calendar->SetFont(font);
+    ASSERT_TRUE(ProgramCalendarDate()->SetDate(1999, 1, 1));
+
+    FSGrowableMemory declarations(64, 0);
+    ASSERT_TRUE(calendar->WriteStyleDeclarations(declarations, "Wall"));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(declarations.Data()), size_t(declarations.Size())),
+              "\r\nTextStyle WallCalendarTextStyleItem0Pane0Layer1 [] = {\r\n"
+              " { \"DejaVu Serif\", 0, 1, 0, 0, eJustifyLeft, eColor1 }\r\n};\r\n");
+    FSGrowableMemory dump(64, 0);
+    ASSERT_TRUE(calendar->WriteTextDump(dump, "Wall"));
+    const std::string lines(reinterpret_cast<const char*>(dump.Data()), size_t(dump.Size()));
+    EXPECT_NE(lines.find(",\r\n    { styleID(WallCalendarTextStyleItem0Pane0Layer1) },\r\n    { cookieIndex(5) }"),
+              std::string::npos)
+        << lines;
+}
+
 TEST_F(CalAssetTest, SteppingStaysWithinTheYearsACalendarShows) {
     auto calendar = Make();
     calendar->SetYear(1601);

@@ -352,6 +352,32 @@ TEST_F(TextAssetProxyTest, WritingAnEditedTextSavesTheEditorsText) {
     Step([&] { read.reset(); });
 }
 
+// The developer's swap: a text typed as a number above 0 takes the default
+// text of that number and remembers it; other texts, and numbers without a
+// text, stay as they were.
+TEST_F(TextAssetProxyTest, NumberedTextsTakeTheirDefaultTexts) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
+    auto* numbered = new TextAsset(fPane, kTextClass, AssetFlags(), kLocation, 0, Style(3), "12", 0);
+    auto* words = new TextAsset(fPane, kTextClass, AssetFlags(), kLocation, 0, Style(3), "Hello", 0);
+    auto* unknown = new TextAsset(fPane, kTextClass, AssetFlags(), kLocation, 0, Style(3), "77", 0);
+    fPane.AddAsset(std::unique_ptr<Asset>(numbered));
+    fPane.AddAsset(std::unique_ptr<Asset>(words));
+    fPane.AddAsset(std::unique_ptr<Asset>(unknown));
+    Step([&] {
+        for (TextAsset* text : {numbered, words, unknown}) text->Reflow();
+        fPane.SwapDefaultTexts([](int32_t number) -> const char* { return number == 12 ? "Happy Holidays" : nullptr; });
+    });
+    EXPECT_EQ(TextOf(*numbered), "Happy Holidays");
+    EXPECT_EQ(numbered->TextNumber(), 12);
+    EXPECT_EQ(TextOf(*words), "Hello");
+    EXPECT_EQ(words->TextNumber(), 0);
+    EXPECT_EQ(TextOf(*unknown), "77");
+    EXPECT_EQ(unknown->TextNumber(), 0);
+    Step([&] {
+        for (TextAsset* text : {numbered, words, unknown}) fPane.RemoveAsset(text).reset();
+    });
+}
+
 // A text with neither rich text nor characters takes the default style in
 // the editor: the default face, the display size of index 3, centred.
 TEST_F(TextAssetProxyTest, AnEmptyTextGetsTheDefaultStyleInTheEditor) {
