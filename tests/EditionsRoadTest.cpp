@@ -13,14 +13,11 @@
 // modal dialog cannot be delivered to the stage afterwards (its release
 // fails the script), so the keyboard road needs a real X server.
 
-#include "platform/tests/MachineNeeds.h"
-#include "tests/FenkRunFixture.h"
+#include "tests/StageRoadRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -31,8 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using fenktest::FenkRun;
-using fenktest::RunResult;
+using namespace roadtest;
 
 struct Edition {
     const char* name;
@@ -40,72 +36,20 @@ struct Edition {
     // The paper page's row of the letter-sized wall calendar: Korvad's
     // pack offers two papers, the others one, centred.
     int paperY;
-    // Display numbers to start xvfb-run's search at, apart from the other
+    // Display numbers to start xvfb-run's searches at, apart from the other
     // tests'.
     const char* server;
+    const char* photoServer;
 };
 
 // gtest names a case's edition by its name.
 void PrintTo(const Edition& edition, std::ostream* out) { *out << edition.name; }
 
-const Edition kFenk = {"fenk", PC_FENK_PROGRAM, 378, "380"};
-const Edition kKorvad = {"korvad", PC_KORVAD_PROGRAM, 295, "410"};
-const Edition kPlinkoro = {"plinkoro", PC_PLINKORO_PROGRAM, 378, "440"};
-
-// A run with a stage input script of its own; "%" in the scripts stands for
-// the run's folder, where the dumps, the project file and the PDF go.
-class EditionRoadRun : public FenkRun {
-public:
-    EditionRoadRun() {
-        SetEnvironment("PC_STAGE_INPUT", Root() + "/stage");
-        SetEnvironment("PC_STAGE_INPUT_LOG", Root() + "/stage-log");
-        SetEnvironment("PC_PDF_OUTPUT", Root() + "/print.pdf");
-        SetEnvironment("QT_QPA_PLATFORM", "");
-    }
-    std::string InFolder(std::string line) const {
-        for (size_t at = line.find('%'); at != std::string::npos; at = line.find('%', at + Root().size())) {
-            line.replace(at, 1, Root());
-        }
-        return line;
-    }
-    void SetStageScript(const std::vector<std::string>& lines) {
-        std::ofstream script(Root() + "/stage", std::ios::trunc);
-        for (const std::string& line : lines) script << InFolder(line) << '\n';
-    }
-    void SetDialogScript(const std::vector<std::string>& lines) {
-        std::string text;
-        for (const std::string& line : lines) text += InFolder(line) + "\n";
-        SetScript(text);
-    }
-    std::vector<std::string> Dump(const std::string& name) const { return testsupport::ReadLines(Root() + "/" + name); }
-    std::string LastStep() const {
-        const std::vector<std::string> log = testsupport::ReadLines(Root() + "/stage-log");
-        return log.empty() ? std::string("(nothing ran)") : log.back();
-    }
-    // The program under Xvfb (a 1024 x 768 screen) to its end.
-    RunResult RunUnderXvfb(const Edition& edition) {
-        return Run("/usr/bin/env", {"xvfb-run", "-f", AuthorityFile(), "-n", edition.server, "-a", "-s",
-                                    "-screen 0 1024x768x24", edition.program});
-    }
-};
-
-std::string MissingForTheRoad() {
-    for (const char* program : {"xvfb-run", "Xvfb", "xauth", "pdftotext", "pdfinfo"}) {
-        const std::string missing = testsupport::MissingProgram(program);
-        if (!missing.empty()) return missing;
-    }
-    return {};
-}
-
-std::string Output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-        pclose(pipe);
-    }
-    return text;
-}
+const Edition kFenk = {"fenk", PC_FENK_PROGRAM, 378, "380", "470"};
+const Edition kKorvad = {"korvad", PC_KORVAD_PROGRAM, 295, "410", "500"};
+const Edition kPlinkoro = {"plinkoro", PC_PLINKORO_PROGRAM, 378, "440", "530"};
+const std::string kShots = PC_ROAD_SHOT_FOLDER;
+const std::string kPhotoFile = std::string(PC_DISC_FOLDER) + "/Photos/Mountains.jpg";
 
 // The words of the PDF's text.
 std::set<std::string> PdfWords(const std::string& pdf) {
@@ -126,21 +70,12 @@ size_t Found(const std::set<std::string>& words, const std::vector<std::string>&
         std::count_if(names.begin(), names.end(), [&](const std::string& name) { return words.count(name) != 0; }));
 }
 
-// The dump without the stacking depths, which an opened file numbers anew.
-std::vector<std::string> WithoutDepths(std::vector<std::string> dump) {
-    for (std::string& line : dump) {
-        const size_t depth = line.find(" depth=");
-        if (depth != std::string::npos) line.erase(depth, line.find(' ', depth + 1) - depth);
-    }
-    return dump;
-}
-
 // From the category page to a blank wall calendar on the stage, printed,
 // saved and opened again, with a dump at each step.
 std::vector<std::string> CalendarRoad(const Edition& edition) {
-    return {"wait scene CategoryDialog", "wait idle", "click 595 210",
-            "wait scene PaperDialog", "wait idle", "click 485 " + std::to_string(edition.paperY),
-            "wait scene ReadyMadeDialog", "wait idle", "click 340 295",
+    return {"wait scene CategoryDialog", "wait idle", At("click", kCalendarsCategory),
+            "wait scene PaperDialog", "wait idle", At("click", Point{485, edition.paperY}),
+            "wait scene ReadyMadeDialog", "wait idle", At("click", kFirstReadyMade),
             "wait noscene ReadyMadeDialog", "wait idle", "dump %/made.dump",
             // The print dialog, then the print job's status dialog.
             "key p ctrl", "wait dialog 2", "wait idle",
@@ -154,10 +89,10 @@ const std::vector<std::string> kAnswers = {"printdialog ok", "dialog none", "fil
 
 // Runs the road; checks the run, the dialogs and the dumps; answers the
 // PDF's words.
-std::set<std::string> DriveTheCalendarRoad(const Edition& edition, EditionRoadRun& run) {
+std::set<std::string> DriveTheCalendarRoad(const Edition& edition, StageRoadRun& run) {
     run.SetStageScript(CalendarRoad(edition));
     run.SetDialogScript(kAnswers);
-    const RunResult result = run.RunUnderXvfb(edition);
+    const RunResult result = run.RunUnderXvfb(edition.program, edition.server);
     EXPECT_TRUE(result.exited) << run.LastStep();
     EXPECT_EQ(result.status, 0) << run.LastStep();
     EXPECT_EQ(run.LastStep(), "end");
@@ -177,8 +112,8 @@ std::set<std::string> DriveTheCalendarRoad(const Edition& edition, EditionRoadRu
         EXPECT_NE(made[0].find("name=\"Wall Calendar\""), std::string::npos) << made[0];
         EXPECT_NE(made[0].find(" items=12"), std::string::npos) << made[0];
     }
-    EXPECT_EQ(run.Dump("saved.dump"), made);
-    EXPECT_EQ(WithoutDepths(run.Dump("opened.dump")), WithoutDepths(made));
+    EXPECT_TRUE(SameDump(run.Dump("saved.dump"), made));
+    EXPECT_TRUE(SameDump(WithoutDepths(run.Dump("opened.dump")), WithoutDepths(made)));
 
     const std::string pdf = run.Root() + "/print.pdf";
     EXPECT_TRUE(fs::exists(pdf));
@@ -188,8 +123,8 @@ std::set<std::string> DriveTheCalendarRoad(const Edition& edition, EditionRoadRu
 class EditionsRoadTest : public ::testing::TestWithParam<Edition> {};
 
 TEST_P(EditionsRoadTest, AWallCalendarIsPrintedWithItsMonthNamesSavedAndOpenedAgain) {
-    NEED_MACHINE(MissingForTheRoad());
-    EditionRoadRun run;
+    NEED_MACHINE(MissingForRoads({"pdftotext"}));
+    StageRoadRun run;
     run.SetEnvironment("LC_ALL", "C.UTF-8");
     const std::set<std::string> words = DriveTheCalendarRoad(GetParam(), run);
     EXPECT_GE(Found(words, kEnglishOnly), 1u) << "an English month name in the PDF";
@@ -197,16 +132,78 @@ TEST_P(EditionsRoadTest, AWallCalendarIsPrintedWithItsMonthNamesSavedAndOpenedAg
     EXPECT_EQ(words.count("Monday"), 1u);
 }
 
+// The photo road on the default card, then Ctrl+S and Ctrl+O: the photo
+// from the file, turned, flipped and brighter, shows in the shape instead of
+// the sample photo, and again after the project was saved and opened.
+TEST_P(EditionsRoadTest, APhotoFromTheScannerAndFromAFileIsPutInAShapeAdjustedSavedAndOpened) {
+    NEED_MACHINE(MissingForRoads({"convert"}));
+    const Edition& edition = GetParam();
+    StageRoadRun run;
+    std::vector<std::string> script = PastTheCategoryPage();
+    script.push_back("dump %/start.dump");
+    const std::vector<std::string> photo = PhotoRoad(0);
+    script.insert(script.end(), photo.begin(), photo.end());
+    for (const char* line : {"key s ctrl", "wait dialog 4", "wait idle", "key o ctrl", "wait dialog 5", "wait idle",
+                             "dump %/opened.dump", "shot %/opened.ppm", "close"}) {
+        script.push_back(line);
+    }
+    run.SetStageScript(script);
+    std::vector<std::string> answers = PhotoAnswers(kPhotoFile);
+    answers.push_back("filedialog %/photo-card.prj");
+    answers.push_back("filedialog %/photo-card.prj");
+    run.SetDialogScript(answers);
+
+    const RunResult result = run.RunUnderXvfb(edition.program, edition.photoServer);
+    ASSERT_TRUE(result.exited) << run.LastStep();
+    EXPECT_EQ(result.status, 0) << run.LastStep();
+    EXPECT_EQ(run.LastStep(), "end");
+    const std::vector<std::string> log = run.LogLines();
+    ASSERT_EQ(log.size(), 5u) << ::testing::PrintToString(log);
+    EXPECT_EQ(log[0].rfind("choice caption=\"Choose Twain Device\" items=\"frontend-tester (test:0)|frontend-tester "
+                           "(test:1)\"",
+                           0),
+              0u)
+        << log[0];
+    EXPECT_EQ(log[1].rfind("scanner source=\"frontend-tester (test:0)\" resolution=50 mode=\"Color\" -> scan", 0), 0u)
+        << log[1];
+    EXPECT_EQ(log[2], "filedialog kind=open folder=\"\" name=\"\" filters=\"BMP JPEG (*.bmp,*.jpg) (*.bmp;*.jpg)\" -> \"" +
+                          kPhotoFile + "\"");
+    EXPECT_NE(log[3].find("filedialog kind=save"), std::string::npos) << log[3];
+    EXPECT_NE(log[4].find("filedialog kind=open"), std::string::npos) << log[4];
+
+    // One photo asset came; the editor changes the photo, not the assets;
+    // the opened file holds them all.
+    const std::vector<std::string> added = NewAssets(run.Dump("start.dump"), run.Dump("placed.dump"));
+    ASSERT_EQ(added.size(), 1u) << ::testing::PrintToString(added);
+    EXPECT_NE(added[0].find("kind=3 class=400 "), std::string::npos) << added[0];
+    EXPECT_EQ(run.Dump("photo.dump"), run.Dump("placed.dump"));
+    EXPECT_TRUE(SameDump(WithoutDepths(run.Dump("opened.dump")),
+                         WithoutDepths(WithPackTexts(run.Dump("photo.dump"), edition.program))));
+
+    // The shape shows another photo after OK, and the same after the
+    // project was saved and opened.
+    const std::string folder = kShots + "/" + edition.name;
+    Shot placed, edited, opened, editor;
+    ReadAndKeepShot(run, "placed", folder, placed);
+    ReadAndKeepShot(run, "photo-editor", folder, editor);
+    ReadAndKeepShot(run, "photo-in-shape", folder, edited);
+    ReadAndKeepShot(run, "opened", folder, opened);
+    if (::testing::Test::HasFatalFailure()) return;
+    const int* box = kPhotoInside;
+    EXPECT_LT(edited.Alike(placed, box[0], box[1], box[2], box[3], 24), 0.5) << "a new photo in the shape";
+    EXPECT_GT(opened.Alike(edited, box[0], box[1], box[2], box[3], 24), 0.9) << "the photo saved and opened";
+}
+
 INSTANTIATE_TEST_SUITE_P(Editions, EditionsRoadTest, ::testing::Values(kFenk, kKorvad, kPlinkoro),
                          [](const ::testing::TestParamInfo<Edition>& info) { return std::string(info.param.name); });
 
 // The German locale: month and weekday names in German.
 TEST(EditionsRoadGermanTest, UnderAGermanLocaleTheCalendarPrintsGermanMonthNames) {
-    NEED_MACHINE(MissingForTheRoad());
+    NEED_MACHINE(MissingForRoads({"pdftotext"}));
     if (Output("locale -a 2>/dev/null").find("de_DE.utf8") == std::string::npos) {
         GTEST_SKIP() << "needs the locale de_DE.UTF-8 (Debian package locales, generated by tools/install-deps.sh)";
     }
-    EditionRoadRun run;
+    StageRoadRun run;
     run.SetEnvironment("LC_ALL", "de_DE.UTF-8");
     const std::set<std::string> words = DriveTheCalendarRoad(kPlinkoro, run);
     EXPECT_GE(Found(words, kGermanOnly), 1u) << "a German month name in the PDF";
