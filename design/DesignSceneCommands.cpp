@@ -202,8 +202,8 @@ void DesignScene::MakeProject() {
     // The options panel shows the new project's first pane afresh.
     MarkOptionsStateStale();
     TakeDocument(std::move(document));
-    // FIXME: the tool bar shows its Print and E-mail buttons by CanPrint and
-    // CanEmail once it has them.
+    // Showing the pane hands the project to the tool bar, which shows its
+    // Print and E-mail buttons by CanPrint and CanEmail.
     SetUnsaved(0);
 }
 
@@ -282,8 +282,8 @@ void DesignScene::Open() {
     document->SetFileName(dialog.ResultName());
     MarkOptionsStateStale();
     TakeDocument(std::move(document));
-    // FIXME: the tool bar shows its Print and E-mail buttons by CanPrint and
-    // CanEmail once it has them.
+    // Showing the pane hands the project to the tool bar, which shows its
+    // Print and E-mail buttons by CanPrint and CanEmail.
     SetUnsaved(0);
     if (report.fDamaged) {
         // What was lost is not in the document any more: saving it over the

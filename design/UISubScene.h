@@ -1,48 +1,191 @@
 #pragma once
-// UISubScene: the design scene's tool bar as far as the design scene calls
-// it. FIXME: still a stand-in: it has the selection manipulator
-// (ManipulatorMolecule.h), which holds the selected asset, but no buttons,
-// palettes or scrollers.
+// UISubScene: the design scene's tool bar, the child scene hosted at depth
+// 300. It shows the frames of the upper and lower bar, the ten tool buttons
+// (New, Save, Open, E-mail, Print, Exit above; Undo, Zoom In, Zoom Out,
+// Clear below), the item and pane scrollers (UIItemScroll.h,
+// UIPaneScroll.h), the pan scroll bars of a zoomed pane larger than the
+// view, the selection manipulator (ManipulatorMolecule.h) and the tool
+// palette of the selected asset.
 //
-// Threads: the stage thread only. Ownership: its host molecule owns it; it
-// does not own the document or the selected asset.
+// No button acts at once: the nine animated buttons run RunToolBarCommand,
+// which queues the button's command on the design scene's command timer
+// ("Kill the Button"); the timer runs it on a later pass of the scheduler
+// under the wait cursor, and the command puts its button back to idle
+// (which also lets the stage read input again). The New button's "PAP Cmd"
+// runs NewProject as soon as the scheduler reaches it.
+//
+// Threads: the stage thread only.
+// Ownership: its host molecule owns the sub-scene. Its buttons, frames,
+// scrollers and manipulator are the sub-scene's molecules (Stop deletes
+// them); the two pan bars and their arrow pictures are not the scene's but
+// held here and deleted when replaced or at Stop. It does not own the
+// document or the selected asset.
 
 #include "design/DesignSubScene.h"
+#include "engine/MMMolecule.h"
+#include "engine/MMSoundCollection.h"
+#include "foundation/UUOwned.h"
 
 #include <cstdint>
 
+class AnimatedButton;
 class Asset;
 class ManipulatorMolecule;
+class PaletteMolecule;
+class PictureScrollBarMolecule;
 class ProjectDocument;
+class ToolTippedThreeStateButton;
+class UIItemScroll;
+class UIPaneScroll;
 
 class UISubScene : public DesignSubScene {
 public:
-    using DesignSubScene::DesignSubScene;
+    // The tool bar's command numbers (the animated buttons').
+    enum CommandType : int32_t {
+        kOpenCommand = 0,
+        kEmailCommand = 1,
+        kPrintCommand = 2,
+        kSaveCommand = 3,
+        kZoomInCommand = 4,
+        kZoomOutCommand = 5,
+        kClearCommand = 6,
+        kUndoCommand = 7,
+        kExitCommand = 8,
+        kCommandCount = 9,
+    };
 
-    // The manipulator, detached, with the design scene's hooks (undo
-    // snapshot, sounds, select nothing) and no limits yet.
+    // Places, pictures and sounds of the bars, the New button, the
+    // scrollers and the pan bars (stage coordinates of an 800 x 600 stage;
+    // sounds by edition Fenk's ids, EditionSoundID gives the running edition's).
+    static constexpr int32_t kUpperBarPicture = 0xC80007;
+    static constexpr int32_t kLowerBarPicture = 0xC80004;
+    static constexpr int32_t kBarLayer = 1;
+    static constexpr int32_t kNewNormalPicture = 0xC80147;
+    static constexpr int32_t kNewHighlightedPicture = 0xC80149;
+    static constexpr int32_t kNewPressedPicture = 0xC80148;
+    static constexpr MMSoundID kNewPressSound = 0x06B00025;
+    static constexpr MMSoundID kNewEnterSound = 0x06B00027;
+    static constexpr MMSoundID kNewLeaveSound = 0x06B00026;
+    static constexpr uint32_t kNewTipText = 259;
+    static constexpr int32_t kButtonLayer = 101;
+    static constexpr int32_t kButtonThreadOrder = 50;
+    static constexpr int32_t kItemScrollX = 300;
+    static constexpr int32_t kItemScrollY = 420;
+    static constexpr int32_t kPaneScrollX = 419;
+    static constexpr int32_t kPaneScrollY = 540;
+    static constexpr int32_t kPaneScrollHitThreshold = 255;
+    static constexpr int32_t kScrollerLayer = 5;
+    static constexpr MMSoundID kPanBarSound = 0x06B00024;
+    // Text of the question before unsaved changes are lost.
+    static constexpr uint32_t kSaveChangesText = 100;
+
+    // Not started: no molecules, no pan bars.
+    explicit UISubScene(DesignScene* scene);
+    ~UISubScene() override;
+
+    // The bars, buttons and scrollers, the design scene's document, then
+    // the manipulator with the design scene's hooks (undo snapshot, sounds,
+    // select nothing).
     void Start() override;
-    // The manipulator goes with the scene's molecules.
+    // The manipulator lets go of its asset, the pan bars and their arrows
+    // go, then the scene's molecules.
     void Stop() override;
 
-    void SetProject(ProjectDocument* document) { fDocument = document; }
-    // The indexes, and the shown pane's visible box as the manipulator's
-    // limits.
+    // No document: both scrollers hidden. Otherwise the item count, the
+    // pane button table, the manipulator's limits, the Print and E-mail
+    // buttons, and the pan bars hidden.
+    void SetProject(ProjectDocument* document);
+    // The scrollers show the indexes (nothing posted); then the zoom
+    // buttons.
     void SetCurrentPane(int16_t item, int16_t pane);
-    // The manipulator takes the asset (null: detached).
+    // The manipulator takes the asset (null: detached); the palette
+    // follows.
     void SelectAsset(Asset* asset);
     // The manipulator's asset; null without one.
     Asset* SelectedAsset() const;
+    // Print shown only when the design scene can print, E-mail only when
+    // it can e-mail.
+    void UpdatePrintEmailButtons();
+    // A pane that cannot zoom hides both zoom buttons and the pan bars; a
+    // zoomed one shows Zoom Out and builds the pan bars; else Zoom In shows
+    // and the pan bars hide.
+    void UpdateZoomButtons();
+    // The pan bars of the pane sub-scene's scroll limits: a vertical one
+    // when the pane is taller than the view, a horizontal one when wider,
+    // each in the middle.
+    void BuildPanBars();
+    void HidePanBars();
+    // Both pan bars' command: nothing selected, then the pane view scrolled
+    // to the bars' positions (position 0 shows the far end).
+    void PanView();
+    // Queues the command of the type on the design scene's command timer;
+    // other values do nothing.
+    void RunToolBarCommand(CommandType type);
+    // The zoom toggle of both zoom buttons and "Change Zoom cmd": the
+    // design scene's ChangeZoom, then the stage reads input again.
+    void ToggleZoom();
+    // The New button: asks to save unsaved changes (Yes saves), then the
+    // choice pages' category page.
+    void NewProject();
+    // The Exit button: asks to save unsaved changes (Cancel, or a save that
+    // did not happen, stays), then the credits scene.
+    void ExitProject();
+    // The scrollers' targets: the current pane goes back to its first zoom
+    // level, then the design scene shows the item or the pane.
+    void ItemChosen(short item);
+    void PaneChosen(short pane);
+
     // The manipulator's handles while an asset is dragged, and its
     // following of the selected asset.
+    void FollowAsset();
     void HideHandles();
     void ShowHandles();
-    void UpdateManipulator();
+    void UpdateManipulator() { FollowAsset(); }
+
     ManipulatorMolecule* Manipulator() const { return fManipulator; }
+    AnimatedButton* Button(CommandType type) const;
+    ToolTippedThreeStateButton* NewButton() const { return fNewButton; }
+    UIItemScroll* ItemScroll() const { return fItemScroll; }
+    UIPaneScroll* PaneScroll() const { return fPaneScroll; }
+    PictureScrollBarMolecule* VerticalPanBar() const { return fVerticalBar.Get(); }
+    PictureScrollBarMolecule* HorizontalPanBar() const { return fHorizontalBar.Get(); }
+    MMPictureMolecule* VerticalPanArrow() const { return fVerticalArrow.Get(); }
+    MMPictureMolecule* HorizontalPanArrow() const { return fHorizontalArrow.Get(); }
+    int32_t VerticalPanBase() const { return fVerticalBase; }
+    int32_t HorizontalPanBase() const { return fHorizontalBase; }
 
 private:
-    ProjectDocument* fDocument = nullptr; // not owned
-    int16_t fItem = 0;
-    int16_t fPane = 0;
-    ManipulatorMolecule* fManipulator = nullptr; // the scene's molecule
+    struct ToolButton;
+    // The animated buttons in the order they are built.
+    static const ToolButton* ToolButtons(int32_t& count);
+    // The queued commands' targets: each runs the design scene's command,
+    // then puts its button back to idle.
+    void OpenProject();
+    void EmailProject();
+    void PrintProject();
+    void SaveProject();
+    void ClearProject();
+    void UndoLastAction();
+    void ResetButton(CommandType type);
+    // Shows or hides a button; one shown again starts idle.
+    void ShowButton(CommandType type, bool shown);
+    // The unsaved-changes question with the buttons; true to go on. Yes
+    // saves first; with stopOnFailedSave a save that did not happen stops.
+    bool AskToSaveChanges(int32_t buttons, bool stopOnFailedSave);
+    // Opens the tool palette of the selected asset in place of the one
+    // shown (null: none).
+    void ChangeToolPalette(Asset* asset);
+
+    ToolTippedThreeStateButton* fNewButton = nullptr;   // the scene's
+    AnimatedButton* fButtons[kCommandCount] = {};       // the scene's
+    UIItemScroll* fItemScroll = nullptr;                // the scene's
+    UIPaneScroll* fPaneScroll = nullptr;                // the scene's
+    UUOwned<PictureScrollBarMolecule> fVerticalBar;
+    UUOwned<PictureScrollBarMolecule> fHorizontalBar;
+    UUOwned<MMPictureMolecule> fVerticalArrow;
+    UUOwned<MMPictureMolecule> fHorizontalArrow;
+    int32_t fVerticalBase = 0;
+    int32_t fHorizontalBase = 0;
+    PaletteMolecule* fPalette = nullptr;         // the scene's; null without palette
+    ManipulatorMolecule* fManipulator = nullptr; // the scene's
 };

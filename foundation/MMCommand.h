@@ -147,6 +147,8 @@ public:
         : MMCommand(name, stage), fValue(value) {}
 
     V Value() const { return fValue; }
+    // The value the next post carries (a held command is set, then posted).
+    void SetValue(V value) { fValue = value; }
 
 protected:
     // Copies trace name, stage, ordering value and value.

@@ -34,12 +34,17 @@ constexpr int32_t kEffectsSoundFile = 1712;
 // Scripts 0 and 1 are the intro and the credits; 2 to 10 the tool bar's
 // animated buttons by their numbers.
 constexpr int32_t kScriptCount = 11;
-// Behind the scripts: the photo editor's layout (entry 11), the choice table
-// of the new-project pages (15), the default photo table (17), the button
-// tables the choice table names (18 to 22) and the photo editor's button
-// tables (23 to 35); the others hold nothing yet.
+// Behind the scripts: the photo editor's layout (entry 11), the text
+// palette (12), the item scroller's table (13), the standard tool palette
+// (14), the choice table of the new-project pages (15), the design layout
+// table (16), the default photo table (17), the button tables the choice
+// table names (18 to 22), the photo editor's button tables (23 to 35), the
+// item scroller's buttons (36 and 37) and from 38 on the palettes' button
+// descriptions and combo tables.
 constexpr int32_t kChoiceTable = 15;
-constexpr int32_t kScenesEntryCount = 36;
+constexpr int32_t kScenesEntryCount = 56;
+constexpr int32_t kTextPaletteTable = 12;
+constexpr int32_t kStandardPaletteTable = 14;
 constexpr int32_t kFirstButtonScript = 2;
 
 // Row tags of an animation script (MMAnimation.h).
@@ -216,8 +221,13 @@ TEST_F(ProgramArtTest, TheDesignScenePicturesAndSoundsAreAtTheirIndexes) {
     // The New button's three looks are alike in size.
     EXPECT_EQ(DesignPictureSize(0x147), DesignPictureSize(0x148));
     EXPECT_EQ(DesignPictureSize(0x147), DesignPictureSize(0x149));
-    for (const int32_t index : {0x24, 0x25, 0x26, 0x27}) {
+    for (const int32_t index : {0x18, 0x19, 0x1C, 0x1D, 0x24, 0x25, 0x26, 0x27}) {
         EXPECT_TRUE(IsRealSound(MakeResourceID(kEffectsSoundFile, index))) << "index " << index;
+    }
+    // The item scroller's step buttons, three looks each, all of one size.
+    for (const int32_t index : {0x40, 0x41, 0x42, 0x43, 0x44, 0x45}) {
+        EXPECT_TRUE(IsRealPicture(MakeResourceID(kDesignPictureFile, index))) << "index " << index;
+        EXPECT_EQ(DesignPictureSize(index), DesignPictureSize(0x40)) << "index " << index;
     }
 }
 
@@ -277,6 +287,47 @@ TEST_F(ProgramArtTest, TheOptionsPanelsPicturesAreAtTheirIndexes) {
     EXPECT_LE(DesignPictureSize(0x139).fDx, 240) << "the panel stays left of the pane area";
 }
 
+// The two tool palettes: a real background, and behind every description
+// they name (row 0 from column 12 on; the combo tables at 20 and 38 of the
+// text palette) pictures that are real, of one size for every look of a
+// button; the combo pictures and the text frame's handles at the indexes the
+// program names.
+TEST_F(ProgramArtTest, TheToolPalettesNameRealPicturesAndDescriptions) {
+    for (const int32_t paletteTable : {kTextPaletteTable, kStandardPaletteTable}) {
+        SCOPED_TRACE(paletteTable);
+        const MMScriptTable palette(MakeResourceID(0, paletteTable));
+        ASSERT_EQ(palette.RowCount(), 1);
+        EXPECT_TRUE(IsRealPicture(palette.LongAt(0, 0))) << "the background";
+        int32_t named = 0;
+        for (int32_t column = 12; column + 2 <= palette.RowWidth(); column += 2) {
+            const int32_t id = palette.ResourceIDAt(0, column);
+            if (id == -1) continue;
+            ++named;
+            const MMScriptTable description(id);
+            ASSERT_GT(description.RowCount(), 0) << "column " << column;
+            const bool combo = paletteTable == kTextPaletteTable && (column == 20 || column == 38);
+            if (combo) continue;
+            // Three pictures (a button), or twice three (a toggle).
+            const int32_t looks = description.RowWidth() >= 70 ? 2 : 1;
+            for (int32_t look = 0; look < looks; ++look) {
+                const int32_t first = description.LongAt(0, look * 16);
+                for (int32_t k = 0; k < 3; ++k) {
+                    const int32_t picture = description.LongAt(0, look * 16 + 4 * k);
+                    EXPECT_TRUE(IsRealPicture(picture)) << "column " << column << " picture " << k;
+                    EXPECT_EQ(DesignPictureSize(MMResourceEntryIndex(picture)),
+                              DesignPictureSize(MMResourceEntryIndex(first)));
+                }
+            }
+        }
+        EXPECT_EQ(named, paletteTable == kTextPaletteTable ? 11 : 7);
+    }
+    for (const int32_t index : {0x39, 0x3A, 0x3C, 0x3D, 0x12B, 0x12C, 0x132}) {
+        EXPECT_TRUE(IsRealPicture(MakeResourceID(kDesignPictureFile, index))) << "index " << index;
+    }
+    EXPECT_EQ(DesignPictureSize(0x12B), UUDelta(10, 10));
+    EXPECT_EQ(DesignPictureSize(0x132), UUDelta(10, 10));
+}
+
 // The photo editor's layout (script 11): its thirteen button tables name
 // real pictures and a tool tip of the edition's texts, and so do its own
 // picture columns; the buttons lie on the stage.
@@ -332,6 +383,23 @@ TEST(KorvadScenesTest, ThePhotoEditorsLayoutIsTheShortFormOfTheSampleOne) {
             EXPECT_EQ(full[static_cast<size_t>(f.longColumn + b)], shorter[static_cast<size_t>(f.shortColumn + b)])
                 << "long column " << f.longColumn + b;
         }
+    }
+}
+
+TEST_F(ProgramArtTest, TheDesignLayoutTableNamesTheItemScrollersStepButtons) {
+    const MMScriptTable layout(16);
+    ASSERT_GT(layout.RowCount(), 0);
+    ASSERT_GE(layout.RowWidth(), 40);
+    EXPECT_EQ(layout.BoxAt(0, 0), UUBox(240, 100, 760, 492)) << "the background's work area";
+    // Picture buttons keep their own sounds: the default ones are none.
+    for (const int32_t column : {24, 28, 32, 36}) EXPECT_EQ(layout.LongAt(0, column), -1) << column;
+    const MMScriptTable scroller(layout.ResourceIDAt(0, 18));
+    ASSERT_GT(scroller.RowCount(), 0);
+    for (const int32_t column : {0, 2}) {
+        const MMScriptTable button(scroller.ResourceIDAt(0, column));
+        ASSERT_GE(button.RowWidth(), 38) << column;
+        for (const int32_t picture : {0, 4, 8}) EXPECT_TRUE(IsRealPicture(button.LongAt(0, picture))) << picture;
+        for (const int32_t sound : {22, 26, 30}) EXPECT_TRUE(IsRealSound(button.LongAt(0, sound))) << sound;
     }
 }
 

@@ -208,15 +208,22 @@ cutout "$render/upper-bar.png" "$d/upper-bar"
 bar 572 80 "$render/lower-bar.png"
 cutout "$render/lower-bar.png" "$d/lower-bar"
 
-# button <icon> <label> <look> <out png> [<sign>]: an 80 x 80 tool button: a rounded
-# tile with the icon and its label; the looks are idle, over (lit) and
-# pressed (darker, the icon two pixels lower).
-button() {
-  local fill=white edge='#c8733a' shift=0
-  case $3 in
+# look_colours <look>: a tool button's fill, edge and icon shift for the
+# look (idle, over: lit, pressed: darker, the icon two pixels lower), set in
+# the caller's fill, edge and shift.
+look_colours() {
+  fill=white edge='#c8733a' shift=0
+  case $1 in
     over) fill='#fff3a0'; edge='#f08c00' ;;
     pressed) fill='#f7c873'; edge='#a0522d'; shift=2 ;;
   esac
+}
+
+# button <icon> <label> <look> <out png> [<sign>]: an 80 x 80 tool button: a rounded
+# tile with the icon and its label in the look.
+button() {
+  local fill edge shift
+  look_colours "$3"
   # A plus or minus badge at the top right (the zoom buttons).
   local badge=()
   if [ $# -gt 4 ]; then
@@ -257,6 +264,112 @@ for look in idle over pressed; do
   cutout "$render/new-$look-big.png" "$d/new-$look"
 done
 
+# The tool palettes: the standard palette (232 x 62) and the text palette
+# (a 300 x 104 card), each a card with a darker strip along its top (the drag bar)
+# and the close button at the strip's right end; the palette buttons (32 x
+# 32 tiles with an icon, in the tool buttons' three looks), the close button
+# (16 x 16), the style and alignment toggles (26 x 26, off and on in three
+# looks each), the pictures under the font and size combo boxes (a white
+# field and a drop button, closed and open) and the text frame's handles.
+palette_card() { # <width> <height> <out base>
+  convert -size "$1x$2" xc:none -fill '#fde2b8' -stroke '#c8733a' -strokewidth 2 \
+    -draw "roundrectangle 1 1 $(($1 - 2)) $(($2 - 2)) 8 8" \
+    -stroke none -fill '#f7b267' -draw "roundrectangle 2 2 $(($1 - 3)) 18 7 7" -draw "rectangle 2 10 $(($1 - 3)) 18" \
+    -fill '#c8733a' -draw "rectangle 2 18 $(($1 - 3)) 19" \
+    -fill '#fff4d6' -draw "rectangle 12 7 15 9" -draw "rectangle 18 7 21 9" -draw "rectangle 24 7 27 9" \
+    -draw "rectangle 12 12 15 14" -draw "rectangle 18 12 21 14" -draw "rectangle 24 12 27 14" "PNG32:$render/$3.png"
+  cutout "$render/$3.png" "$d/$3"
+}
+palette_card 232 62 palette-standard
+palette_card 300 104 palette-text
+# The text palette's combo lists open downwards past the card: the picture
+# (the palette's size) runs on below it, clear, so that they show whole.
+convert "$render/palette-text.png" -background none -gravity north -extent 300x236 "PNG32:$render/palette-text.png"
+cutout "$render/palette-text.png" "$d/palette-text"
+# look <look>: the fill, edge and downward shift of a look (idle, over,
+# pressed; on-idle, on-over, on-pressed for a toggle that is on).
+look() {
+  case $1 in
+    idle) echo "white #c8733a 0" ;;
+    over) echo "#fff3a0 #f08c00 0" ;;
+    pressed) echo "#f7c873 #a0522d 1" ;;
+    on-idle) echo "#f7c873 #a0522d 1" ;;
+    on-over) echo "#ffd98a #f08c00 1" ;;
+    on-pressed) echo "#e9a94e #a0522d 2" ;;
+  esac
+}
+palette_button() { # <icon> <look> <out base>
+  local fill edge shift
+  read -r fill edge shift <<<"$(look "$2")"
+  convert -size 32x32 xc:none -fill "$fill" -stroke "$edge" -strokewidth 2 -draw "roundrectangle 1 1 30 30 7 7" \
+    "$(svg "$1" 22)" -geometry +5+$((5 + shift)) -compose over -composite "PNG32:$render/$3.png"
+  cutout "$render/$3.png" "$d/$3"
+}
+close_button() { # <look> <out base>
+  local fill edge shift
+  read -r fill edge shift <<<"$(look "$1")"
+  convert -size 16x16 xc:none -fill "$fill" -stroke "$edge" -strokewidth 1 -draw "circle 7.5 7.5 7.5 1" \
+    "$(svg cross-mark 10)" -geometry +3+$((3 + shift)) -compose over -composite "PNG32:$render/$2.png"
+  cutout "$render/$2.png" "$d/$2"
+}
+# toggle <glyph> <look> <out base>: a 26 x 26 tile with the glyph: the
+# letter A (plain), B (bold), I (italic), U (underline), or four lines set
+# left, centred or right.
+toggle() {
+  local fill edge shift
+  read -r fill edge shift <<<"$(look "$2")"
+  local glyph=()
+  case $1 in
+    plain) glyph=(-font "$plain" -pointsize 16 -gravity center -annotate +0+$shift A) ;;
+    bold) glyph=(-font "$bold" -pointsize 17 -gravity center -annotate +0+$shift B) ;;
+    italic) glyph=(-font "$italic" -pointsize 17 -gravity center -annotate +0+$shift I) ;;
+    underline) glyph=(-font "$plain" -pointsize 16 -gravity center -annotate +0+$((shift - 1)) U
+                      -gravity northwest -draw "rectangle 8 $((20 + shift)) 17 $((21 + shift))") ;;
+    left | centre | right)
+      local y=7 length
+      for length in 15 10 15 8; do
+        local x0=5
+        case $1 in centre) x0=$((13 - length / 2)) ;; right) x0=$((20 - length)) ;; esac
+        glyph+=(-draw "rectangle $x0 $((y + shift)) $((x0 + length)) $((y + 1 + shift))")
+        y=$((y + 4))
+      done ;;
+  esac
+  convert -size 26x26 xc:none -fill "$fill" -stroke "$edge" -strokewidth 2 -draw "roundrectangle 1 1 24 24 6 6" \
+    -stroke none -fill '#4a2a10' "${glyph[@]}" "PNG32:$render/$3.png"
+  cutout "$render/$3.png" "$d/$3"
+}
+for lk in idle over pressed; do
+  for entry in "wastebasket delete" "up-arrow forward" "down-arrow backward" "left-right-arrow flip-h" \
+               "up-down-arrow flip-v" "clockwise-vertical-arrows turn"; do
+    palette_button "${entry%% *}" "$lk" "palette-${entry#* }-$lk"
+  done
+  close_button "$lk" "palette-close-$lk"
+done
+italic=/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf
+[ -f "$italic" ] || italic=$plain
+for lk in idle over pressed on-idle on-over on-pressed; do
+  for glyph in plain bold italic underline left centre right; do toggle "$glyph" "$lk" "toggle-$glyph-$lk"; done
+done
+combo_picture() { # <width> <look> <out base>: a white field and a drop button at its right
+  local w=$1 fill edge shift
+  read -r fill edge shift <<<"$(look "$2")"
+  convert -size "${w}x30" xc:none -fill white -stroke '#a0522d' -strokewidth 1 -draw "rectangle 1 4 $((w - 21)) 26" \
+    -fill "$fill" -stroke "$edge" -strokewidth 2 -draw "roundrectangle $((w - 20)) 4 $((w - 2)) 26 4 4" \
+    -stroke none -fill '#a0522d' -draw "polygon $((w - 15)),$((12 + shift)) $((w - 7)),$((12 + shift)) $((w - 11)),$((18 + shift))" \
+    "PNG32:$render/$3.png"
+  cutout "$render/$3.png" "$d/$3"
+}
+combo_picture 136 idle combo-font
+combo_picture 136 pressed combo-font-open
+combo_picture 66 idle combo-size
+combo_picture 66 pressed combo-size-open
+# The text frame's handles: the move handles (a blue square, lighter while
+# dragged) and the resize handles (the selection frame's square).
+convert -size 10x10 xc:'#1d4f7a' +antialias -fill '#8fc3ea' -draw "rectangle 2 2 7 7" -alpha set "PNG32:$render/text-move.png"
+cutout "$render/text-move.png" "$d/text-move"
+convert -size 10x10 xc:'#1d4f7a' +antialias -fill '#fff3a0' -draw "rectangle 2 2 7 7" -alpha set "PNG32:$render/text-move-grabbed.png"
+cutout "$render/text-move-grabbed.png" "$d/text-move-grabbed"
+
 # Scroll bar parts: arrows (normal and pressed), thumb (normal and pressed),
 # track; the arrow pictures beside the bars.
 part() { # <size WxH> <fill> <draw> <out base>
@@ -279,6 +392,20 @@ part 40x26 '#d9603b' "roundrectangle 1 2 38 23 8 8" h-thumb-pressed
 part 249x26 '#fff4d6' "roundrectangle 1 6 247 19 6 6" h-track
 cutout "$(svg up-down-arrow 36)" "$d/v-arrow"
 cutout "$(svg left-right-arrow 36)" "$d/h-arrow"
+
+# The item scroller's step buttons: 32 x 48 tiles with an arrow, in the
+# looks of the tool buttons (idle, over, pressed: darker, the arrow lower).
+step_button() { # <icon> <look> <out base>
+  local fill edge shift
+  look_colours "$2"
+  convert -size 32x48 xc:none -fill "$fill" -stroke "$edge" -strokewidth 3 -draw "roundrectangle 2 2 29 45 10 10" \
+    "$(svg "$1" 24)" -geometry +4+$((12 + shift)) -compose over -composite "PNG32:$render/$3.png"
+  cutout "$render/$3.png" "$d/$3"
+}
+for look in idle over pressed; do
+  step_button left-arrow "$look" "item-previous-$look"
+  step_button right-arrow "$look" "item-next-$look"
+done
 
 # The selection frame's corner handles: 10 x 10 squares with a brown edge,
 # white while idle and orange while dragged (drawn without antialiasing, so
@@ -360,6 +487,15 @@ for i in 0x12D 0x12F 0x133 0x135; do
   at[$((i))]="picture handle handle.ppm mask=handle-mask.pgm packed mode=3"
   at[$((i + 1))]="picture handle-grabbed handle-grabbed.ppm mask=handle-grabbed-mask.pgm packed mode=3"
 done
+# The item scroller's step buttons (idle, over, pressed): previous, then
+# next; the scroller's button tables (Scenes.mms) name them.
+i=$((0x40))
+for name in previous next; do
+  for look in idle over pressed; do
+    at[$i]="picture item-$name-$look item-$name-$look.ppm mask=item-$name-$look-mask.pgm packed mode=3"
+    i=$((i + 1))
+  done
+done
 at[$((0x137))]="picture options-cell options-cell.ppm mask=options-cell-mask.pgm packed mode=3"
 at[$((0x138))]="picture options-track options-track.ppm mask=options-track-mask.pgm packed mode=3"
 at[$((0x139))]="picture options-panel options-panel.ppm mask=options-panel-mask.pgm packed mode=3"
@@ -369,6 +505,33 @@ at[$((0x142))]="picture photo-frame-over photo-frame-over.ppm mask=photo-frame-o
 at[$((0x147))]="picture new new-idle.ppm mask=new-idle-mask.pgm packed mode=3"
 at[$((0x148))]="picture new-pressed new-pressed.ppm mask=new-pressed-mask.pgm packed mode=3"
 at[$((0x149))]="picture new-over new-over.ppm mask=new-over-mask.pgm packed mode=3"
+# The tool palettes: the combo pictures and the text frame's handles at the
+# indexes the program names; from 0xC0 on the palettes' backgrounds, their
+# buttons (normal, highlighted, pressed) and toggles (off normal,
+# highlighted, pressed, then on), which the palette tables of Scenes.mms
+# name.
+at[$((0x39))]="picture combo-font combo-font.ppm mask=combo-font-mask.pgm packed mode=3"
+at[$((0x3A))]="picture combo-font-open combo-font-open.ppm mask=combo-font-open-mask.pgm packed mode=3"
+at[$((0x3C))]="picture combo-size combo-size.ppm mask=combo-size-mask.pgm packed mode=3"
+at[$((0x3D))]="picture combo-size-open combo-size-open.ppm mask=combo-size-open-mask.pgm packed mode=3"
+at[$((0x12B))]="picture text-move text-move.ppm mask=text-move-mask.pgm packed mode=3"
+at[$((0x12C))]="picture text-move-grabbed text-move-grabbed.ppm mask=text-move-grabbed-mask.pgm packed mode=3"
+at[$((0x132))]="picture handle handle.ppm mask=handle-mask.pgm packed mode=3"
+at[$((0xC0))]="picture palette-standard palette-standard.ppm mask=palette-standard-mask.pgm packed mode=3"
+at[$((0xC1))]="picture palette-text palette-text.ppm mask=palette-text-mask.pgm packed mode=3"
+i=$((0xC2))
+for name in close delete forward backward flip-h flip-v turn; do
+  for lk in idle over pressed; do
+    at[$i]="picture palette-$name-$lk palette-$name-$lk.ppm mask=palette-$name-$lk-mask.pgm packed mode=3"
+    i=$((i + 1))
+  done
+done
+for name in plain bold italic underline left centre right; do
+  for lk in idle over pressed on-idle on-over on-pressed; do
+    at[$i]="picture toggle-$name-$lk toggle-$name-$lk.ppm mask=toggle-$name-$lk-mask.pgm packed mode=3"
+    i=$((i + 1))
+  done
+done
 at[$((0x166))]="picture h-left h-left.ppm mask=h-left-mask.pgm packed mode=3"
 at[$((0x167))]="picture h-left-pressed h-left-pressed.ppm mask=h-left-pressed-mask.pgm packed mode=3"
 at[$((0x169))]="picture h-right h-right.ppm mask=h-right-mask.pgm packed mode=3"
@@ -484,11 +647,21 @@ wav complete "$e/press.wav" pitch 500 trim 0 0.15 fade 0 0.15 0.05
 wav bell "$e/enter.wav" pitch 1200 trim 0 0.12 fade 0 0.12 0.06
 wav bell "$e/leave.wav" pitch 900 trim 0 0.1 fade 0 0.1 0.05
 wav trash-empty "$e/scroll.wav" trim 0 0.08 fade 0 0.08 0.04
+# The pane scroller's page turns: a press and a release for the front page,
+# others for the pages behind it.
+wav device-added "$e/page-front-press.wav" trim 0 0.12 fade 0 0.12 0.05
+wav device-removed "$e/page-front-release.wav" trim 0 0.25 fade 0 0.25 0.1
+wav audio-volume-change "$e/page-press.wav" trim 0 0.1 fade 0 0.1 0.05
+wav power-plug "$e/page-release.wav" trim 0 0.25 fade 0 0.25 0.1
 declare -A sound
 sound[0]="sound chime chime.wav compressed envelope"
 sound[1]="sound fanfare fanfare.wav compressed envelope"
 sound[2]="sound whoosh whoosh.wav compressed envelope"
 sound[3]="sound bell-high bell-high.wav compressed envelope"
+sound[$((0x18))]="sound page-front-press page-front-press.wav"
+sound[$((0x19))]="sound page-front-release page-front-release.wav"
+sound[$((0x1C))]="sound page-press page-press.wav"
+sound[$((0x1D))]="sound page-release page-release.wav"
 sound[$((0x24))]="sound scroll scroll.wav"
 sound[$((0x25))]="sound press press.wav"
 sound[$((0x26))]="sound leave leave.wav"
