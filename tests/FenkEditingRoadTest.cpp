@@ -1,21 +1,22 @@
 // The editing road of a project through the program fenk, driven as a
 // person would drive it under Xvfb (tests/StageRoadRun.h): on the default
 // birthday card, one asset of each kind from the options panel: a clip art
-// and a text carried from their cells and dropped on the page, a photo put
+// carried from its cell and dropped on the page, flipped, turned and moved
+// one step back by its palette (Ctrl+Z undoes the step, a second Ctrl+Z
+// redoes it); a text, made bold in its palette and typed into; a photo put
 // in a shape and changed in the photo editor (a picture from SANE's test
-// scanner, then one from a file, turned, flipped, brighter, OK), a pattern
-// (a class limited to one) that replaces the card's; Ctrl+Z undoes the
-// pattern and a second Ctrl+Z redoes it; the clip art sent to the back
-// (Ctrl+D) and deleted (Delete); Ctrl+S saves, Ctrl+O opens the file again
-// and the model is compared through its dumps. The shots of the options
-// panel, of its text tab, of the photo editor and of the photo in its shape
-// stay in editing-road-shots/ of the build folder.
+// scanner, then one from a file, turned, flipped, brighter, OK); a pattern
+// (a class limited to one) that replaces the card's, undone and redone; the
+// clip art deleted by its palette, undone and redone; Ctrl+S saves, Ctrl+O
+// opens the file again and the model is compared through its dumps. The
+// shots of the options panel, of the text palette, of the photo editor and
+// of the photo in its shape stay in editing-road-shots/ of the build
+// folder.
 
 #include "tests/StageRoadRun.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -59,34 +60,39 @@ size_t CountOf(const std::vector<std::string>& dump, const std::string& text) {
     return count;
 }
 
-int DepthOf(const std::string& assetLine) {
-    int depth = -1;
-    const size_t at = assetLine.find(" depth=");
-    if (at != std::string::npos) std::sscanf(assetLine.c_str() + at, " depth=%d", &depth);
-    return depth;
-}
-
 TEST(FenkEditingRoadTest, EachKindOfAssetIsPlacedEditedUndoneReorderedDeletedSavedAndOpened) {
     NEED_MACHINE(MissingForRoads({"convert"}));
     StageRoadRun run;
     std::vector<std::string> script = PastTheCategoryPage();
     Append(script, {"dump %/start.dump", "shot %/options-panel.ppm"});
-    // A clip art of the first tab's first cell, carried and dropped.
+    // A clip art of the first tab's first cell, carried and dropped; its
+    // palette flips it, turns it and moves it one step back; Ctrl+Z undoes
+    // the step back, a second Ctrl+Z redoes it.
     Append(script, {At("click", kTab[0]), "wait idle", At("click", kCell[0]), "wait idle",
-                    At("click", kClipArtDrop), "wait idle", "dump %/clip-art.dump"});
-    // A text of the text tab (the fifth).
+                    At("click", kClipArtDrop), "wait idle", "dump %/clip-art.dump",
+                    At("click", kPaletteFlipAcross), "wait idle", "dump %/flipped.dump",
+                    At("click", kPaletteTurn), "wait idle", "dump %/turned.dump",
+                    At("click", kPaletteBackward), "wait idle", "dump %/backward.dump",
+                    "key z ctrl", "wait idle", "dump %/undone.dump", "key z ctrl", "wait idle",
+                    "dump %/redone.dump"});
+    // A text of the text tab (the fifth): its palette's bold toggle, a
+    // word typed, the palette closed.
     Append(script, {At("click", kTab[4]), "wait idle", At("click", kCell[0]), "wait idle", At("click", kTextDrop),
-                    "wait idle", "dump %/text.dump", "shot %/options-text.ppm"});
+                    "wait idle", "dump %/text.dump", At("click", kTextPaletteBold), "wait idle", "type Hello",
+                    "wait idle", "shot %/text-palette.ppm", At("click", kTextPaletteClose), "wait idle"});
     // The photo in a shape, edited (on the photo tab, one step down).
     Append(script, PhotoRoad(0));
     // The pattern tab (the fourth, two steps further down): its second
     // pattern replaces the card's; undone, redone.
     Append(script, {At("click", kTabsDown), "wait idle", At("click", kTabsDown), "wait idle", At("click", kTab[3]),
                     "wait idle", At("click", kCell[1]), "wait idle", "dump %/pattern.dump",
-                    "key z ctrl", "wait idle", "dump %/undone.dump", "key z ctrl", "wait idle", "dump %/redone.dump"});
-    // The clip art selected, sent to the back, deleted.
-    Append(script, {At("click", kClipArtDrop), "wait idle", "key d ctrl", "wait idle", "dump %/back.dump",
-                    "key Delete", "wait idle", "dump %/deleted.dump"});
+                    "key z ctrl", "wait idle", "dump %/pattern-undone.dump", "key z ctrl", "wait idle",
+                    "dump %/pattern-redone.dump"});
+    // The clip art selected again and deleted by its palette; Ctrl+Z brings
+    // it back, a second Ctrl+Z deletes it again.
+    Append(script, {At("click", kClipArtDrop), "wait idle", At("click", kPaletteDelete), "wait idle",
+                    "dump %/deleted.dump", "key z ctrl", "wait idle", "dump %/delete-undone.dump", "key z ctrl",
+                    "wait idle", "dump %/delete-redone.dump"});
     // Saved and opened again.
     Append(script, {"key s ctrl", "wait dialog 4", "wait idle", "key o ctrl", "wait dialog 5", "wait idle",
                     "dump %/opened.dump", "close"});
@@ -108,6 +114,13 @@ TEST(FenkEditingRoadTest, EachKindOfAssetIsPlacedEditedUndoneReorderedDeletedSav
                                    "name=\"\" filters=\"Fenk Folivant Projects (*.gcd) (*.gcd)\" -> \"%/edited.gcd\""));
     EXPECT_EQ(log[4], run.InFolder("filedialog kind=open folder=\"%/home/.local/share/papercraft/fenk/Projects\" "
                                    "name=\"\" filters=\"Fenk Folivant Projects (*.gcd) (*.gcd)\" -> \"%/edited.gcd\""));
+    // Undo reads the pane back as a file does (the pack's texts by their
+    // words), and selecting an asset brings it to the front: the
+    // comparisons take these and the stacking order out.
+    const auto inOrder = [&](const char* name) { return WithoutDepths(WithPackTexts(run.Dump(name), kProgram)); };
+    const auto same = [&](const char* a, const char* b) {
+        return SameDump(InAnyOrder(inOrder(a)), InAnyOrder(inOrder(b)));
+    };
 
     // Each placement added one asset of its kind to the front.
     const std::vector<std::string> start = run.Dump("start.dump");
@@ -118,17 +131,43 @@ TEST(FenkEditingRoadTest, EachKindOfAssetIsPlacedEditedUndoneReorderedDeletedSav
         const char* after;
         const char* kind;
     };
-    std::string clipArt;
     for (const Placement& p : {Placement{"start.dump", "clip-art.dump", "kind=0 class=100 "},
-                               Placement{"clip-art.dump", "text.dump", "kind=1 class=200 "},
+                               Placement{"redone.dump", "text.dump", "kind=1 class=200 "},
                                Placement{"text.dump", "placed.dump", "kind=3 class=400 "}}) {
         SCOPED_TRACE(p.after);
         const std::vector<std::string> added = NewAssets(run.Dump(p.before), run.Dump(p.after));
         ASSERT_EQ(added.size(), 1u) << ::testing::PrintToString(added);
         EXPECT_NE(added[0].find(p.kind), std::string::npos) << added[0];
         EXPECT_EQ(AssetLines(FirstPane(run.Dump(p.after))).size(), AssetLines(FirstPane(run.Dump(p.before))).size() + 1);
-        if (clipArt.empty()) clipArt = added[0];
     }
+
+    // The palette's flip and turn change only the clip art: flipped across,
+    // then a quarter turn about its centre (its box turned with it).
+    const std::vector<std::string> clipArt = NewAssets(start, run.Dump("clip-art.dump"));
+    const std::vector<std::string> flipped = NewAssets(run.Dump("clip-art.dump"), run.Dump("flipped.dump"));
+    const std::vector<std::string> turned = NewAssets(run.Dump("flipped.dump"), run.Dump("turned.dump"));
+    ASSERT_EQ(clipArt.size(), 1u);
+    ASSERT_EQ(flipped.size(), 1u);
+    ASSERT_EQ(turned.size(), 1u);
+    EXPECT_NE(clipArt[0].find(" rotation=0 flips=00 "), std::string::npos) << clipArt[0];
+    EXPECT_NE(flipped[0].find(" rotation=0 flips=10 "), std::string::npos) << flipped[0];
+    EXPECT_NE(turned[0].find(" rotation=90 flips=10 "), std::string::npos) << turned[0];
+    int before[4] = {}, after[4] = {};
+    ASSERT_EQ(std::sscanf(flipped[0].c_str() + flipped[0].find("location="), "location=%d,%d,%d,%d", &before[0],
+                          &before[1], &before[2], &before[3]), 4);
+    ASSERT_EQ(std::sscanf(turned[0].c_str() + turned[0].find("location="), "location=%d,%d,%d,%d", &after[0],
+                          &after[1], &after[2], &after[3]), 4);
+    EXPECT_NEAR(after[2] - after[0], before[3] - before[1], 1) << "width and height trade places";
+    EXPECT_NEAR(after[3] - after[1], before[2] - before[0], 1);
+    EXPECT_NEAR(after[0] + after[2], before[0] + before[2], 1) << "about its centre";
+    EXPECT_NEAR(after[1] + after[3], before[1] + before[3], 1);
+    // One step back: the same assets, the clip art now behind the text
+    // before it; Ctrl+Z puts it back, a second Ctrl+Z redoes the step.
+    EXPECT_EQ(NewAssets(run.Dump("turned.dump"), run.Dump("backward.dump")), std::vector<std::string>{});
+    EXPECT_FALSE(SameDump(run.Dump("turned.dump"), run.Dump("backward.dump"))) << "the order changed";
+    EXPECT_TRUE(SameDump(inOrder("undone.dump"), inOrder("turned.dump")));
+    EXPECT_TRUE(SameDump(inOrder("redone.dump"), inOrder("backward.dump")));
+
     // The photo editor changed the photo, not the assets.
     const std::vector<std::string> photo = run.Dump("photo.dump");
     EXPECT_TRUE(SameDump(photo, run.Dump("placed.dump")));
@@ -139,47 +178,36 @@ TEST(FenkEditingRoadTest, EachKindOfAssetIsPlacedEditedUndoneReorderedDeletedSav
     EXPECT_EQ(CountOf(photo, "kind=4 class=500 "), 1u);
     EXPECT_EQ(CountOf(pattern, "kind=4 class=500 "), 1u);
     EXPECT_EQ(AssetLines(FirstPane(pattern)).size(), AssetLines(FirstPane(photo)).size());
-    // (Undo reads the pane back as a file does: the pack's texts by their
-    // words.)
-    EXPECT_TRUE(SameDump(WithoutDepths(WithPackTexts(run.Dump("undone.dump"), kProgram)),
-                         WithoutDepths(WithPackTexts(photo, kProgram))));
-    EXPECT_TRUE(SameDump(WithoutDepths(WithPackTexts(run.Dump("redone.dump"), kProgram)),
-                         WithoutDepths(WithPackTexts(pattern, kProgram))));
+    EXPECT_TRUE(same("pattern-undone.dump", "photo.dump"));
+    EXPECT_TRUE(same("pattern-redone.dump", "pattern.dump"));
 
-    // Ctrl+D sent the clip art behind every other asset of its layer;
-    // Delete took it away and nothing else.
-    const std::vector<std::string> back = run.Dump("back.dump");
-    EXPECT_EQ(NewAssets(back, run.Dump("redone.dump")), std::vector<std::string>{}) << "the same assets";
-    EXPECT_EQ(NewAssets(run.Dump("redone.dump"), back), std::vector<std::string>{}) << "the same assets";
-    int clipArtDepth = -1;
-    int othersDepth = INT_MAX;
-    for (const std::string& line : AssetLines(FirstPane(back))) {
-        if (line.find(" layer=0 ") == std::string::npos) continue;
-        if (WithoutDepths({line})[0] == clipArt) clipArtDepth = DepthOf(line);
-        else othersDepth = std::min(othersDepth, DepthOf(line));
-    }
-    ASSERT_NE(clipArtDepth, -1) << clipArt;
-    EXPECT_LT(clipArtDepth, othersDepth);
+    // The palette's delete took the clip art away and nothing else; Ctrl+Z
+    // brought it back, a second Ctrl+Z took it again.
     const std::vector<std::string> deleted = run.Dump("deleted.dump");
-    EXPECT_EQ(NewAssets(deleted, back), std::vector<std::string>{clipArt});
-    EXPECT_EQ(NewAssets(back, deleted), std::vector<std::string>{});
+    const std::vector<std::string> gone = NewAssets(deleted, run.Dump("pattern-redone.dump"));
+    ASSERT_EQ(gone.size(), 1u) << ::testing::PrintToString(gone);
+    EXPECT_NE(gone[0].find("kind=0 class=100 "), std::string::npos) << gone[0];
+    EXPECT_NE(gone[0].find(" rotation=90 flips=10 "), std::string::npos) << gone[0];
+    EXPECT_EQ(NewAssets(run.Dump("pattern-redone.dump"), deleted), std::vector<std::string>{});
+    EXPECT_TRUE(same("delete-undone.dump", "pattern-redone.dump"));
+    EXPECT_TRUE(same("delete-redone.dump", "deleted.dump"));
 
     // The opened file holds the edited card.
-    EXPECT_TRUE(SameDump(WithoutDepths(run.Dump("opened.dump")), WithoutDepths(WithPackTexts(deleted, kProgram))));
+    EXPECT_TRUE(same("opened.dump", "delete-redone.dump"));
 
-    // The shots: whole stages, not blank; the photo editor's, and the
-    // shape's photo changed by it.
-    const std::string folder = kShots;
+    // The shots: whole stages, not blank; the text palette over the panel,
+    // the photo editor over the page, and the shape's photo changed by it.
     Shot options, text, editor, placed, inShape;
-    ReadAndKeepShot(run, "options-panel", folder, options);
-    ReadAndKeepShot(run, "options-text", folder, text);
-    ReadAndKeepShot(run, "photo-editor", folder, editor);
-    ReadAndKeepShot(run, "placed", folder, placed);
-    ReadAndKeepShot(run, "photo-in-shape", folder, inShape);
+    ReadAndKeepShot(run, "options-panel", kShots, options);
+    ReadAndKeepShot(run, "text-palette", kShots, text);
+    ReadAndKeepShot(run, "photo-editor", kShots, editor);
+    ReadAndKeepShot(run, "placed", kShots, placed);
+    ReadAndKeepShot(run, "photo-in-shape", kShots, inShape);
     if (::testing::Test::HasFatalFailure()) return;
     // The panel's cells show their art (many colours left of the page).
     EXPECT_GT(options.Colours(100, 110, 220, 530), 100u);
-    EXPECT_LT(text.Alike(options, 100, 110, 220, 530, 8), 0.9) << "the text tab shows other cells";
+    EXPECT_LT(text.Alike(options, 12, 100, 312, 205, 8), 0.5) << "the text palette over the panel";
+    EXPECT_GT(text.Colours(12, 100, 312, 205), 30u) << "the text palette's controls";
     const int* box = kPhotoInside;
     EXPECT_LT(inShape.Alike(placed, box[0], box[1], box[2], box[3], 24), 0.5) << "a new photo in the shape";
     EXPECT_LT(editor.Alike(placed, 100, 80, 700, 520, 8), 0.5) << "the photo editor over the page";
@@ -190,7 +218,8 @@ TEST(FenkEditingRoadTest, EachKindOfAssetIsPlacedEditedUndoneReorderedDeletedSav
 // SaveUndoSnapshot), so Ctrl+Z right after Delete does not bring the
 // deleted asset back: it swaps in the snapshot of the change before (here
 // the clip art's placement, so the pane ends without it either way).
-// Ctrl+D (to the back) takes none either.
+// Ctrl+D (to the back) takes none either. The palette's delete button
+// takes one (the editing road checks it).
 TEST(FenkEditingRoadTest, DISABLED_CtrlZAfterDeleteBringsTheDeletedAssetBack) {
     NEED_MACHINE(MissingForRoads());
     StageRoadRun run;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -53,8 +54,19 @@ constexpr Point kTabsDown{57, 570};
 constexpr Point kTab[5] = {{38, 150}, {38, 218}, {38, 283}, {38, 348}, {38, 414}};
 constexpr Point kCell[4] = {{162, 165}, {162, 268}, {162, 370}, {162, 472}};
 // The "Edit This Photo" frame of the first cell (its left edge, beside the
-// photo, which itself carries a new photo asset).
-constexpr Point kEditFirstPhoto{112, 165};
+// photo, which itself carries a new photo asset; below the palette of a
+// selected asset, which opens over the panel's top).
+constexpr Point kEditFirstPhoto{112, 190};
+// The palette of a selected asset other than a text, as it first opens:
+// its close, delete, forward, backward, flip and turn buttons.
+constexpr Point kPaletteClose{232, 110};
+constexpr Point kPaletteDelete{35, 140};
+constexpr Point kPaletteBackward{108, 140};
+constexpr Point kPaletteFlipAcross{144, 140};
+constexpr Point kPaletteTurn{216, 140};
+// The text palette: its close button and its bold toggle.
+constexpr Point kTextPaletteClose{301, 110};
+constexpr Point kTextPaletteBold{68, 179};
 // The photo editor's buttons.
 constexpr Point kImportFile{625, 167};
 constexpr Point kImportScanner{625, 227};
@@ -171,13 +183,43 @@ inline std::string Output(const std::string& command) {
 }
 
 // The dump without the stacking depths, which an opened file and a change
-// of the front-to-back order number anew.
+// of the front-to-back order number anew (also in the text styles' names,
+// "...Layer1524").
 inline std::vector<std::string> WithoutDepths(std::vector<std::string> dump) {
     for (std::string& line : dump) {
         const size_t depth = line.find(" depth=");
         if (depth != std::string::npos) line.erase(depth, line.find(' ', depth + 1) - depth);
+        for (size_t layer = line.find("Layer"); layer != std::string::npos; layer = line.find("Layer", layer + 5)) {
+            size_t end = layer + 5;
+            while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+            line.erase(layer + 5, end - layer - 5);
+        }
     }
     return dump;
+}
+
+// The dump with each pane's assets (an asset line with the lines below it)
+// sorted: the same design whatever the stacking order.
+inline std::vector<std::string> InAnyOrder(const std::vector<std::string>& dump) {
+    std::vector<std::string> result;
+    std::vector<std::string> assets;
+    const auto flush = [&] {
+        std::sort(assets.begin(), assets.end());
+        result.insert(result.end(), assets.begin(), assets.end());
+        assets.clear();
+    };
+    for (const std::string& line : dump) {
+        if (line.rfind("   asset ", 0) == 0) {
+            assets.push_back(line);
+        } else if (line.rfind("    ", 0) == 0 && !assets.empty()) {
+            assets.back() += "\n" + line;
+        } else {
+            flush();
+            result.push_back(line);
+        }
+    }
+    flush();
+    return result;
 }
 
 // The dump with each text of the content pack's text table given by its
