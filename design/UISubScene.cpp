@@ -1,5 +1,6 @@
 #include "design/UISubScene.h"
 
+#include "design/CalendarToolPalette.h"
 #include "design/DesignLayout.h"
 #include "design/DesignScene.h"
 #include "design/ManipulatorMolecule.h"
@@ -259,11 +260,12 @@ void UISubScene::ChangeToolPalette(Asset* asset) {
     }
     if (asset == nullptr || scene == nullptr || asset->Visual() == nullptr) return;
 
-    // The palette of the asset's kind. FIXME: a calendar gets the standard
-    // palette until the calendar palette is written.
+    // The palette of the asset's kind.
     BaseToolPalette* palette = nullptr;
     if (asset->Kind() == kAssetKindText) {
         palette = NewObject<TextManipulatorToolPalette>(scene->ToolTips(), asset->Visual());
+    } else if (asset->Kind() == kAssetKindCalendar) {
+        palette = NewObject<CalendarToolPalette>(scene->ToolTips(), asset->Visual());
     } else {
         palette = NewObject<StandardManipulatorToolPalette>(scene->ToolTips(), asset->Visual());
     }

@@ -8,6 +8,7 @@
 #include "project/ProjectDocument.h"
 #include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
+#include "project/TextAsset.h"
 
 #include <cstdio>
 #include <fstream>
@@ -46,6 +47,22 @@ public:
             part.erase(0, part.find_first_not_of(' '));
             if (!part.empty()) fText += "    " + part + "\n";
             start = end + 1;
+        }
+        // A text's rich text: what the user typed (the ready-made lines may
+        // still name the text of the pack's table it started from).
+        if (const auto* text = dynamic_cast<const TextAsset*>(&asset); text && text->RichText()) {
+            std::string rich;
+            for (int32_t i = 0; i < text->RichTextLength(); ++i) {
+                const char c = text->RichText()[i];
+                if (c == '\n') {
+                    rich += "\\n";
+                } else if (c == '\r') {
+                    rich += "\\r";
+                } else if (c != '\0') {
+                    rich += c;
+                }
+            }
+            fText += "    richText=" + rich + "\n";
         }
         return true;
     }

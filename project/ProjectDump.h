@@ -9,6 +9,7 @@
 //     pane <i>.<j> index=<pane index> box=<l>,<t>,<r>,<b> inner=<l>,<t>,<r>,<b> assets=<n>
 //      asset kind=<k> class=<c> layer=<l> depth=<d> location=<l>,<t>,<r>,<b> rotation=<deg> flips=<h><v> flags=<hex>
 //       <the asset's own lines of the ready-made text (Asset::WriteTextDump)>
+//       richText=<a text's rich text, its line ends written as \n and \r>
 // Assets come back to front. Where the document was saved (folder, file
 // name) is left out: it is not part of the design.
 //

@@ -363,6 +363,7 @@ TEST_F(ContentPackTest, EveryProjectTypeHasABlankAndADesignedReadyMade) {
         }
         ASSERT_FALSE(designBoxes.empty());
         int32_t clipArt = 0;
+        std::vector<int32_t> monthOffsets; // of the calendars, item by item
         for (const int32_t itemID : RefsOf(record, 6)) {
             const MMScriptTable item(itemID);
             ASSERT_GT(item.RowCount(), 0);
@@ -388,6 +389,7 @@ TEST_F(ContentPackTest, EveryProjectTypeHasABlankAndADesignedReadyMade) {
                         r += 10;
                     } else if (kind->second == 2) {
                         ExpectStyle(assets.ResourceIDAt(r + 7, 2));
+                        monthOffsets.push_back(assets.LongAt(r + 8, 2));
                         r += 9;
                     } else {
                         r += 7;
@@ -397,6 +399,13 @@ TEST_F(ContentPackTest, EveryProjectTypeHasABlankAndADesignedReadyMade) {
             }
         }
         EXPECT_EQ(clipArt > 0, !blank);
+        // A wall calendar: twelve items whose calendars each step by their
+        // own month offset from the current month, so the year runs on.
+        const std::vector<int32_t> codes = LongsOf(record, 3);
+        if (std::find(codes.begin(), codes.end(), 23) != codes.end()) {
+            EXPECT_EQ(RefsOf(record, 6).size(), 12u);
+            EXPECT_EQ(monthOffsets, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+        }
     }
     for (const int32_t code : {21, 22, 23, 24}) {
         EXPECT_EQ(blankness[code], (std::set<bool>{false, true})) << code;

@@ -24,6 +24,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
+#include <ctime>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -36,9 +38,18 @@ namespace {
 const std::string kDisc = PC_DISC_FOLDER "/";
 const std::string kData = PC_DATA_FOLDER "/";
 
-// The date the build gives the disc's text file: 2001-01-01 12:00:00 as a DOS
-// date and time.
-constexpr uint32_t kDiscTextDateTime = 0x2A216000;
+// The last-write time of a file as a DOS date (high 16 bits) and time (low
+// 16 bits) of the local time, as text tables record it.
+uint32_t DosDateTimeOf(const std::string& path) {
+    std::error_code error;
+    const auto written = fs::last_write_time(path, error);
+    if (error) return 0;
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
+    const std::tm local = *std::localtime(&seconds);
+    const uint32_t date = static_cast<uint32_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    const uint32_t time = static_cast<uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+    return (date << 16) | time;
+}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -86,7 +97,10 @@ TEST_F(DiscTest, TheTextTableHasTheEditionTextsAndItsCacheIsTheTablesOwn) {
     EXPECT_STREQ(table->Find(kAFUnknownFileNumber), kAFUnknownFileDefault);
     EXPECT_STREQ(table->Find(kAFUnknownErrorNumber), kAFUnknownErrorDefault);
     EXPECT_STREQ(table->Find(kAFUnknownSystemErrorNumber), kAFUnknownSystemErrorDefault);
-    EXPECT_EQ(table->SourceDateTime(), kDiscTextDateTime) << "the build dates the text file";
+    // The build dates the text file after its content, never the current
+    // time, and the table records that date.
+    EXPECT_EQ(table->SourceDateTime(), DosDateTimeOf(kDisc + "System.txt"));
+    EXPECT_LT(fs::last_write_time(kDisc + "System.txt"), fs::last_write_time(kDisc + "Scenes.mms"));
     SKUTextTable::Delete(table);
 
     // The table parsed the disc's text file (this test's cache folder was
@@ -115,7 +129,7 @@ TEST_F(DiscTest, TheDiscCacheLoadsByItselfIntoTheSameTable) {
     ASSERT_NE(cached, nullptr);
 
     EXPECT_EQ(cached->Count(), parsed->Count());
-    EXPECT_EQ(cached->SourceDateTime(), kDiscTextDateTime);
+    EXPECT_EQ(cached->SourceDateTime(), DosDateTimeOf(kDisc + "System.txt"));
     std::vector<uint32_t> numbers(std::begin(kEditionTexts), std::end(kEditionTexts));
     for (uint32_t i = 0; i <= static_cast<uint32_t>(kAFErrorCodeCount); ++i) {
         numbers.push_back(kAFErrorMessageList * 1000 + i);

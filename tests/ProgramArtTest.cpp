@@ -35,15 +35,17 @@ constexpr int32_t kEffectsSoundFile = 1712;
 // animated buttons by their numbers.
 constexpr int32_t kScriptCount = 11;
 // Behind the scripts: the photo editor's layout (entry 11), the text
-// palette (12), the item scroller's table (13), the standard tool palette
-// (14), the choice table of the new-project pages (15), the design layout
-// table (16), the default photo table (17), the button tables the choice
-// table names (18 to 22), the photo editor's button tables (23 to 35), the
-// item scroller's buttons (36 and 37) and from 38 on the palettes' button
-// descriptions and combo tables.
+// palette (12), the calendar palette (13), the standard tool palette (14),
+// the choice table of the new-project pages (15), the design layout table
+// (16), the default photo table (17), the button tables the choice table
+// names (18 to 22), the photo editor's button tables (23 to 35), the item
+// scroller's buttons (36 and 37), from 38 on the palettes' button
+// descriptions and combo tables, the calendar palette's controls' tables and
+// steppers (56 to 61) and the item scroller's table (62).
 constexpr int32_t kChoiceTable = 15;
-constexpr int32_t kScenesEntryCount = 56;
+constexpr int32_t kScenesEntryCount = 63;
 constexpr int32_t kTextPaletteTable = 12;
+constexpr int32_t kCalendarPaletteTable = 13;
 constexpr int32_t kStandardPaletteTable = 14;
 constexpr int32_t kFirstButtonScript = 2;
 
@@ -326,6 +328,40 @@ TEST_F(ProgramArtTest, TheToolPalettesNameRealPicturesAndDescriptions) {
     }
     EXPECT_EQ(DesignPictureSize(0x12B), UUDelta(10, 10));
     EXPECT_EQ(DesignPictureSize(0x132), UUDelta(10, 10));
+}
+
+// The calendar palette: a real background, the text palette's style
+// controls, and month and year controls whose two steppers show real
+// pictures of one size and whose text lies on the palette.
+TEST_F(ProgramArtTest, TheCalendarPaletteNamesItsMonthAndYearControls) {
+    const MMScriptTable palette(MakeResourceID(0, kCalendarPaletteTable));
+    ASSERT_EQ(palette.RowCount(), 1);
+    ASSERT_GE(palette.RowWidth(), 36);
+    ASSERT_TRUE(IsRealPicture(palette.LongAt(0, 0))) << "the background";
+    const UUDelta size = DesignPictureSize(MMResourceEntryIndex(palette.LongAt(0, 0)));
+    const MMScriptTable text(MakeResourceID(0, kTextPaletteTable));
+    for (int32_t column = 12; column <= 30; column += 2) {
+        if (column == 16 || column == 18) continue; // no forward or backward button
+        EXPECT_EQ(palette.ResourceIDAt(0, column), text.ResourceIDAt(0, column)) << "column " << column;
+    }
+    for (const int32_t column : {32, 34}) {
+        SCOPED_TRACE("controls column " + std::to_string(column));
+        const MMScriptTable controls(palette.ResourceIDAt(0, column));
+        ASSERT_EQ(controls.RowCount(), 1);
+        for (const int32_t button : {0, 2}) {
+            const MMScriptTable description(controls.ResourceIDAt(0, button));
+            ASSERT_EQ(description.RowCount(), 1);
+            const int32_t first = description.LongAt(0, 0);
+            for (int32_t k = 0; k < 3; ++k) {
+                const int32_t picture = description.LongAt(0, 4 * k);
+                EXPECT_TRUE(IsRealPicture(picture)) << "button " << button << " picture " << k;
+                EXPECT_EQ(DesignPictureSize(MMResourceEntryIndex(picture)),
+                          DesignPictureSize(MMResourceEntryIndex(first)));
+            }
+        }
+        const UUPoint anchor = controls.PointAt(0, 4);
+        EXPECT_TRUE(anchor.fX > 0 && anchor.fX < size.fDx && anchor.fY > 0 && anchor.fY < size.fDy);
+    }
 }
 
 // The photo editor's layout (script 11): its thirteen button tables name

@@ -286,6 +286,11 @@ palette_card 300 104 palette-text
 # (the palette's size) runs on below it, clear, so that they show whole.
 convert "$render/palette-text.png" -background none -gravity north -extent 300x236 "PNG32:$render/palette-text.png"
 cutout "$render/palette-text.png" "$d/palette-text"
+# The calendar palette: a taller card for the month and year rows under the
+# style toggles, run on below like the text palette's for the font list.
+palette_card 300 184 palette-calendar
+convert "$render/palette-calendar.png" -background none -gravity north -extent 300x236 "PNG32:$render/palette-calendar.png"
+cutout "$render/palette-calendar.png" "$d/palette-calendar"
 # look <look>: the fill, edge and downward shift of a look (idle, over,
 # pressed; on-idle, on-over, on-pressed for a toggle that is on).
 look() {
@@ -344,6 +349,11 @@ for lk in idle over pressed; do
     palette_button "${entry%% *}" "$lk" "palette-${entry#* }-$lk"
   done
   close_button "$lk" "palette-close-$lk"
+done
+# The calendar palette's steppers: an earlier and a later month or year.
+for lk in idle over pressed; do
+  palette_button left-arrow "$lk" "palette-earlier-$lk"
+  palette_button right-arrow "$lk" "palette-later-$lk"
 done
 italic=/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf
 [ -f "$italic" ] || italic=$plain
@@ -519,6 +529,16 @@ at[$((0x12C))]="picture text-move-grabbed text-move-grabbed.ppm mask=text-move-g
 at[$((0x132))]="picture handle handle.ppm mask=handle-mask.pgm packed mode=3"
 at[$((0xC0))]="picture palette-standard palette-standard.ppm mask=palette-standard-mask.pgm packed mode=3"
 at[$((0xC1))]="picture palette-text palette-text.ppm mask=palette-text-mask.pgm packed mode=3"
+# The calendar palette's background at 0x110, then its earlier and later
+# steppers (normal, highlighted, pressed), which its tables in Scenes.mms name.
+at[$((0x110))]="picture palette-calendar palette-calendar.ppm mask=palette-calendar-mask.pgm packed mode=3"
+i=$((0x111))
+for name in earlier later; do
+  for lk in idle over pressed; do
+    at[$i]="picture palette-$name-$lk palette-$name-$lk.ppm mask=palette-$name-$lk-mask.pgm packed mode=3"
+    i=$((i + 1))
+  done
+done
 i=$((0xC2))
 for name in close delete forward backward flip-h flip-v turn; do
   for lk in idle over pressed; do
