@@ -11,7 +11,7 @@
 // opens the file again and the model is compared through its dumps. The
 // shots of the options panel, of the text palette, of the photo editor and
 // of the photo in its shape stay in editing-road-shots/ of the build
-// folder.
+// folder. Apart: Zoom In, a pan and Zoom Out, seen in shots.
 
 #include "tests/StageRoadRun.h"
 
@@ -33,6 +33,15 @@ const std::string kPhotoFile = std::string(PC_DISC_FOLDER) + "/Photos/Mountains.
 // tests'.
 constexpr const char* kServer = "560";
 constexpr const char* kUndoServer = "590";
+constexpr const char* kZoomServer = "620";
+
+// The tool bar's Zoom In (then Zoom Out) button; the thumb of the vertical
+// pan bar of the zoomed pane; a point where the mouse rests on the
+// background; the view of the pane on the stage.
+constexpr Point kZoomButton{370, 560};
+constexpr Point kPanThumb{785, 335};
+constexpr Point kRestingMouse{20, 590};
+constexpr int kPaneView[4] = {245, 105, 760, 490};
 
 // Where the clip art and the text are dropped on the card's front.
 constexpr Point kClipArtDrop{610, 330};
@@ -211,6 +220,46 @@ TEST(FenkEditingRoadTest, EachKindOfAssetIsPlacedEditedUndoneReorderedDeletedSav
     const int* box = kPhotoInside;
     EXPECT_LT(inShape.Alike(placed, box[0], box[1], box[2], box[3], 24), 0.5) << "a new photo in the shape";
     EXPECT_LT(editor.Alike(placed, 100, 80, 700, 520, 8), 0.5) << "the photo editor over the page";
+}
+
+// The tool bar's Zoom In shows the pane larger with pan bars; dragging the
+// vertical bar's thumb pans the view down; Zoom Out shows the pane as it
+// was. The model does not change. A tool bar button's command runs on a
+// later pass, and the stage reads no input until it has run: the mouse
+// move after the click waits for that.
+TEST(FenkEditingRoadTest, ZoomInPanAndZoomOutChangeTheViewOnly) {
+    NEED_MACHINE(MissingForRoads());
+    StageRoadRun run;
+    std::vector<std::string> script = PastTheCategoryPage();
+    const std::vector<std::string> settle = {At("move", kRestingMouse), "wait idle"};
+    Append(script, {"dump %/start.dump", "shot %/start.ppm", At("click", kZoomButton)});
+    Append(script, settle);
+    Append(script, {"shot %/zoomed.ppm",
+                    "drag " + std::to_string(kPanThumb.x) + " " + std::to_string(kPanThumb.y) + " " +
+                        std::to_string(kPanThumb.x) + " " + std::to_string(kPanThumb.y + 105)});
+    Append(script, settle);
+    Append(script, {"shot %/panned.ppm", At("click", kZoomButton)});
+    Append(script, settle);
+    Append(script, {"shot %/zoomed-out.ppm", "dump %/end.dump", "close"});
+    run.SetStageScript(script);
+    run.SetDialogScript({});
+    const RunResult result = run.RunUnderXvfb(kProgram, kZoomServer);
+    ASSERT_TRUE(result.exited) << run.LastStep();
+    EXPECT_EQ(result.status, 0) << run.LastStep();
+    EXPECT_EQ(run.LastStep(), "end");
+    EXPECT_EQ(run.LogLines(), std::vector<std::string>{}) << "no question: nothing changed";
+    EXPECT_TRUE(SameDump(run.Dump("end.dump"), run.Dump("start.dump")));
+
+    Shot start, zoomed, panned, zoomedOut;
+    ReadAndKeepShot(run, "start", kShots, start);
+    ReadAndKeepShot(run, "zoomed", kShots, zoomed);
+    ReadAndKeepShot(run, "panned", kShots, panned);
+    ReadAndKeepShot(run, "zoomed-out", kShots, zoomedOut);
+    if (::testing::Test::HasFatalFailure()) return;
+    const int* view = kPaneView;
+    EXPECT_LT(zoomed.Alike(start, view[0], view[1], view[2], view[3], 8), 0.7) << "the pane larger";
+    EXPECT_LT(panned.Alike(zoomed, view[0], view[1], view[2], view[3], 8), 0.7) << "the view moved";
+    EXPECT_GT(zoomedOut.Alike(start, 0, 0, 800, 600, 0), 0.999) << "as at the start";
 }
 
 // FIXME: disabled while the Delete key of the design scene takes no undo
