@@ -177,6 +177,16 @@ TEST(FenkEditingRoadTest, EachKindOfAssetIsPlacedEditedUndoneReorderedDeletedSav
     EXPECT_TRUE(SameDump(inOrder("undone.dump"), inOrder("turned.dump")));
     EXPECT_TRUE(SameDump(inOrder("redone.dump"), inOrder("backward.dump")));
 
+    // The typed text, bold, went into the model when the selection moved on
+    // (to the photo): its style and its rich text say bold.
+    std::string typed;
+    for (const std::string& block : InAnyOrder(run.Dump("placed.dump"))) {
+        if (block.find("{ text(\"Hello\") }") != std::string::npos) typed = block;
+    }
+    ASSERT_FALSE(typed.empty()) << "the typed text in the model";
+    EXPECT_NE(typed.find("{ \"DejaVu Sans\", 3, 1, "), std::string::npos) << typed;
+    EXPECT_NE(typed.find("\\b\\protect Hello}"), std::string::npos) << typed;
+
     // The photo editor changed the photo, not the assets.
     const std::vector<std::string> photo = run.Dump("photo.dump");
     EXPECT_TRUE(SameDump(photo, run.Dump("placed.dump")));
