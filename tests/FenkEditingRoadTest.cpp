@@ -3,7 +3,8 @@
 // birthday card, one asset of each kind from the options panel: a clip art
 // carried from its cell and dropped on the page, flipped, turned and moved
 // one step back by its palette (Ctrl+Z undoes the step, a second Ctrl+Z
-// redoes it); a text, made bold in its palette and typed into; a photo put
+// redoes it); a text given a font, a size and bold by its palette and typed
+// into; a photo put
 // in a shape and changed in the photo editor (a picture from SANE's test
 // scanner, then one from a file, turned, flipped, brighter, OK); a pattern
 // (a class limited to one) that replaces the card's, undone and redone; the
@@ -84,11 +85,18 @@ TEST(FenkEditingRoadTest, EachKindOfAssetIsPlacedEditedUndoneReorderedDeletedSav
                     At("click", kPaletteBackward), "wait idle", "dump %/backward.dump",
                     "key z ctrl", "wait idle", "dump %/undone.dump", "key z ctrl", "wait idle",
                     "dump %/redone.dump"});
-    // A text of the text tab (the fifth): its palette's bold toggle, a
-    // word typed, the palette closed.
+    // A text of the text tab (the fifth): in its palette a size and a
+    // font chosen from the combo boxes and bold toggled; a word typed; the
+    // palette closed.
+    const auto choose = [](Point combo, Point row) {
+        return "drag " + std::to_string(combo.x) + " " + std::to_string(combo.y) + " " + std::to_string(row.x) + " " +
+               std::to_string(row.y);
+    };
     Append(script, {At("click", kTab[4]), "wait idle", At("click", kCell[0]), "wait idle", At("click", kTextDrop),
-                    "wait idle", "dump %/text.dump", At("click", kTextPaletteBold), "wait idle", "type Hello",
-                    "wait idle", "shot %/text-palette.ppm", At("click", kTextPaletteClose), "wait idle"});
+                    "wait idle", "dump %/text.dump", choose(kSizeCombo, kSizeRow), "wait idle",
+                    choose(kFontCombo, kFontRow), "wait idle", At("click", kTextPaletteBold), "wait idle",
+                    "type Hello", "wait idle", "shot %/text-palette.ppm", At("click", kTextPaletteClose),
+                    "wait idle"});
     // The photo in a shape, edited (on the photo tab, one step down).
     Append(script, PhotoRoad(0));
     // The pattern tab (the fourth, two steps further down): its second
@@ -177,14 +185,24 @@ TEST(FenkEditingRoadTest, EachKindOfAssetIsPlacedEditedUndoneReorderedDeletedSav
     EXPECT_TRUE(SameDump(inOrder("undone.dump"), inOrder("turned.dump")));
     EXPECT_TRUE(SameDump(inOrder("redone.dump"), inOrder("backward.dump")));
 
-    // The typed text, bold, went into the model when the selection moved on
-    // (to the photo): its style and its rich text say bold.
+    // The typed text went into the model when the selection moved on (to
+    // the photo), in the style the palette chose: another face than the
+    // new text's, the sixth size (a new text has the fourth), bold; the
+    // rich text says bold too.
     std::string typed;
     for (const std::string& block : InAnyOrder(run.Dump("placed.dump"))) {
         if (block.find("{ text(\"Hello\") }") != std::string::npos) typed = block;
     }
     ASSERT_FALSE(typed.empty()) << "the typed text in the model";
-    EXPECT_NE(typed.find("{ \"DejaVu Sans\", 3, 1, "), std::string::npos) << typed;
+    char face[64] = {};
+    int size = -1;
+    int bold = -1;
+    const size_t style = typed.find("    { \"");
+    ASSERT_NE(style, std::string::npos) << typed;
+    ASSERT_EQ(std::sscanf(typed.c_str() + style, "    { \"%63[^\"]\", %d, %d,", face, &size, &bold), 3) << typed;
+    EXPECT_STRNE(face, "DejaVu Sans");
+    EXPECT_EQ(size, 5);
+    EXPECT_EQ(bold, 1);
     EXPECT_NE(typed.find("\\b\\protect Hello}"), std::string::npos) << typed;
 
     // The photo editor changed the photo, not the assets.

@@ -64,9 +64,16 @@ constexpr Point kPaletteDelete{35, 140};
 constexpr Point kPaletteBackward{108, 140};
 constexpr Point kPaletteFlipAcross{144, 140};
 constexpr Point kPaletteTurn{216, 140};
-// The text palette: its close button and its bold toggle.
+// The text palette: its close button, its bold toggle, and its font and
+// size combo boxes (a press opens the list below, the release chooses the
+// row under the mouse): a row of the size list (the sixth, 36 points) and
+// one of the font list (the sixth of the installed fonts).
 constexpr Point kTextPaletteClose{301, 110};
 constexpr Point kTextPaletteBold{68, 179};
+constexpr Point kSizeCombo{230, 140};
+constexpr Point kSizeRow{195, 222};
+constexpr Point kFontCombo{148, 140};
+constexpr Point kFontRow{60, 221};
 // The photo editor's buttons.
 constexpr Point kImportFile{625, 167};
 constexpr Point kImportScanner{625, 227};
