@@ -4,9 +4,9 @@
 // carried from its cell and dropped on the page, flipped, turned and moved
 // one step back by its palette (Ctrl+Z undoes the step, a second Ctrl+Z
 // redoes it); a text given a font, a size and bold by its palette and typed
-// into; a photo put
-// in a shape and changed in the photo editor (a picture from SANE's test
-// scanner, then one from a file, turned, flipped, brighter, OK); a pattern
+// into; a photo put in a shape and changed in the photo editor (a picture
+// from SANE's test scanner, then one from a file, turned, flipped,
+// brighter, OK); a pattern
 // (a class limited to one) that replaces the card's, undone and redone; the
 // clip art deleted by its palette, undone and redone; Ctrl+S saves, Ctrl+O
 // opens the file again and the model is compared through its dumps. The
