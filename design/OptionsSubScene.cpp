@@ -8,6 +8,8 @@
 #include "engine/MMMouseInterpreter.h"
 #include "engine/MMPictureHandle.h"
 #include "engine/MMStage.h"
+#include "foundation/UUStrings.h"
+#include "framework/Edition.h"
 #include "project/AssetClassInfo.h"
 #include "project/AssetMolecule.h"
 #include "project/AssetVisual.h"
@@ -30,6 +32,16 @@ void DesignScene::ForgetOptionsState() {
 }
 
 namespace {
+
+// A tool tip of the panel: edition Plinkoro takes it from its text table
+// (the fixed text when the table lacks the number), the others use the
+// fixed text.
+std::string PanelTip(const char* fixed, uint32_t number) {
+    if (CurrentEditionKind() != EditionKind::kPlinkoro) return fixed;
+    UUFixedString text;
+    (void)UUGetStringWithDefault(number, text, fixed);
+    return text.Text();
+}
 
 // A picture-set cell's view of one entry of a blob-based class: the class's
 // own preview drawing of the entry, made once and kept.
@@ -107,10 +119,10 @@ void OptionsSubScene::Start() {
 
     // The scroll buttons, hidden until the tabs say otherwise.
     fScrollUp = NewObject<ToolTippedThreeStateButton>(
-        this, kScrollUpTip, fRedirector.Get(), MakeClassCommand("Increment TabSet", Stage(), this, &OptionsSubScene::ScrollTabsUp),
+        this, PanelTip(kScrollUpTip, kScrollUpTipText).c_str(), fRedirector.Get(), MakeClassCommand("Increment TabSet", Stage(), this, &OptionsSubScene::ScrollTabsUp),
         kScrollUpPosition, kScrollUpPictures[0], kScrollUpPictures[1], kScrollUpPictures[2], kLayer, nullptr);
     fScrollDown = NewObject<ToolTippedThreeStateButton>(
-        this, kScrollDownTip, fRedirector.Get(),
+        this, PanelTip(kScrollDownTip, kScrollDownTipText).c_str(), fRedirector.Get(),
         MakeClassCommand("Decrement TabSet", Stage(), this, &OptionsSubScene::ScrollTabsDown), kScrollDownPosition,
         kScrollDownPictures[0], kScrollDownPictures[1], kScrollDownPictures[2], kLayer, nullptr);
     for (ToolTippedThreeStateButton* button : {fScrollUp, fScrollDown}) {
@@ -299,7 +311,7 @@ void OptionsSubScene::BuildCells() {
         UUOwned<AssetPicture> background(NewObject<AssetPicture>(this, kCellPicture, UUPoint(kCellX, y), kLayer));
         if (background.IsSet()) background->SetVisibility(MMVisual::kHidden);
         UUOwned<ToolTippedThreeStateButton> edit(NewObject<ToolTippedThreeStateButton>(
-            this, kEditPhotoTip, fRedirector.Get(),
+            this, PanelTip(kEditPhotoTip, kEditPhotoTipText).c_str(), fRedirector.Get(),
             MakeClassCommand("Call Up Photo Dialog", Stage(), Scene(), &DesignScene::OpenCookieSubScene,
                              static_cast<long>(photoClass), static_cast<int>(i)),
             UUPoint(kCellX, y), kEditPhotoPictures[0], kEditPhotoPictures[1], kEditPhotoPictures[2], kLayer, nullptr));

@@ -82,6 +82,10 @@ public:
     static constexpr const char* kScrollUpTip = "Scroll Up";
     static constexpr const char* kScrollDownTip = "Scroll Down";
     static constexpr const char* kEditPhotoTip = "Edit This Photo";
+    // The numbers of edition Plinkoro's texts for these tips.
+    static constexpr uint32_t kScrollUpTipText = 260;
+    static constexpr uint32_t kScrollDownTipText = 261;
+    static constexpr uint32_t kEditPhotoTipText = 264;
 
     // Stopped, without pane.
     explicit OptionsSubScene(DesignScene* scene);

@@ -140,7 +140,13 @@ void AssetVisual::MoveTo(const UUPoint& topLeft) {
     // must leave the asset where it is, not a unit off.
     if (topLeft == Bounds().TopLeft()) return;
     SetPosition(topLeft);
-    if (fAsset != nullptr && fViewMapping != nullptr) fAsset->SetBox(fViewMapping->UnmapBox(Bounds()));
+    if (fAsset == nullptr || fViewMapping == nullptr) return;
+    // A move keeps the asset's size: only the corner goes back into pane
+    // units, since each edge rounds on its own and the size could change
+    // by a unit.
+    const UUBox own = fAsset->OwnLocation();
+    const UUBox unmapped = fViewMapping->UnmapBox(Bounds());
+    fAsset->SetBox(UUBox(unmapped.fLeft, unmapped.fTop, unmapped.fLeft + own.Width(), unmapped.fTop + own.Height()));
 }
 
 void AssetVisual::CommitBox(const UUBox& box) {

@@ -46,9 +46,9 @@ void ProjectPane::SwapDefaultTexts(const std::function<const char*(int32_t numbe
         if (number <= 0) continue;
         const char* text = texts(number);
         if (text == nullptr || text[0] == '\0') continue;
-        asset->SetTextNumber(number);
         proxy->SetText(text, static_cast<int32_t>(std::strlen(text)));
         asset->SaveFromEditor(proxy);
+        asset->SetTextNumber(number);
         asset->Invalidate();
     }
 }

@@ -226,7 +226,16 @@ void TextAsset::SaveFromEditor(MMRichTextProxyMolecule* proxy) {
     if (design == nullptr) return;
     LoadIntoEditor(design);
     UUOwned<TSMStyledText> text = design->ReadStyledText();
-    if (text.IsSet()) fStyledText = text;
+    if (text.IsSet()) {
+        // Words the user changed are no longer the numbered default text
+        // the asset came with: the ready-made lines must name the words.
+        // (A text read from a file has no words before this.)
+        const bool changed = fStyledText.IsSet() &&
+                             (fStyledText->ByteLength() != text->ByteLength() ||
+                              std::memcmp(fStyledText->Text(), text->Text(), static_cast<size_t>(text->ByteLength())) != 0);
+        if (changed) fTextNumber = 0;
+        fStyledText = text;
+    }
     RefreshLayout(design);
 }
 

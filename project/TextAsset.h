@@ -110,7 +110,8 @@ public:
     // the default style (LayOutInProxy); then the asset's selection.
     void LoadIntoEditor(MMRichTextProxyMolecule* proxy);
     // Takes the proxy's selection and rich text; then the styled text and
-    // the layout read back from the design scene's proxy.
+    // the layout read back from the design scene's proxy. Changed words
+    // drop the number of the default text the asset came with.
     void SaveFromEditor(MMRichTextProxyMolecule* proxy);
     // With the design scene's proxy: LayOutInProxy, LoadIntoEditor,
     // RefreshLayout, SaveRichText.

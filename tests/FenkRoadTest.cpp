@@ -194,10 +194,10 @@ std::vector<std::string> AssetsOf(const std::vector<std::string>& dump) {
                 while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
                 line.erase(layer + 5, end - layer - 5);
             }
-            // FIXME: a text's ready-made line keeps naming the pack's text
-            // it started from after the user typed into it (a saved and
-            // opened one names its words); its rich text line says what it
-            // holds, so the ready-made line is left out.
+            // The project file keeps no text's default-text number, so a text
+            // read from a file names its words in its ready-made line where
+            // the one saved named its number; the rich text line says what
+            // both hold.
             if (line.rfind("    { text(", 0) == 0) continue;
             assets.back() += "\n" + line;
         }
@@ -233,10 +233,8 @@ void ExpectOnlyTheCakeMoved(const std::vector<std::string>& start, const std::ve
     ASSERT_TRUE(Box(come[0], "location", after)) << come[0];
     EXPECT_LT(after[0], before[0]);
     EXPECT_LT(after[1], before[1]);
-    // FIXME: the move turns the stage box back into paper units one edge
-    // at a time, so the size may change by a unit.
-    EXPECT_NEAR(after[2] - after[0], before[2] - before[0], 1) << "the size stays";
-    EXPECT_NEAR(after[3] - after[1], before[3] - before[1], 1) << "the size stays";
+    EXPECT_EQ(after[2] - after[0], before[2] - before[0]) << "the size stays";
+    EXPECT_EQ(after[3] - after[1], before[3] - before[1]) << "the size stays";
 }
 
 // --- Pictures -------------------------------------------------------------------------------

@@ -293,6 +293,15 @@ TEST_F(AssetMoleculeTest, DrawsAtDoubleSizeHalvedWithSoftEdgesBlendedOverThePage
     }
     EXPECT_GT(blended, 0) << "an edge pixel blends red over white";
 
+    // A move keeps the asset's size in pane units wherever the corner's
+    // rounding falls, and comes back to where it was.
+    for (const UUPoint to : {UUPoint(61, 61), UUPoint(62, 63), UUPoint(63, 62), UUPoint(60, 60)}) {
+        visual->MoveTo(to);
+        EXPECT_EQ(disc->OwnLocation().Width(), 80) << to.fX << "," << to.fY;
+        EXPECT_EQ(disc->OwnLocation().Height(), 80) << to.fX << "," << to.fY;
+    }
+    EXPECT_EQ(disc->OwnLocation(), UUBox(100, 100, 180, 180));
+
     // Moving keeps the drawing; without supersampling the edges are hard.
     visual->MoveTo(UUPoint(70, 60));
     fStage->Tick();

@@ -331,6 +331,7 @@ TEST_F(TextAssetProxyTest, TextAndLinesRoundTripThroughTheProxyAndTheFile) {
 TEST_F(TextAssetProxyTest, WritingAnEditedTextSavesTheEditorsText) {
     NEED_MACHINE(testsupport::MissingTestFonts());
     TextAsset asset(fPane, kTextClass, AssetFlags(), kLocation, 0, Style(3), "Before", 0);
+    asset.SetTextNumber(47); // a ready-made's default text
     std::unique_ptr<Asset> read;
     Step([&] {
         asset.Reflow();
@@ -344,6 +345,7 @@ TEST_F(TextAssetProxyTest, WritingAnEditedTextSavesTheEditorsText) {
         read = Read(fPane, BytesOf(memory));
     });
     EXPECT_EQ(TextOf(asset), "After edit");
+    EXPECT_EQ(asset.TextNumber(), 0) << "edited words are no longer the numbered default text";
     auto* text = dynamic_cast<TextAsset*>(read.get());
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(TextOf(*text), "After edit");
