@@ -12,7 +12,7 @@ packages=(
   poppler-utils imagemagick libjpeg-turbo-progs
   xvfb xauth python3-xlib
   librsvg2-bin sox libsox-fmt-base sound-theme-freedesktop
-  lomiri-wallpapers-16.04
+  lomiri-wallpapers-16.04 locales
 )
 
 missing=()
@@ -24,6 +24,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && sudo=sudo
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The German locale, for the test that prints a calendar's month names in
+# German (tests/EditionsRoadTest.cpp).
+if ! locale -a 2>/dev/null | grep -qx 'de_DE.utf8'; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+  grep -qx 'de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen >/dev/null
 fi
 
 # The vector art of the sample content pack: the npm package fluentui-emoji
