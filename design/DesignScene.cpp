@@ -212,7 +212,11 @@ bool DesignScene::KeyDown(uint32_t key) {
     if (event.fSecondCharacter == 0) {
         switch (event.fCharacter) {
         case kCtrlD:
-            if (Asset* selected = SelectedAsset()) selected->MoveToBack();
+            if (Asset* selected = SelectedAsset()) {
+                // A change of the pane like any other: Undo brings it back.
+                SaveUndoSnapshot();
+                selected->MoveToBack();
+            }
             handled = true;
             break;
         case kCtrlO:
@@ -255,7 +259,10 @@ bool DesignScene::KeyDown(uint32_t key) {
         Asset* selected = SelectedAsset();
         ProjectPane* pane = CurrentPane();
         for (Asset* removable : pane ? pane->ListRemovables() : std::vector<Asset*>{}) {
-            if (removable == selected && selected->Molecule()) selected->Molecule()->PostDelete(-1);
+            if (removable == selected && selected->Molecule()) {
+                SaveUndoSnapshot();
+                selected->Molecule()->PostDelete(-1);
+            }
         }
         handled = true;
     }

@@ -290,14 +290,10 @@ TEST(FenkEditingRoadTest, ZoomInPanAndZoomOutChangeTheViewOnly) {
     EXPECT_GT(zoomedOut.Alike(start, 0, 0, 800, 600, 0), 0.999) << "as at the start";
 }
 
-// FIXME: disabled while the Delete key of the design scene takes no undo
-// snapshot (DesignScene::KeyDown posts the asset's deletion without
-// SaveUndoSnapshot), so Ctrl+Z right after Delete does not bring the
-// deleted asset back: it swaps in the snapshot of the change before (here
-// the clip art's placement, so the pane ends without it either way).
-// Ctrl+D (to the back) takes none either. The palette's delete button
-// takes one (the editing road checks it).
-TEST(FenkEditingRoadTest, DISABLED_CtrlZAfterDeleteBringsTheDeletedAssetBack) {
+// The Delete key takes its own undo snapshot, as the palette's delete
+// button does: Ctrl+Z right after it brings the deleted asset back, not the
+// change before.
+TEST(FenkEditingRoadTest, CtrlZAfterDeleteBringsTheDeletedAssetBack) {
     NEED_MACHINE(MissingForRoads());
     StageRoadRun run;
     std::vector<std::string> script = PastTheCategoryPage();
