@@ -13,6 +13,7 @@
 #include "platform/IniFile.h"
 #include "platform/ModalDialog.h"
 #include "platform/Printing.h"
+#include "platform/Window.h"
 #include "project/Asset.h"
 #include "project/BoxMapping.h"
 #include "project/PaperDefinition.h"
@@ -101,6 +102,7 @@ public:
             plat::SetControlText(plat::ModalDialogItem(dialog, Options::kToolTipItem), number);
             plat::SetButtonChecked(plat::ModalDialogItem(dialog, Options::kThumbnailItem), fOptions.fGenerateThumbnail);
             plat::SetButtonChecked(plat::ModalDialogItem(dialog, Options::kBlankItem), fOptions.fBlankReadyMade);
+            CentreOverOwner(dialog);
             return true;
         }
         if (message == plat::kMsgCommand && plat::HighWord(wParam) == 0 && plat::LowWord(wParam) == plat::kDialogOk) {
@@ -118,6 +120,17 @@ public:
     }
 
 private:
+    // The dialog in the middle of the window it belongs to.
+    static void CentreOverOwner(plat::WindowHandle dialog) {
+        const plat::WindowHandle owner = plat::WindowOwner(dialog);
+        if (owner == plat::kNoWindow) return;
+        const plat::Box parent = plat::WindowBox(owner);
+        const plat::Box box = plat::WindowBoxInParent(dialog);
+        const int32_t left = (parent.left + parent.right) / 2 - box.Width() / 2;
+        const int32_t top = (parent.top + parent.bottom) / 2 - box.Height() / 2;
+        (void)plat::MoveWindow(dialog, plat::Box{left, top, left + box.Width(), top + box.Height()});
+    }
+
     ReadyMadeExportOptions& fOptions;
 };
 
