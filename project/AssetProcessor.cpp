@@ -28,7 +28,10 @@ bool AssetDrawer::Visit(Asset& asset) {
 }
 
 bool AssetRejigger::Visit(Asset& asset) {
-    const UUBox old = asset.Location();
+    // The asset's own box, designed in the ready-made's box: an asset that
+    // fills the pane or its inner box takes those boxes as it draws, and its
+    // own box (still saved with it) must not take the pane's place twice.
+    const UUBox old = asset.OwnLocation();
     UUBox mapped = fMapping.MapBox(old);
     const AssetFlags flags = asset.Flags();
     if (!flags.IsResizable() && !flags.KeepsAspect()) {

@@ -482,6 +482,13 @@ TEST_F(AssetTest, DrawerMapsAndRejiggerRefitsByFlags) {
     auto unscaled = Make(Fields(10, 0, UUBox(10, 10, 20, 20)));
     zeroScale.Visit(*unscaled);
     EXPECT_EQ(unscaled->OwnLocation(), UUBox(10, 10, 20, 20));
+    // An asset that fills the pane keeps drawing in the pane's box; its own
+    // box is refitted from its design once, not from the pane's box again.
+    AssetRejigger toPane(UUBox(0, 0, 400, 400), 1, fPane.Box(), 1);
+    auto filling = Make(Fields(12, AssetFlags::kResizable, UUBox(0, 0, 400, 400)));
+    toPane.Visit(*filling);
+    EXPECT_EQ(filling->OwnLocation(), fPane.Box());
+    EXPECT_EQ(filling->Location(), fPane.Box());
 }
 
 TEST_F(AssetTest, TextDumpLinesAreRelativeToThePane) {
