@@ -18,6 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -212,3 +216,52 @@ TEST(EditionsRoadGermanTest, UnderAGermanLocaleTheCalendarPrintsGermanMonthNames
 }
 
 } // namespace
+
+// The developer's ready-made export: with the "VantorUser" setting on,
+// Ctrl+R asks for the options (the root name, a tool tip text, the
+// thumbnail) and writes the default card's script and thumbnail into the
+// folder the settings name.
+TEST(ReadyMadeExportRoadTest, CtrlRWritesTheScriptAndTheThumbnailForADeveloper) {
+    NEED_MACHINE(MissingForRoads({}));
+    StageRoadRun run;
+    const std::string program = run.MakeProgramFolderWithout("");
+    const std::string exportFolder = run.Root() + "/export/";
+    fs::create_directories(exportFolder);
+    std::ofstream(fs::path(program).parent_path() / "fenk.ini")
+        << "[Vantor]\nVantorUser=1\nReadyMadeDir=" << exportFolder << "\n";
+    std::vector<std::string> stage = PastTheCategoryPage();
+    for (const char* line : {"key r ctrl", "wait dialog 1", "wait idle", "close"}) stage.push_back(line);
+    run.SetStageScript(stage);
+    run.SetDialogScript({"dialog OK with 300=Birthday; 301=412; 302=checked"});
+    const RunResult result = run.RunUnderXvfb(program, "590");
+    EXPECT_TRUE(result.exited) << run.LastStep();
+    EXPECT_EQ(run.LastStep(), "end");
+
+    std::ifstream scriptFile(exportFolder + "Birthday.scr", std::ios::binary);
+    const std::string script((std::istreambuf_iterator<char>(scriptFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(script.find("\r\nAssetInstance BirthdayItem0Face0 [] = {\r\n"), std::string::npos);
+    EXPECT_NE(script.find("\r\nReadyMadeData BirthdayReadyMade[] = {\r\n    { projectCode(21) },\r\n"),
+              std::string::npos);
+    EXPECT_NE(script.find("    { toolTipID(412) }, \r\n"), std::string::npos);
+    EXPECT_NE(script.find("    { thumbnail(PID_Birthday) }\r\n};\r\n"), std::string::npos);
+
+    // The thumbnail: a BMP of the card's front, 90 high and as wide as its
+    // proportions give.
+    std::ifstream bmp(exportFolder + "Birthday.bmp", std::ios::binary);
+    unsigned char header[26] = {};
+    bmp.read(reinterpret_cast<char*>(header), sizeof header);
+    ASSERT_TRUE(bmp) << "no thumbnail";
+    EXPECT_EQ(header[0], 'B');
+    EXPECT_EQ(header[1], 'M');
+    const auto at = [&header](int offset) {
+        return static_cast<int32_t>(header[offset] | (header[offset + 1] << 8) | (header[offset + 2] << 16) |
+                                    (header[offset + 3] << 24));
+    };
+    EXPECT_EQ(std::abs(at(22)), 90);
+    EXPECT_GT(at(18), 60);
+    EXPECT_LT(at(18), 80) << "the card's front is taller than wide";
+    // Nothing was left beside them.
+    size_t files = 0;
+    for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(exportFolder)) ++files;
+    EXPECT_EQ(files, 2u);
+}
