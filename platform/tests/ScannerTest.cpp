@@ -226,7 +226,7 @@ uint32_t Little(const std::vector<uint8_t>& b, size_t at, int bytes) {
 // in '/').
 bool ScanImage(const std::string& configFolder, const std::string& arguments, Samples& out) {
     const std::string file = configFolder + "scanimage.pnm";
-    const std::string command = "SANE_CONFIG_DIR='" + configFolder + "' timeout 60 scanimage -d test:0 --format=pnm " +
+    const std::string command = "SANE_CONFIG_DIR='" + configFolder + "' timeout 180 scanimage -d test:0 --format=pnm " +
                                 arguments + " > '" + file + "' 2>/dev/null";
     return std::system(command.c_str()) == 0 && ReadPnm(ReadFile(file), out);
 }
