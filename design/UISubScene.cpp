@@ -167,9 +167,8 @@ void UISubScene::Start() {
 
     SetProject(scene ? scene->Document() : nullptr);
 
-    // FIXME: the text manipulator joins the frame manipulator here once text
-    // assets are edited in place; until then only the frame manipulator
-    // follows the selection.
+    // The frame manipulator of every selected asset; the text frame of a
+    // selected text is made with its palette (ChangeToolPalette).
     fManipulator = NewObject<ManipulatorMolecule>(this, UUBox(0, 0, 0, 0));
     if (!fManipulator || !scene) return;
     fManipulator->SetUndoCallback(
