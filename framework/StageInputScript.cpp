@@ -444,8 +444,13 @@ bool StageInputDriver::Inject(const StageInputStep& step) {
 
 bool StageInputDriver::InputTaken() const { return fStage->InputCount() == 0 && !InputMessagesWaiting(); }
 
+// Idle: no scene waiting to start, no command due, all input read, and the
+// window taking input. A window is disabled while a modal dialog or a
+// scanner's own dialog and transfer are up (run by the UI thread while the
+// stage has nothing to do); a click sent then would be lost.
 bool StageInputDriver::StageIdle() const {
-    return fStage->PendingScene() == nullptr && CommandTimer::PendingInAllTimers() == 0 && InputTaken();
+    return fStage->PendingScene() == nullptr && CommandTimer::PendingInAllTimers() == 0 && InputTaken() &&
+           (fHost == plat::kNoWindow || plat::IsWindowEnabled(fHost));
 }
 
 bool StageInputDriver::WaitMet(const StageInputStep& step) {

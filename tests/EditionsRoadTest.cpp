@@ -52,6 +52,8 @@ void PrintTo(const Edition& edition, std::ostream* out) { *out << edition.name; 
 const Edition kFenk = {"fenk", PC_FENK_PROGRAM, 378, "380", "470"};
 const Edition kKorvad = {"korvad", PC_KORVAD_PROGRAM, 295, "410", "500"};
 const Edition kPlinkoro = {"plinkoro", PC_PLINKORO_PROGRAM, 378, "440", "530"};
+// The display number the export road's search starts at.
+constexpr const char* kExportServer = "680";
 const std::string kShots = PC_ROAD_SHOT_FOLDER;
 const std::string kPhotoFile = std::string(PC_DISC_FOLDER) + "/Photos/Mountains.jpg";
 
@@ -96,7 +98,7 @@ const std::vector<std::string> kAnswers = {"printdialog ok", "dialog none", "fil
 std::set<std::string> DriveTheCalendarRoad(const Edition& edition, StageRoadRun& run) {
     run.SetStageScript(CalendarRoad(edition));
     run.SetDialogScript(kAnswers);
-    const RunResult result = run.RunUnderXvfb(edition.program, edition.server);
+    const RunResult result = run.RunUnderXvfb(edition.server, {edition.program});
     EXPECT_TRUE(result.exited) << run.LastStep();
     EXPECT_EQ(result.status, 0) << run.LastStep();
     EXPECT_EQ(run.LastStep(), "end");
@@ -157,7 +159,7 @@ TEST_P(EditionsRoadTest, APhotoFromTheScannerAndFromAFileIsPutInAShapeAdjustedSa
     answers.push_back("filedialog %/photo-card.prj");
     run.SetDialogScript(answers);
 
-    const RunResult result = run.RunUnderXvfb(edition.program, edition.photoServer);
+    const RunResult result = run.RunUnderXvfb(edition.photoServer, {edition.program});
     ASSERT_TRUE(result.exited) << run.LastStep();
     EXPECT_EQ(result.status, 0) << run.LastStep();
     EXPECT_EQ(run.LastStep(), "end");
@@ -233,7 +235,7 @@ TEST(ReadyMadeExportRoadTest, CtrlRWritesTheScriptAndTheThumbnailForADeveloper) 
     for (const char* line : {"key r ctrl", "wait dialog 1", "wait idle", "close"}) stage.push_back(line);
     run.SetStageScript(stage);
     run.SetDialogScript({"dialog OK with 300=Birthday; 301=412; 302=checked"});
-    const RunResult result = run.RunUnderXvfb(program, "590");
+    const RunResult result = run.RunUnderXvfb(kExportServer, {program});
     EXPECT_TRUE(result.exited) << run.LastStep();
     EXPECT_EQ(run.LastStep(), "end");
 

@@ -118,7 +118,7 @@ TEST(FenkEditingRoadTest, EachKindOfAssetIsPlacedEditedUndoneReorderedDeletedSav
     Append(answers, {"filedialog %/edited.gcd", "filedialog %/edited.gcd"});
     run.SetDialogScript(answers);
 
-    const RunResult result = run.RunUnderXvfb(kProgram, kServer);
+    const RunResult result = run.RunUnderXvfb(kServer, {kProgram});
     ASSERT_TRUE(result.exited) << run.LastStep();
     EXPECT_EQ(result.status, 0) << run.LastStep();
     EXPECT_EQ(run.LastStep(), "end");
@@ -271,7 +271,7 @@ TEST(FenkEditingRoadTest, ZoomInPanAndZoomOutChangeTheViewOnly) {
     Append(script, {"shot %/zoomed-out.ppm", "dump %/end.dump", "close"});
     run.SetStageScript(script);
     run.SetDialogScript({});
-    const RunResult result = run.RunUnderXvfb(kProgram, kZoomServer);
+    const RunResult result = run.RunUnderXvfb(kZoomServer, {kProgram});
     ASSERT_TRUE(result.exited) << run.LastStep();
     EXPECT_EQ(result.status, 0) << run.LastStep();
     EXPECT_EQ(run.LastStep(), "end");
@@ -303,7 +303,7 @@ TEST(FenkEditingRoadTest, CtrlZAfterDeleteBringsTheDeletedAssetBack) {
     Append(script, {"close"});
     run.SetStageScript(script);
     run.SetDialogScript({"messagebox no"});
-    const RunResult result = run.RunUnderXvfb(kProgram, kUndoServer);
+    const RunResult result = run.RunUnderXvfb(kUndoServer, {kProgram});
     ASSERT_TRUE(result.exited) << run.LastStep();
     EXPECT_EQ(run.LastStep(), "end");
     EXPECT_EQ(AssetLines(FirstPane(run.Dump("deleted.dump"))).size() + 1,

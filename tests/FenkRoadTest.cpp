@@ -18,6 +18,7 @@
 
 #include "platform/tests/MachineNeeds.h"
 #include "tests/FenkRunFixture.h"
+#include "tests/StageRoadRun.h"
 
 #include <gtest/gtest.h>
 
@@ -41,19 +42,15 @@ namespace {
 using fenktest::FenkRun;
 using fenktest::kProgram;
 using fenktest::RunResult;
+using roadtest::At;
+using roadtest::kPageClose;
+using roadtest::Output;
+using roadtest::Point;
+using roadtest::Shot;
 
 const std::string kShots = PC_ROAD_SHOT_FOLDER;
 
 // --- Where the user clicks (stage points) ------------------------------------------------------
-
-struct Point {
-    int x;
-    int y;
-};
-
-std::string At(const char* action, Point p) {
-    return std::string(action) + " " + std::to_string(p.x) + " " + std::to_string(p.y);
-}
 
 // The tool bar's buttons.
 constexpr Point kNewButton{92, 40};
@@ -62,8 +59,6 @@ constexpr Point kOpenButton{380, 40};
 constexpr Point kEmailButton{470, 40}; // shown for projects sent as pictures
 constexpr Point kPrintButton{560, 40}; // shown for printed projects
 constexpr Point kExitButton{745, 40};
-// The Close button of the choice pages.
-constexpr Point kPageClose{740, 107};
 // The entries of the choice pages.
 constexpr Point kCardsCategory{375, 210};
 constexpr Point kGreetingCardProject{360, 295};
@@ -129,43 +124,10 @@ std::vector<std::string> Answered(Point button, int dialogLines) {
 
 // --- The runs ---------------------------------------------------------------------------------
 
-// A run with a stage input script of its own; the script's log, the dumps
-// it writes and the files the program writes lie in the run's folder. The
-// PDF printer writes print.pdf there.
-class RoadRun : public FenkRun {
-public:
-    RoadRun() {
-        SetEnvironment("PC_STAGE_INPUT", Root() + "/stage");
-        SetEnvironment("PC_STAGE_INPUT_LOG", Root() + "/stage-log");
-        SetEnvironment("PC_PDF_OUTPUT", Root() + "/print.pdf");
-    }
-    // The script's lines; "%" stands for the run's folder.
-    void SetStageScript(const std::vector<std::string>& lines) {
-        std::ofstream script(Root() + "/stage", std::ios::trunc);
-        for (const std::string& line : lines) script << InFolder(line) << '\n';
-    }
-    // The dialog script's lines, "%" as above.
-    void SetDialogScript(const std::vector<std::string>& lines) {
-        std::string text;
-        for (const std::string& line : lines) text += InFolder(line) + "\n";
-        SetScript(text);
-    }
-    std::string InFolder(std::string line) const {
-        for (size_t at = line.find('%'); at != std::string::npos; at = line.find('%', at + Root().size())) {
-            line.replace(at, 1, Root());
-        }
-        return line;
-    }
-    std::vector<std::string> StageLog() const { return testsupport::ReadLines(Root() + "/stage-log"); }
-    std::vector<std::string> Dump(const std::string& name) const { return testsupport::ReadLines(Root() + "/" + name); }
-};
-
-// The last line of the stage input log: "end" when the whole script ran,
-// else what failed.
-std::string LastStep(const RoadRun& run) {
-    const std::vector<std::string> log = run.StageLog();
-    return log.empty() ? std::string("(nothing ran)") : log.back();
-}
+// A run with a stage input script of its own (headless); the script's
+// log, the dumps it writes and the files the program writes lie in the
+// run's folder. The PDF printer writes print.pdf there.
+using RoadRun = roadtest::StageRoadRun;
 
 // --- Dumps ----------------------------------------------------------------------------------
 
@@ -238,57 +200,6 @@ void ExpectOnlyTheCakeMoved(const std::vector<std::string>& start, const std::ve
 }
 
 // --- Pictures -------------------------------------------------------------------------------
-
-// A binary portable pixmap (the stage input script's shots, poppler's
-// pages).
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-
-    bool Read(const std::string& path) {
-        std::ifstream file(path, std::ios::binary);
-        std::string magic;
-        int depth = 0;
-        file >> magic >> width >> height >> depth;
-        file.get();
-        if (!file || magic != "P6" || depth != 255 || width <= 0 || height <= 0) return false;
-        rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-        file.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-        return static_cast<bool>(file);
-    }
-    unsigned Pixel(int x, int y) const {
-        const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
-        return (unsigned{rgb[at]} << 16) | (unsigned{rgb[at + 1]} << 8) | rgb[at + 2];
-    }
-    // Pixels of the box (left, top inclusive) for which `counts` holds.
-    template <class Test>
-    size_t Count(int left, int top, int right, int bottom, Test counts) const {
-        size_t count = 0;
-        for (int y = std::max(top, 0); y < std::min(bottom, height); ++y) {
-            for (int x = std::max(left, 0); x < std::min(right, width); ++x) count += counts(Pixel(x, y)) ? 1 : 0;
-        }
-        return count;
-    }
-    size_t DistinctColours() const {
-        std::set<unsigned> colours;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) colours.insert(Pixel(x, y));
-        }
-        return colours.size();
-    }
-};
-
-// The output of a command, or "" when it could not run.
-std::string Output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-        pclose(pipe);
-    }
-    return text;
-}
 
 // The value of a field of pdfinfo's report ("Pages", "Page size").
 std::string PdfInfo(const std::string& pdf, const std::string& field) {
@@ -369,9 +280,9 @@ TEST(FenkRoadTest, TheWholeRoadOfACardAndAPostcardSavedOpenedPrintedAndSentAsAPi
                          "filedialog cancel", "filedialog %/postcard.jpg"});
 
     const RunResult result = run.Run(kProgram);
-    ASSERT_TRUE(result.exited) << LastStep(run);
-    EXPECT_EQ(result.status, 0) << LastStep(run);
-    EXPECT_EQ(LastStep(run), "end");
+    ASSERT_TRUE(result.exited) << run.LastStep();
+    EXPECT_EQ(result.status, 0) << run.LastStep();
+    EXPECT_EQ(run.LastStep(), "end");
     // No question on the way: every project was saved or unchanged when
     // the next one came, and Exit came after the e-mail picture.
     EXPECT_EQ(run.LogLines(),
@@ -412,7 +323,7 @@ TEST(FenkRoadTest, TheWholeRoadOfACardAndAPostcardSavedOpenedPrintedAndSentAsAPi
     EXPECT_EQ(PdfInfo(pdf, "Pages"), "1");
     EXPECT_EQ(PdfInfo(pdf, "Page size").rfind("612 x 792 pts", 0), 0u) << PdfInfo(pdf, "Page size");
     ASSERT_EQ(std::system(("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf + "' '" + run.Root() + "/page'").c_str()), 0);
-    Picture page;
+    Shot page;
     ASSERT_TRUE(page.Read(run.Root() + "/page.ppm"));
     const auto cakeBrown = [](unsigned pixel) {
         const int r = static_cast<int>(pixel >> 16), g = static_cast<int>((pixel >> 8) & 0xFF),
@@ -476,9 +387,9 @@ TEST(FenkRoadTest, CancelAtEachQuestionLeavesTheFilesAndTheProjectAsTheyWere) {
                          "messagebox cancel", "messagebox no"});
 
     const RunResult result = run.Run(kProgram);
-    ASSERT_TRUE(result.exited) << LastStep(run);
-    EXPECT_EQ(result.status, 0) << LastStep(run);
-    EXPECT_EQ(LastStep(run), "end");
+    ASSERT_TRUE(result.exited) << run.LastStep();
+    EXPECT_EQ(result.status, 0) << run.LastStep();
+    EXPECT_EQ(run.LastStep(), "end");
     EXPECT_EQ(run.LogLines(), InFolder(run, {SaveDialog("cancel"), kNewQuestion + "no", kSaveQuestion + "cancel",
                                              PrintDialog("cancel"), kSaveQuestion + "cancel", kSaveQuestion + "no"}));
     const std::vector<std::string> moved = run.Dump("moved.dump");
@@ -496,27 +407,12 @@ TEST(FenkRoadTest, CancelAtEachQuestionLeavesTheFilesAndTheProjectAsTheyWere) {
 namespace {
 
 // Display numbers to start xvfb-run's search at (see FenkTest.cpp).
-constexpr const char* kShotServer = "320";
-
-std::string MissingForShots() {
-    for (const char* program : {"xvfb-run", "Xvfb", "xauth", "convert"}) {
-        const std::string missing = testsupport::MissingProgram(program);
-        if (!missing.empty()) return missing;
-    }
-    return {};
-}
-
-// Runs the program under Xvfb (a 1024 x 768 screen) to its end.
-RunResult RunUnderXvfb(RoadRun& run, const char* server) {
-    run.SetEnvironment("QT_QPA_PLATFORM", "");
-    return run.Run("/usr/bin/env", {"xvfb-run", "-f", run.AuthorityFile(), "-n", server, "-a", "-s",
-                                    "-screen 0 1024x768x24", kProgram});
-}
+constexpr const char* kShotServer = "650";
 
 } // namespace
 
 TEST(FenkRoadUnderXvfbTest, ShotsOfEachChoicePageAndOfTheDesignSceneShowTheSampleArtAndTheToolBar) {
-    NEED_MACHINE(MissingForShots());
+    NEED_MACHINE(roadtest::MissingForRoads({"convert"}));
     RoadRun run;
     run.SetStageScript({
         "wait scene CategoryDialog", "wait idle", "shot %/category-page.ppm", At("click", kCardsCategory),
@@ -525,30 +421,24 @@ TEST(FenkRoadUnderXvfbTest, ShotsOfEachChoicePageAndOfTheDesignSceneShowTheSampl
         "wait scene ReadyMadeDialog", "wait idle", "shot %/ready-made-page.ppm", At("click", kBirthdayCardDesign),
         "wait noscene ReadyMadeDialog", "wait idle", "shot %/design-scene.ppm", At("click", kExitButton),
     });
-    const RunResult result = RunUnderXvfb(run, kShotServer);
-    ASSERT_TRUE(result.exited) << LastStep(run);
-    EXPECT_EQ(result.status, 0) << LastStep(run);
-    EXPECT_EQ(LastStep(run), "end");
+    const RunResult result = run.RunUnderXvfb(kShotServer, {kProgram});
+    ASSERT_TRUE(result.exited) << run.LastStep();
+    EXPECT_EQ(result.status, 0) << run.LastStep();
+    EXPECT_EQ(run.LastStep(), "end");
 
-    fs::create_directories(kShots);
     for (const char* name : {"category-page", "project-page", "paper-page", "ready-made-page", "design-scene"}) {
         SCOPED_TRACE(name);
-        const std::string shot = run.Root() + "/" + name + ".ppm";
-        Picture picture;
-        ASSERT_TRUE(picture.Read(shot));
-        const std::string png = kShots + "/" + name + ".png";
-        EXPECT_EQ(std::system(("convert '" + shot + "' '" + png + "'").c_str()), 0) << png;
-        EXPECT_EQ(picture.width, 800);
-        EXPECT_EQ(picture.height, 600);
-        // The art and the tool bar: many colours, and the tool bar's
-        // buttons over its frame.
-        EXPECT_GT(picture.DistinctColours(), 200u);
+        // A whole stage of many colours (the art), kept as a PNG, and the
+        // tool bar's buttons over its frame.
+        Shot picture;
+        roadtest::ReadAndKeepShot(run, name, kShots, picture);
+        if (picture.rgb.empty()) continue;
         const unsigned background = picture.Pixel(kBackground.x, kBackground.y);
         EXPECT_GT(picture.Count(240, 0, 800, 85, [&](unsigned p) { return p != background; }), 10000u)
             << "the upper tool bar";
     }
     // The design scene shows the card's cake.
-    Picture design;
+    Shot design;
     ASSERT_TRUE(design.Read(run.Root() + "/design-scene.ppm"));
     EXPECT_NE(design.Pixel(kCake.x, kCake.y), design.Pixel(kBackground.x, kBackground.y));
 }

@@ -6,6 +6,7 @@
 // hangs.
 
 #include "platform/tests/DialogScriptTestSupport.h"
+#include "platform/tests/MachineNeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -164,11 +166,147 @@ public:
         return result;
     }
 
+    // Runs `command` under Xvfb (a screen of `screen`, "1024x768x24" for
+    // the 800 x 600 stage centred in it) to its end; `server` is the display
+    // number xvfb-run's search starts at. The command starts only once the
+    // server takes a connection: a server that never does (it happened
+    // under load, and the program then ended at once, unable to open its
+    // window) is given up and the run tried again on another server. The
+    // server does not reset when its last client goes: the screenshots'
+    // and the wait's clients come and go while the program starts, and a
+    // connection made during a reset is refused.
+    // xvfb-run -a takes the first display number whose lock file is
+    // missing, so two runs started together can pick the same one; the
+    // tests start their searches 30 apart (FenkTest 140-290, EditionsTest
+    // 320-350, EditionsRoadTest 380-530 and 680, FenkEditingRoadTest
+    // 560-620, FenkRoadTest 650).
+    RunResult RunUnderXvfb(const char* server, const std::vector<std::string>& command,
+                           const std::string& screen = "1024x768x24") {
+        SetEnvironment("QT_QPA_PLATFORM", "");
+        RunResult result;
+        int number = std::atoi(server);
+        for (int attempt = 0; attempt < kXvfbAttempts; ++attempt, number += 10) {
+            std::error_code ignored;
+            fs::remove(AuthorityFile(), ignored);
+            std::vector<std::string> arguments = {"xvfb-run", "-f", AuthorityFile(), "-n", std::to_string(number),
+                                                  "-a", "-s", "-noreset -screen 0 " + screen, "/bin/sh", "-c",
+                                                  kWaitForDisplay, "sh"};
+            arguments.insert(arguments.end(), command.begin(), command.end());
+            result = Run("/usr/bin/env", arguments);
+            if (!result.exited || result.status != kNoDisplay) break;
+        }
+        return result;
+    }
+
     std::vector<std::string> LogLines() const { return testsupport::ReadLines(fRoot + "/log"); }
 
+    // The status of a run under Xvfb whose server never took a connection.
+    static constexpr int kNoDisplay = 125;
+
 private:
+    static constexpr int kXvfbAttempts = 3;
+    // Waits up to 20 s for the display to take a connection (Python's X
+    // library, as the window manager stand-in below), then runs the
+    // command; kNoDisplay when it never did.
+    static constexpr const char* kWaitForDisplay =
+        "i=0\n"
+        "until /usr/bin/python3 -c 'from Xlib import display; display.Display().close()' 2>/dev/null; do\n"
+        "  i=$((i + 1)); [ $i -ge 100 ] && exit 125\n"
+        "  sleep 0.2\n"
+        "done\n"
+        "exec \"$@\"\n";
+
+
     std::string fRoot;
     std::map<std::string, std::string> fEnvironment;
 };
+
+// The output of a command, or "" when it could not run.
+inline std::string Output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+        pclose(pipe);
+    }
+    return text;
+}
+
+// A message box's line in the dialog log.
+inline std::string BoxLine(const char* icon, const char* buttons, const std::string& caption, const std::string& text,
+                           const char* answer) {
+    return std::string("messagebox icon=") + icon + " buttons=" + buttons + " caption=\"" + caption + "\" text=\"" +
+           text + "\" -> " + answer;
+}
+
+// What a run under Xvfb needs of the machine, beyond `more`: empty when all
+// is there, else what is missing.
+inline std::string MissingForXvfb(const std::vector<const char*>& more = {}) {
+    std::vector<const char*> programs = {"xvfb-run", "Xvfb", "xauth"};
+    programs.insert(programs.end(), more.begin(), more.end());
+    for (const char* program : programs) {
+        const std::string missing = testsupport::MissingProgram(program);
+        if (!missing.empty()) return missing;
+    }
+    const bool xlib = std::system("/usr/bin/python3 -c 'import Xlib' 2>/dev/null") == 0;
+    return xlib ? std::string() : std::string("Python's X library (Debian package python3-xlib)");
+}
+
+// What a run to the design scene needs: the above, and ImageMagick's
+// import and convert for the screenshots.
+inline std::string MissingForRunsToTheDesignScene() { return MissingForXvfb({"import", "convert"}); }
+
+// Closes every shown top-level window that takes the close request, as a
+// window manager's close button does (without one, under Xvfb, nobody
+// else sends it); fails when there is none.
+inline const char kCloseWindows[] = R"(
+import sys
+from Xlib import X, display, protocol
+d = display.Display()
+protocols = d.intern_atom('WM_PROTOCOLS')
+delete = d.intern_atom('WM_DELETE_WINDOW')
+closed = 0
+for w in d.screen().root.query_tree().children:
+    try:
+        shown = w.get_attributes().map_state == X.IsViewable
+        takes = delete in (w.get_wm_protocols() or [])
+    except Exception:
+        continue
+    if shown and takes:
+        w.send_event(protocol.event.ClientMessage(window=w, client_type=protocols,
+                                                  data=(32, [delete, X.CurrentTime, 0, 0, 0])))
+        closed += 1
+d.flush()
+sys.exit(0 if closed else 1)
+)";
+
+// Runs the program (with the project file to open, when one is named)
+// under Xvfb until the screen shows the design scene's background (the
+// orange of its top bar at stage point (20, 40)), saves that screen as
+// `shot`, closes the window and answers the program's exit status; 2 when
+// it ended before, 3 when the design scene never showed (the program is
+// then killed), 4 when no window took the close request.
+inline RunResult RunToTheDesignSceneAndClose(FenkRun& run, const std::string& program, const char* server,
+                                             const std::string& shot, const std::string& project = "") {
+    const std::string script = "\"$0\" ${3:+\"$3\"} & pid=$!\n"
+                               "for i in $(seq 1 200); do\n"
+                               "  kill -0 $pid 2>/dev/null || { wait $pid; exit 2; }\n"
+                               "  if timeout 10 import -window root \"$1\" 2>/dev/null &&\n"
+                               "     [ \"$(convert \"$1\" -format '%[pixel:p{132,124}]' info:)\" = 'srgb(247,178,103)' ]; then\n"
+                               "    /usr/bin/python3 -c \"$2\" || { kill $pid; wait $pid; exit 4; }\n"
+                               "    wait $pid; exit $?\n"
+                               "  fi\n"
+                               "done\n"
+                               "kill $pid; wait $pid; exit 3\n";
+    return run.RunUnderXvfb(server, {"/bin/bash", "-c", script, program, shot, kCloseWindows, project});
+}
+
+// The screenshot's colour at a stage point (the stage centred on the
+// 1024 x 768 screen), as ImageMagick names it ("srgb(r,g,b)"); empty when
+// the shot cannot be read.
+inline std::string StagePixel(const std::string& shot, int x, int y) {
+    return Output("convert '" + shot + "' -format '%[pixel:p{" + std::to_string(x + 112) + "," +
+                  std::to_string(y + 84) + "}]' info: 2>/dev/null");
+}
 
 } // namespace fenktest

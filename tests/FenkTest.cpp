@@ -33,17 +33,16 @@ namespace {
 using fenktest::FenkRun;
 using fenktest::kDisc;
 using fenktest::kProgram;
+using fenktest::BoxLine;
+using fenktest::MissingForRunsToTheDesignScene;
+using fenktest::MissingForXvfb;
 using fenktest::RunResult;
+using fenktest::RunToTheDesignSceneAndClose;
+using fenktest::StagePixel;
 
 // The texts of the sample disc's text table that the boxes show.
 const char kInsertDisc[] = "A required file is missing. Please insert the Fenk Folivant CD, or reinstall Fenk Folivant.";
 const char kDiscRequired[] = "Fenk Folivant needs its CD to run.";
-
-std::string BoxLine(const char* icon, const char* buttons, const std::string& caption, const std::string& text,
-                    const char* answer) {
-    return std::string("messagebox icon=") + icon + " buttons=" + buttons + " caption=\"" + caption + "\" text=\"" +
-           text + "\" -> " + answer;
-}
 
 TEST(FenkTest, AsksForTheDiscUntilTheUserGivesUpAndEndsWithTheError) {
     FenkRun run;
@@ -135,78 +134,6 @@ constexpr const char* kVolumeServer = "230";
 constexpr const char* kProjectServer = "260";
 constexpr const char* kNoProjectServer = "290";
 
-// Closes every shown top-level window that takes the close request, as a
-// window manager's close button does (without one, under Xvfb, nobody
-// else sends it); fails when there is none.
-const char kCloseWindows[] = R"(
-import sys
-from Xlib import X, display, protocol
-d = display.Display()
-protocols = d.intern_atom('WM_PROTOCOLS')
-delete = d.intern_atom('WM_DELETE_WINDOW')
-closed = 0
-for w in d.screen().root.query_tree().children:
-    try:
-        shown = w.get_attributes().map_state == X.IsViewable
-        takes = delete in (w.get_wm_protocols() or [])
-    except Exception:
-        continue
-    if shown and takes:
-        w.send_event(protocol.event.ClientMessage(window=w, client_type=protocols,
-                                                  data=(32, [delete, X.CurrentTime, 0, 0, 0])))
-        closed += 1
-d.flush()
-sys.exit(0 if closed else 1)
-)";
-
-// Runs the program under Xvfb (1024 x 768, the 800 x 600 stage centred in
-// it) until the screen shows the design scene's background (the orange of
-// its top bar at stage point (20, 40)), saves that screen as shot, closes
-// the window and answers the program's exit status; 2 when it ended before,
-// 3 when the design scene never showed (the program is then killed), 4 when
-// no window took the close request.
-RunResult RunToTheDesignSceneAndClose(FenkRun& run, const std::string& program, const char* server,
-                                      const std::string& shot, const std::string& project = "") {
-    run.SetEnvironment("QT_QPA_PLATFORM", "");
-    const std::string script = "\"$0\" ${3:+\"$3\"} & pid=$!\n"
-                               "for i in $(seq 1 200); do\n"
-                               "  kill -0 $pid 2>/dev/null || { wait $pid; exit 2; }\n"
-                               "  if timeout 10 import -window root \"$1\" 2>/dev/null &&\n"
-                               "     [ \"$(convert \"$1\" -format '%[pixel:p{132,124}]' info:)\" = 'srgb(247,178,103)' ]; then\n"
-                               "    /usr/bin/python3 -c \"$2\" || { kill $pid; wait $pid; exit 4; }\n"
-                               "    wait $pid; exit $?\n"
-                               "  fi\n"
-                               "done\n"
-                               "kill $pid; wait $pid; exit 3\n";
-    return run.Run("/usr/bin/env", {"xvfb-run", "-f", run.AuthorityFile(), "-n", server, "-a", "-s", "-screen 0 1024x768x24", "/bin/bash", "-c",
-                                    script, program, shot, kCloseWindows, project});
-}
-
-// The screenshot's pixel at a stage point (the stage centred on the
-// 1024 x 768 screen), as ImageMagick names it: "srgb(r,g,b)".
-std::string StagePixel(const std::string& shot, int x, int y) {
-    const std::string command = "convert '" + shot + "' -format '%[pixel:p{" + std::to_string(x + 112) + "," +
-                                std::to_string(y + 84) + "}]' info: 2>/dev/null";
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[64];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-        pclose(pipe);
-    }
-    return text;
-}
-
-// What the runs to the design scene need of the machine: empty when all is
-// there, else what is missing.
-std::string MissingForRunsToTheDesignScene() {
-    for (const char* program : {"xvfb-run", "Xvfb", "xauth", "import", "convert"}) {
-        const std::string missing = testsupport::MissingProgram(program);
-        if (!missing.empty()) return missing;
-    }
-    const bool xlib = std::system("/usr/bin/python3 -c 'import Xlib' 2>/dev/null") == 0;
-    return xlib ? std::string() : std::string("Python's X library (Debian package python3-xlib)");
-}
-
 TEST(FenkUnderXvfbTest, RunsFromItsOwnFolderIntoTheDesignSceneAndEndsWhenTheWindowIsClosed) {
     NEED_MACHINE(MissingForRunsToTheDesignScene());
     FenkRun run;
@@ -228,12 +155,10 @@ TEST(FenkUnderXvfbTest, ReadsItsDataFromTheLabelledVolumeWhenTheProgramFolderLac
 }
 
 TEST(FenkUnderXvfbTest, ADisplayOfEightBitsPerPixelIsRefused) {
-    for (const char* program : {"xvfb-run", "Xvfb", "xauth"}) NEED_MACHINE(testsupport::MissingProgram(program));
+    NEED_MACHINE(MissingForXvfb());
     FenkRun run;
-    run.SetEnvironment("QT_QPA_PLATFORM", "");
     run.SetScript("messagebox ok\n");
-    const RunResult result =
-        run.Run("/usr/bin/env", {"xvfb-run", "-f", run.AuthorityFile(), "-n", kEightBitServer, "-a", "-s", "-screen 0 1024x768x8", kProgram});
+    const RunResult result = run.RunUnderXvfb(kEightBitServer, {kProgram}, "1024x768x8");
     ASSERT_TRUE(result.exited);
     EXPECT_NE(result.status, 0);
     EXPECT_EQ(run.LogLines(),
@@ -245,11 +170,8 @@ TEST(FenkUnderXvfbTest, ADisplayOfEightBitsPerPixelIsRefused) {
 }
 
 TEST(FenkUnderXvfbTest, TheIntroShowsTheSampleArt) {
-    for (const char* program : {"xvfb-run", "Xvfb", "xauth", "import", "convert"}) {
-        NEED_MACHINE(testsupport::MissingProgram(program));
-    }
+    NEED_MACHINE(MissingForRunsToTheDesignScene());
     FenkRun run;
-    run.SetEnvironment("QT_QPA_PLATFORM", "");
     // The screen is taken again and again until it shows more than the
     // black of the window (the intro's first frame is art); the program is
     // then ended. A program that ends first, or no art in 100 screenshots,
@@ -264,9 +186,7 @@ TEST(FenkUnderXvfbTest, TheIntroShowsTheSampleArt) {
                                "  fi\n"
                                "done\n"
                                "kill $pid; wait $pid; exit 3\n";
-    const RunResult result = run.Run("/usr/bin/env", {"xvfb-run", "-f", run.AuthorityFile(), "-n", kIntroServer, "-a", "-s",
-                                                      "-screen 0 1024x768x24", "/bin/bash", "-c", script, kProgram,
-                                                      shot});
+    const RunResult result = run.RunUnderXvfb(kIntroServer, {"/bin/bash", "-c", script, kProgram, shot});
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0) << "2: the program ended first; 3: no art shown";
     EXPECT_EQ(run.LogLines(), std::vector<std::string>{});

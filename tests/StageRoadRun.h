@@ -129,7 +129,6 @@ public:
         SetEnvironment("PC_STAGE_INPUT", Root() + "/stage");
         SetEnvironment("PC_STAGE_INPUT_LOG", Root() + "/stage-log");
         SetEnvironment("PC_PDF_OUTPUT", Root() + "/print.pdf");
-        SetEnvironment("QT_QPA_PLATFORM", "");
         const std::string sane = Root() + "/sane";
         std::filesystem::create_directories(sane);
         std::ofstream(sane + "/dll.conf") << "test\n";
@@ -159,35 +158,12 @@ public:
         const std::vector<std::string> log = testsupport::ReadLines(Root() + "/stage-log");
         return log.empty() ? std::string("(nothing ran)") : log.back();
     }
-    // The program under Xvfb (a 1024 x 768 screen) to its end; `server` is
-    // the display number xvfb-run's search starts at.
-    RunResult RunUnderXvfb(const std::string& program, const char* server) {
-        return Run("/usr/bin/env",
-                   {"xvfb-run", "-f", AuthorityFile(), "-n", server, "-a", "-s", "-screen 0 1024x768x24", program});
-    }
 };
 
 // What a road under Xvfb needs of the machine, beyond `more`.
-inline std::string MissingForRoads(const std::vector<const char*>& more = {}) {
-    std::vector<const char*> programs = {"xvfb-run", "Xvfb", "xauth"};
-    programs.insert(programs.end(), more.begin(), more.end());
-    for (const char* program : programs) {
-        const std::string missing = testsupport::MissingProgram(program);
-        if (!missing.empty()) return missing;
-    }
-    return {};
-}
+inline std::string MissingForRoads(const std::vector<const char*>& more = {}) { return fenktest::MissingForXvfb(more); }
 
-// The output of a command, or "" when it could not run.
-inline std::string Output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-        pclose(pipe);
-    }
-    return text;
-}
+using fenktest::Output;
 
 // The dump without the stacking depths, which an opened file and a change
 // of the front-to-back order number anew (also in the text styles' names,
@@ -288,7 +264,7 @@ inline std::vector<std::string> NewAssets(const std::vector<std::string>& before
     return added;
 }
 
-// A stage shot (binary portable pixmap, P6).
+// A stage shot or a page of poppler's (binary portable pixmap, P6).
 struct Shot {
     int width = 0;
     int height = 0;
@@ -316,6 +292,15 @@ struct Shot {
             for (int x = std::max(left, 0); x < std::min(right, width); ++x) colours.insert(Pixel(x, y));
         }
         return colours.size();
+    }
+    // Pixels of the box (left, top inclusive) for which `counts` holds.
+    template <class Test>
+    size_t Count(int left, int top, int right, int bottom, Test counts) const {
+        size_t count = 0;
+        for (int y = std::max(top, 0); y < std::min(bottom, height); ++y) {
+            for (int x = std::max(left, 0); x < std::min(right, width); ++x) count += counts(Pixel(x, y)) ? 1 : 0;
+        }
+        return count;
     }
     // The share (0 to 1) of the box's pixels whose channels all lie within
     // `tolerance` of the other shot's.

@@ -14,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace plat;
@@ -228,9 +230,11 @@ protected:
     }
 
     // Runs the script on a stage window with the scene until the script's
-    // dump or failure, then deletes the window.
+    // dump or failure, then deletes the window. With `disabledFor`, the
+    // window takes no input for that long from the start (as while a
+    // scanner's dialog is up), noted as "window enabled" when it ends.
     template <class Scene>
-    void Run(const std::string& script) {
+    void Run(const std::string& script, std::chrono::milliseconds disabledFor = std::chrono::milliseconds(0)) {
         std::ofstream(fFolder.Path() + "script") << script;
         const testsupport::ScopedEnvironment input("PC_STAGE_INPUT", (fFolder.Path() + "script").c_str());
         const testsupport::ScopedEnvironment log("PC_STAGE_INPUT_LOG", (fFolder.Path() + "log").c_str());
@@ -238,6 +242,18 @@ protected:
         auto* stage = new RecordingStage(window);
         stage->Start(new Scene(stage));
         Message m;
+        if (disabledFor.count() > 0) {
+            (void)SetWindowEnabled(window->Handle(), false);
+            const auto until = std::chrono::steady_clock::now() + disabledFor;
+            while (!gDone && std::chrono::steady_clock::now() < until) {
+                if (PeekNextMessage(m, {}, PeekAction::kRemove))
+                    DispatchToWindow(m);
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            gJournal->Note(gJournal->fEvents, "window enabled");
+            (void)SetWindowEnabled(window->Handle(), true);
+        }
         while (!gDone && GetNextMessage(m)) DispatchToWindow(m);
         delete window;
     }
@@ -297,6 +313,13 @@ TEST_F(StageInputDriverTest, WaitsForTheNamedSceneAndFailsLoudlyWhenAWaitIsNotMe
     EXPECT_EQ(log[0], "line 1: wait scene TimerScene");
     EXPECT_EQ(log[2].rfind("failed: stage input ", 0), 0u) << log[2];
     for (const std::string& event : fJournal.Events()) EXPECT_NE(event, "dump never");
+}
+
+TEST_F(StageInputDriverTest, TheStageIsNotIdleWhileItsWindowTakesNoInput) {
+    // The window is held off well past the scene's timer command.
+    Run<TimerScene>("wait idle\ndump here\n", std::chrono::milliseconds(900));
+    EXPECT_EQ(fJournal.fFailures, std::vector<std::string>{});
+    EXPECT_EQ(fJournal.Events(), (std::vector<std::string>{"timer command", "window enabled", "dump here"}));
 }
 
 TEST_F(StageInputDriverTest, AScriptOfNoMeaningFailsBeforeAnyStep) {
