@@ -115,12 +115,10 @@ void CalendarToolPalette::ShowDate() {
 
 // --- Actions ----------------------------------------------------------------------------------
 
-void CalendarToolPalette::TakeSnapshot() { BeginAction(-1); }
-
 void CalendarToolPalette::StepMonth(short d) {
     CalAsset* calendar = Calendar();
     if (calendar == nullptr) return;
-    TakeSnapshot();
+    TakeUndoSnapshot();
     calendar->SetMonth(WrappedMonth(calendar->Month() + d));
     ShowDate();
 }
@@ -128,7 +126,7 @@ void CalendarToolPalette::StepMonth(short d) {
 void CalendarToolPalette::StepYear(short d) {
     CalAsset* calendar = Calendar();
     if (calendar == nullptr) return;
-    TakeSnapshot();
+    TakeUndoSnapshot();
     // The year is an int16 in the calendar and its file; it stops at its
     // ends rather than wrapping round.
     const int32_t year = calendar->Year() + d;
@@ -139,7 +137,7 @@ void CalendarToolPalette::StepYear(short d) {
 void CalendarToolPalette::ApplyFont() {
     CalAsset* calendar = Calendar();
     if (calendar == nullptr) return;
-    TakeSnapshot();
+    TakeUndoSnapshot();
     calendar->SetFont(Style());
 }
 
@@ -150,7 +148,7 @@ void CalendarToolPalette::FaceChanged() { ApplyFont(); }
 void CalendarToolPalette::ColorChanged() {
     CalAsset* calendar = Calendar();
     if (calendar == nullptr) return;
-    TakeSnapshot();
+    TakeUndoSnapshot();
     const MMColor& colour = Style().fColour;
     calendar->SetTextColor(colour.IsRGB() ? colour.fRGB : MMRGB::MMRGBFromValues(0, 0, 0));
 }

@@ -11,7 +11,7 @@
 // month it can set for a year out of its range).
 //
 // Every user action takes one undo snapshot (the undo hook runs once), then
-// changes the calendar.
+// changes the calendar; the calendar's actions play no sound.
 //
 // Row 0 of table 13, beyond the text-based palette's columns (16-bit
 // resource ids): 32 the month controls' table, 34 the year controls' table.
@@ -89,8 +89,6 @@ private:
     void ApplyFont();
     // The month and year texts from the calendar.
     void ShowDate();
-    // The undo hook alone: the calendar's actions play no sound.
-    void TakeSnapshot();
 
     UUOwned<MMSystemFont> fPaletteFont;
     MMPointTextVisual* fMonthText = nullptr; // visuals of the scene's molecules

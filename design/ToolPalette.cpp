@@ -214,8 +214,12 @@ void BaseToolPalette::PlaySound(MMSoundID sound) {
     if (fSoundHook.IsSet()) fSoundHook->PlayEffect(EditionSoundID(sound));
 }
 
-void BaseToolPalette::BeginAction(MMSoundID sound) {
+void BaseToolPalette::TakeUndoSnapshot() {
     if (fUndoHook.IsSet()) fUndoHook->Invoke();
+}
+
+void BaseToolPalette::BeginAction(MMSoundID sound) {
+    TakeUndoSnapshot();
     PlaySound(sound);
 }
 

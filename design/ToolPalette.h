@@ -177,6 +177,9 @@ protected:
     ToolTippedThreeStateButton* BuildButton(int32_t column, UUOwned<MMCommand> command);
     // The undo hook (when set), then the sound (when a sound hook is set).
     void BeginAction(MMSoundID sound);
+    // The undo hook alone (when set): one snapshot, no sound, for the
+    // actions that play none.
+    void TakeUndoSnapshot();
     void PlaySound(MMSoundID sound);
     // The palette's table.
     const MMScriptTable& Table() const { return fTable; }

@@ -3,7 +3,7 @@
 // palette hosted in a PaletteMolecule of the test's scene, the palette
 // table (13), the month and year controls' tables, the style toggles and
 // the colour buttons written into the test's script file. The undo hook
-// counts the snapshots.
+// counts the snapshots; the sound hook logs what the palette plays.
 
 #include "design/CalendarToolPalette.h"
 
@@ -56,46 +56,21 @@ UUPoint ColorSpot(int32_t i) { return UUPoint(4 + 13 * i, 40); }
 UUPoint StepperSpot(int32_t i) { return UUPoint(4 + 13 * i, 60); }
 enum Stepper { kMonthDown = 0, kMonthUp = 1, kYearDown = 2, kYearUp = 3 };
 
-class CalendarToolPaletteTest : public DesignStageTest {
+class CalendarToolPaletteTest : public PaletteStageTest {
 protected:
+    CalendarToolPaletteTest() : PaletteStageTest(kAssetKindCalendar) {}
+
     void SetUp() override {
-        DesignStageTest::SetUp();
+        PaletteStageTest::SetUp();
         WriteTables();
-        StartStage();
-        fHost.fScene = fScene;
-        fPane = std::make_unique<ProjectPane>(kPaneBox, kPaneBox, &fClasses);
-        fMapping = BoxMapping(kPaneBox, kView);
-    }
-
-    void TearDown() override {
-        ClosePalette();
-        fPane.reset();
-        DesignStageTest::TearDown();
-    }
-
-    static Row Toggle(int32_t off, int32_t on, const UUPoint& at) {
-        Row row(70);
-        row.Long(0, off).Long(4, off).Long(8, off).Long(12, -1);
-        row.Long(16, on).Long(20, on).Long(24, on).Long(28, -1);
-        row.Point(32, at.fX, at.fY).Short(36, 5);
-        for (int32_t column = 38; column <= 66; column += 4) row.Long(column, -1);
-        return row;
-    }
-
-    static Row Button(int32_t picture, const UUPoint& at) {
-        Row row(38);
-        row.Long(0, picture).Long(4, picture).Long(8, picture).Long(12, -1).Point(16, at.fX, at.fY);
-        row.Short(20, 5);
-        return row;
+        StartPane();
     }
 
     void WriteTables() {
         const int32_t off = StorePicture(kSide, kSide, colors::kBlue);
         const int32_t on = StorePicture(kSide, kSide, colors::kYellow);
         std::map<int32_t, Table> tables;
-        Table layout = LayoutTable(12, -1, -1, -1, -1);
-        layout.fRows[0].Short(16, kColorTable + 1);
-        tables[16] = layout;
+        AddColorTables(tables, kColorTable, kColors);
 
         Row palette(36);
         palette.Long(0, StorePicture(200, 140, colors::kGrey));
@@ -106,20 +81,13 @@ protected:
         palette.Short(32, kMonthControls + 1).Short(34, kYearControls + 1);
         tables[kPaletteTable] = Table{36, {palette}};
 
-        for (int32_t i = 0; i < 4; ++i) tables[kFirstToggle + i] = Table{70, {Toggle(off, on, StyleSpot(i))}};
+        for (int32_t i = 0; i < 4; ++i) tables[kFirstToggle + i] = Table{70, {ToggleRow(off, on, StyleSpot(i))}};
         Table colorButtons{70, {}};
-        for (int32_t i = 0; i < 3; ++i) colorButtons.fRows.push_back(Toggle(off, on, ColorSpot(i)));
+        for (int32_t i = 0; i < 3; ++i) colorButtons.fRows.push_back(ToggleRow(off, on, ColorSpot(i)));
         tables[kColorButtons] = colorButtons;
-        Table colorTable{8, {}};
-        for (const MMRGB& c : kColors) {
-            Row row(8);
-            row.Short(0, 0).Short(2, c.fRed).Short(4, c.fGreen).Short(6, c.fBlue);
-            colorTable.fRows.push_back(row);
-        }
-        tables[kColorTable] = colorTable;
 
         const int32_t stepper = StorePicture(kSide, kSide, colors::kCyan);
-        for (int32_t i = 0; i < 4; ++i) tables[kFirstStepper + i] = Table{38, {Button(stepper, StepperSpot(i))}};
+        for (int32_t i = 0; i < 4; ++i) tables[kFirstStepper + i] = Table{38, {ButtonRow(stepper, StepperSpot(i))}};
         const UUPoint anchors[] = {kMonthAnchor, kYearAnchor};
         for (int32_t i = 0; i < 2; ++i) {
             Row controls(14);
@@ -138,22 +106,14 @@ protected:
         return static_cast<CalAsset*>(fPane->AddAsset(std::make_unique<CalAsset>(*fPane, fields, &fDate)));
     }
 
+    // The calendar's palette with the tool bar's hooks: the snapshots
+    // counted, the sounds logged.
     CalendarToolPalette* OpenPalette(CalAsset* calendar) {
-        fMolecule = new AssetMolecule(fHost, fMapping, *calendar, UUOwned<MMCommand>());
-        fMolecule->SetOwnedByScene(0);
-        auto* palette = new CalendarToolPalette(nullptr, calendar->Visual());
+        auto* palette = new CalendarToolPalette(nullptr, Attach(*calendar));
         palette->SetUndoCallback(UUOwned<AFCallback>(new CountingCallback(fSnapshots)));
-        fPaletteHost = new PaletteMolecule(fScene, UUOwned<MMChildScene>(palette));
-        fPaletteHost->SetOwnedByScene(0);
-        fPaletteHost->EnclosureVisual()->SetPosition(kPaletteAt);
+        palette->SetSoundCallback(UUOwned<DSSoundEffectCallback>(new Sounds(fSounds)));
+        Open(palette, kPaletteAt);
         return palette;
-    }
-
-    void ClosePalette() {
-        delete fPaletteHost;
-        fPaletteHost = nullptr;
-        delete fMolecule;
-        fMolecule = nullptr;
     }
 
     void ClickAt(const UUPoint& spot) {
@@ -164,13 +124,8 @@ protected:
     std::string MonthName(int32_t month) const { return fDate.MonthName(month); }
 
     CalendarLocaleData fDate;
-    ClassesOfKind fClasses{kAssetKindCalendar};
-    Host fHost{kView, kView};
-    std::unique_ptr<ProjectPane> fPane;
-    BoxMapping fMapping;
-    AssetMolecule* fMolecule = nullptr;
-    PaletteMolecule* fPaletteHost = nullptr;
     int32_t fSnapshots = 0;
+    std::vector<std::string> fSounds;
 };
 
 // The controls come from the tables for a stylable calendar, and not at
@@ -220,6 +175,7 @@ TEST_F(CalendarToolPaletteTest, TheMonthWrapsWithinTheYearAndTheYearStepsFreely)
     EXPECT_EQ(calendar->Year(), 2026);
     EXPECT_EQ(std::string(palette->YearTextVisual()->Text()), "2026");
     EXPECT_EQ(fSnapshots, 3) << "one snapshot per click";
+    EXPECT_TRUE(fSounds.empty()) << "a snapshot alone plays nothing";
 
     // Below the first year the calendar date can hold.
     calendar->SetYear(CalendarLocaleData::kFirstYear);
@@ -237,8 +193,8 @@ TEST_F(CalendarToolPaletteTest, TheMonthWrapsWithinTheYearAndTheYearStepsFreely)
     EXPECT_EQ(calendar->Year(), INT16_MIN);
 }
 
-// Style buttons, colour buttons: one snapshot each, and the calendar takes
-// the change.
+// Style buttons, colour buttons: one snapshot each and no sound, and the
+// calendar takes the change.
 TEST_F(CalendarToolPaletteTest, StyleAndColourChangesTakeOneSnapshotEach) {
     CalAsset* calendar = AddCalendar(AssetFlags::kStylable);
     FontInfo font = calendar->Font();
@@ -266,6 +222,7 @@ TEST_F(CalendarToolPaletteTest, StyleAndColourChangesTakeOneSnapshotEach) {
     EXPECT_EQ(colour.fGreen, 150);
     EXPECT_EQ(colour.fBlue, 0);
     EXPECT_EQ(fSnapshots, 3);
+    EXPECT_TRUE(fSounds.empty());
 }
 
 // A calendar read back from its record keeps its month and year, not the

@@ -19,7 +19,6 @@
 #include "design/tests/DesignStageFixture.h"
 #include "engine/MMMolecule.h"
 #include "engine/MMPhotoImage.h"
-#include "engine/MMPictureLoader.h"
 #include "engine/MMStageEvent.h"
 #include "framework/Application.h"
 #include "framework/TwainSession.h"
@@ -42,7 +41,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -53,21 +51,11 @@ namespace {
 using designtest::Row;
 using designtest::Table;
 
-constexpr int32_t kStageWidth = 800;
-constexpr int32_t kStageHeight = 600;
 constexpr int32_t kPhotoClass = 400; // two shapes
 constexpr int32_t kPartyClass = 100; // clip art, six entries
 constexpr int32_t kPostcardType = 22;
 constexpr int32_t kFirstButtonTable = 23;
 constexpr int32_t kRowWidth = 166;
-
-std::string ContentFolder() { return (std::filesystem::path(PC_DISC_FOLDER) / "Content").string(); }
-
-DesignSceneServices* MakeSceneOnDisc(MMStage* stage) {
-    UUDirectory folder;
-    if (!folder.Set((ContentFolder() + "/").c_str())) return nullptr;
-    return new DesignScene(stage, std::make_unique<ContentCatalog>(folder));
-}
 
 // The pixels of a photo, for comparing two photos.
 std::vector<uint8_t> PixelsOf(const MMPhotoImage& photo) {
@@ -90,33 +78,19 @@ struct Placement {
     UUPoint fNoTwain = UUPoint(100, 500);
 };
 
-class CookieSubSceneTest : public designtest::DesignStageTest {
+class CookieSubSceneTest : public designtest::DiscDesignStageTest {
 protected:
     void SetUp() override {
-        DesignStageTest::SetUp();
-        ASSERT_TRUE(std::filesystem::exists(ContentFolder() + "/Basics/Basics.mms")) << ContentFolder();
+        DiscDesignStageTest::SetUp();
         ASSERT_TRUE(RegisterAIAssetKinds());
         ASSERT_TRUE(RegisterCookieAssetKind());
         WriteEditorTables(Form());
-        SetDesignSceneMaker(&MakeSceneOnDisc);
-        fStage = new VantorStage(&fHost, UUBox(0, 0, kStageWidth, kStageHeight),
-                                 MMStage::ThreadMode::kWithoutThreadForTesting);
-        ASSERT_TRUE(fStage->HasOffscreen());
-        fDesign = dynamic_cast<DesignScene*>(fStage->DesignScene());
-        ASSERT_NE(fDesign, nullptr);
-        UUDirectory disc;
-        ASSERT_TRUE(disc.Set(PC_DISC_FOLDER "/"));
-        fDesignPictures.reset(MMPictureLoader::Open(disc, "Design.mmp", false));
-        ASSERT_NE(fDesignPictures, nullptr);
-        stagefixture::StartToFullTicks(*fStage, fDesign);
-        designtest::HideHostedAt(*fDesign, DesignScene::kChoicePageDepth);
+        ASSERT_NO_FATAL_FAILURE(StartDiscScene());
         ASSERT_NO_FATAL_FAILURE(ShowPostcard());
     }
     void TearDown() override {
         CookieSubScene::SetTableForm(CookieSubScene::TableForm::kFull);
-        DesignStageTest::TearDown();
-        fDesignPictures.reset();
-        SetDesignSceneMaker(nullptr);
+        DiscDesignStageTest::TearDown();
         AssetFactory::Unregister(kAssetKindCookie);
     }
 
@@ -220,8 +194,6 @@ protected:
         return dynamic_cast<const AIAssetClassInfoBase*>(fDesign->TheCatalog()->FindAssetClass(key));
     }
 
-    std::unique_ptr<MMPictureLoader> fDesignPictures;
-    DesignScene* fDesign = nullptr;
     int32_t fFramePicture = -1;
     int32_t fBackground = -1;
     int32_t fNoTwain = -1;

@@ -10,6 +10,11 @@
 // sound of the file is its own id, so the channel's sound id tells which
 // sound played last; a request that plays nothing leaves it as it was.
 //
+// The tests whose build names the sample disc's folder (PC_DISC_FOLDER) also
+// get DiscDesignStageTest: the stage of the program's size with the real
+// design scene over the disc's content pack, started as the program starts
+// it.
+//
 // Threads: the test's thread, the UI thread of the test program. The fixture
 // owns the stage (which owns its scenes), the picture collection and a handle
 // to each stored picture; the temporary folder goes when the test ends.
@@ -36,6 +41,14 @@
 #include "framework/VantorStage.h"
 #include "framework/tests/FrameworkTestSupport.h"
 #include "platform/Clock.h"
+
+#ifdef PC_DISC_FOLDER
+#include "design/DesignScene.h"
+#include "engine/MMPictureLoader.h"
+#include "project/ContentCatalog.h"
+
+#include <filesystem>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -294,5 +307,62 @@ protected:
     stagefixture::EmptyScene* fScene = nullptr;
     int32_t fTableFiles = 0;
 };
+
+#ifdef PC_DISC_FOLDER
+
+// --- The design scene over the sample disc ----------------------------------------------------
+
+// The sample disc's content pack.
+inline std::string DiscContentFolder() { return (std::filesystem::path(PC_DISC_FOLDER) / "Content").string(); }
+
+// The tests' design scene maker: the design scene over the disc's content
+// pack (null when the folder cannot be named).
+inline DesignSceneServices* MakeDesignSceneOnDisc(MMStage* stage) {
+    UUDirectory folder;
+    if (!folder.Set((DiscContentFolder() + "/").c_str())) return nullptr;
+    return new DesignScene(stage, std::make_unique<ContentCatalog>(folder));
+}
+
+class DiscDesignStageTest : public DesignStageTest {
+protected:
+    // The program's stage size.
+    static constexpr int32_t kDiscStageWidth = 800;
+    static constexpr int32_t kDiscStageHeight = 600;
+
+    // The stage and its design scene go, then the scene's pictures and the
+    // maker.
+    void TearDown() override {
+        DesignStageTest::TearDown();
+        fDesignPictures.reset();
+        SetDesignSceneMaker(nullptr);
+    }
+
+    // Once the test's tables are open: the themed stage without thread,
+    // whose design scene is the scene over the disc's content pack, the
+    // scene's pictures (the panels, buttons and cells) from the disc, the
+    // scene started at full ticks, and the category page the start opened
+    // hidden, as when the user closes it (it would take the clicks). Call it
+    // inside ASSERT_NO_FATAL_FAILURE.
+    void StartDiscScene() {
+        ASSERT_TRUE(std::filesystem::exists(DiscContentFolder() + "/Basics/Basics.mms")) << DiscContentFolder();
+        SetDesignSceneMaker(&MakeDesignSceneOnDisc);
+        fStage = new VantorStage(&fHost, UUBox(0, 0, kDiscStageWidth, kDiscStageHeight),
+                                 MMStage::ThreadMode::kWithoutThreadForTesting);
+        ASSERT_TRUE(fStage->HasOffscreen());
+        fDesign = dynamic_cast<DesignScene*>(fStage->DesignScene());
+        ASSERT_NE(fDesign, nullptr);
+        UUDirectory disc;
+        ASSERT_TRUE(disc.Set(PC_DISC_FOLDER "/"));
+        fDesignPictures.reset(MMPictureLoader::Open(disc, "Design.mmp", false));
+        ASSERT_NE(fDesignPictures, nullptr);
+        stagefixture::StartToFullTicks(*fStage, fDesign);
+        HideHostedAt(*fDesign, DesignScene::kChoicePageDepth);
+    }
+
+    std::unique_ptr<MMPictureLoader> fDesignPictures;
+    DesignScene* fDesign = nullptr; // the stage's design scene
+};
+
+#endif // PC_DISC_FOLDER
 
 } // namespace designtest

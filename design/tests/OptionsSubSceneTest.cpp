@@ -17,7 +17,6 @@
 #include "design/tests/DesignStageFixture.h"
 #include "engine/MMMolecule.h"
 #include "engine/MMMouseInterpreter.h"
-#include "engine/MMPictureLoader.h"
 #include "project/AIAsset.h"
 #include "project/AssetClassInfo.h"
 #include "project/AssetMolecule.h"
@@ -29,7 +28,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,8 +37,6 @@ namespace {
 using designtest::Row;
 using designtest::Table;
 
-constexpr int32_t kStageWidth = 800;
-constexpr int32_t kStageHeight = 600;
 // Classes of the sample pack.
 constexpr int32_t kPartyClass = 100; // clip art, six entries
 constexpr int32_t kTextClass = 200;
@@ -48,43 +44,19 @@ constexpr int32_t kCalendarClass = 300;
 constexpr int32_t kPhotoClass = 400; // two shapes
 constexpr int32_t kBorderClass = 600; // one entry
 
-std::string ContentFolder() { return (std::filesystem::path(PC_DISC_FOLDER) / "Content").string(); }
-
-DesignSceneServices* MakeSceneOnDisc(MMStage* stage) {
-    UUDirectory folder;
-    if (!folder.Set((ContentFolder() + "/").c_str())) return nullptr;
-    return new DesignScene(stage, std::make_unique<ContentCatalog>(folder));
-}
-
 using AddAssetCommand = MMClassCommand2Parameters<DesignScene, void (DesignScene::*)(int32_t, const AssetConstructionInfo&),
                                                   int32_t, AssetConstructionInfo>;
 
-class OptionsSubSceneTest : public designtest::DesignStageTest {
+class OptionsSubSceneTest : public designtest::DiscDesignStageTest {
 protected:
     void SetUp() override {
-        DesignStageTest::SetUp();
-        ASSERT_TRUE(std::filesystem::exists(ContentFolder() + "/Basics/Basics.mms")) << ContentFolder();
+        DiscDesignStageTest::SetUp();
         ASSERT_TRUE(RegisterAIAssetKinds());
         ASSERT_TRUE(RegisterCookieAssetKind());
         Row row(40);
         row.Point(0, 300, 10).Point(4, 780, 590);
         OpenTables({{16, Table{40, {row}}}});
-        SetDesignSceneMaker(&MakeSceneOnDisc);
-        fStage = new VantorStage(&fHost, UUBox(0, 0, kStageWidth, kStageHeight),
-                                 MMStage::ThreadMode::kWithoutThreadForTesting);
-        ASSERT_TRUE(fStage->HasOffscreen());
-        fDesign = dynamic_cast<DesignScene*>(fStage->DesignScene());
-        ASSERT_NE(fDesign, nullptr);
-        // The design scene's pictures (the panel, its scroll buttons and
-        // bar, the cells) from the sample disc.
-        UUDirectory disc;
-        ASSERT_TRUE(disc.Set(PC_DISC_FOLDER "/"));
-        fDesignPictures.reset(MMPictureLoader::Open(disc, "Design.mmp", false));
-        ASSERT_NE(fDesignPictures, nullptr);
-        stagefixture::StartToFullTicks(*fStage, fDesign);
-        // The category page the start opened goes, as when the user closes
-        // it: it would take the clicks.
-        designtest::HideHostedAt(*fDesign, DesignScene::kChoicePageDepth);
+        ASSERT_NO_FATAL_FAILURE(StartDiscScene());
         ASSERT_NO_FATAL_FAILURE(ShowBirthdayCard());
         fOptions = fDesign->Options();
         ASSERT_NE(fOptions, nullptr);
@@ -92,10 +64,8 @@ protected:
         ASSERT_EQ(CookieData::DefaultsCatalog(), fDesign->TheCatalog()) << "the source of default photos";
     }
     void TearDown() override {
-        DesignStageTest::TearDown();
+        DiscDesignStageTest::TearDown();
         EXPECT_EQ(CookieData::DefaultsCatalog(), nullptr) << "gone with the scene's panel";
-        fDesignPictures.reset();
-        SetDesignSceneMaker(nullptr);
         AssetFactory::Unregister(kAssetKindCookie);
     }
 
@@ -138,8 +108,6 @@ protected:
         return interpreter != nullptr ? interpreter->Command() : nullptr;
     }
 
-    std::unique_ptr<MMPictureLoader> fDesignPictures;
-    DesignScene* fDesign = nullptr;
     OptionsSubScene* fOptions = nullptr;
 };
 

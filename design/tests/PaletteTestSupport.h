@@ -1,14 +1,19 @@
 #pragma once
 // Shared by the tests of the tool palettes, the text frame and the text
 // palettes: assets of one kind on a free-standing pane, a host standing in
-// for the pane sub-scene and the design scene around it, and the hooks the
-// tool bar would give (sounds and undo snapshots, counted or logged).
+// for the pane sub-scene and the design scene around it, the hooks the
+// tool bar would give (sounds and undo snapshots, counted or logged), the
+// rows of the palettes' button and toggle descriptions and the colour
+// table, and a stage fixture with the pane and one palette hosted where
+// the tool bar would put it.
 //
 // Threads: the thread that runs the stage of the test.
 // Ownership: plain test objects; the host and the hooks point to what the
-// test keeps (scene, enclosure, log, counter), which outlive them.
+// test keeps (scene, enclosure, log, counter), which outlive them. The
+// fixture owns the pane, the asset's molecule and the palette's host.
 
 #include "design/ManipulatorMolecule.h"
+#include "design/tests/DesignStageFixture.h"
 #include "engine/MMColor.h"
 #include "engine/MMEnclosure.h"
 #include "engine/MMVisual.h"
@@ -19,9 +24,13 @@
 #include "foundation/MMCommand.h"
 #include "project/Asset.h"
 #include "project/AssetMolecule.h"
+#include "project/BoxMapping.h"
+#include "project/ProjectPane.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -165,6 +174,110 @@ public:
 
 private:
     std::vector<std::pair<AssetMolecule*, uint64_t>> fMade;
+};
+
+// --- Description tables -----------------------------------------------------------------------
+
+// The layer the palettes' buttons and toggles are described at.
+inline constexpr int32_t kButtonLayer = 5;
+
+// One row of a toggle description (ToolTippedButton.h): the off picture for
+// the off state's three pictures, the on picture for the on state's, no tip
+// texts, the place in the palette, kButtonLayer, no sounds.
+inline designtest::Row ToggleRow(int32_t off, int32_t on, const UUPoint& at) {
+    designtest::Row row(70);
+    row.Long(0, off).Long(4, off).Long(8, off).Long(12, -1);
+    row.Long(16, on).Long(20, on).Long(24, on).Long(28, -1);
+    row.Point(32, at.fX, at.fY).Short(36, kButtonLayer);
+    for (int32_t column = 38; column <= 66; column += 4) row.Long(column, -1);
+    return row;
+}
+
+// Row 0 of a three-state button description: one picture for its three
+// states, no tip text, the place in the palette, kButtonLayer; the sound
+// cells left zero.
+inline designtest::Row ButtonRow(int32_t picture, const UUPoint& at) {
+    designtest::Row row(38);
+    row.Long(0, picture).Long(4, picture).Long(8, picture).Long(12, -1).Point(16, at.fX, at.fY);
+    row.Short(20, kButtonLayer);
+    return row;
+}
+
+// The text palettes' colours: the design layout table (entry 16, no default
+// sounds) naming the colour table at `entry`, and that table, one row per
+// colour in order.
+inline void AddColorTables(std::map<int32_t, designtest::Table>& tables, int32_t entry,
+                           std::span<const MMRGB> colors) {
+    designtest::Table layout = designtest::LayoutTable(12, -1, -1, -1, -1);
+    layout.fRows[0].Short(16, entry + 1); // relative: entry v - 1
+    tables[16] = layout;
+    designtest::Table table{8, {}};
+    for (const MMRGB& c : colors) {
+        designtest::Row row(8);
+        row.Short(0, 0).Short(2, c.fRed).Short(4, c.fGreen).Short(6, c.fBlue);
+        table.fRows.push_back(row);
+    }
+    tables[entry] = table;
+}
+
+// --- Palettes on the stage --------------------------------------------------------------------
+
+// A palette hosted in a PaletteMolecule of the scene (the scene does not
+// own it) with its top-left at `at`, as the tool bar would place it. The
+// caller deletes the host, which deletes the palette.
+inline PaletteMolecule* HostPalette(MMBaseScene* scene, MMChildScene* palette, const UUPoint& at) {
+    auto* host = new PaletteMolecule(scene, UUOwned<MMChildScene>(palette));
+    host->SetOwnedByScene(0);
+    host->EnclosureVisual()->SetPosition(at);
+    return host;
+}
+
+// The design stage with a free-standing pane (kPaneBox) of classes of one
+// kind, shown at kView, where a test attaches one asset's molecule and
+// opens its palette. The test writes its tables, then starts the pane;
+// closing (and the end of the test) deletes the palette and the molecule.
+class PaletteStageTest : public designtest::DesignStageTest {
+protected:
+    explicit PaletteStageTest(int32_t kind) : fClasses(kind) {}
+
+    void TearDown() override {
+        ClosePalette();
+        fPane.reset();
+        designtest::DesignStageTest::TearDown();
+    }
+
+    // After the tables are open: the stage, the pane and its host.
+    void StartPane() {
+        StartStage();
+        fPaneHost.fScene = fScene;
+        fPane = std::make_unique<ProjectPane>(kPaneBox, kPaneBox, &fClasses);
+        fMapping = BoxMapping(kPaneBox, kView);
+    }
+
+    // The asset's molecule (the scene does not own it); the asset's visual,
+    // which the palette is made for.
+    AssetVisual* Attach(Asset& asset) {
+        fMolecule = new AssetMolecule(fPaneHost, fMapping, asset, UUOwned<MMCommand>());
+        fMolecule->SetOwnedByScene(0);
+        return asset.Visual();
+    }
+    // The palette of the attached asset, hosted at `at` of the scene.
+    void Open(MMChildScene* palette, const UUPoint& at) { fPaletteHost = HostPalette(fScene, palette, at); }
+
+    // The palette's host (and the palette), then the asset's molecule.
+    void ClosePalette() {
+        delete fPaletteHost;
+        fPaletteHost = nullptr;
+        delete fMolecule;
+        fMolecule = nullptr;
+    }
+
+    ClassesOfKind fClasses;
+    Host fPaneHost{kView, kView};
+    std::unique_ptr<ProjectPane> fPane;
+    BoxMapping fMapping;
+    AssetMolecule* fMolecule = nullptr;
+    PaletteMolecule* fPaletteHost = nullptr;
 };
 
 } // namespace palettetest

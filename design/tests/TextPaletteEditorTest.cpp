@@ -52,9 +52,7 @@ const char kSecondFace[] = "DejaVu Serif";
 
 bool WriteTables(const UUDirectory& directory) {
     std::map<int32_t, Table> tables;
-    Table layout = designtest::LayoutTable(12, -1, -1, -1, -1);
-    layout.fRows[0].Short(16, kColorTable + 1);
-    tables[16] = layout;
+    AddColorTables(tables, kColorTable, kColors);
     Row palette(40);
     palette.Long(0, -1);
     palette.Short(20, kComboTable + 1);
@@ -70,13 +68,6 @@ bool WriteTables(const UUDirectory& directory) {
     Row combo(6);
     combo.Point(0, 10, 10).Short(4, 20);
     tables[kComboTable] = Table{6, {combo}};
-    Table colors{8, {}};
-    for (const MMRGB& c : kColors) {
-        Row row(8);
-        row.Short(0, 0).Short(2, c.fRed).Short(4, c.fGreen).Short(6, c.fBlue);
-        colors.fRows.push_back(row);
-    }
-    tables[kColorTable] = colors;
     return designtest::WriteTables(directory, "palette.mms", tables);
 }
 

@@ -89,42 +89,27 @@ private:
 
 // --- The fixture ------------------------------------------------------------------------------
 
-class TextPaletteTest : public DesignStageTest {
+class TextPaletteTest : public PaletteStageTest {
 protected:
+    TextPaletteTest() : PaletteStageTest(kAssetKindClipArt) {}
+
     void SetUp() override {
-        DesignStageTest::SetUp();
+        PaletteStageTest::SetUp();
         ASSERT_TRUE(RegisterBoxAssets());
         WriteTables();
-        StartStage();
-        fHost.fScene = fScene;
-        fPane = std::make_unique<ProjectPane>(kPaneBox, kPaneBox, &fClasses);
-        fMapping = BoxMapping(kPaneBox, kView);
+        StartPane();
     }
 
     void TearDown() override {
-        delete fPaletteHost;
-        delete fMolecule;
-        fPane.reset();
-        DesignStageTest::TearDown();
+        PaletteStageTest::TearDown();
         AssetFactory::Unregister(kAssetKindClipArt);
-    }
-
-    static Row Toggle(int32_t off, int32_t on, const UUPoint& at) {
-        Row row(70);
-        row.Long(0, off).Long(4, off).Long(8, off).Long(12, -1);
-        row.Long(16, on).Long(20, on).Long(24, on).Long(28, -1);
-        row.Point(32, at.fX, at.fY).Short(36, 5);
-        for (int32_t column = 38; column <= 66; column += 4) row.Long(column, -1);
-        return row;
     }
 
     void WriteTables() {
         fOff = StorePicture(kToggleSide, kToggleSide, colors::kBlue);
         fOn = StorePicture(kToggleSide, kToggleSide, colors::kYellow);
         std::map<int32_t, Table> tables;
-        Table layout = LayoutTable(12, -1, -1, -1, -1);
-        layout.fRows[0].Short(16, kColorTable + 1);
-        tables[16] = layout;
+        AddColorTables(tables, kColorTable, kColors);
 
         Row palette(40);
         palette.Long(0, StorePicture(200, 120, colors::kGrey));
@@ -137,15 +122,13 @@ protected:
         palette.Short(38, kSizeComboTable + 1);
         tables[kPaletteTable] = Table{40, {palette}};
 
-        Row close(38);
         const int32_t closePicture = StorePicture(kToggleSide, kToggleSide, colors::kCyan);
-        close.Long(0, closePicture).Long(4, closePicture).Long(8, closePicture).Long(12, -1).Point(16, 180, 2);
-        close.Short(20, 5);
-        tables[kCloseDescription] = Table{38, {close}};
-        for (int32_t i = 0; i < 4; ++i) tables[kFirstToggle + i] = Table{70, {Toggle(fOff, fOn, StyleSpot(i))}};
-        for (int32_t i = 0; i < 3; ++i) tables[kFirstToggle + 4 + i] = Table{70, {Toggle(fOff, fOn, AlignSpot(i))}};
+        tables[kCloseDescription] = Table{38, {ButtonRow(closePicture, UUPoint(180, 2))}};
+        for (int32_t i = 0; i < 4; ++i) tables[kFirstToggle + i] = Table{70, {ToggleRow(fOff, fOn, StyleSpot(i))}};
+        for (int32_t i = 0; i < 3; ++i)
+            tables[kFirstToggle + 4 + i] = Table{70, {ToggleRow(fOff, fOn, AlignSpot(i))}};
         Table colorButtons{70, {}};
-        for (int32_t i = 0; i < 3; ++i) colorButtons.fRows.push_back(Toggle(fOff, fOn, ColorSpot(i)));
+        for (int32_t i = 0; i < 3; ++i) colorButtons.fRows.push_back(ToggleRow(fOff, fOn, ColorSpot(i)));
         tables[kColorButtons] = colorButtons;
         Row fontCombo(6);
         fontCombo.Point(0, kFontComboAt.fX, kFontComboAt.fY).Short(4, 20);
@@ -153,13 +136,6 @@ protected:
         Row sizeCombo(6);
         sizeCombo.Point(0, 140, 80).Short(4, 20);
         tables[kSizeComboTable] = Table{6, {sizeCombo}};
-        Table colorTable{8, {}};
-        for (const MMRGB& c : kColors) {
-            Row row(8);
-            row.Short(0, 0).Short(2, c.fRed).Short(4, c.fGreen).Short(6, c.fBlue);
-            colorTable.fRows.push_back(row);
-        }
-        tables[kColorTable] = colorTable;
         OpenTables(tables);
     }
 
@@ -169,12 +145,8 @@ protected:
         fields.fFlags = AssetFlags(flags);
         fields.fLocation = UUBox(100, 100, 200, 160);
         Asset* asset = fPane->AddAsset(AssetFactory::Create(kAssetKindClipArt, *fPane, fields, {}));
-        fMolecule = new AssetMolecule(fHost, fMapping, *asset, UUOwned<MMCommand>());
-        fMolecule->SetOwnedByScene(0);
-        auto* palette = new TestTextPalette(asset->Visual(), fLog);
-        fPaletteHost = new PaletteMolecule(fScene, UUOwned<MMChildScene>(palette));
-        fPaletteHost->SetOwnedByScene(0);
-        fPaletteHost->EnclosureVisual()->SetPosition(kPaletteAt);
+        auto* palette = new TestTextPalette(Attach(*asset), fLog);
+        Open(palette, kPaletteAt);
         fPalette = palette;
         return palette;
     }
@@ -195,12 +167,6 @@ protected:
         return states;
     }
 
-    ClassesOfKind fClasses{kAssetKindClipArt};
-    Host fHost{kView, kView};
-    std::unique_ptr<ProjectPane> fPane;
-    BoxMapping fMapping;
-    AssetMolecule* fMolecule = nullptr;
-    PaletteMolecule* fPaletteHost = nullptr;
     TestTextPalette* fPalette = nullptr;
     std::vector<std::string> fLog;
     int32_t fOff = -1;
@@ -221,10 +187,7 @@ TEST_F(TextPaletteTest, AStylableTextGetsTheStyleControlsAndOtherTextsOnlyTheBas
     EXPECT_EQ(palette->ColorButtonCount(), 3);
     EXPECT_EQ(palette->ColorCount(), 3);
     EXPECT_NE(palette->CloseButton(), nullptr);
-    delete fPaletteHost;
-    fPaletteHost = nullptr;
-    delete fMolecule;
-    fMolecule = nullptr;
+    ClosePalette();
 
     palette = OpenPalette(AssetFlags::kMovable);
     EXPECT_EQ(palette->FontCombo(), nullptr);

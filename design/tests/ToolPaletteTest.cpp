@@ -131,9 +131,7 @@ protected:
         palette->SetSoundCallback(UUOwned<DSSoundEffectCallback>(new Sounds(fLog)));
         palette->SetUndoCallback(UUOwned<AFCallback>(new CountingCallback(fUndos)));
         palette->SetPositionStore(fPositions.get());
-        fPaletteHost = new PaletteMolecule(fScene, UUOwned<MMChildScene>(palette));
-        fPaletteHost->SetOwnedByScene(0);
-        fPaletteHost->EnclosureVisual()->SetPosition(kPaletteAt);
+        fPaletteHost = HostPalette(fScene, palette, kPaletteAt);
         fPalette = palette;
         return palette;
     }
