@@ -1,5 +1,9 @@
 #pragma once
-// The selection frame of the design scene and the host of a tool palette.
+// The selection frame of the design scene, the base it shares with the text
+// frame (TextManipulator.h), and the host of a tool palette.
+//
+// HandleFrameMolecule: the frame, handles and drag handling both frames
+// have (see the class).
 //
 // ManipulatorMolecule: a thin black frame (layer 4000) around the selected
 // asset of every kind but text, with four corner handles (picture buttons
@@ -16,8 +20,9 @@
 // the asset shows, the frame is hidden and the handles surround the whole
 // asset.
 //
-// DSSoundEffectCallback: how the manipulator plays sounds through the
-// design scene: one effect, and the looping sound of a handle drag.
+// DSSoundEffectCallback: how the frames play sounds through the design
+// scene: one effect, and the looping sound of a handle drag. The sounds are
+// the running edition's counterparts of edition Fenk's ids.
 //
 // PaletteMolecule: the child-window molecule that shows one tool palette
 // scene.
@@ -27,8 +32,8 @@
 //
 // Threads: the stage thread only.
 // Ownership: the tool bar's scene holds the manipulator (its owner deletes
-// it); the manipulator owns its frame, handles, interpreter and three
-// hooks. It never owns the asset or its molecule: it remembers the
+// it) for the scene's life; the manipulator owns its frame, handles,
+// interpreter and three hooks. It never owns the asset or its molecule: it remembers the
 // molecule by serial and looks it up before every use, so an asset deleted
 // or a pane no longer shown leaves it detached, never pointing at freed
 // memory. A palette molecule owns its palette scene.

@@ -1,7 +1,8 @@
 #pragma once
 // TextManipulatorMolecule: the frame of the selected text asset (kind 1), the
-// text counterpart of the selection frame (ManipulatorMolecule.h). A black
-// frame (layer 4000, never hit) with four corner handles: bottom-right and
+// text counterpart of the selection frame, with which it shares its base
+// (HandleFrameMolecule, ManipulatorMolecule.h). A black frame (layer 4000,
+// never hit) with four corner handles: bottom-right and
 // top-left resize the text box with the opposite corner fixed, top-right and
 // bottom-left move it. Over a stylable text (flags bit 0) lies the in-place
 // editor, a rich-text proxy in which the user types while the text is
@@ -24,11 +25,11 @@
 // molecule's boxes are the stage's and are converted.
 //
 // Threads: the stage thread only.
-// Ownership: the tool bar's scene holds the manipulator (its owner deletes
-// it); the manipulator owns its frame, handles, interpreter, three hooks, the
-// listener and the editor (the editor is kept out of its scene's deletion and
-// deleted here). It never owns the asset: it remembers the asset's molecule
-// by serial and looks it up before every use.
+// Ownership: the tool bar's scene holds the text frame for the scene's life
+// (its owner deletes it); the frame owns its frame visual, handles,
+// interpreter, three hooks, the listener and the editor (the editor is kept
+// out of its scene's deletion and deleted here). It never owns the asset: it
+// remembers the asset's molecule by serial and looks it up before every use.
 
 #include "design/ManipulatorMolecule.h"
 #include "engine/MMStageEvent.h"
