@@ -20,7 +20,7 @@
 #include "design/tests/DesignStageFixture.h"
 #include "engine/FrameVisual.h"
 #include "engine/MMAnimation.h"
-#include "engine/MMBitmapPictureCollection.h"
+#include "engine/MMPictureLoader.h"
 #include "engine/MMEnclosure.h"
 #include "engine/MMLogicalSoundChannel.h"
 #include "engine/MMSoundLoader.h"
@@ -355,32 +355,20 @@ TEST_F(NarrowAreaToolBarTest, AZoomedPaneWiderButNotTallerGetsOnlyTheHorizontalB
 
 class SelectionFrameTest : public ToolBarTest {
 protected:
-    // The disc's effect sounds, and the text frame's handle pictures: 8 x 8
-    // squares under their design picture ids, made before the tool bar
-    // makes the handles.
+    // The disc's effect sounds and design pictures (the frames' handles
+    // among them), opened before the tool bar makes the handles.
     void BeforeStage() override {
-        // The effect sounds of the disc, the drag's looping sound among them.
         UUDirectory disc;
-        ASSERT_TRUE(disc.Set(PC_DISC_FOLDER));
+        ASSERT_TRUE(disc.Set(PC_DISC_FOLDER "/"));
         ASSERT_NE(MMOpenSoundFile(disc, "Effects.mma"), nullptr);
-        fDesignCollection = std::make_unique<MMBitmapPictureCollection>(int16_t{0x140}, int16_t{200});
-        std::vector<uint8_t> bytes(static_cast<size_t>(kHandleSide * kHandleSide * 4), 0);
-        const MMBitmap bitmap =
-            MMBitmap::MMBitmapOver(UUBox(0, 0, kHandleSide, kHandleSide), kMMDepth32, bytes.data(), kHandleSide * 4);
-        for (int32_t id : {0xC80132, 0xC8012B, 0xC8012C}) {
-            MMPictureHandle handle = fDesignCollection->StoreBitmap(id & 0xFFFF, bitmap, nullptr);
-            ASSERT_EQ(handle.GlobalID(), id);
-            fDesignPictures.push_back(handle);
-        }
+        fDesignPictures.reset(MMPictureLoader::Open(disc, "Design.mmp", false));
+        ASSERT_NE(fDesignPictures, nullptr);
     }
     void TearDown() override {
         ToolBarTest::TearDown();
-        fDesignPictures.clear();
-        fDesignCollection.reset();
+        fDesignPictures.reset();
     }
-    static constexpr int32_t kHandleSide = 8;
-    std::unique_ptr<MMBitmapPictureCollection> fDesignCollection;
-    std::vector<MMPictureHandle> fDesignPictures;
+    std::unique_ptr<MMPictureLoader> fDesignPictures;
 
     // A stylable, movable and resizable text added in the middle of the
     // shown pane, kept at the pane's present zoom; the pane shown again, so
