@@ -341,4 +341,13 @@ ToolTipManagerBase* DesignScene::ToolTips() const { return fToolTips.Get(); }
 
 void DesignScene::PlaySoundEffect(MMSoundID sound) { PlayOnEffectChannel(Stage(), fEffectChannel, sound); }
 
+void DesignScene::StartLoopSound(MMSoundID sound) {
+    // The channel Start made; none without a sound manager.
+    if (fEffectChannel.IsSet()) fEffectChannel->Play(MMSoundHandle(sound), true);
+}
+
+void DesignScene::StopLoopSound() {
+    if (fEffectChannel.IsSet() && fEffectChannel->IsPlaying()) fEffectChannel->Stop();
+}
+
 DesignSceneServices* MakeDesignScene(MMStage* stage) { return NewObject<DesignScene>(stage); }

@@ -297,6 +297,10 @@ public:
     ToolTipManagerBase* ToolTips() const override;
     void PlaySoundEffect(MMSoundID sound) override;
     MMGenericSoundChannel* EffectChannel() const override { return fEffectChannel.Get(); }
+    // Plays the sound looping on the effect channel (the sound of a handle
+    // drag), and stops the channel.
+    void StartLoopSound(MMSoundID sound);
+    void StopLoopSound();
     // Saves the document through the save dialog; true when written or
     // when there is no document (DesignSceneCommands.cpp).
     bool Save() override;

@@ -11,6 +11,7 @@
 #include "engine/MMStage.h"
 #include "engine/MMVisual.h"
 #include "foundation/MMThreadScheduler.h"
+#include "framework/Edition.h"
 #include "project/Asset.h"
 #include "project/AssetMolecule.h"
 #include "project/AssetVisual.h"
@@ -32,33 +33,37 @@ int32_t Absolute(int32_t value) { return UUDefaultGeometryTraits::Saturate(std::
 
 } // namespace
 
-// --- Construction -----------------------------------------------------------------------------
+// --- HandleFrameMolecule: construction ---------------------------------------------------------
 
-ManipulatorMolecule::ManipulatorMolecule(MMBaseScene* scene, const UUBox& limits)
+HandleFrameMolecule::HandleFrameMolecule(MMBaseScene* scene, const UUBox& limits, const HandleLooks& looks)
     : MMMolecule(scene), fLimits(limits) {
     fFrame.Set(NewObject<FrameVisual>(UUBox::UUBoxBaseZero(), MMColor::MMColorFromRGB(0, 0, 0), kFrameLayer));
     if (fFrame.IsSet()) {
         fFrame->SetHitMode(FrameVisual::kNeverHit);
         fFrame->ResetHitShape();
     }
-    for (int32_t i = 0; i < kHandleCount; ++i) {
-        const HandlePictures& pictures = kHandlePictures[static_cast<size_t>(i)];
-        fHandles[static_cast<size_t>(i)].Set(NewObject<MMPictureButtonVisual>(
-            MMPictureHandle::MMPictureHandleFromID(pictures.fNormal),
-            MMPictureHandle::MMPictureHandleFromID(pictures.fHighlighted), UUPoint(0, 0), kFrameLayer + 1 + i));
+    for (size_t i = 0; i < looks.size(); ++i) {
+        const HandleLook& look = looks[i];
+        fCorners[i] = look.fCorner;
+        fHandles[i].Set(NewObject<MMPictureButtonVisual>(MMPictureHandle::MMPictureHandleFromID(look.fNormal),
+                                                         MMPictureHandle::MMPictureHandleFromID(look.fHighlighted),
+                                                         UUPoint(0, 0), look.fLayer));
     }
     fInterpreter.Set(NewObject<DragInterpreter>(Stage(), nullptr));
     if (fInterpreter.IsSet()) {
-        using Callback = MouseEventClassCallback<ManipulatorMolecule>;
-        const auto own = [this](void (ManipulatorMolecule::*member)(const MMStageEvent&)) {
+        // The members are virtual: the callbacks reach the subclass's.
+        using Callback = MouseEventClassCallback<HandleFrameMolecule>;
+        const auto own = [this](void (HandleFrameMolecule::*member)(const MMStageEvent&)) {
             return UUOwned<MouseEventCallback>(NewObject<Callback>(this, member));
         };
-        fInterpreter->SetPressCallback(own(&ManipulatorMolecule::HandlePressed));
-        fInterpreter->SetDragCallback(own(&ManipulatorMolecule::HandleDragged));
-        fInterpreter->SetReleaseCallback(own(&ManipulatorMolecule::HandleReleased));
+        fInterpreter->SetPressCallback(own(&HandleFrameMolecule::HandlePressed));
+        fInterpreter->SetDragCallback(own(&HandleFrameMolecule::HandleDragged));
+        fInterpreter->SetReleaseCallback(own(&HandleFrameMolecule::HandleReleased));
     }
     // Hidden before they go on the stage, so nothing flashes.
     SetVisibility(MMVisual::kHidden);
+    ShowFrame(false);
+    HideHandles();
     MMEnclosure* enclosure = Enclosure();
     if (enclosure != nullptr && fFrame.IsSet()) enclosure->AddVisual(fFrame.Get());
     for (auto& handle : fHandles) {
@@ -68,8 +73,7 @@ ManipulatorMolecule::ManipulatorMolecule(MMBaseScene* scene, const UUBox& limits
     }
 }
 
-ManipulatorMolecule::~ManipulatorMolecule() {
-    SetAsset(nullptr);
+HandleFrameMolecule::~HandleFrameMolecule() {
     if (fInterpreter.IsSet()) fInterpreter->ReleaseMouse();
     for (auto& handle : fHandles) {
         if (!handle.IsSet()) continue;
@@ -84,111 +88,82 @@ ManipulatorMolecule::~ManipulatorMolecule() {
     fFrame.Reset();
 }
 
-MMPictureButtonVisual* ManipulatorMolecule::Handle(int32_t index) const {
+MMPictureButtonVisual* HandleFrameMolecule::HandleVisual(int32_t index) const {
     if (index < 0 || index >= kHandleCount) return nullptr;
     return fHandles[static_cast<size_t>(index)].Get();
 }
 
-// --- Attaching --------------------------------------------------------------------------------
+// --- HandleFrameMolecule: attaching -----------------------------------------------------------
 
-AssetMolecule* ManipulatorMolecule::Attached() const {
+AssetMolecule* HandleFrameMolecule::Attached() const {
     return fMolecule != 0 ? AssetMolecule::FindLiving(fMolecule) : nullptr;
 }
 
-Asset* ManipulatorMolecule::TheAsset() const {
-    AssetMolecule* molecule = Attached();
-    return molecule != nullptr ? molecule->TheAsset() : nullptr;
-}
-
-void ManipulatorMolecule::SetAsset(Asset* asset) {
+void HandleFrameMolecule::Detach() {
     // A molecule that went meanwhile (its asset deleted, its pane no longer
-    // shown) still counts as attached here, so that the frame goes.
-    const bool wasAttached = fMolecule != 0;
+    // shown) is only forgotten.
     AssetMolecule* current = Attached();
-    if (asset != nullptr && current != nullptr && current->TheAsset() == asset) {
-        Update();
-        return;
-    }
-    if (asset == nullptr && !wasAttached) return;
-
     SetVisibility(MMVisual::kHidden);
     if (current != nullptr) current->SetSelected(false);
     fMolecule = 0;
     fGrabbed = -1;
-
-    AssetMolecule* molecule = asset != nullptr ? asset->Molecule() : nullptr;
-    if (molecule == nullptr || molecule->TheAsset() != asset || asset->Kind() == kAssetKindText ||
-        !asset->Flags().IsSelectable()) {
-        return;
-    }
-    fMolecule = molecule->Serial();
-    molecule->SetSelected(true);
-    ReadFlags(*asset);
-    Layout();
-    SetVisibility(MMVisual::kShown);
 }
 
-void ManipulatorMolecule::ReadFlags(const Asset& asset) {
+bool HandleFrameMolecule::Attach(Asset& asset) {
+    AssetMolecule* molecule = asset.Molecule();
+    if (molecule == nullptr || molecule->TheAsset() != &asset || !asset.Flags().IsSelectable()) return false;
+    fMolecule = molecule->Serial();
+    molecule->SetSelected(true);
+    ReadFlags(asset);
+    return true;
+}
+
+void HandleFrameMolecule::ReadFlags(const Asset& asset) {
     fKeepAspect = asset.Flags().KeepsAspect();
     fResizable = asset.Flags().IsResizable();
     fAspectSize = asset.Location().Size();
 }
 
-void ManipulatorMolecule::Update() {
-    AssetMolecule* molecule = Attached();
-    if (molecule == nullptr || molecule->TheAsset() == nullptr) return;
-    ReadFlags(*molecule->TheAsset());
-    Layout();
-}
+// --- HandleFrameMolecule: showing and layout --------------------------------------------------
 
-// --- Showing and hiding ------------------------------------------------------------------------
-
-void ManipulatorMolecule::DoSetVisibility(MMVisual::Visibility visibility) {
-    MMMolecule::DoSetVisibility(visibility);
-    if (visibility == MMVisual::kShown) {
-        ShowFrame(fFrameWanted);
-        ShowHandles();
-    } else {
-        if (fInterpreter.IsSet()) fInterpreter->ReleaseMouse();
-        ShowFrame(false);
-        HideHandles();
-    }
-}
-
-void ManipulatorMolecule::ShowFrame(bool shown) {
+void HandleFrameMolecule::ShowFrame(bool shown) {
     if (fFrame.IsSet()) fFrame->SetVisibility(shown ? MMVisual::kShown : MMVisual::kHidden);
 }
 
-void ManipulatorMolecule::ShowHandles() {
-    if (!fResizable || IsHidden() || Attached() == nullptr) return;
-    for (auto& handle : fHandles)
-        if (handle.IsSet()) handle->Show();
+void HandleFrameMolecule::ShowHandles() {
+    if (IsHidden() || Attached() == nullptr) return;
+    for (int32_t i = 0; i < kHandleCount; ++i) {
+        MMPictureButtonVisual* handle = HandleVisual(i);
+        if (handle != nullptr && HandleAllowed(i)) handle->Show();
+    }
 }
 
-void ManipulatorMolecule::HideHandles() {
+void HandleFrameMolecule::HideHandles() {
     for (auto& handle : fHandles)
         if (handle.IsSet()) handle->Hide();
 }
 
-// --- Layout -----------------------------------------------------------------------------------
+void HandleFrameMolecule::HideParts() {
+    if (fInterpreter.IsSet()) fInterpreter->ReleaseMouse();
+    ShowFrame(false);
+    HideHandles();
+}
 
-UUBox ManipulatorMolecule::StageToLocal(UUBox box) const {
+UUBox HandleFrameMolecule::StageToLocal(UUBox box) const {
     if (MMEnclosure* enclosure = Enclosure()) enclosure->BoxToLocal(box);
     return box;
 }
 
-UUBox ManipulatorMolecule::LocalToStage(UUBox box) const {
+UUBox HandleFrameMolecule::LocalToStage(UUBox box) const {
     if (MMEnclosure* enclosure = Enclosure()) enclosure->BoxToStage(box);
     return box;
 }
 
-UUPoint ManipulatorMolecule::EventPoint(const MMStageEvent& event) const {
-    UUPoint point = UUPoint::UUPointBaseFromPOINT(event.fPoint);
-    if (MMEnclosure* enclosure = Enclosure()) enclosure->PointToLocal(point);
-    return point;
+UUPoint HandleFrameMolecule::EventPoint(const MMStageEvent& event) {
+    return UUPoint::UUPointBaseFromPOINT(event.fPoint);
 }
 
-void ManipulatorMolecule::ClampToLimits(UUBox& box) const {
+void HandleFrameMolecule::ClampToLimits(UUBox& box) const {
     if (!fLimits.IsNotEmpty()) return;
     const auto clamp = [](int32_t& low, int32_t& high, int32_t lowest, int32_t highest) {
         if (low < lowest) {
@@ -204,62 +179,157 @@ void ManipulatorMolecule::ClampToLimits(UUBox& box) const {
     clamp(box.fTop, box.fBottom, fLimits.fTop, fLimits.fBottom);
 }
 
-void ManipulatorMolecule::Layout() {
+UUPoint HandleFrameMolecule::CornerOf(const UUBox& box, int32_t handle) const {
+    const FrameCorner corner = handle >= 0 && handle < kHandleCount ? fCorners[static_cast<size_t>(handle)]
+                                                                     : FrameCorner::kTopLeft;
+    const bool left = corner == FrameCorner::kTopLeft || corner == FrameCorner::kBottomLeft;
+    const bool top = corner == FrameCorner::kTopLeft || corner == FrameCorner::kTopRight;
+    return UUPoint(left ? box.fLeft : box.fRight, top ? box.fTop : box.fBottom);
+}
+
+void HandleFrameMolecule::LayOutFrame(bool frameShows) {
     AssetMolecule* molecule = Attached();
     if (molecule == nullptr) return;
     UUBox box = molecule->EnclosureBox();
-    if (box.IsNotEmpty()) {
+    fFrameWanted = box.IsNotEmpty();
+    if (fFrameWanted) {
         box = StageToLocal(box);
-        fFrameWanted = true;
-        if (!IsHidden()) ShowFrame(true);
         ClampToLimits(box);
         if (fFrame.IsSet()) fFrame->SetBox(box);
     } else {
-        fFrameWanted = false;
-        ShowFrame(false);
         box = StageToLocal(molecule->StageBox());
     }
+    if (!IsHidden()) {
+        ShowFrame(fFrameWanted && frameShows);
+    } else if (!fFrameWanted) {
+        ShowFrame(false);
+    }
+    // Each handle sits diagonally outside its corner of the inset box.
     box.Shrink(kHandleInset);
     for (int32_t i = 0; i < kHandleCount; ++i) {
-        MMPictureButtonVisual* handle = Handle(i);
+        MMPictureButtonVisual* handle = HandleVisual(i);
         if (handle == nullptr) continue;
         const UUDelta size = handle->Bounds().Size();
-        const bool left = i == kTopLeft || i == kBottomLeft;
-        const bool top = i == kTopLeft || i == kTopRight;
-        handle->SetPosition(UUPoint(left ? box.fLeft - size.fDx : box.fRight, top ? box.fTop - size.fDy : box.fBottom));
+        const UUPoint corner = CornerOf(box, i);
+        const bool left = corner.fX == box.fLeft;
+        const bool top = corner.fY == box.fTop;
+        handle->SetPosition(UUPoint(left ? corner.fX - size.fDx : corner.fX, top ? corner.fY - size.fDy : corner.fY));
     }
 }
 
-// --- Resizing ---------------------------------------------------------------------------------
+// --- HandleFrameMolecule: dragging a handle ---------------------------------------------------
+
+int32_t HandleFrameMolecule::HitHandle(const UUPoint& point, const std::array<int32_t, kHandleCount>& order) const {
+    for (size_t i = 0; i + 1 < order.size(); ++i) {
+        MMPictureButtonVisual* handle = HandleVisual(order[i]);
+        if (handle != nullptr && handle->IsShown() && handle->HitTest(point.fX, point.fY)) return order[i];
+    }
+    // The press lies on one of the handles: the last needs no test.
+    return order.back();
+}
+
+void HandleFrameMolecule::RunUndoHook() {
+    if (fUndoHook.IsSet()) fUndoHook->Invoke();
+}
+
+void HandleFrameMolecule::ShowGrabbedHandleOnly() {
+    MMPictureButtonVisual* grabbed = HandleVisual(fGrabbed);
+    if (grabbed != nullptr) grabbed->Highlight();
+    HideHandles();
+    if (grabbed != nullptr) grabbed->Show();
+    MMStageCursors* cursors = Stage() != nullptr ? Stage()->CursorState() : nullptr;
+    if (fInterpreter.IsSet() && cursors != nullptr) fInterpreter->SetCursor(cursors->NoCursor());
+}
+
+int32_t HandleFrameMolecule::LetGoOfHandle() {
+    const int32_t grabbed = fGrabbed;
+    fGrabbed = -1;
+    if (MMPictureButtonVisual* handle = HandleVisual(grabbed)) handle->Unhighlight();
+    MMStageCursors* cursors = Stage() != nullptr ? Stage()->CursorState() : nullptr;
+    if (fInterpreter.IsSet() && cursors != nullptr) fInterpreter->SetCursor(cursors->ArrowCursor());
+    return grabbed;
+}
+
+void HandleFrameMolecule::StartDragLoop() {
+    if (fSoundHook.IsSet()) fSoundHook->StartLoopSound(EditionSoundID(kDragLoopSound));
+}
+
+void HandleFrameMolecule::StopDragLoop() {
+    if (fSoundHook.IsSet()) fSoundHook->StopLoopSound();
+}
+
+HandleFrameMolecule::Settled HandleFrameMolecule::SettlePlacement(AssetMolecule& molecule, bool removable) {
+    if (molecule.PlacementTest()) {
+        if (!molecule.EnclosureBox().IsNotEmpty() && fDeselectCommand.IsSet()) fDeselectCommand->Post();
+        return Settled::kKept;
+    }
+    if (removable) {
+        if (fSoundHook.IsSet()) fSoundHook->PlayEffect(EditionSoundID(kRefusedSound));
+        MMStage* stage = Stage();
+        molecule.PostDelete(stage != nullptr ? stage->Scheduler().CurrentValue() - kRunNextDistance : -1);
+        return Settled::kDeleted;
+    }
+    molecule.SetVisualBox(fStartBox);
+    return Settled::kRefused;
+}
+
+// --- ManipulatorMolecule ----------------------------------------------------------------------
+
+ManipulatorMolecule::ManipulatorMolecule(MMBaseScene* scene, const UUBox& limits)
+    : HandleFrameMolecule(scene, limits, kHandlePictures) {}
+
+ManipulatorMolecule::~ManipulatorMolecule() { SetAsset(nullptr); }
+
+Asset* ManipulatorMolecule::TheAsset() const {
+    AssetMolecule* molecule = Attached();
+    return molecule != nullptr ? molecule->TheAsset() : nullptr;
+}
+
+void ManipulatorMolecule::SetAsset(Asset* asset) {
+    AssetMolecule* current = Attached();
+    if (asset != nullptr && current != nullptr && current->TheAsset() == asset) {
+        Update();
+        return;
+    }
+    // A molecule that went meanwhile still counts as attached here, so
+    // that the frame goes.
+    if (asset == nullptr && fMolecule == 0) return;
+    Detach();
+    if (asset == nullptr || asset->Kind() == kAssetKindText || !Attach(*asset)) return;
+    Layout();
+    SetVisibility(MMVisual::kShown);
+}
+
+void ManipulatorMolecule::Update() {
+    AssetMolecule* molecule = Attached();
+    if (molecule == nullptr || molecule->TheAsset() == nullptr) return;
+    ReadFlags(*molecule->TheAsset());
+    Layout();
+}
+
+void ManipulatorMolecule::DoSetVisibility(MMVisual::Visibility visibility) {
+    MMMolecule::DoSetVisibility(visibility);
+    if (visibility == MMVisual::kShown) {
+        ShowFrame(fFrameWanted);
+        ShowHandles();
+    } else {
+        HideParts();
+    }
+}
 
 void ManipulatorMolecule::HandlePressed(const MMStageEvent& event) {
     AssetMolecule* molecule = Attached();
     if (molecule == nullptr) return;
-    if (fUndoHook.IsSet()) fUndoHook->Invoke();
-
+    RunUndoHook();
+    // Handles 4, 3, 2 tested, else handle 1.
     const UUPoint point = EventPoint(event);
-    fGrabbed = kTopLeft;
-    for (int32_t i = kBottomRight; i > kTopLeft; --i) {
-        MMPictureButtonVisual* handle = Handle(i);
-        if (handle != nullptr && handle->IsShown() && handle->HitTest(point.fX, point.fY)) {
-            fGrabbed = i;
-            break;
-        }
-    }
+    fGrabbed = HitHandle(point, {kBottomRight, kBottomLeft, kTopRight, kTopLeft});
     const UUBox local = StageToLocal(molecule->StageBox());
-    const bool left = fGrabbed == kTopLeft || fGrabbed == kBottomLeft;
-    const bool top = fGrabbed == kTopLeft || fGrabbed == kTopRight;
-    const UUPoint corner(left ? local.fLeft : local.fRight, top ? local.fTop : local.fBottom);
-    if (MMPictureButtonVisual* grabbed = Handle(fGrabbed)) grabbed->Highlight();
-    fGrabOffset = point - corner;
+    fGrabOffset = point - CornerOf(local, fGrabbed);
     fStartBox = molecule->StageBox();
     fCentre = local.Center();
-
-    HideHandles();
-    if (MMPictureButtonVisual* grabbed = Handle(fGrabbed)) grabbed->Show();
-    MMStageCursors* cursors = Stage() != nullptr ? Stage()->CursorState() : nullptr;
-    if (fInterpreter.IsSet() && cursors != nullptr) fInterpreter->SetCursor(cursors->NoCursor());
-    if (fSoundHook.IsSet()) fSoundHook->StartLoopSound(kResizeLoopSound);
+    ShowGrabbedHandleOnly();
+    StartDragLoop();
 }
 
 UUBox ManipulatorMolecule::ResizedBox(const MMStageEvent& event) const {
@@ -289,13 +359,9 @@ void ManipulatorMolecule::HandleDragged(const MMStageEvent& event) {
 }
 
 void ManipulatorMolecule::HandleReleased(const MMStageEvent& event) {
-    if (fSoundHook.IsSet()) fSoundHook->StopLoopSound();
+    StopDragLoop();
     AssetMolecule* molecule = Attached();
-    const int32_t grabbed = fGrabbed;
-    fGrabbed = -1;
-    if (MMPictureButtonVisual* handle = Handle(grabbed)) handle->Unhighlight();
-    MMStageCursors* cursors = Stage() != nullptr ? Stage()->CursorState() : nullptr;
-    if (fInterpreter.IsSet() && cursors != nullptr) fInterpreter->SetCursor(cursors->ArrowCursor());
+    const int32_t grabbed = LetGoOfHandle();
     if (molecule == nullptr || grabbed < 0) return;
 
     molecule->SetVisualBox(LocalToStage(ResizedBox(event)));
@@ -304,17 +370,7 @@ void ManipulatorMolecule::HandleReleased(const MMStageEvent& event) {
 
     Asset* asset = molecule->TheAsset();
     if (asset == nullptr) return;
-    if (molecule->PlacementTest()) {
-        if (molecule->EnclosureBox().IsNotEmpty() || !fDeselectCommand.IsSet()) return;
-        fDeselectCommand->Post();
-    } else if (asset->Flags().IsRemovable()) {
-        if (fSoundHook.IsSet()) fSoundHook->PlayEffect(kRefusedSound);
-        MMStage* stage = Stage();
-        molecule->PostDelete(stage != nullptr ? stage->Scheduler().CurrentValue() - kRunNextDistance : -1);
-    } else {
-        molecule->SetVisualBox(fStartBox);
-        Layout();
-    }
+    if (SettlePlacement(*molecule, asset->Flags().IsRemovable()) == Settled::kRefused) Layout();
 }
 
 // --- PaletteMolecule --------------------------------------------------------------------------

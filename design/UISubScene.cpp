@@ -29,12 +29,19 @@
 
 namespace {
 
-// The manipulator's sounds: the design scene's effect channel.
+// The frames' and palettes' sounds: the design scene's effect channel,
+// which also loops the sound of a handle drag.
 class SceneSound : public DSSoundEffectCallback {
 public:
     explicit SceneSound(DesignScene* scene) : fScene(scene) {}
     void PlayEffect(MMSoundID sound) override {
         if (fScene) fScene->PlaySoundEffect(sound);
+    }
+    void StartLoopSound(MMSoundID sound) override {
+        if (fScene) fScene->StartLoopSound(sound);
+    }
+    void StopLoopSound() override {
+        if (fScene) fScene->StopLoopSound();
     }
 
 private:
@@ -167,19 +174,25 @@ void UISubScene::Start() {
 
     SetProject(scene ? scene->Document() : nullptr);
 
-    // The frame manipulator of every selected asset; the text frame of a
-    // selected text is made with its palette (ChangeToolPalette).
+    // The selection frame of every asset but text, and the text frame,
+    // both kept for the scene's life with the design scene's hooks.
     fManipulator = NewObject<ManipulatorMolecule>(this, UUBox(0, 0, 0, 0));
-    if (!fManipulator || !scene) return;
-    fManipulator->SetUndoCallback(
-        UUOwned<AFCallback>(NewObject<AFClassCallback<DesignScene>>(scene, &DesignScene::SaveUndoSnapshot)));
-    fManipulator->SetSoundCallback(UUOwned<DSSoundEffectCallback>(NewObject<SceneSound>(scene)));
-    fManipulator->SetDeselectCommand(scene->MakeSelectAssetCommand(nullptr));
-    fManipulator->SetLimits(scene->PaneBoxOnStage());
+    fTextFrame = NewObject<TextManipulatorMolecule>(this, UUBox(0, 0, 0, 0));
+    if (!scene) return;
+    for (HandleFrameMolecule* frame : {static_cast<HandleFrameMolecule*>(fManipulator),
+                                       static_cast<HandleFrameMolecule*>(fTextFrame)}) {
+        if (!frame) continue;
+        frame->SetUndoCallback(scene->MakeUndoSnapshotCallback());
+        frame->SetSoundCallback(UUOwned<DSSoundEffectCallback>(NewObject<SceneSound>(scene)));
+        frame->SetDeselectCommand(scene->MakeSelectAssetCommand(nullptr));
+        frame->SetLimits(scene->PaneBoxOnStage());
+    }
 }
 
 void UISubScene::Stop() {
+    // The text being edited keeps what was typed.
     if (fManipulator) fManipulator->SetAsset(nullptr);
+    if (fTextFrame) fTextFrame->SetAsset(nullptr);
     ChangeToolPalette(nullptr);
     fVerticalBar.Reset();
     fHorizontalBar.Reset();
@@ -187,6 +200,7 @@ void UISubScene::Stop() {
     fHorizontalArrow.Reset();
     MMChildScene::Stop();
     fManipulator = nullptr;
+    fTextFrame = nullptr;
     fPalette = nullptr;
     fNewButton = nullptr;
     for (AnimatedButton*& button : fButtons) button = nullptr;
@@ -212,6 +226,7 @@ void UISubScene::SetProject(ProjectDocument* document) {
     }
     if (fPaneScroll) fPaneScroll->SetPanes(document->PaneButtonTable(), document->Pack());
     if (fManipulator && Scene()) fManipulator->SetLimits(Scene()->PaneBoxOnStage());
+    if (fTextFrame && Scene()) fTextFrame->SetLimits(Scene()->PaneBoxOnStage());
     UpdatePrintEmailButtons();
     HidePanBars();
 }
@@ -223,34 +238,21 @@ void UISubScene::SetCurrentPane(int16_t item, int16_t pane) {
 }
 
 void UISubScene::SelectAsset(Asset* asset) {
+    // Each frame takes only its own kind of asset. The text frame takes the
+    // selection before the palette opens, so that a text palette finds the
+    // text's in-place editor.
     if (fManipulator) fManipulator->SetAsset(asset);
+    if (fTextFrame) fTextFrame->SetAsset(asset);
     ChangeToolPalette(asset);
 }
 
-Asset* UISubScene::SelectedAsset() const { return fManipulator ? fManipulator->TheAsset() : nullptr; }
+Asset* UISubScene::SelectedAsset() const {
+    if (Asset* asset = fManipulator ? fManipulator->TheAsset() : nullptr) return asset;
+    return fTextFrame ? fTextFrame->TheAsset() : nullptr;
+}
 
 void UISubScene::ChangeToolPalette(Asset* asset) {
     DesignScene* scene = Scene();
-    // The text frame, the text counterpart of the selection frame: made on
-    // the first selection and kept as one of the scene's molecules (its Stop
-    // deletes it). It takes the selection before the palette opens, so that
-    // a text palette finds the text's in-place editor.
-    TextManipulatorMolecule* textFrame = nullptr;
-    for (auto it = Molecules().Begin(); it != Molecules().End() && textFrame == nullptr; ++it)
-        textFrame = dynamic_cast<TextManipulatorMolecule*>(*it.Value());
-    if (textFrame == nullptr && asset != nullptr && scene != nullptr) {
-        textFrame = NewObject<TextManipulatorMolecule>(this, scene->PaneBoxOnStage());
-        if (textFrame != nullptr) {
-            textFrame->SetUndoCallback(scene->MakeUndoSnapshotCallback());
-            textFrame->SetSoundCallback(UUOwned<DSSoundEffectCallback>(NewObject<SceneSound>(scene)));
-            textFrame->SetDeselectCommand(scene->MakeSelectAssetCommand(nullptr));
-        }
-    }
-    if (textFrame != nullptr) {
-        if (scene != nullptr) textFrame->SetLimits(scene->PaneBoxOnStage());
-        textFrame->SetAsset(asset);
-    }
-
     // The palette shown closes, keeping its position, and its host goes.
     if (fPalette != nullptr) {
         if (auto* palette = dynamic_cast<BaseToolPalette*>(fPalette->ChildScene())) palette->Close();
@@ -290,16 +292,29 @@ void UISubScene::ChangeToolPalette(Asset* asset) {
     palette->SetUndoCallback(scene->MakeUndoSnapshotCallback());
 }
 
+// The frame of the selected asset: the selection frame's, else the text
+// frame's; null with nothing selected.
+HandleFrameMolecule* UISubScene::SelectionFrame() const {
+    if (fManipulator && fManipulator->TheAsset()) return fManipulator;
+    if (fTextFrame && fTextFrame->TheAsset()) return fTextFrame;
+    return nullptr;
+}
+
 void UISubScene::FollowAsset() {
-    if (fManipulator && fManipulator->TheAsset()) fManipulator->Update();
+    if (fManipulator && fManipulator->TheAsset()) {
+        fManipulator->Update();
+    } else if (fTextFrame && fTextFrame->TheAsset()) {
+        // The frame and the in-place editor stay on the text.
+        fTextFrame->Layout();
+    }
 }
 
 void UISubScene::HideHandles() {
-    if (fManipulator && fManipulator->TheAsset()) fManipulator->HideHandles();
+    if (HandleFrameMolecule* frame = SelectionFrame()) frame->HideHandles();
 }
 
 void UISubScene::ShowHandles() {
-    if (fManipulator && fManipulator->TheAsset()) fManipulator->ShowHandles();
+    if (HandleFrameMolecule* frame = SelectionFrame()) frame->ShowHandles();
 }
 
 // --- buttons ----------------------------------------------------------------------------------

@@ -4,8 +4,9 @@
 // (New, Save, Open, E-mail, Print, Exit above; Undo, Zoom In, Zoom Out,
 // Clear below), the item and pane scrollers (UIItemScroll.h,
 // UIPaneScroll.h), the pan scroll bars of a zoomed pane larger than the
-// view, the selection manipulator (ManipulatorMolecule.h) and the tool
-// palette of the selected asset.
+// view, the selection frame (ManipulatorMolecule.h) and the text frame
+// (TextManipulator.h), each attached to the selected asset of its kind, and
+// the tool palette of the selected asset.
 //
 // No button acts at once: the nine animated buttons run RunToolBarCommand,
 // which queues the button's command on the design scene's command timer
@@ -16,8 +17,8 @@
 //
 // Threads: the stage thread only.
 // Ownership: its host molecule owns the sub-scene. Its buttons, frames,
-// scrollers and manipulator are the sub-scene's molecules (Stop deletes
-// them); the two pan bars and their arrow pictures are not the scene's but
+// scrollers, selection frame and text frame are the sub-scene's molecules
+// (Stop deletes them); the two pan bars and their arrow pictures are not the scene's but
 // held here and deleted when replaced or at Stop. It does not own the
 // document or the selected asset.
 
@@ -30,10 +31,12 @@
 
 class AnimatedButton;
 class Asset;
+class HandleFrameMolecule;
 class ManipulatorMolecule;
 class PaletteMolecule;
 class PictureScrollBarMolecule;
 class ProjectDocument;
+class TextManipulatorMolecule;
 class ToolTippedThreeStateButton;
 class UIItemScroll;
 class UIPaneScroll;
@@ -84,24 +87,25 @@ public:
     ~UISubScene() override;
 
     // The bars, buttons and scrollers, the design scene's document, then
-    // the manipulator with the design scene's hooks (undo snapshot, sounds,
-    // select nothing).
+    // the selection frame and the text frame with the design scene's hooks
+    // (undo snapshot, sounds, select nothing) and the pane area as limits.
     void Start() override;
-    // The manipulator lets go of its asset, the pan bars and their arrows
-    // go, then the scene's molecules.
+    // The frames let go of their assets (an edited text keeps its text), the
+    // palette closes, the pan bars and their arrows go, then the scene's
+    // molecules.
     void Stop() override;
 
     // No document: both scrollers hidden. Otherwise the item count, the
-    // pane button table, the manipulator's limits, the Print and E-mail
+    // pane button table, the frames' limits, the Print and E-mail
     // buttons, and the pan bars hidden.
     void SetProject(ProjectDocument* document);
     // The scrollers show the indexes (nothing posted); then the zoom
     // buttons.
     void SetCurrentPane(int16_t item, int16_t pane);
-    // The manipulator takes the asset (null: detached); the palette
-    // follows.
+    // Both frames are given the asset (each takes only its kind; null
+    // detaches both); the palette follows.
     void SelectAsset(Asset* asset);
-    // The manipulator's asset; null without one.
+    // The selection frame's asset, else the text frame's; null without one.
     Asset* SelectedAsset() const;
     // Print shown only when the design scene can print, E-mail only when
     // it can e-mail.
@@ -135,14 +139,16 @@ public:
     void ItemChosen(short item);
     void PaneChosen(short pane);
 
-    // The manipulator's handles while an asset is dragged, and its
-    // following of the selected asset.
+    // The handles of the selected asset's frame while the asset is dragged,
+    // and the frame following the asset (the text frame with its in-place
+    // editor), e.g. after a move.
     void FollowAsset();
     void HideHandles();
     void ShowHandles();
     void UpdateManipulator() { FollowAsset(); }
 
     ManipulatorMolecule* Manipulator() const { return fManipulator; }
+    TextManipulatorMolecule* TextFrame() const { return fTextFrame; }
     AnimatedButton* Button(CommandType type) const;
     ToolTippedThreeStateButton* NewButton() const { return fNewButton; }
     UIItemScroll* ItemScroll() const { return fItemScroll; }
@@ -175,6 +181,7 @@ private:
     // Opens the tool palette of the selected asset in place of the one
     // shown (null: none).
     void ChangeToolPalette(Asset* asset);
+    HandleFrameMolecule* SelectionFrame() const;
 
     ToolTippedThreeStateButton* fNewButton = nullptr;   // the scene's
     AnimatedButton* fButtons[kCommandCount] = {};       // the scene's
@@ -188,4 +195,5 @@ private:
     int32_t fHorizontalBase = 0;
     PaletteMolecule* fPalette = nullptr;         // the scene's; null without palette
     ManipulatorMolecule* fManipulator = nullptr; // the scene's
+    TextManipulatorMolecule* fTextFrame = nullptr; // the scene's
 };

@@ -14,6 +14,7 @@
 #include "engine/MMCursor.h"
 #include "engine/MMEnclosure.h"
 #include "engine/MMScene.h"
+#include "framework/Edition.h"
 #include "project/Asset.h"
 #include "project/AssetMolecule.h"
 #include "project/AssetVisual.h"
@@ -535,6 +536,28 @@ TEST_F(ManipulatorMoleculeTest, RefusedResizeOfARemovableAssetDeletesItWithItsSo
     EXPECT_EQ(other->Location(), UUBox(20, 20, 60, 60));
     Paint();
     EXPECT_EQ(PixelAt(120, 105), colors::kWhite);
+}
+
+TEST_F(ManipulatorMoleculeTest, EditionsKorvadAndPlinkoroPlayTheirOwnDragAndRefusedSounds) {
+    struct Case {
+        EditionKind edition;
+        MMSoundID loop;
+        MMSoundID refused;
+    };
+    for (const Case& c : {Case{EditionKind::kKorvad, 0x00640014, 0x0064000C},
+                          Case{EditionKind::kPlinkoro, 0x06B00014, 0x06B0000C}}) {
+        SCOPED_TRACE(static_cast<int>(c.edition));
+        Asset* asset = AddAsset(kResizable | AssetFlags::kRemovable);
+        fManipulator->SetAsset(asset);
+        fHost.fLog.clear();
+        SetEditionKind(c.edition);
+        const UUPoint grab = HandleMiddle(3);
+        DragFromTo(grab, grab + UUDelta(60, 0));
+        SetEditionKind(EditionKind::kFenk);
+        const std::vector<std::string> expected = {"loop " + std::to_string(c.loop), "loop off",
+                                                   "sound " + std::to_string(c.refused), "select none"};
+        EXPECT_EQ(fHost.fLog, expected);
+    }
 }
 
 TEST_F(ManipulatorMoleculeTest, AcceptedResizeOutOfTheVisibleAreaEndsTheSelection) {

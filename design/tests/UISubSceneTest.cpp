@@ -11,13 +11,19 @@
 
 #include "design/DesignScene.h"
 #include "design/ManipulatorMolecule.h"
+#include "design/TextManipulator.h"
 #include "design/PaneSubScene.h"
 #include "design/PictureScrollBar.h"
 #include "design/ToolTippedButton.h"
 #include "design/UIItemScroll.h"
 #include "design/UIPaneScroll.h"
 #include "design/tests/DesignStageFixture.h"
+#include "engine/FrameVisual.h"
 #include "engine/MMAnimation.h"
+#include "engine/MMPictureLoader.h"
+#include "engine/MMEnclosure.h"
+#include "engine/MMLogicalSoundChannel.h"
+#include "engine/MMSoundLoader.h"
 #include "foundation/CommandTimer.h"
 #include "framework/AnimatedButton.h"
 #include "framework/Application.h"
@@ -31,9 +37,12 @@
 #include "project/ProjectDocument.h"
 #include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
+#include "project/AssetMolecule.h"
+#include "project/TextAsset.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -79,6 +88,7 @@ protected:
 
     void SetUp() override {
         DesignStageTest::SetUp();
+        BeforeStage();
         ASSERT_TRUE(std::filesystem::exists(ContentFolder() + "/Basics/Basics.mms")) << ContentFolder();
         ASSERT_TRUE(RegisterAIAssetKinds());
         const UUBox area = Area();
@@ -106,6 +116,9 @@ protected:
         DesignStageTest::TearDown();
         SetDesignSceneMaker(nullptr);
     }
+
+    // What a fixture needs before the design scene starts.
+    virtual void BeforeStage() {}
 
     UISubScene* ToolBar() const { return fDesign->ToolBar(); }
 
@@ -336,6 +349,131 @@ TEST_F(NarrowAreaToolBarTest, AZoomedPaneWiderButNotTallerGetsOnlyTheHorizontalB
     TickAfter(10);
     EXPECT_EQ(PaneOffset().fDx, limits.fRight);
     EXPECT_EQ(PaneOffset().fDy, y);
+}
+
+// --- the selection frames -----------------------------------------------------------------------
+
+class SelectionFrameTest : public ToolBarTest {
+protected:
+    // The disc's effect sounds and design pictures (the frames' handles
+    // among them), opened before the tool bar makes the handles.
+    void BeforeStage() override {
+        UUDirectory disc;
+        ASSERT_TRUE(disc.Set(PC_DISC_FOLDER "/"));
+        ASSERT_NE(MMOpenSoundFile(disc, "Effects.mma"), nullptr);
+        fDesignPictures.reset(MMPictureLoader::Open(disc, "Design.mmp", false));
+        ASSERT_NE(fDesignPictures, nullptr);
+    }
+    void TearDown() override {
+        ToolBarTest::TearDown();
+        fDesignPictures.reset();
+    }
+    std::unique_ptr<MMPictureLoader> fDesignPictures;
+
+    // A stylable, movable and resizable text added in the middle of the
+    // shown pane, kept at the pane's present zoom; the pane shown again, so
+    // that the text has its molecule.
+    TextAsset* AddText() {
+        ProjectPane* pane = fDesign->CurrentPane();
+        UUBox box = pane->Box();
+        box.Shrink(std::min(box.Width(), box.Height()) / 3);
+        const uint32_t flags = AssetFlags::kStylable | AssetFlags::kMovable | AssetFlags::kResizable;
+        auto* text = static_cast<TextAsset*>(pane->AddAsset(std::make_unique<TextAsset>(
+            *pane, 1, AssetFlags(flags), box, 0, TextAsset::DefaultStyle(), "Hello", pane->Zoom())));
+        fDesign->ShowPane(fDesign->ItemIndex(), fDesign->PaneIndex());
+        return text && text->Molecule() ? text : nullptr;
+    }
+    // A stage box in the tool bar's coordinates (the frames').
+    UUBox InToolBar(UUBox box) const {
+        ToolBar()->Enclosure()->BoxToLocal(box);
+        return box;
+    }
+    // The text frame's frame and bottom-right handle sit on the visible
+    // part of the text.
+    void ExpectFrameOn(const TextAsset* text) const {
+        TextManipulatorMolecule* frame = ToolBar()->TextFrame();
+        const UUBox visible = InToolBar(text->Molecule()->EnclosureBox());
+        ASSERT_TRUE(visible.IsNotEmpty());
+        EXPECT_EQ(frame->Frame()->Bounds(), visible);
+        EXPECT_EQ(frame->HandleVisual(TextManipulatorMolecule::kBottomRight)->Position(),
+                  UUPoint(visible.fRight - HandleFrameMolecule::kHandleInset,
+                          visible.fBottom - HandleFrameMolecule::kHandleInset));
+    }
+};
+
+TEST_F(SelectionFrameTest, TheTextFrameStaysOnItsTextWhenTheZoomTogglesAndWhenThePaneMovesUnderIt) {
+    ShowCard();
+    TextManipulatorMolecule* frame = ToolBar()->TextFrame();
+    ASSERT_NE(frame, nullptr) << "made with the tool bar, before any selection";
+    EXPECT_TRUE(frame->IsHidden());
+    TextAsset* text = AddText();
+    ASSERT_NE(text, nullptr);
+    ProjectPane* pane = fDesign->CurrentPane();
+    ASSERT_EQ(pane->Zoom(), pane->FirstZoom());
+    const UUBox unzoomed = text->Molecule()->StageBox();
+
+    // A text kept at the other zoom level: selecting it toggles the zoom,
+    // then selects it again on the pane shown anew.
+    text->SetZoomLevel(pane->SecondZoom());
+    fDesign->SelectAsset(text);
+    TickAfter(10);
+    TickAfter(10);
+    ASSERT_EQ(pane->Zoom(), pane->SecondZoom());
+    ASSERT_EQ(frame->TheAsset(), text);
+    EXPECT_EQ(ToolBar()->TextFrame(), frame) << "the same frame for the scene's life";
+    EXPECT_EQ(fDesign->SelectedAsset(), text);
+    EXPECT_EQ(ToolBar()->Manipulator()->TheAsset(), nullptr);
+    EXPECT_FALSE(frame->IsHidden());
+    EXPECT_NE(text->Molecule()->StageBox(), unzoomed);
+    ExpectFrameOn(text);
+
+    // The zoomed pane scrolled under the selected text; the design scene's
+    // request to follow the selection (as after every step of a move) puts
+    // the frame back on the text.
+    const UUBox before = text->Molecule()->StageBox();
+    const UUBox limits = fDesign->PaneSubScene()->ScrollLimits();
+    ASSERT_GT(limits.Width(), 0);
+    fDesign->ScrollPaneView(PaneOffset().fDx == limits.fLeft ? limits.fRight : limits.fLeft, 0,
+                            PaneSubScene::kScrollHorizontal);
+    ASSERT_NE(text->Molecule()->StageBox(), before);
+    fDesign->UpdateManipulator();
+    ExpectFrameOn(text);
+
+    // Handles hide while the text is moved and come back after.
+    fDesign->HideManipulatorHandles();
+    for (int32_t i = 0; i < HandleFrameMolecule::kHandleCount; ++i) EXPECT_FALSE(frame->HandleVisual(i)->IsShown());
+    fDesign->ShowManipulatorHandles();
+    for (int32_t i = 0; i < HandleFrameMolecule::kHandleCount; ++i) EXPECT_TRUE(frame->HandleVisual(i)->IsShown());
+
+    fDesign->SelectAsset(nullptr);
+    EXPECT_EQ(frame->TheAsset(), nullptr);
+    EXPECT_TRUE(frame->IsHidden());
+    EXPECT_EQ(fDesign->SelectedAsset(), nullptr);
+}
+
+TEST_F(SelectionFrameTest, AHandleDragLoopsTheDesignScenesSoundUntilTheRelease) {
+    ShowCard();
+    TextAsset* text = AddText();
+    ASSERT_NE(text, nullptr);
+    fDesign->SelectAsset(text);
+    TextManipulatorMolecule* frame = ToolBar()->TextFrame();
+    ASSERT_EQ(frame->TheAsset(), text);
+    MMGenericSoundChannel* channel = fDesign->EffectChannel();
+    ASSERT_NE(channel, nullptr);
+    MMPictureButtonVisual* handle = frame->HandleVisual(TextManipulatorMolecule::kTopRight);
+    ASSERT_TRUE(handle->IsShown());
+    const UUPoint grab = handle->Bounds().Center();
+    UUPoint onStage = grab;
+    ToolBar()->Enclosure()->PointToStage(onStage);
+
+    Press(onStage.fX, onStage.fY);
+    EXPECT_EQ(channel->SoundID(), HandleFrameMolecule::kDragLoopSound);
+    EXPECT_TRUE(channel->IsLooping());
+    Drag(onStage.fX + 3, onStage.fY + 2);
+    EXPECT_TRUE(channel->IsLooping());
+    Release(onStage.fX + 3, onStage.fY + 2);
+    EXPECT_FALSE(channel->IsPlaying());
+    EXPECT_EQ(frame->TheAsset(), text);
 }
 
 // --- scrollers ----------------------------------------------------------------------------------
