@@ -32,14 +32,13 @@
 namespace {
 
 using namespace designtest;
-using palettetest::CountingCallback;
 using palettetest::HandlePictures;
 using palettetest::kArea;
 using palettetest::kPaneBox;
 using palettetest::kView;
 using palettetest::Molecules;
 using palettetest::PaneWindow;
-using palettetest::Sounds;
+using palettetest::SetToolBarHooks;
 
 constexpr uint32_t kBlack = 0x000000;
 
@@ -140,9 +139,7 @@ protected:
 
         fManipulator = new ManipulatorMolecule(fScene, kArea);
         fManipulator->SetOwnedByScene(0);
-        fManipulator->SetUndoCallback(UUOwned<AFCallback>(new CountingCallback(fUndos)));
-        fManipulator->SetSoundCallback(UUOwned<DSSoundEffectCallback>(new Sounds(fHost.fLog)));
-        fManipulator->SetDeselectCommand(fHost.MakeSelectCommand(nullptr));
+        SetToolBarHooks(*fManipulator, fUndos, fHost.fLog, fHost.MakeSelectCommand(nullptr));
         fHost.fManipulator = fManipulator;
     }
 

@@ -38,6 +38,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace palettetest {
@@ -161,6 +162,16 @@ public:
     void Invoke() override { ++fCount; }
     int32_t& fCount;
 };
+
+// The tool bar's hooks on a selection frame: its snapshots counted into
+// `undos`, its sounds logged into `log`, and the command a press beside
+// the asset runs.
+inline void SetToolBarHooks(HandleFrameMolecule& frame, int32_t& undos, std::vector<std::string>& log,
+                            UUOwned<MMCommand> deselect) {
+    frame.SetUndoCallback(UUOwned<AFCallback>(new CountingCallback(undos)));
+    frame.SetSoundCallback(UUOwned<DSSoundEffectCallback>(new Sounds(log)));
+    frame.SetDeselectCommand(std::move(deselect));
+}
 
 // Molecules the test made, by serial: whether one still lives with its
 // asset, and the deletion of those that do at the end.

@@ -51,9 +51,7 @@ protected:
         StartPaneInWindow();
         fFrame = new TextManipulatorMolecule(fScene, kArea);
         fFrame->SetOwnedByScene(0);
-        fFrame->SetUndoCallback(UUOwned<AFCallback>(new CountingCallback(fUndos)));
-        fFrame->SetSoundCallback(UUOwned<DSSoundEffectCallback>(new Sounds(fPaneHost.fLog)));
-        fFrame->SetDeselectCommand(fPaneHost.MakeSelectCommand(nullptr));
+        SetToolBarHooks(*fFrame, fUndos, fPaneHost.fLog, fPaneHost.MakeSelectCommand(nullptr));
     }
 
     void TearDown() override {
