@@ -20,10 +20,8 @@
 #include "design/tests/DesignStageFixture.h"
 #include "engine/FrameVisual.h"
 #include "engine/MMAnimation.h"
-#include "engine/MMPictureLoader.h"
 #include "engine/MMEnclosure.h"
 #include "engine/MMLogicalSoundChannel.h"
-#include "engine/MMSoundLoader.h"
 #include "foundation/CommandTimer.h"
 #include "framework/AnimatedButton.h"
 #include "framework/Application.h"
@@ -32,21 +30,18 @@
 #include "platform/tests/ScopedEnvironment.h"
 #include "project/AIAsset.h"
 #include "project/Asset.h"
-#include "project/ContentCatalog.h"
 #include "project/PaperDefinition.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
 #include "project/AssetMolecule.h"
+#include "project/ContentCatalog.h"
 #include "project/TextAsset.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
