@@ -187,6 +187,24 @@ inline bool WriteSounds(const UUDirectory& directory, const char* name) {
     return file.SetEndOffset() && file.CloseWithChecksum(true);
 }
 
+// The pixels (32-bit, blue green red alpha) of a width x height picture of
+// one colour (0xRRGGBB): opaque (alpha 0) but for a clear margin of
+// `margin` pixels around the middle.
+inline std::vector<uint8_t> PictureBytes(int32_t width, int32_t height, uint32_t rgb, int32_t margin = 0) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(width * height * 4), 0);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* p = &bytes[static_cast<size_t>((y * width + x) * 4)];
+            p[0] = static_cast<uint8_t>(rgb);
+            p[1] = static_cast<uint8_t>(rgb >> 8);
+            p[2] = static_cast<uint8_t>(rgb >> 16);
+            const bool inside = x >= margin && y >= margin && x < width - margin && y < height - margin;
+            p[3] = inside ? 0 : 255;
+        }
+    }
+    return bytes;
+}
+
 // The design layout table's row 0: the tip size and the four default sounds
 // of picture buttons.
 inline Table LayoutTable(int16_t tipSize, int32_t enter, int32_t press, int32_t leave, int32_t release) {
@@ -229,17 +247,7 @@ protected:
     // A width x height picture of one colour (red, green, blue) in the next
     // slot; a clear margin of `margin` pixels around an opaque middle.
     int32_t StorePicture(int32_t width, int32_t height, uint32_t rgb, int32_t margin = 0) {
-        std::vector<uint8_t> bytes(static_cast<size_t>(width * height * 4), 0);
-        for (int32_t y = 0; y < height; ++y) {
-            for (int32_t x = 0; x < width; ++x) {
-                uint8_t* p = &bytes[static_cast<size_t>((y * width + x) * 4)];
-                p[0] = static_cast<uint8_t>(rgb);
-                p[1] = static_cast<uint8_t>(rgb >> 8);
-                p[2] = static_cast<uint8_t>(rgb >> 16);
-                const bool inside = x >= margin && y >= margin && x < width - margin && y < height - margin;
-                p[3] = inside ? 0 : 255;
-            }
-        }
+        std::vector<uint8_t> bytes = PictureBytes(width, height, rgb, margin);
         const MMBitmap bitmap = MMBitmap::MMBitmapOver(UUBox(0, 0, width, height), kMMDepth32, bytes.data(), width * 4);
         MMPictureHandle handle = fPictures->StoreBitmapInFreeSlot(bitmap, nullptr);
         EXPECT_TRUE(handle.IsSet());

@@ -358,12 +358,7 @@ public:
 
     // The picture of the colour (0xRRGGBB, opaque) under the id.
     void Store(int32_t id, uint32_t rgb) {
-        std::vector<uint8_t> bytes(static_cast<size_t>(kSide * kSide * 4), 0);
-        for (size_t i = 0; i < bytes.size(); i += 4) {
-            bytes[i] = static_cast<uint8_t>(rgb);
-            bytes[i + 1] = static_cast<uint8_t>(rgb >> 8);
-            bytes[i + 2] = static_cast<uint8_t>(rgb >> 16);
-        }
+        std::vector<uint8_t> bytes = designtest::PictureBytes(kSide, kSide, rgb);
         const MMBitmap bitmap = MMBitmap::MMBitmapOver(UUBox(0, 0, kSide, kSide), kMMDepth32, bytes.data(), kSide * 4);
         MMPictureHandle handle = fCollection.StoreBitmap(id & 0xFFFF, bitmap, nullptr);
         ASSERT_EQ(handle.GlobalID(), id);
