@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_F(OptionsSubSceneTest, FiveOfThePanesTabsShowAndTheScrollButtonsCountTabs) {
-    // The card allows 100, 101, 102, 103, 200 (text), 400, 500, 600, 700.
+    // The card allows 100, 101, 102, 103, 200 (text), 400, 500, 600.
     const int32_t entries = Restrictions().Count();
     EXPECT_EQ(fOptions->TabCount(), entries);
     EXPECT_EQ(fOptions->ShownTabCount(), OptionsSubScene::kVisibleTabs);
