@@ -349,7 +349,7 @@ TEST_F(DefaultDocumentTest, TheBlankCardBuildsFourEmptyPanesAndPrintsAWhitePage)
         const ProjectPane& pane = *document->Item(0)->Pane(j);
         EXPECT_EQ(pane.AssetCount(), 0) << j;
         ASSERT_NE(pane.Restrictions(), nullptr);
-        EXPECT_EQ(pane.Restrictions()->Count(), 9) << j;
+        EXPECT_EQ(pane.Restrictions()->Count(), 8) << j;
         EXPECT_EQ(pane.FindRestriction(600)->fLimit, 1);
         EXPECT_EQ(pane.PlacementCount(), 1);
     }
