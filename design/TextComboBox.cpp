@@ -17,6 +17,7 @@
 #include "framework/Edition.h"
 #include "framework/EnumFont.h"
 #include "platform/CodePage.h"
+#include "platform/FileDialog.h"
 #include "project/DragInterpreter.h"
 #include "project/TextAsset.h"
 
@@ -483,3 +484,30 @@ void TextComboBox::Closed(const MMStageEvent& event) {
     if (fDisplay.IsSet()) fDisplay->ScrollToShow(fSelection);
     if (fInitializer.Get() != nullptr && fInitializer->fCommand.IsSet()) fInitializer->fCommand->Post();
 }
+
+// --- PickListDialog ---------------------------------------------------------------------------
+
+void PickListDialog::AddEntry(const char* name, int32_t value) {
+    Entry entry;
+    (void)entry.fName.Set(name);
+    entry.fValue = value;
+    fEntries.InsertAt(fEntries.Count(), entry);
+}
+
+bool PickListDialog::Run(plat::WindowHandle owner) {
+    plat::ChoiceDialogRequest request;
+    request.owner = owner;
+    request.caption = fTitle;
+    // 226 x 95 units: the list at the left, OK and Cancel at the right.
+    request.box = plat::Box{0, 0, 226, 95};
+    request.listBox = plat::Box{7, 7, 7 + 154, 7 + 81};
+    request.okBox = plat::Box{169, 7, 169 + 50, 7 + 14};
+    request.cancelBox = plat::Box{169, 24, 169 + 50, 24 + 14};
+    for (int32_t i = 0; i < fEntries.Count(); ++i) request.items.emplace_back(fEntries.ItemAt(i)->fName.Text());
+    request.selected = fEntries.Count() > 0 ? 0 : -1;
+    const int32_t chosen = plat::RunChoiceDialog(request);
+    if (chosen < 0 || chosen >= fEntries.Count()) return false;
+    fResult = fEntries.ItemAt(chosen)->fValue;
+    return true;
+}
+

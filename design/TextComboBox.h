@@ -18,8 +18,11 @@
 //   selection did not change.
 // - ClearSurfaceToTransparent: makes a box of a 32-bit surface clear.
 // - DrawFittedRowText: a row's text, cut with "..." when wider than the row.
+// - PickListDialog: a modal list of named values over a window; OK or a
+//   double click takes the selected line's value.
 //
-// Threads: the stage thread only.
+// Threads: the stage thread only (a pick list's Run also from the UI
+// thread: it blocks the caller until the dialog ends).
 // Ownership: the combo owns its initializer, its five visuals and its
 // interpreter; the initializer owns its row pictures and command; a list
 // visual borrows the row pictures (the initializer outlives it).
@@ -33,13 +36,17 @@
 #include "engine/MMVisual.h"
 #include "engine/UUBox.h"
 #include "foundation/MMCommand.h"
+#include "foundation/UUFixedString.h"
+#include "foundation/UUGrowableArray.h"
 #include "foundation/UUList.h"
 #include "foundation/UUOwned.h"
+#include "platform/Window.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class DragInterpreter;
@@ -258,4 +265,37 @@ private:
     UUOwned<ThreeDBoxVisual> fListFrame;
     UUOwned<ThreeDBoxVisual> fHighlightBar;
     UUOwned<DragInterpreter> fInterpreter;
+};
+
+// A modal dialog of a title, a list of named values, OK and Cancel (226 x 95
+// dialog units). The lines are the entries' names in the order added, the
+// first selected at the start; the dialog centres itself over its owner.
+class PickListDialog {
+public:
+    struct Entry {
+        UUFixedString fName;
+        int32_t fValue = 0;
+    };
+
+    explicit PickListDialog(const char* title = "") : fTitle(title != nullptr ? title : "") {}
+
+    void SetTitle(const char* title) { fTitle = title != nullptr ? title : ""; }
+    // Adds a line; the name is cut to 255 bytes on a whole character.
+    void AddEntry(const char* name, int32_t value);
+    int32_t EntryCount() const { return fEntries.Count(); }
+
+    // The value of the line last taken; what SetResult gave before one was.
+    int32_t Result() const { return fResult; }
+    void SetResult(int32_t value) { fResult = value; }
+
+    // Runs the dialog over the owner until it ends: true, with the result
+    // set to the selected line's value, when it ended with OK or a double
+    // click; false (the result unchanged) on Cancel, when the dialog was
+    // closed, or when it could not be shown.
+    bool Run(plat::WindowHandle owner);
+
+private:
+    int32_t fResult = 0;
+    UUGrowableArray<Entry> fEntries;
+    std::string fTitle;
 };

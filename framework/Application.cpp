@@ -356,8 +356,15 @@ void Application::HandToMainWindow(int32_t commandId) {
 void Application::MessageLoop() {
     plat::Message message;
     for (;;) {
+        // The flag is read before the queue is looked at. Quit sets it after
+        // the requests its caller posted before it, so once the flag is seen
+        // set those requests are queued or served already, and an empty
+        // queue then means they are all served. Read after an empty look,
+        // the flag could have been set (and a request posted) in between,
+        // and the loop would end with that request unserved.
+        const bool quitting = fQuitFlag.load(std::memory_order_acquire);
         if (!plat::PeekNextMessage(message, {}, plat::PeekAction::kRemove)) {
-            if (fQuitFlag.load(std::memory_order_acquire)) {
+            if (quitting) {
                 return;
             }
             plat::WaitForMessage();

@@ -35,6 +35,7 @@ const std::string kPhotoFile = std::string(PC_DISC_FOLDER) + "/Photos/Mountains.
 constexpr const char* kServer = "560";
 constexpr const char* kUndoServer = "590";
 constexpr const char* kZoomServer = "620";
+constexpr const char* kLimitServer = "710";
 
 // The tool bar's Zoom In (then Zoom Out) button; the thumb of the vertical
 // pan bar of the zoomed pane; a point where the mouse rests on the
@@ -310,6 +311,37 @@ TEST(FenkEditingRoadTest, CtrlZAfterDeleteBringsTheDeletedAssetBack) {
               AssetLines(FirstPane(run.Dump("placed.dump"))).size());
     EXPECT_TRUE(SameDump(WithoutDepths(WithPackTexts(run.Dump("undone.dump"), kProgram)),
                          WithoutDepths(WithPackTexts(run.Dump("placed.dump"), kProgram))));
+}
+
+// A pane holds at most three hearts: three are placed, a fourth pick is
+// refused and changes nothing (nothing is carried, so the click on the page
+// drops nothing). The picks use the second cell, below the palette that a
+// placed heart opens over the panel's top.
+TEST(FenkEditingRoadTest, AFourthHeartIsRefusedWhereThreeAreTheLimit) {
+    NEED_MACHINE(MissingForRoads());
+    StageRoadRun run;
+    std::vector<std::string> script = PastTheCategoryPage();
+    // The hearts' tab, the fourth.
+    Append(script, {At("click", kTab[3]), "wait idle", "dump %/start.dump"});
+    for (const Point drop : {Point{420, 200}, Point{520, 200}, Point{470, 420}}) {
+        Append(script, {At("click", kCell[1]), "wait idle", At("click", drop), "wait idle"});
+    }
+    Append(script, {"dump %/three.dump", At("click", kCell[1]), "wait idle", At("click", Point{560, 330}),
+                    "wait idle", "dump %/fourth.dump", "close"});
+    run.SetStageScript(script);
+    run.SetDialogScript({"messagebox no"});
+    const RunResult result = run.RunUnderXvfb(kLimitServer, {kProgram});
+    ASSERT_TRUE(result.exited) << run.LastStep();
+    EXPECT_EQ(result.status, 0) << run.LastStep();
+    EXPECT_EQ(run.LastStep(), "end");
+    const std::vector<std::string> start = run.Dump("start.dump");
+    const std::vector<std::string> three = run.Dump("three.dump");
+    ASSERT_FALSE(start.empty());
+    EXPECT_EQ(CountOf(start, "kind=0 class=103 "), 0u);
+    EXPECT_EQ(CountOf(three, "kind=0 class=103 "), 3u);
+    EXPECT_EQ(AssetLines(FirstPane(three)).size(), AssetLines(FirstPane(start)).size() + 3);
+    EXPECT_TRUE(SameDump(InAnyOrder(WithoutDepths(run.Dump("fourth.dump"))), InAnyOrder(WithoutDepths(three))))
+        << "the fourth changed nothing";
 }
 
 } // namespace

@@ -30,7 +30,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,11 +89,12 @@ MMChildWindowMolecule* HostPage(MMBaseScene* scene, BaseChoiceDialog* page) {
 }
 
 // The choice table of the test, its pictures and button tables, in the
-// test's script file (file 0) with the design layout table.
-class ChoiceTableTest : public designtest::DesignStageTest {
+// test's script file (file 0) with the design layout table; the road's test
+// starts the design scene over the sample disc on it.
+class ChoiceTableTest : public designtest::DiscDesignStageTest {
 protected:
     void SetUp() override {
-        DesignStageTest::SetUp();
+        DiscDesignStageTest::SetUp();
         setenv("XDG_CACHE_HOME", fCache.Path().c_str(), 1);
         SetChosenCategory(0);
         SetChosenProject(0);
@@ -143,7 +143,7 @@ protected:
                     {kEntryTable, ButtonTable(fEntryNormal, fEntryLit, fEntryNormal)}});
     }
     void TearDown() override {
-        DesignStageTest::TearDown();
+        DiscDesignStageTest::TearDown();
         unsetenv("XDG_CACHE_HOME");
     }
 
@@ -650,39 +650,16 @@ TEST_F(ChoiceDialogsTest, ClicksMadeWhileAPageIsBuiltNeverReachIt) {
 // The design scene on the sample disc's catalog (Cards: greeting card and
 // postcard, the postcard with a single paper; Calendars: one project type),
 // its choice pages laid out by the test's choice table.
-std::string gCatalogFolder;
-
-DesignSceneServices* MakeSceneOnDisc(MMStage* stage) {
-    UUDirectory folder;
-    if (!folder.Set(gCatalogFolder.c_str())) return nullptr;
-    return new DesignScene(stage, std::make_unique<ContentCatalog>(folder));
-}
-
 class ChoiceRoadTest : public ChoiceTableTest {
 protected:
     void SetUp() override {
         ChoiceTableTest::SetUp();
-        gCatalogFolder = std::string(PC_DISC_FOLDER) + "/Content";
-        ASSERT_TRUE(std::filesystem::exists(gCatalogFolder + "/Basics/Basics.mms")) << gCatalogFolder;
         ASSERT_TRUE(RegisterAIAssetKinds());
         ASSERT_TRUE(RegisterTextAssetKind());
-        SetDesignSceneMaker(&MakeSceneOnDisc);
-        fStage = new VantorStage(&fHost, UUBox(0, 0, designtest::kStageWidth, designtest::kStageHeight),
-                                 MMStage::ThreadMode::kWithoutThreadForTesting);
-        fDesign = dynamic_cast<DesignScene*>(fStage->DesignScene());
-        ASSERT_NE(fDesign, nullptr);
-        stagefixture::StartToFullTicks(*fStage, fDesign);
+        ASSERT_NO_FATAL_FAILURE(StartDesignScene(UUBox(0, 0, designtest::kStageWidth, designtest::kStageHeight)));
         RunCommands(); // the scene opens with the category page
     }
-    void TearDown() override {
-        ChoiceTableTest::TearDown();
-        SetDesignSceneMaker(nullptr);
-        gCatalogFolder.clear();
-    }
 
-    void RunCommands() {
-        for (int i = 0; i < 8; ++i) TickAfter(10);
-    }
     // The one choice page on screen; null (and a failure) otherwise.
     BaseChoiceDialog* ShownPage() const {
         std::vector<BaseChoiceDialog*> pages;
@@ -719,8 +696,6 @@ protected:
     bool Shows() const {
         return dynamic_cast<Page*>(ShownPage()) != nullptr;
     }
-
-    DesignScene* fDesign = nullptr;
 };
 
 TEST_F(ChoiceRoadTest, BackGoesToTheStepBeforeAndOverSkippedPages) {

@@ -146,18 +146,10 @@ protected:
         CookieSubScene::SetTableForm(form);
     }
 
+    // The sample postcard (its designed ready-made) made current, with the
+    // photo the editor opens.
     void ShowPostcard() {
-        ContentCatalog* catalog = fDesign->TheCatalog();
-        UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
-        ASSERT_TRUE(catalog->ReadyMadesForProject(kPostcardType, readyMades));
-        const ReadyMadeShortFormInfo* card = nullptr;
-        for (int32_t i = 0; i < readyMades.Count(); ++i)
-            if (!(*readyMades.ItemAt(i))->fBlank) card = *readyMades.ItemAt(i);
-        ASSERT_NE(card, nullptr);
-        fDesign->TakeDocument(ProjectDocument::BuildFromReadyMade(
-            fDesign, catalog->FindProjectType(kPostcardType), catalog->FindPaper(DesignScene::kDefaultPaper), card,
-            *catalog, fDesign->PaneSubScene()->PaneArea()));
-        ASSERT_NE(fDesign->Document(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShowReadyMade(kPostcardType, DesignScene::kDefaultPaper));
         ASSERT_NE(Entry(kPhotoClass, 0), nullptr);
     }
 

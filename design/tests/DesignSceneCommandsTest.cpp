@@ -62,14 +62,6 @@ constexpr uint32_t kNotSavedText = 166;
 constexpr uint32_t kPictureFailedText = 205;
 constexpr uint32_t kNoPrinterText = 209;
 
-std::string gCatalogFolder;
-
-DesignSceneServices* MakeSceneOnDisc(MMStage* stage) {
-    UUDirectory folder;
-    if (!folder.Set(gCatalogFolder.c_str())) return nullptr;
-    return new DesignScene(stage, std::make_unique<ContentCatalog>(folder));
-}
-
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -77,41 +69,24 @@ std::string ReadFile(const std::string& path) {
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
-class CommandsTest : public designtest::DesignStageTest {
+class CommandsTest : public designtest::DiscDesignStageTest {
 protected:
     void SetUp() override {
-        DesignStageTest::SetUp();
-        const std::string content = std::string(PC_DISC_FOLDER) + "/Content";
-        ASSERT_TRUE(std::filesystem::exists(content + "/Basics/Basics.mms")) << content;
+        DiscDesignStageTest::SetUp();
         ASSERT_TRUE(RegisterAIAssetKinds());
         ASSERT_TRUE(RegisterTextAssetKind());
         Row layout(40);
         layout.Point(0, 20, 10).Point(4, 300, 230);
         OpenTables({{16, Table{40, {layout}}}});
-        gCatalogFolder = content;
-        SetDesignSceneMaker(&MakeSceneOnDisc);
-        fTexts = std::make_unique<frameworktest::EditionTexts>(ReadFile(std::string(PC_DISC_FOLDER) + "/System.txt"));
-        fStage = new VantorStage(&fHost, UUBox(0, 0, designtest::kStageWidth, designtest::kStageHeight),
-                                 MMStage::ThreadMode::kWithoutThreadForTesting);
-        ASSERT_TRUE(fStage->HasOffscreen());
-        fDesign = dynamic_cast<DesignScene*>(fStage->DesignScene());
-        ASSERT_NE(fDesign, nullptr);
-        stagefixture::StartToFullTicks(*fStage, fDesign);
+        ASSERT_NO_FATAL_FAILURE(OpenDiscTexts());
+        ASSERT_NO_FATAL_FAILURE(StartDesignScene(UUBox(0, 0, designtest::kStageWidth, designtest::kStageHeight)));
         fApplication = std::make_unique<Application>(frameworktest::TestAllocator());
         RunCommands();
         ASSERT_NE(fDesign->Document(), nullptr);
     }
     void TearDown() override {
         fApplication.reset();
-        DesignStageTest::TearDown();
-        fTexts.reset();
-        SetDesignSceneMaker(nullptr);
-        gCatalogFolder.clear();
-    }
-
-    // Lets the posted commands run (each may post the next).
-    void RunCommands() {
-        for (int i = 0; i < 8; ++i) TickAfter(10);
+        DiscDesignStageTest::TearDown();
     }
 
     // The choice pages on screen (shown hosts at the pages' depth).
@@ -125,28 +100,6 @@ protected:
             }
         }
         return pages;
-    }
-
-    // The type's ready-made: its designed one, or its blank one.
-    const ReadyMadeShortFormInfo* ReadyMade(GlobalProjectID type, bool blank) const {
-        const ContentCatalog* catalog = fDesign->TheCatalog();
-        for (int32_t i = 0; i < catalog->ReadyMadeCount(); ++i) {
-            const ReadyMadeShortFormInfo* readyMade = catalog->ReadyMadeAt(i);
-            if (readyMade->ServesProject(type) && readyMade->fBlank == blank) return readyMade;
-        }
-        return nullptr;
-    }
-    // A new project of the type on its paper from the ready-made, made
-    // current.
-    void Show(GlobalProjectID type, GlobalPaperID paper, bool blank) {
-        const ContentCatalog* catalog = fDesign->TheCatalog();
-        const ReadyMadeShortFormInfo* readyMade = ReadyMade(type, blank);
-        ASSERT_NE(readyMade, nullptr);
-        fDesign->TakeDocument(ProjectDocument::BuildFromReadyMade(fDesign, catalog->FindProjectType(type),
-                                                                  catalog->FindPaper(paper), readyMade, *catalog,
-                                                                  fDesign->PaneSubScene()->PaneArea()));
-        ASSERT_NE(fDesign->Document(), nullptr);
-        ASSERT_EQ(fDesign->Document()->ProjectID(), type);
     }
 
     static std::string Text(uint32_t number) {
@@ -173,9 +126,7 @@ protected:
                                                  std::filesystem::directory_iterator()));
     }
 
-    DesignScene* fDesign = nullptr;
     std::unique_ptr<Application> fApplication;
-    std::unique_ptr<frameworktest::EditionTexts> fTexts;
     frameworktest::TempFolder fFiles;
 };
 
@@ -358,7 +309,7 @@ TEST_F(CommandsTest, AFailedSaveLeavesTheFileThatWasThereAsItWas) {
 // --- e-mail -----------------------------------------------------------------------------------
 
 TEST_F(CommandsTest, TheEmailPictureOfATallPaneIs480HighNarrowerThan640AndWhite) {
-    Show(kGreetingCard, 0, true); // a blank card: white pages
+    ShowReadyMade(kGreetingCard, 0, true); // a blank card: white pages
     const UUBox paneBox = fDesign->CurrentPane()->Box();
     ASSERT_LT(paneBox.Width(), paneBox.Height());
     const std::string path = fFiles.Path() + "page.jpg";
@@ -434,7 +385,7 @@ TEST_F(PrintCommandTest, CanPrintAndCanEmailFollowTheProjectsOutput) {
     };
     for (const Case& c : {Case{kGreetingCard, 0, true, false}, Case{kPostcard, kTwoUpPostcard, false, true}}) {
         SCOPED_TRACE(c.type);
-        Show(c.type, c.paper, true);
+        ShowReadyMade(c.type, c.paper, true);
         EXPECT_EQ(fDesign->CanPrint(), c.print);
         EXPECT_EQ(fDesign->CanEmail(), c.email);
     }
@@ -490,7 +441,7 @@ TEST_F(CommandsTest, ClearPaneDeletesTheRemovableAssetsOnly) {
     EXPECT_EQ(fApplication->UnsavedCount(), 2) << "the undo snapshot counts a change; a card has other pages";
 
     // Clearing the one page of a one-page project leaves nothing to save.
-    Show(kPostcard, kTwoUpPostcard, false);
+    ShowReadyMade(kPostcard, kTwoUpPostcard, false);
     ASSERT_TRUE(fDesign->Document()->IsSinglePane());
     fApplication->SetUnsaved(2);
     fDesign->ClearPane();

@@ -38,7 +38,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,59 +55,25 @@ constexpr int32_t kShiftX = 3;
 constexpr int32_t kShiftY = -2;
 constexpr uint32_t kBlack = 0x000000;
 
-std::string ContentFolder() { return (std::filesystem::path(PC_DISC_FOLDER) / "Content").string(); }
-
-// The folder the scene's catalog scans.
-std::string gCatalogFolder;
-
-DesignSceneServices* MakeSceneOnDisc(MMStage* stage) {
-    UUDirectory folder;
-    if (!folder.Set(gCatalogFolder.c_str())) return nullptr;
-    return new DesignScene(stage, std::make_unique<ContentCatalog>(folder));
-}
-
 Table LayoutWithArea() {
     Row row(40);
     row.Point(0, kArea.fLeft, kArea.fTop).Point(4, kArea.fRight, kArea.fBottom).Point(8, kShiftX, kShiftY);
     return Table{40, {row}};
 }
 
-class DesignSceneTest : public designtest::DesignStageTest {
+class DesignSceneTest : public designtest::DiscDesignStageTest {
 protected:
     void SetUp() override {
-        DesignStageTest::SetUp();
-        ASSERT_TRUE(std::filesystem::exists(ContentFolder() + "/Basics/Basics.mms")) << ContentFolder();
+        DiscDesignStageTest::SetUp();
         ASSERT_TRUE(RegisterAIAssetKinds());
         OpenTables({{16, LayoutWithArea()}});
-        if (gCatalogFolder.empty()) gCatalogFolder = ContentFolder();
-        SetDesignSceneMaker(&MakeSceneOnDisc);
-        fStage = new VantorStage(&fHost, UUBox(0, 0, designtest::kStageWidth, designtest::kStageHeight),
-                                 MMStage::ThreadMode::kWithoutThreadForTesting);
-        ASSERT_TRUE(fStage->HasOffscreen());
-        fDesign = dynamic_cast<DesignScene*>(fStage->DesignScene());
-        ASSERT_NE(fDesign, nullptr);
-        stagefixture::StartToFullTicks(*fStage, fDesign);
+        ASSERT_NO_FATAL_FAILURE(StartDesignScene(UUBox(0, 0, designtest::kStageWidth, designtest::kStageHeight)));
         Paint();
     }
-    void TearDown() override {
-        DesignStageTest::TearDown();
-        SetDesignSceneMaker(nullptr);
-        gCatalogFolder.clear();
-    }
 
-    // The sample birthday card (type 21's designed ready-made) made current.
+    // The sample birthday card made current and drawn.
     void ShowBirthdayCard() {
-        ContentCatalog* catalog = fDesign->TheCatalog();
-        UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
-        ASSERT_TRUE(catalog->ReadyMadesForProject(DesignScene::kDefaultProjectType, readyMades));
-        const ReadyMadeShortFormInfo* card = nullptr;
-        for (int32_t i = 0; i < readyMades.Count(); ++i) {
-            if (!(*readyMades.ItemAt(i))->fBlank) card = *readyMades.ItemAt(i);
-        }
-        ASSERT_NE(card, nullptr);
-        fDesign->TakeDocument(ProjectDocument::BuildFromReadyMade(
-            fDesign, catalog->FindProjectType(DesignScene::kDefaultProjectType),
-            catalog->FindPaper(DesignScene::kDefaultPaper), card, *catalog, fDesign->PaneSubScene()->PaneArea()));
+        ASSERT_NO_FATAL_FAILURE(DiscDesignStageTest::ShowBirthdayCard());
         Paint();
     }
 
@@ -120,23 +85,6 @@ protected:
             if (asset->Layer() == 0 && asset->Flags().IsMovable() && asset->Molecule()) assets.push_back(asset);
         }
         return assets;
-    }
-
-    // A stage point where the scene's mouse goes to the asset's molecule;
-    // (-1, -1) when there is none.
-    UUPoint PointOn(Asset* asset) {
-        const UUBox box = asset->Molecule()->StageBox();
-        for (int32_t y = box.fTop + box.Height() / 4; y < box.fBottom; y += 2) {
-            for (int32_t x = box.fLeft + box.Width() / 4; x < box.fRight; x += 2) {
-                const MMMouseTarget target =
-                    fDesign->InterpreterAt(MMStageEvent::Mouse(0, plat::Point{x, y}, 0));
-                if (target.fInterpreter != nullptr &&
-                    target.fInterpreter == reinterpret_cast<MMMouseInterpreter*>(asset->Molecule()->Interpreter())) {
-                    return UUPoint(x, y);
-                }
-            }
-        }
-        return UUPoint(-1, -1);
     }
 
     int32_t Count(const UUBox& box, uint32_t rgb) {
@@ -151,8 +99,6 @@ protected:
             for (int32_t x = box.fLeft; x < box.fRight; ++x) n += PixelAt(x, y) != rgb ? 1 : 0;
         return n;
     }
-
-    DesignScene* fDesign = nullptr;
 };
 
 TEST_F(DesignSceneTest, StartsWithTheDefaultProjectsFirstPaneOnAWhitePageInTheArea) {
@@ -226,7 +172,7 @@ TEST_F(DesignSceneTest, ShowPaneIgnoresIndexesOutOfRangeAndANewDocumentStartsAtI
 
 TEST_F(DesignSceneTest, TheCardsArtIsDrawnAndAClickSelectsAnAssetAndADragMovesItInTheModel) {
     // The category page opened at the start goes, as when the user closes it.
-    designtest::HideHostedAt(*fDesign, DesignScene::kChoicePageDepth);
+    HideChoicePages();
     ShowBirthdayCard();
     // On this small stage the options panel lies over the pane's left part:
     // it goes, so that the clicks below reach the assets.
@@ -350,7 +296,7 @@ TEST_F(DesignSceneTest, AZoomedPaneLargerThanTheAreaScrollsByItsOverhangOnly) {
 TEST_F(DesignSceneTest, StoppingTheSceneTakesItsMoleculesAndTimerAndKeepsTheDocument) {
     ShowBirthdayCard();
     ProjectDocument* card = fDesign->Document();
-    stagefixture::StartToFullTicks(*fStage, fScene = new stagefixture::EmptyScene(fStage));
+    LeaveDesignScene();
     EXPECT_TRUE(fDesign->Molecules().Count() == 0);
     EXPECT_EQ(fDesign->Timer(), nullptr);
     EXPECT_EQ(fDesign->PaneSubScene(), nullptr);
@@ -366,7 +312,7 @@ namespace {
 class EmptyCatalogDesignSceneTest : public DesignSceneTest {
 protected:
     void SetUp() override {
-        gCatalogFolder = fEmpty.Path();
+        designtest::gCatalogFolder = fEmpty.Path();
         DesignSceneTest::SetUp();
     }
     frameworktest::TempFolder fEmpty;
@@ -396,11 +342,7 @@ class StartupFileTest : public DesignSceneTest {
 protected:
     void SetUp() override {
         DesignSceneTest::SetUp();
-        std::ifstream in(std::string(PC_DISC_FOLDER) + "/System.txt", std::ios::binary);
-        std::ostringstream texts;
-        texts << in.rdbuf();
-        ASSERT_FALSE(texts.str().empty());
-        fTexts = std::make_unique<frameworktest::EditionTexts>(texts.str());
+        ASSERT_NO_FATAL_FAILURE(OpenDiscTexts());
     }
     void TearDown() override {
         fTexts.reset();
@@ -461,7 +403,6 @@ protected:
         "pieces may be missing.";
 
     frameworktest::TempFolder fFiles;
-    std::unique_ptr<frameworktest::EditionTexts> fTexts;
 };
 
 TEST_F(StartupFileTest, AFileThatCannotBeOpenedOrReadIsNamedInAMessageAndTheProjectStays) {

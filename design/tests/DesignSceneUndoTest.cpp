@@ -19,7 +19,6 @@
 #include "foundation/AFCallback.h"
 #include "foundation/UUMemory.h"
 #include "framework/Application.h"
-#include "platform/Folders.h"
 #include "project/AIAsset.h"
 #include "project/Asset.h"
 #include "project/AssetClassInfo.h"
@@ -33,7 +32,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -44,10 +42,8 @@ namespace {
 using designtest::Row;
 using designtest::Table;
 
-// The stage and pane area of the program's own layout, clear of the
-// options panel on the left and the tool bar.
-constexpr int32_t kStageWidth = 800;
-constexpr int32_t kStageHeight = 600;
+// The pane area of the program's own layout (on the stage of the
+// program's size), clear of the options panel on the left and the tool bar.
 const UUBox kArea(PaneSubScene::kDefaultArea[0], PaneSubScene::kDefaultArea[1], PaneSubScene::kDefaultArea[2],
                   PaneSubScene::kDefaultArea[3]);
 
@@ -56,19 +52,6 @@ const UUBox kArea(PaneSubScene::kDefaultArea[0], PaneSubScene::kDefaultArea[1], 
 constexpr int32_t kPartyClass = 100;
 constexpr int32_t kPatternClass = 500;
 constexpr int32_t kCalendarClass = 300;
-
-// The sample disc the build leaves beside the layers' test programs
-// (<build>/disc/, this program being <build>/design/...).
-std::string DiscFolder() {
-    return (std::filesystem::path(plat::ProgramFolder()).parent_path().parent_path() / "disc").string() + "/";
-}
-
-DesignSceneServices* MakeSceneOnDisc(MMStage* stage) {
-    UUDirectory folder;
-    const std::string content = DiscFolder() + "Content/";
-    if (!folder.Set(content.c_str())) return nullptr;
-    return new DesignScene(stage, std::make_unique<ContentCatalog>(folder));
-}
 
 // What a pane holds, back to front: class and box of each asset (a pane
 // read back numbers its depths afresh, in the same order).
@@ -85,65 +68,35 @@ public:
     std::vector<int32_t> fDepths;
 };
 
-class DesignSceneUndoTest : public designtest::DesignStageTest {
+class DesignSceneUndoTest : public designtest::DiscDesignStageTest {
 protected:
     void SetUp() override {
-        DesignStageTest::SetUp();
+        DiscDesignStageTest::SetUp();
         ASSERT_TRUE(RegisterAIAssetKinds());
         ASSERT_TRUE(RegisterTextAssetKind());
         Row row(40);
         row.Point(0, kArea.fLeft, kArea.fTop).Point(4, kArea.fRight, kArea.fBottom);
         OpenTables({{16, Table{40, {row}}}});
-        UUDirectory disc;
-        ASSERT_TRUE(std::filesystem::exists(DiscFolder() + "Content")) << "the build's disc in " << DiscFolder();
-        ASSERT_TRUE(disc.Set(DiscFolder().c_str()));
-        ASSERT_NE(MMOpenSoundFile(disc, "Effects.mma"), nullptr) << "the effect sounds";
-        SetDesignSceneMaker(&MakeSceneOnDisc);
-        fStage = new VantorStage(&fHost, UUBox(0, 0, kStageWidth, kStageHeight),
-                                 MMStage::ThreadMode::kWithoutThreadForTesting);
-        fDesign = dynamic_cast<DesignScene*>(fStage->DesignScene());
-        ASSERT_NE(fDesign, nullptr);
-        stagefixture::StartToFullTicks(*fStage, fDesign);
+        ASSERT_NO_FATAL_FAILURE(OpenEffectSounds());
+        ASSERT_NO_FATAL_FAILURE(StartDesignScene(UUBox(0, 0, kDiscStageWidth, kDiscStageHeight)));
         ShowBirthdayCard();
+        // The new-project road opens its first choice page over the stage
+        // when the scene starts; the tests work on the card behind it.
         HideChoicePages();
+        Paint();
         fApplication = std::make_unique<Application>(frameworktest::TestAllocator());
         fApplication->SetUnsaved(0);
     }
     void TearDown() override {
-        DesignStageTest::TearDown();
+        DiscDesignStageTest::TearDown();
         fApplication.reset();
-        SetDesignSceneMaker(nullptr);
         AssetFactory::Unregister(kAssetKindText);
     }
 
-    // The sample birthday card (type 21's designed ready-made) made current.
+    // The sample birthday card made current and drawn.
     void ShowBirthdayCard() {
-        ContentCatalog* catalog = fDesign->TheCatalog();
-        UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
-        ASSERT_TRUE(catalog->ReadyMadesForProject(DesignScene::kDefaultProjectType, readyMades));
-        const ReadyMadeShortFormInfo* card = nullptr;
-        for (int32_t i = 0; i < readyMades.Count(); ++i) {
-            if (!(*readyMades.ItemAt(i))->fBlank) card = *readyMades.ItemAt(i);
-        }
-        ASSERT_NE(card, nullptr);
-        fDesign->TakeDocument(ProjectDocument::BuildFromReadyMade(
-            fDesign, catalog->FindProjectType(DesignScene::kDefaultProjectType),
-            catalog->FindPaper(DesignScene::kDefaultPaper), card, *catalog, fDesign->PaneSubScene()->PaneArea()));
+        ASSERT_NO_FATAL_FAILURE(DiscDesignStageTest::ShowBirthdayCard());
         ASSERT_NE(fDesign->CurrentPane(), nullptr);
-        Paint();
-    }
-
-    // The new-project road opens its first choice page over the stage when
-    // the scene starts; the tests work on the card behind it.
-    void HideChoicePages() {
-        constexpr int32_t kChoicePageDepth = 400;
-        const UUList<MMMolecule*>& molecules = fDesign->Molecules();
-        for (auto it = molecules.Begin(); it != molecules.End(); ++it) {
-            auto* host = dynamic_cast<MMChildWindowMolecule*>(*it.Value());
-            if (host && host->EnclosureVisual() && host->EnclosureVisual()->Depth() == kChoicePageDepth) {
-                host->SetVisibility(MMVisual::kHidden);
-            }
-        }
         Paint();
     }
 
@@ -199,20 +152,6 @@ protected:
         }
         return front;
     }
-    // A stage point where the mouse goes to the asset; (-1, -1) when none.
-    UUPoint PointOn(Asset* asset) {
-        const UUBox box = asset->Molecule()->StageBox();
-        for (int32_t y = box.fTop + box.Height() / 4; y < box.fBottom; y += 2) {
-            for (int32_t x = box.fLeft + box.Width() / 4; x < box.fRight; x += 2) {
-                const MMMouseTarget target = fDesign->InterpreterAt(MMStageEvent::Mouse(0, plat::Point{x, y}, 0));
-                if (target.fInterpreter != nullptr &&
-                    target.fInterpreter == reinterpret_cast<MMMouseInterpreter*>(asset->Molecule()->Interpreter())) {
-                    return UUPoint(x, y);
-                }
-            }
-        }
-        return UUPoint(-1, -1);
-    }
     // A click selects the asset (and brings it to the front of the middle
     // list, which takes no snapshot).
     void ClickOn(Asset* asset) {
@@ -251,7 +190,6 @@ protected:
         return molecule ? dynamic_cast<StampCommand*>(molecule->Interpreter()->Command()) : nullptr;
     }
 
-    DesignScene* fDesign = nullptr;
     std::unique_ptr<Application> fApplication;
 };
 
@@ -584,7 +522,7 @@ TEST_F(DesignSceneUndoTest, AnyOtherClassIsCarriedOnTheMouseAndDroppedCentredOnT
     // Leaving the scene while carrying takes the drop box and the picture.
     fDesign->AddAsset(kPartyClass, balloon);
     ASSERT_TRUE(fDesign->IsCarryingAsset());
-    stagefixture::StartToFullTicks(*fStage, fScene = new stagefixture::EmptyScene(fStage));
+    LeaveDesignScene();
     EXPECT_FALSE(fDesign->IsCarryingAsset());
     EXPECT_EQ(fDesign->DragCursor(), nullptr);
 }

@@ -11,9 +11,10 @@
 // sound played last; a request that plays nothing leaves it as it was.
 //
 // The tests whose build names the sample disc's folder (PC_DISC_FOLDER) also
-// get DiscDesignStageTest: the stage of the program's size with the real
-// design scene over the disc's content pack, started as the program starts
-// it.
+// get DiscDesignStageTest: the stage with the real design scene over the
+// disc's content pack, started as the program starts it (at the program's
+// size with the disc's design pictures, or at a size of the test's), and
+// the helpers of the tests that drive that scene.
 //
 // Threads: the test's thread, the UI thread of the test program. The fixture
 // owns the stage (which owns its scenes), the picture collection and a handle
@@ -44,10 +45,17 @@
 
 #ifdef PC_DISC_FOLDER
 #include "design/DesignScene.h"
+#include "design/PaneSubScene.h"
+#include "engine/MMMouseInterpreter.h"
 #include "engine/MMPictureLoader.h"
+#include "project/Asset.h"
+#include "project/AssetMolecule.h"
 #include "project/ContentCatalog.h"
+#include "project/ProjectDocument.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #endif
 
 #include <gtest/gtest.h>
@@ -179,6 +187,24 @@ inline bool WriteSounds(const UUDirectory& directory, const char* name) {
     return file.SetEndOffset() && file.CloseWithChecksum(true);
 }
 
+// The pixels (32-bit, blue green red alpha) of a width x height picture of
+// one colour (0xRRGGBB): opaque (alpha 0) but for a clear margin of
+// `margin` pixels around the middle.
+inline std::vector<uint8_t> PictureBytes(int32_t width, int32_t height, uint32_t rgb, int32_t margin = 0) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(width * height * 4), 0);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* p = &bytes[static_cast<size_t>((y * width + x) * 4)];
+            p[0] = static_cast<uint8_t>(rgb);
+            p[1] = static_cast<uint8_t>(rgb >> 8);
+            p[2] = static_cast<uint8_t>(rgb >> 16);
+            const bool inside = x >= margin && y >= margin && x < width - margin && y < height - margin;
+            p[3] = inside ? 0 : 255;
+        }
+    }
+    return bytes;
+}
+
 // The design layout table's row 0: the tip size and the four default sounds
 // of picture buttons.
 inline Table LayoutTable(int16_t tipSize, int32_t enter, int32_t press, int32_t leave, int32_t release) {
@@ -221,17 +247,7 @@ protected:
     // A width x height picture of one colour (red, green, blue) in the next
     // slot; a clear margin of `margin` pixels around an opaque middle.
     int32_t StorePicture(int32_t width, int32_t height, uint32_t rgb, int32_t margin = 0) {
-        std::vector<uint8_t> bytes(static_cast<size_t>(width * height * 4), 0);
-        for (int32_t y = 0; y < height; ++y) {
-            for (int32_t x = 0; x < width; ++x) {
-                uint8_t* p = &bytes[static_cast<size_t>((y * width + x) * 4)];
-                p[0] = static_cast<uint8_t>(rgb);
-                p[1] = static_cast<uint8_t>(rgb >> 8);
-                p[2] = static_cast<uint8_t>(rgb >> 16);
-                const bool inside = x >= margin && y >= margin && x < width - margin && y < height - margin;
-                p[3] = inside ? 0 : 255;
-            }
-        }
+        std::vector<uint8_t> bytes = PictureBytes(width, height, rgb, margin);
         const MMBitmap bitmap = MMBitmap::MMBitmapOver(UUBox(0, 0, width, height), kMMDepth32, bytes.data(), width * 4);
         MMPictureHandle handle = fPictures->StoreBitmapInFreeSlot(bitmap, nullptr);
         EXPECT_TRUE(handle.IsSet());
@@ -315,51 +331,155 @@ protected:
 // The sample disc's content pack.
 inline std::string DiscContentFolder() { return (std::filesystem::path(PC_DISC_FOLDER) / "Content").string(); }
 
-// The tests' design scene maker: the design scene over the disc's content
-// pack (null when the folder cannot be named).
+// The folder whose packs the tests' design scene reads instead of the
+// disc's content pack; empty: the disc's. DiscDesignStageTest empties it
+// when the test ends.
+inline std::string gCatalogFolder;
+
+// The tests' design scene maker: the design scene over the catalog folder
+// (null when the folder cannot be named).
 inline DesignSceneServices* MakeDesignSceneOnDisc(MMStage* stage) {
     UUDirectory folder;
-    if (!folder.Set((DiscContentFolder() + "/").c_str())) return nullptr;
+    const std::string path = gCatalogFolder.empty() ? DiscContentFolder() + "/" : gCatalogFolder;
+    if (!folder.Set(path.c_str())) return nullptr;
     return new DesignScene(stage, std::make_unique<ContentCatalog>(folder));
 }
 
+// The design stage whose design scene is the real one over the sample
+// disc's content pack (or the folder gCatalogFolder names), made as the
+// program makes it; the disc's design pictures, effect sounds and edition
+// texts when the test opens them.
 class DiscDesignStageTest : public DesignStageTest {
 protected:
     // The program's stage size.
     static constexpr int32_t kDiscStageWidth = 800;
     static constexpr int32_t kDiscStageHeight = 600;
 
-    // The stage and its design scene go, then the scene's pictures and the
-    // maker.
+    // The stage and its design scene go, then the scene's pictures, the
+    // maker, the catalog folder and the edition texts.
     void TearDown() override {
         DesignStageTest::TearDown();
         fDesignPictures.reset();
         SetDesignSceneMaker(nullptr);
+        gCatalogFolder.clear();
+        fTexts.reset();
     }
 
-    // Once the test's tables are open: the themed stage without thread,
-    // whose design scene is the scene over the disc's content pack, the
-    // scene's pictures (the panels, buttons and cells) from the disc, the
-    // scene started at full ticks, and the category page the start opened
-    // hidden, as when the user closes it (it would take the clicks). Call it
-    // inside ASSERT_NO_FATAL_FAILURE.
-    void StartDiscScene() {
+    // Once the test's tables are open: the themed stage of the box without
+    // thread, whose design scene is the scene over the catalog folder, the
+    // scene not yet started. Call it inside ASSERT_NO_FATAL_FAILURE.
+    void MakeDesignStage(const UUBox& stageBox) {
         ASSERT_TRUE(std::filesystem::exists(DiscContentFolder() + "/Basics/Basics.mms")) << DiscContentFolder();
         SetDesignSceneMaker(&MakeDesignSceneOnDisc);
-        fStage = new VantorStage(&fHost, UUBox(0, 0, kDiscStageWidth, kDiscStageHeight),
-                                 MMStage::ThreadMode::kWithoutThreadForTesting);
+        fStage = new VantorStage(&fHost, stageBox, MMStage::ThreadMode::kWithoutThreadForTesting);
         ASSERT_TRUE(fStage->HasOffscreen());
         fDesign = dynamic_cast<DesignScene*>(fStage->DesignScene());
         ASSERT_NE(fDesign, nullptr);
+    }
+    // The stage made as MakeDesignStage makes it, and its design scene
+    // started at full ticks as the program starts it (the start opens the
+    // category page). Call it inside ASSERT_NO_FATAL_FAILURE.
+    void StartDesignScene(const UUBox& stageBox) {
+        ASSERT_NO_FATAL_FAILURE(MakeDesignStage(stageBox));
+        stagefixture::StartToFullTicks(*fStage, fDesign);
+    }
+    // The themed stage of the program's size over the disc's content pack,
+    // the scene's pictures (the panels, buttons and cells) from the disc,
+    // the scene started at full ticks, and the category page the start
+    // opened hidden, as when the user closes it (it would take the clicks).
+    // Call it inside ASSERT_NO_FATAL_FAILURE.
+    void StartDiscScene() {
+        ASSERT_NO_FATAL_FAILURE(MakeDesignStage(UUBox(0, 0, kDiscStageWidth, kDiscStageHeight)));
+        ASSERT_NO_FATAL_FAILURE(OpenDesignPictures());
+        stagefixture::StartToFullTicks(*fStage, fDesign);
+        HideChoicePages();
+    }
+
+    // The disc's design pictures: the panels, buttons, cells and the
+    // selection frames' handles.
+    void OpenDesignPictures() {
         UUDirectory disc;
         ASSERT_TRUE(disc.Set(PC_DISC_FOLDER "/"));
         fDesignPictures.reset(MMPictureLoader::Open(disc, "Design.mmp", false));
         ASSERT_NE(fDesignPictures, nullptr);
-        stagefixture::StartToFullTicks(*fStage, fDesign);
-        HideHostedAt(*fDesign, DesignScene::kChoicePageDepth);
+    }
+    // The disc's effect sounds, which the design scene plays.
+    static void OpenEffectSounds() {
+        UUDirectory disc;
+        ASSERT_TRUE(disc.Set(PC_DISC_FOLDER "/"));
+        ASSERT_NE(MMOpenSoundFile(disc, "Effects.mma"), nullptr) << "the effect sounds";
+    }
+    // The disc's edition texts, in use until the test ends or resets them.
+    void OpenDiscTexts() {
+        std::ifstream in(std::string(PC_DISC_FOLDER) + "/System.txt", std::ios::binary);
+        std::ostringstream texts;
+        texts << in.rdbuf();
+        ASSERT_FALSE(texts.str().empty());
+        fTexts = std::make_unique<frameworktest::EditionTexts>(texts.str());
+    }
+
+    // The choice pages (the category page the start opened) hidden, as
+    // when the user closes them.
+    void HideChoicePages() { HideHostedAt(*fDesign, DesignScene::kChoicePageDepth); }
+    // Lets the posted commands run (each may post the next).
+    void RunCommands() {
+        for (int i = 0; i < 8; ++i) TickAfter(10);
+    }
+    // The stage switches to an empty scene: the design scene stops.
+    void LeaveDesignScene() {
+        stagefixture::StartToFullTicks(*fStage, fScene = new stagefixture::EmptyScene(fStage));
+    }
+
+    // The first of the project type's ready-mades that is (or is not)
+    // blank; null when there is none.
+    const ReadyMadeShortFormInfo* ReadyMade(GlobalProjectID type, bool blank) const {
+        ContentCatalog* catalog = fDesign->TheCatalog();
+        UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
+        if (catalog == nullptr || !catalog->ReadyMadesForProject(type, readyMades)) return nullptr;
+        for (int32_t i = 0; i < readyMades.Count(); ++i) {
+            if ((*readyMades.ItemAt(i))->fBlank == blank) return *readyMades.ItemAt(i);
+        }
+        return nullptr;
+    }
+    // A new project of the type on the paper, built from that ready-made
+    // for the pane area, made current. Call it inside
+    // ASSERT_NO_FATAL_FAILURE.
+    void ShowReadyMade(GlobalProjectID type, GlobalPaperID paper, bool blank = false) {
+        const ContentCatalog* catalog = fDesign->TheCatalog();
+        const ReadyMadeShortFormInfo* readyMade = ReadyMade(type, blank);
+        ASSERT_NE(readyMade, nullptr);
+        std::unique_ptr<ProjectDocument> document =
+            ProjectDocument::BuildFromReadyMade(fDesign, catalog->FindProjectType(type), catalog->FindPaper(paper),
+                                                readyMade, *catalog, fDesign->PaneSubScene()->PaneArea());
+        ASSERT_NE(document, nullptr);
+        fDesign->TakeDocument(std::move(document));
+        ASSERT_NE(fDesign->Document(), nullptr);
+        ASSERT_EQ(fDesign->Document()->ProjectID(), type);
+    }
+    // The sample birthday card (the default project type's designed
+    // ready-made on the default paper) made current.
+    void ShowBirthdayCard() {
+        ShowReadyMade(DesignScene::kDefaultProjectType, DesignScene::kDefaultPaper);
+    }
+
+    // A stage point where the scene's mouse goes to the asset's molecule;
+    // (-1, -1) when there is none.
+    UUPoint PointOn(Asset* asset) {
+        const UUBox box = asset->Molecule()->StageBox();
+        for (int32_t y = box.fTop + box.Height() / 4; y < box.fBottom; y += 2) {
+            for (int32_t x = box.fLeft + box.Width() / 4; x < box.fRight; x += 2) {
+                const MMMouseTarget target = fDesign->InterpreterAt(MMStageEvent::Mouse(0, plat::Point{x, y}, 0));
+                if (target.fInterpreter != nullptr &&
+                    target.fInterpreter == reinterpret_cast<MMMouseInterpreter*>(asset->Molecule()->Interpreter())) {
+                    return UUPoint(x, y);
+                }
+            }
+        }
+        return UUPoint(-1, -1);
     }
 
     std::unique_ptr<MMPictureLoader> fDesignPictures;
+    std::unique_ptr<frameworktest::EditionTexts> fTexts;
     DesignScene* fDesign = nullptr; // the stage's design scene
 };
 

@@ -9,6 +9,7 @@
 #include "design/ManipulatorMolecule.h"
 
 #include "design/tests/DesignStageFixture.h"
+#include "design/tests/PaletteTestSupport.h"
 #include "engine/FrameVisual.h"
 #include "engine/MMBitmapPictureCollection.h"
 #include "engine/MMCursor.h"
@@ -31,6 +32,13 @@
 namespace {
 
 using namespace designtest;
+using palettetest::HandlePictures;
+using palettetest::kArea;
+using palettetest::kPaneBox;
+using palettetest::kView;
+using palettetest::Molecules;
+using palettetest::PaneWindow;
+using palettetest::SetToolBarHooks;
 
 constexpr uint32_t kBlack = 0x000000;
 
@@ -54,19 +62,16 @@ public:
     static constexpr int32_t kTextClass = 99;
 };
 
-// The pane enclosure is a child window of the stage at kArea; the pane
-// (400 x 300 units) shows at half size at kView of the enclosure, so at
-// (50, 40, 250, 190) on the stage. A class's base size is 80% of 300 units,
-// 120 on the stage: a half-size never goes below 120 / 16 = 7.
-const UUBox kArea(40, 30, 280, 210);
-const UUBox kPaneBox(0, 0, 400, 300);
-const UUBox kView(10, 10, 210, 160);
+// The pane enclosure is the pane's window at kArea of the stage; the pane
+// (kPaneBox, 400 x 300 units) shows at half size at kView of the enclosure,
+// so at (50, 40, 250, 190) on the stage. A class's base size is 80% of 300
+// units, 120 on the stage: a half-size never goes below 120 / 16 = 7.
 constexpr int32_t kBasePercent = 80;
 constexpr int32_t kMinHalf = 7;
 // An asset at pane (100, 100, 180, 160) shows at stage (100, 90, 140, 120).
 const UUBox kAssetPane(100, 100, 180, 160);
 const UUBox kAssetStage(100, 90, 140, 120);
-constexpr int32_t kHandleSide = 8;
+constexpr int32_t kHandleSide = HandlePictures::kSide;
 
 class TestHost : public AssetMoleculeHost {
 public:
@@ -105,23 +110,6 @@ public:
     std::vector<std::string> fLog;
 };
 
-// What the design scene's sound callback is asked for.
-class Sounds : public DSSoundEffectCallback {
-public:
-    explicit Sounds(std::vector<std::string>& log) : fLog(log) {}
-    void PlayEffect(MMSoundID sound) override { fLog.push_back("sound " + std::to_string(sound)); }
-    void StartLoopSound(MMSoundID sound) override { fLog.push_back("loop " + std::to_string(sound)); }
-    void StopLoopSound() override { fLog.push_back("loop off"); }
-    std::vector<std::string>& fLog;
-};
-
-class CountingCallback : public AFCallback {
-public:
-    explicit CountingCallback(int32_t& count) : fCount(count) {}
-    void Invoke() override { ++fCount; }
-    int32_t& fCount;
-};
-
 // --- The fixture ------------------------------------------------------------------------------
 
 class ManipulatorMoleculeTest : public DesignStageTest {
@@ -138,64 +126,45 @@ protected:
         StoreHandlePictures();
         StartStage();
 
-        fWindow = new MMChildWindowVisual(UUOwned<MMChildEnclosure>(new MMChildEnclosure));
-        fWindow->SetBox(kArea);
-        fWindow->SetLayer(100); // the pane sub-scene's depth, below the frame
-        fScene->Enclosure()->AddVisual(fWindow);
+        // The pane's window lies at the pane sub-scene's depth, below the
+        // frame; white paper fills it.
+        fWindow = std::make_unique<PaneWindow>(fScene);
         fPaper = new MMSolidBoxVisual(UUBox(0, 0, kArea.Width(), kArea.Height()),
                                       MMColor::MMColorFromRGB(255, 255, 255), 0);
-        fWindow->ChildEnclosure()->AddVisual(fPaper);
+        fWindow->Enclosure()->AddVisual(fPaper);
         fHost.fScene = fScene;
-        fHost.fEnclosure = fWindow->ChildEnclosure();
+        fHost.fEnclosure = fWindow->Enclosure();
         fPane = std::make_unique<ProjectPane>(kPaneBox, kPaneBox, &fClasses);
         fMapping = BoxMapping(kPaneBox, kView);
 
         fManipulator = new ManipulatorMolecule(fScene, kArea);
         fManipulator->SetOwnedByScene(0);
-        fManipulator->SetUndoCallback(UUOwned<AFCallback>(new CountingCallback(fUndos)));
-        fManipulator->SetSoundCallback(UUOwned<DSSoundEffectCallback>(new Sounds(fHost.fLog)));
-        fManipulator->SetDeselectCommand(fHost.MakeSelectCommand(nullptr));
+        SetToolBarHooks(*fManipulator, fUndos, fHost.fLog, fHost.MakeSelectCommand(nullptr));
         fHost.fManipulator = fManipulator;
     }
 
     void TearDown() override {
         fHost.fManipulator = nullptr;
         delete fManipulator;
-        for (const auto& [molecule, serial] : fSerials)
-            if (AssetMolecule::FindLiving(serial) == molecule) delete molecule;
+        fMolecules.DeleteLiving();
         fPane.reset();
-        fWindow->ChildEnclosure()->RemoveVisual(fPaper);
+        fWindow->Enclosure()->RemoveVisual(fPaper);
         delete fPaper;
-        fScene->Enclosure()->RemoveVisual(fWindow);
-        delete fWindow;
+        fWindow.reset();
         DesignStageTest::TearDown();
-        fDesignPictures.clear();
-        fDesignCollection.reset();
+        fHandlePictures.reset();
         AssetFactory::Unregister(kAssetKindClipArt);
         AssetFactory::Unregister(kAssetKindText);
     }
 
-    // The handle pictures in a collection of the design pictures' file
-    // number, each 8 x 8: green, yellow highlighted.
+    // The handle pictures under their design picture ids, each 8 x 8:
+    // green, yellow highlighted.
     void StoreHandlePictures() {
-        fDesignCollection = std::make_unique<MMBitmapPictureCollection>(int16_t{0x140}, int16_t{200});
+        fHandlePictures = std::make_unique<HandlePictures>();
         for (const auto& pictures : ManipulatorMolecule::kHandlePictures) {
-            Store(pictures.fNormal, colors::kGreen);
-            Store(pictures.fHighlighted, colors::kYellow);
+            fHandlePictures->Store(pictures.fNormal, colors::kGreen);
+            fHandlePictures->Store(pictures.fHighlighted, colors::kYellow);
         }
-    }
-    void Store(int32_t id, uint32_t rgb) {
-        std::vector<uint8_t> bytes(static_cast<size_t>(kHandleSide * kHandleSide * 4), 0);
-        for (size_t i = 0; i < bytes.size(); i += 4) {
-            bytes[i] = static_cast<uint8_t>(rgb);
-            bytes[i + 1] = static_cast<uint8_t>(rgb >> 8);
-            bytes[i + 2] = static_cast<uint8_t>(rgb >> 16);
-        }
-        const MMBitmap bitmap =
-            MMBitmap::MMBitmapOver(UUBox(0, 0, kHandleSide, kHandleSide), kMMDepth32, bytes.data(), kHandleSide * 4);
-        MMPictureHandle handle = fDesignCollection->StoreBitmap(id & 0xFFFF, bitmap, nullptr);
-        ASSERT_EQ(handle.GlobalID(), id);
-        fDesignPictures.push_back(handle);
     }
 
     Asset* AddAsset(uint32_t flags, const UUBox& paneBox = kAssetPane, int32_t classKey = 1) {
@@ -208,7 +177,7 @@ protected:
         EXPECT_NE(made, nullptr);
         Asset* asset = fPane->AddAsset(std::move(made));
         auto* molecule = new AssetMolecule(fHost, fMapping, *asset, fHost.MakeSelectCommand(asset));
-        fSerials.emplace_back(molecule, molecule->Serial());
+        fMolecules.Add(molecule);
         return asset;
     }
 
@@ -236,16 +205,15 @@ protected:
 
     static constexpr uint32_t kResizable = AssetFlags::kMovable | AssetFlags::kResizable;
 
-    std::unique_ptr<MMBitmapPictureCollection> fDesignCollection;
-    std::vector<MMPictureHandle> fDesignPictures;
+    std::unique_ptr<HandlePictures> fHandlePictures;
     Classes fClasses;
     TestHost fHost;
     std::unique_ptr<ProjectPane> fPane;
     BoxMapping fMapping;
-    MMChildWindowVisual* fWindow = nullptr;
+    std::unique_ptr<PaneWindow> fWindow;
     MMSolidBoxVisual* fPaper = nullptr;
     ManipulatorMolecule* fManipulator = nullptr;
-    std::vector<std::pair<AssetMolecule*, uint64_t>> fSerials;
+    Molecules fMolecules;
     int32_t fUndos = 0;
 };
 
@@ -610,8 +578,7 @@ TEST_F(ManipulatorMoleculeTest, DestroyingItUnselectsTheAssetAndTakesItsVisualsO
 TEST_F(ManipulatorMoleculeTest, WithoutHandlePicturesTheFrameStillWorks) {
     fHost.fManipulator = nullptr;
     delete fManipulator;
-    fDesignPictures.clear();
-    fDesignCollection.reset();
+    fHandlePictures.reset();
     fManipulator = new ManipulatorMolecule(fScene, kArea);
     fManipulator->SetOwnedByScene(0);
     fHost.fManipulator = fManipulator;

@@ -69,18 +69,6 @@ protected:
         AssetFactory::Unregister(kAssetKindCookie);
     }
 
-    void ShowBirthdayCard() {
-        ContentCatalog* catalog = fDesign->TheCatalog();
-        UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
-        ASSERT_TRUE(catalog->ReadyMadesForProject(DesignScene::kDefaultProjectType, readyMades));
-        const ReadyMadeShortFormInfo* card = nullptr;
-        for (int32_t i = 0; i < readyMades.Count(); ++i)
-            if (!(*readyMades.ItemAt(i))->fBlank) card = *readyMades.ItemAt(i);
-        ASSERT_NE(card, nullptr);
-        fDesign->TakeDocument(ProjectDocument::BuildFromReadyMade(
-            fDesign, catalog->FindProjectType(DesignScene::kDefaultProjectType),
-            catalog->FindPaper(DesignScene::kDefaultPaper), card, *catalog, fDesign->PaneSubScene()->PaneArea()));
-    }
     // The pane's restriction list, which the test changes before showing
     // the pane again.
     UUGrowableArray<AssetRestriction>& Restrictions() {
@@ -112,7 +100,7 @@ protected:
 };
 
 TEST_F(OptionsSubSceneTest, FiveOfThePanesTabsShowAndTheScrollButtonsCountTabs) {
-    // The card allows 100, 101, 102, 103, 200 (text), 400, 500, 600, 700.
+    // The card allows 100, 101, 102, 103, 200 (text), 400, 500, 600.
     const int32_t entries = Restrictions().Count();
     EXPECT_EQ(fOptions->TabCount(), entries);
     EXPECT_EQ(fOptions->ShownTabCount(), OptionsSubScene::kVisibleTabs);

@@ -4,16 +4,20 @@
 // for the pane sub-scene and the design scene around it, the hooks the
 // tool bar would give (sounds and undo snapshots, counted or logged), the
 // rows of the palettes' button and toggle descriptions and the colour
-// table, and a stage fixture with the pane and one palette hosted where
-// the tool bar would put it.
+// table, the handle pictures of the selection frames, and stage fixtures
+// with the pane: one with a palette hosted where the tool bar would put it,
+// one with the pane shown in its window.
 //
 // Threads: the thread that runs the stage of the test.
 // Ownership: plain test objects; the host and the hooks point to what the
 // test keeps (scene, enclosure, log, counter), which outlive them. The
-// fixture owns the pane, the asset's molecule and the palette's host.
+// fixtures own the pane, the pane's window, the assets' molecules and the
+// palette's host.
 
 #include "design/ManipulatorMolecule.h"
 #include "design/tests/DesignStageFixture.h"
+#include "engine/MMBitmap.h"
+#include "engine/MMBitmapPictureCollection.h"
 #include "engine/MMColor.h"
 #include "engine/MMEnclosure.h"
 #include "engine/MMVisual.h"
@@ -27,11 +31,14 @@
 #include "project/BoxMapping.h"
 #include "project/ProjectPane.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace palettetest {
@@ -156,6 +163,16 @@ public:
     int32_t& fCount;
 };
 
+// The tool bar's hooks on a selection frame: its snapshots counted into
+// `undos`, its sounds logged into `log`, and the command a press beside
+// the asset runs.
+inline void SetToolBarHooks(HandleFrameMolecule& frame, int32_t& undos, std::vector<std::string>& log,
+                            UUOwned<MMCommand> deselect) {
+    frame.SetUndoCallback(UUOwned<AFCallback>(new CountingCallback(undos)));
+    frame.SetSoundCallback(UUOwned<DSSoundEffectCallback>(new Sounds(log)));
+    frame.SetDeselectCommand(std::move(deselect));
+}
+
 // Molecules the test made, by serial: whether one still lives with its
 // asset, and the deletion of those that do at the end.
 class Molecules {
@@ -233,15 +250,14 @@ inline PaletteMolecule* HostPalette(MMBaseScene* scene, MMChildScene* palette, c
 }
 
 // The design stage with a free-standing pane (kPaneBox) of classes of one
-// kind, shown at kView, where a test attaches one asset's molecule and
-// opens its palette. The test writes its tables, then starts the pane;
-// closing (and the end of the test) deletes the palette and the molecule.
-class PaletteStageTest : public designtest::DesignStageTest {
+// kind, shown at kView, and the host standing in for the pane sub-scene
+// with the area box given. The test writes its tables, then starts the
+// pane; the pane goes when the test ends.
+class PaneStageTest : public designtest::DesignStageTest {
 protected:
-    explicit PaletteStageTest(int32_t kind) : fClasses(kind) {}
+    PaneStageTest(int32_t kind, const UUBox& area) : fClasses(kind), fPaneHost(area, kView) {}
 
     void TearDown() override {
-        ClosePalette();
         fPane.reset();
         designtest::DesignStageTest::TearDown();
     }
@@ -252,6 +268,24 @@ protected:
         fPaneHost.fScene = fScene;
         fPane = std::make_unique<ProjectPane>(kPaneBox, kPaneBox, &fClasses);
         fMapping = BoxMapping(kPaneBox, kView);
+    }
+
+    ClassesOfKind fClasses;
+    Host fPaneHost;
+    std::unique_ptr<ProjectPane> fPane;
+    BoxMapping fMapping;
+};
+
+// The pane stage where a test attaches one asset's molecule and opens its
+// palette; closing (and the end of the test) deletes the palette and the
+// molecule.
+class PaletteStageTest : public PaneStageTest {
+protected:
+    explicit PaletteStageTest(int32_t kind) : PaneStageTest(kind, kView) {}
+
+    void TearDown() override {
+        ClosePalette();
+        PaneStageTest::TearDown();
     }
 
     // The asset's molecule (the scene does not own it); the asset's visual,
@@ -272,12 +306,68 @@ protected:
         fMolecule = nullptr;
     }
 
-    ClassesOfKind fClasses;
-    Host fPaneHost{kView, kView};
-    std::unique_ptr<ProjectPane> fPane;
-    BoxMapping fMapping;
     AssetMolecule* fMolecule = nullptr;
     PaletteMolecule* fPaletteHost = nullptr;
+};
+
+// The pane stage with the pane shown in its window (PaneWindow, at kArea of
+// the scene), where the test adds assets with their molecules; the
+// molecules that still live, the pane and the window go when the test
+// ends.
+class PaneWindowStageTest : public PaneStageTest {
+protected:
+    explicit PaneWindowStageTest(int32_t kind) : PaneStageTest(kind, kArea) {}
+
+    void TearDown() override {
+        fMolecules.DeleteLiving();
+        fPane.reset();
+        fWindow.reset();
+        PaneStageTest::TearDown();
+    }
+
+    // After the tables are open: the stage, the pane's window, the pane and
+    // its host showing it in the window.
+    void StartPaneInWindow() {
+        StartPane();
+        fWindow = std::make_unique<PaneWindow>(fScene);
+        fPaneHost.fEnclosure = fWindow->Enclosure();
+    }
+
+    // The asset's molecule, which runs the command when the asset is
+    // clicked; the fixture deletes it at the end unless it went before.
+    AssetMolecule* AddMolecule(Asset& asset, UUOwned<MMCommand> command) {
+        auto* molecule = new AssetMolecule(fPaneHost, fMapping, asset, std::move(command));
+        fMolecules.Add(molecule);
+        return molecule;
+    }
+    // Whether the molecule made for the asset still lives with it.
+    bool IsLiving(const Asset* asset) const { return fMolecules.IsLiving(asset); }
+
+    std::unique_ptr<PaneWindow> fWindow;
+    Molecules fMolecules;
+};
+
+// --- Handle pictures --------------------------------------------------------------------------
+
+// Square pictures of one colour stored under design picture ids, in a
+// collection of the design pictures' file number, as the selection frames
+// find their handles. Keep it until the stage that shows them is gone.
+class HandlePictures {
+public:
+    static constexpr int32_t kSide = 8;
+
+    // The picture of the colour (0xRRGGBB, opaque) under the id.
+    void Store(int32_t id, uint32_t rgb) {
+        std::vector<uint8_t> bytes = designtest::PictureBytes(kSide, kSide, rgb);
+        const MMBitmap bitmap = MMBitmap::MMBitmapOver(UUBox(0, 0, kSide, kSide), kMMDepth32, bytes.data(), kSide * 4);
+        MMPictureHandle handle = fCollection.StoreBitmap(id & 0xFFFF, bitmap, nullptr);
+        ASSERT_EQ(handle.GlobalID(), id);
+        fHandles.push_back(handle);
+    }
+
+private:
+    MMBitmapPictureCollection fCollection{int16_t{0x140}, int16_t{200}};
+    std::vector<MMPictureHandle> fHandles; // goes before the collection
 };
 
 } // namespace palettetest

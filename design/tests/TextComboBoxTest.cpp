@@ -10,6 +10,7 @@
 #include "design/tests/DesignStageFixture.h"
 #include "engine/MMFont.h"
 #include "framework/EnumFont.h"
+#include "platform/tests/DialogScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -372,6 +373,64 @@ TEST_F(TextComboBoxTest, SizesMapToTheNearerRowAndTheLargerOnATie) {
     for (const auto& [size, row] : cases) EXPECT_EQ(init.IndexOfSize(size), row) << size;
     EXPECT_EQ(init.SizeAt(4), 18);
     EXPECT_EQ(init.SizeAt(9), 8);
+}
+
+} // namespace
+
+// --- The pick list ------------------------------------------------------------------------------
+
+namespace {
+
+using PickListDialogTest = testsupport::DialogScriptTest;
+
+TEST_F(PickListDialogTest, ShowsTheNamesInOrderWithTheFirstSelectedAndTakesTheChosenLinesValue) {
+    struct Case {
+        const char* answer;
+        bool taken;
+        int32_t result;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"choice ok\n", true, 30, "\"Serif\""},
+        {"choice select Mono\n", true, 10, "\"Mono\""},
+        {"choice cancel\n", false, -1, "cancel"},
+        {"choice select Script\n", false, -1, "cancel (script: no entry \"Script\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Answer(c.answer);
+        PickListDialog dialog("Fonts");
+        dialog.AddEntry("Serif", 30);
+        dialog.AddEntry("Sans", 20);
+        dialog.AddEntry("Mono", 10);
+        dialog.SetResult(-1);
+        EXPECT_EQ(dialog.Run(plat::kNoWindow), c.taken);
+        EXPECT_EQ(dialog.Result(), c.result);
+        const std::vector<std::string> log = Log();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), std::string("choice caption=\"Fonts\" items=\"Serif|Sans|Mono\" selected=\"Serif\" -> ") +
+                              c.logged);
+    }
+}
+
+TEST_F(PickListDialogTest, AnEmptyListTakesNothingAndALongNameIsCutToWholeCharacters) {
+    Answer("choice ok\n");
+    PickListDialog empty;
+    empty.SetResult(7);
+    EXPECT_FALSE(empty.Run(plat::kNoWindow));
+    EXPECT_EQ(empty.Result(), 7);
+
+    PickListDialog dialog;
+    dialog.AddEntry(std::string(300, 'x').c_str(), 1);
+    dialog.AddEntry(nullptr, 2);
+    ASSERT_EQ(dialog.EntryCount(), 2);
+    Answer("choice ok\n");
+    EXPECT_TRUE(dialog.Run(plat::kNoWindow));
+    EXPECT_EQ(dialog.Result(), 1);
+    const std::vector<std::string> log = Log();
+    ASSERT_EQ(log.size(), 2u) << "the empty list's, then this one's";
+    EXPECT_EQ(log[0], "choice caption=\"\" items=\"\" selected=\"\" -> cancel (script: nothing selected)");
+    EXPECT_NE(log[1].find("items=\"" + std::string(255, 'x') + "|\""), std::string::npos) << log[1];
 }
 
 } // namespace

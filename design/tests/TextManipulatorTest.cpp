@@ -38,58 +38,42 @@ using namespace palettetest;
 // 7.
 const UUBox kTextPane(100, 100, 180, 160);
 const UUBox kTextStage(100, 90, 140, 120);
-constexpr int32_t kHandleSide = 8;
+constexpr int32_t kHandleSide = HandlePictures::kSide;
 constexpr int32_t kLeast = 7;
 
-class TextManipulatorTest : public DesignStageTest {
+class TextManipulatorTest : public PaneWindowStageTest {
 protected:
+    TextManipulatorTest() : PaneWindowStageTest(kAssetKindText) {}
+
     void SetUp() override {
-        DesignStageTest::SetUp();
+        PaneWindowStageTest::SetUp();
         StoreHandlePictures();
-        StartStage();
-        fWindow = std::make_unique<PaneWindow>(fScene);
-        fHost.fScene = fScene;
-        fHost.fEnclosure = fWindow->Enclosure();
-        fPane = std::make_unique<ProjectPane>(kPaneBox, kPaneBox, &fClasses);
-        fMapping = BoxMapping(kPaneBox, kView);
+        StartPaneInWindow();
         fFrame = new TextManipulatorMolecule(fScene, kArea);
         fFrame->SetOwnedByScene(0);
-        fFrame->SetUndoCallback(UUOwned<AFCallback>(new CountingCallback(fUndos)));
-        fFrame->SetSoundCallback(UUOwned<DSSoundEffectCallback>(new Sounds(fHost.fLog)));
-        fFrame->SetDeselectCommand(fHost.MakeSelectCommand(nullptr));
+        SetToolBarHooks(*fFrame, fUndos, fPaneHost.fLog, fPaneHost.MakeSelectCommand(nullptr));
     }
 
     void TearDown() override {
         delete fFrame;
-        fMolecules.DeleteLiving();
-        fPane.reset();
-        fWindow.reset();
-        DesignStageTest::TearDown();
-        fDesignPictures.clear();
-        fDesignCollection.reset();
+        PaneWindowStageTest::TearDown();
+        fHandlePictures.reset();
     }
 
+    // The text frame's handle pictures under their design picture ids,
+    // black.
     void StoreHandlePictures() {
-        fDesignCollection = std::make_unique<MMBitmapPictureCollection>(int16_t{0x140}, int16_t{200});
-        std::vector<uint8_t> bytes(static_cast<size_t>(kHandleSide * kHandleSide * 4), 0);
-        const MMBitmap bitmap =
-            MMBitmap::MMBitmapOver(UUBox(0, 0, kHandleSide, kHandleSide), kMMDepth32, bytes.data(), kHandleSide * 4);
-        for (int32_t id : {0xC80132, 0xC8012B, 0xC8012C}) {
-            MMPictureHandle handle = fDesignCollection->StoreBitmap(id & 0xFFFF, bitmap, nullptr);
-            ASSERT_EQ(handle.GlobalID(), id);
-            fDesignPictures.push_back(handle);
-        }
+        fHandlePictures = std::make_unique<HandlePictures>();
+        for (int32_t id : {0xC80132, 0xC8012B, 0xC8012C}) fHandlePictures->Store(id, 0x000000);
     }
 
     TextAsset* AddText(uint32_t flags, const UUBox& paneBox = kTextPane) {
         auto made = std::make_unique<TextAsset>(*fPane, 1, AssetFlags(flags), paneBox, 0, TextAsset::DefaultStyle(),
                                                 "Hello", 0);
         auto* text = static_cast<TextAsset*>(fPane->AddAsset(std::move(made)));
-        auto* molecule = new AssetMolecule(fHost, fMapping, *text, fHost.MakeSelectCommand(text));
-        fMolecules.Add(molecule);
+        AddMolecule(*text, fPaneHost.MakeSelectCommand(text));
         return text;
     }
-    bool IsLiving(const Asset* asset) const { return fMolecules.IsLiving(asset); }
 
     bool Shown(int32_t handle) const { return fFrame->HandleVisual(handle)->IsShown(); }
     std::vector<bool> ShownHandles() const {
@@ -111,15 +95,8 @@ protected:
     static constexpr uint32_t kMovable = AssetFlags::kMovable;
     static constexpr uint32_t kResizable = AssetFlags::kResizable;
 
-    std::unique_ptr<MMBitmapPictureCollection> fDesignCollection;
-    std::vector<MMPictureHandle> fDesignPictures;
-    ClassesOfKind fClasses{kAssetKindText};
-    Host fHost{kArea, kView};
-    std::unique_ptr<ProjectPane> fPane;
-    BoxMapping fMapping;
-    std::unique_ptr<PaneWindow> fWindow;
+    std::unique_ptr<HandlePictures> fHandlePictures;
     TextManipulatorMolecule* fFrame = nullptr;
-    Molecules fMolecules;
     int32_t fUndos = 0;
 };
 
@@ -224,7 +201,7 @@ TEST_F(TextManipulatorTest, MoveHandlesMoveTheTextWithoutResizingIt) {
     DragFromTo(bottomLeft, bottomLeft + UUDelta(-30, 4));
     EXPECT_EQ(StageBoxOf(text), kTextStage + UUDelta(-10, -6));
     EXPECT_EQ(fFrame->Frame()->Bounds(), kTextStage + UUDelta(-10, -6));
-    EXPECT_EQ(fHost.fLog,
+    EXPECT_EQ(fPaneHost.fLog,
               (std::vector<std::string>{LoopEntry(H::kDragLoopSound), "loop off", LoopEntry(H::kDragLoopSound),
                                         "loop off", LoopEntry(H::kDragLoopSound), "loop off"}));
 }
@@ -235,11 +212,11 @@ TEST_F(TextManipulatorTest, EditionKorvadLoopsNoSoundAndPlinkoroItsOwn) {
     const UUPoint grab = HandleMiddle(H::kTopRight);
     SetEditionKind(EditionKind::kKorvad);
     Click(grab.fX, grab.fY);
-    EXPECT_TRUE(fHost.fLog.empty());
+    EXPECT_TRUE(fPaneHost.fLog.empty());
     SetEditionKind(EditionKind::kPlinkoro);
     Click(grab.fX, grab.fY);
     SetEditionKind(EditionKind::kFenk);
-    EXPECT_EQ(fHost.fLog, (std::vector<std::string>{LoopEntry(0x06B00014), "loop off"}));
+    EXPECT_EQ(fPaneHost.fLog, (std::vector<std::string>{LoopEntry(0x06B00014), "loop off"}));
 }
 
 TEST_F(TextManipulatorTest, ResizeHandlesKeepTheOppositeCorner) {
@@ -267,17 +244,17 @@ TEST_F(TextManipulatorTest, ARefusedPlaceIsTakenBackOrTheRemovableTextDeleted) {
     EXPECT_EQ(fixed->OwnLocation(), kTextPane);
     EXPECT_EQ(fFrame->Frame()->Bounds(), kTextStage);
 
-    fHost.fBehaviour.fPlacementMode = 1;
+    fPaneHost.fBehaviour.fPlacementMode = 1;
     TextAsset* removable = AddText(kMovable | kResizable | AssetFlags::kRemovable);
     fFrame->SetAsset(removable);
-    fHost.fLog.clear();
+    fPaneHost.fLog.clear();
     const UUPoint again = HandleMiddle(H::kTopRight);
     DragFromTo(again, again + UUDelta(120, 0));
     TickAfter(10);
     EXPECT_FALSE(IsLiving(removable));
     EXPECT_EQ(fFrame->TheAsset(), nullptr);
-    EXPECT_NE(std::find(fHost.fLog.begin(), fHost.fLog.end(), SoundEntry(H::kRefusedSound)),
-              fHost.fLog.end());
+    EXPECT_NE(std::find(fPaneHost.fLog.begin(), fPaneHost.fLog.end(), SoundEntry(H::kRefusedSound)),
+              fPaneHost.fLog.end());
 }
 
 } // namespace

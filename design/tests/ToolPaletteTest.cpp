@@ -60,31 +60,24 @@ const char kEditionKey[] = "Software\\Papercraft\\PaletteTest";
 
 // --- The fixture ------------------------------------------------------------------------------
 
-class ToolPaletteTest : public DesignStageTest {
+class ToolPaletteTest : public PaneWindowStageTest {
 protected:
+    ToolPaletteTest() : PaneWindowStageTest(kAssetKindClipArt) {}
+
     void SetUp() override {
         ::setenv("PC_CONFIG_HOME", (fFolder.Path() + "config").c_str(), 1);
-        DesignStageTest::SetUp();
+        PaneWindowStageTest::SetUp();
         ASSERT_TRUE(RegisterBoxAssets());
         WriteTables();
-        StartStage();
-
-        fWindow = std::make_unique<PaneWindow>(fScene);
-        fHost.fScene = fScene;
-        fHost.fEnclosure = fWindow->Enclosure();
-        fPane = std::make_unique<ProjectPane>(kPaneBox, kPaneBox, &fClasses);
-        fMapping = BoxMapping(kPaneBox, kView);
+        StartPaneInWindow();
         fPositions = std::make_unique<ToolPalettePositions>(kEditionKey);
         fPositions->SetStage(fStage);
     }
 
     void TearDown() override {
         ClosePalette();
-        fMolecules.DeleteLiving();
-        fPane.reset();
-        fWindow.reset();
         fPositions.reset();
-        DesignStageTest::TearDown();
+        PaneWindowStageTest::TearDown();
         AssetFactory::Unregister(kAssetKindClipArt);
         ::unsetenv("PC_CONFIG_HOME");
     }
@@ -119,8 +112,7 @@ protected:
         std::unique_ptr<Asset> made = AssetFactory::Create(kAssetKindClipArt, *fPane, fields, {});
         EXPECT_NE(made, nullptr);
         Asset* asset = fPane->AddAsset(std::move(made));
-        auto* molecule = new AssetMolecule(fHost, fMapping, *asset, UUOwned<MMCommand>());
-        fMolecules.Add(molecule);
+        AddMolecule(*asset, UUOwned<MMCommand>());
         return asset;
     }
 
@@ -150,7 +142,6 @@ protected:
         Click(at.fX, at.fY);
     }
     UUPoint PalettePoint() const { return fPaletteHost->EnclosureVisual()->Position(); }
-    bool IsLiving(const Asset* asset) const { return fMolecules.IsLiving(asset); }
     bool StoredNumber(const char* name, uint32_t& value) const {
         const UURegistryKey key(UURegistryRoot::kLocalMachine, (std::string(kEditionKey) + "\\ToolPalettes").c_str());
         return key.GetNumber(name, 0, value);
@@ -159,12 +150,6 @@ protected:
     static constexpr uint32_t kAllFlags = AssetFlags::kMovable | AssetFlags::kRemovable | AssetFlags::kRotatable |
                                           AssetFlags::kFlippable | AssetFlags::kResizable;
 
-    ClassesOfKind fClasses{kAssetKindClipArt};
-    Host fHost{kArea, kView};
-    std::unique_ptr<ProjectPane> fPane;
-    BoxMapping fMapping;
-    std::unique_ptr<PaneWindow> fWindow;
-    Molecules fMolecules;
     std::unique_ptr<ToolPalettePositions> fPositions;
     PaletteMolecule* fPaletteHost = nullptr;
     StandardManipulatorToolPalette* fPalette = nullptr;
@@ -281,7 +266,7 @@ TEST_F(ToolPaletteTest, DeleteButtonDeletesTheAssetWithOneSnapshot) {
     EXPECT_EQ(fLog.back(), SoundEntry(BaseToolPalette::kDeleteSound));
     EXPECT_FALSE(IsLiving(asset));
     EXPECT_TRUE(fPane->MiddleList().Count() == 0);
-    EXPECT_EQ(fHost.fLog, std::vector<std::string>{"select none"});
+    EXPECT_EQ(fPaneHost.fLog, std::vector<std::string>{"select none"});
 
     // The palette of a deleted asset does nothing, asks no snapshot and
     // saves no position.
@@ -311,7 +296,7 @@ TEST_F(ToolPaletteTest, ATurnThatLeavesThePaneIsRefused) {
     ClosePalette();
 
     // A removable asset that must lie on the page is deleted instead.
-    fHost.fBehaviour.fPlacementMode = 1;
+    fPaneHost.fBehaviour.fPlacementMode = 1;
     Asset* removable = AddAsset(kAllFlags, edge);
     OpenPalette(removable);
     ClickButton(6);

@@ -20,10 +20,8 @@
 #include "design/tests/DesignStageFixture.h"
 #include "engine/FrameVisual.h"
 #include "engine/MMAnimation.h"
-#include "engine/MMPictureLoader.h"
 #include "engine/MMEnclosure.h"
 #include "engine/MMLogicalSoundChannel.h"
-#include "engine/MMSoundLoader.h"
 #include "foundation/CommandTimer.h"
 #include "framework/AnimatedButton.h"
 #include "framework/Application.h"
@@ -32,21 +30,18 @@
 #include "platform/tests/ScopedEnvironment.h"
 #include "project/AIAsset.h"
 #include "project/Asset.h"
-#include "project/ContentCatalog.h"
 #include "project/PaperDefinition.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
 #include "project/AssetMolecule.h"
+#include "project/ContentCatalog.h"
 #include "project/TextAsset.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,14 +62,6 @@ const UUPoint kNextAt(120, 200);
 constexpr int32_t kButtonWidth = 20;
 constexpr int32_t kButtonHeight = 30;
 
-std::string ContentFolder() { return (std::filesystem::path(PC_DISC_FOLDER) / "Content").string(); }
-
-DesignSceneServices* MakeSceneOnDisc(MMStage* stage) {
-    UUDirectory folder;
-    if (!folder.Set(ContentFolder().c_str())) return nullptr;
-    return new DesignScene(stage, std::make_unique<ContentCatalog>(folder));
-}
-
 Table ButtonDescription(int32_t picture, const UUPoint& at) {
     Row row(40);
     row.Long(0, picture).Long(4, picture).Long(8, picture).Point(16, at.fX, at.fY).Short(20, 5);
@@ -82,14 +69,13 @@ Table ButtonDescription(int32_t picture, const UUPoint& at) {
     return Table{40, {row}};
 }
 
-class ToolBarTest : public designtest::DesignStageTest {
+class ToolBarTest : public designtest::DiscDesignStageTest {
 protected:
     virtual UUBox Area() const { return kWideArea; }
 
     void SetUp() override {
-        DesignStageTest::SetUp();
+        DiscDesignStageTest::SetUp();
         BeforeStage();
-        ASSERT_TRUE(std::filesystem::exists(ContentFolder() + "/Basics/Basics.mms")) << ContentFolder();
         ASSERT_TRUE(RegisterAIAssetKinds());
         const UUBox area = Area();
         Row layout(40);
@@ -100,21 +86,11 @@ protected:
                     {17, Table{4, {scroller}}},
                     {18, ButtonDescription(StorePicture(kButtonWidth, kButtonHeight, kRed), kPreviousAt)},
                     {19, ButtonDescription(StorePicture(kButtonWidth, kButtonHeight, kGreen), kNextAt)}});
-        SetDesignSceneMaker(&MakeSceneOnDisc);
-        fStage = new VantorStage(&fHost, UUBox(0, 0, designtest::kStageWidth, designtest::kStageHeight),
-                                 MMStage::ThreadMode::kWithoutThreadForTesting);
-        ASSERT_TRUE(fStage->HasOffscreen());
-        fDesign = dynamic_cast<DesignScene*>(fStage->DesignScene());
-        ASSERT_NE(fDesign, nullptr);
-        stagefixture::StartToFullTicks(*fStage, fDesign);
+        ASSERT_NO_FATAL_FAILURE(StartDesignScene(UUBox(0, 0, designtest::kStageWidth, designtest::kStageHeight)));
         // The category page opened at the start goes, as when the user
         // closes it.
-        designtest::HideHostedAt(*fDesign, DesignScene::kChoicePageDepth);
+        HideChoicePages();
         ASSERT_NE(ToolBar(), nullptr);
-    }
-    void TearDown() override {
-        DesignStageTest::TearDown();
-        SetDesignSceneMaker(nullptr);
     }
 
     // What a fixture needs before the design scene starts.
@@ -122,27 +98,11 @@ protected:
 
     UISubScene* ToolBar() const { return fDesign->ToolBar(); }
 
-    // The first ready-made of the project type that is (or is not) blank,
-    // on the paper, made current.
-    void Show(int32_t projectType, int32_t paper, bool blank = false) {
-        ContentCatalog* catalog = fDesign->TheCatalog();
-        UUGrowableArray<const ReadyMadeShortFormInfo*> readyMades;
-        ASSERT_TRUE(catalog->ReadyMadesForProject(projectType, readyMades));
-        const ReadyMadeShortFormInfo* chosen = nullptr;
-        for (int32_t i = 0; i < readyMades.Count() && !chosen; ++i) {
-            if ((*readyMades.ItemAt(i))->fBlank == blank) chosen = *readyMades.ItemAt(i);
-        }
-        ASSERT_NE(chosen, nullptr);
-        std::unique_ptr<ProjectDocument> document =
-            ProjectDocument::BuildFromReadyMade(fDesign, catalog->FindProjectType(projectType),
-                                                catalog->FindPaper(paper), chosen, *catalog,
-                                                fDesign->PaneSubScene()->PaneArea());
-        ASSERT_NE(document, nullptr);
-        fDesign->TakeDocument(std::move(document));
-    }
-    void ShowCard() { Show(21, 0); }
-    void ShowPostcard() { Show(22, 1); }
-    void ShowCalendar() { Show(23, 2); }
+    // The first designed ready-made of the card, the postcard and the
+    // calendar, each on a paper of its own, made current.
+    void ShowCard() { ShowReadyMade(21, 0); }
+    void ShowPostcard() { ShowReadyMade(22, 1); }
+    void ShowCalendar() { ShowReadyMade(23, 2); }
 
     // The pane shown at its other zoom level.
     void ShowZoomed(bool zoomed) {
@@ -169,7 +129,6 @@ protected:
     // another build of the disc is never read.
     frameworktest::TempFolder fCacheFolder;
     testsupport::ScopedEnvironment fCache{"XDG_CACHE_HOME", fCacheFolder.Path().c_str()};
-    DesignScene* fDesign = nullptr;
 };
 
 // --- buttons ------------------------------------------------------------------------------------
@@ -218,7 +177,7 @@ TEST_F(ToolBarTest, TheZoomButtonsToggleTheZoomThroughTheTimer) {
 TEST_F(ToolBarTest, PrintAndEmailButtonsFollowWhatTheProjectCanDo) {
     for (int32_t type : {21, 22, 23}) {
         SCOPED_TRACE(type);
-        Show(type, type == 21 ? 0 : type == 22 ? 1 : 2);
+        ShowReadyMade(type, type == 21 ? 0 : type == 22 ? 1 : 2);
         // The postcard is e-mailed as a picture, the card and calendar print.
         ASSERT_EQ(fDesign->CanPrint(), type != 22);
         ASSERT_EQ(fDesign->CanEmail(), type == 22);
@@ -358,17 +317,9 @@ protected:
     // The disc's effect sounds and design pictures (the frames' handles
     // among them), opened before the tool bar makes the handles.
     void BeforeStage() override {
-        UUDirectory disc;
-        ASSERT_TRUE(disc.Set(PC_DISC_FOLDER "/"));
-        ASSERT_NE(MMOpenSoundFile(disc, "Effects.mma"), nullptr);
-        fDesignPictures.reset(MMPictureLoader::Open(disc, "Design.mmp", false));
-        ASSERT_NE(fDesignPictures, nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenEffectSounds());
+        ASSERT_NO_FATAL_FAILURE(OpenDesignPictures());
     }
-    void TearDown() override {
-        ToolBarTest::TearDown();
-        fDesignPictures.reset();
-    }
-    std::unique_ptr<MMPictureLoader> fDesignPictures;
 
     // A stylable, movable and resizable text added in the middle of the
     // shown pane, kept at the pane's present zoom; the pane shown again, so
@@ -662,11 +613,7 @@ class ToolBarQuestionTest : public ToolBarTest {
 protected:
     void SetUp() override {
         ToolBarTest::SetUp();
-        std::ifstream in(std::string(PC_DISC_FOLDER) + "/System.txt", std::ios::binary);
-        std::ostringstream texts;
-        texts << in.rdbuf();
-        ASSERT_FALSE(texts.str().empty());
-        fTexts = std::make_unique<frameworktest::EditionTexts>(texts.str());
+        ASSERT_NO_FATAL_FAILURE(OpenDiscTexts());
     }
     void TearDown() override {
         fTexts.reset();
@@ -677,13 +624,11 @@ protected:
         return frameworktest::MessageBoxLine("question", buttons, "Fenk Folivant",
                                              "Do you want to save the changes to your project?", answer);
     }
-
-    std::unique_ptr<frameworktest::EditionTexts> fTexts;
 };
 
 TEST_F(ToolBarQuestionTest, TheButtonsTipTheEditionsTexts) {
     // Started again, now with the edition texts.
-    stagefixture::StartToFullTicks(*fStage, fScene = new stagefixture::EmptyScene(fStage));
+    LeaveDesignScene();
     stagefixture::StartToFullTicks(*fStage, fDesign);
     using C = UISubScene;
     const std::vector<std::pair<C::CommandType, std::string>> tips = {
@@ -702,7 +647,7 @@ TEST_F(ToolBarQuestionTest, TheButtonsTipTheEditionsTexts) {
 
     // Edition Korvad's are fixed texts.
     SetEditionKind(EditionKind::kKorvad);
-    stagefixture::StartToFullTicks(*fStage, fScene = new stagefixture::EmptyScene(fStage));
+    LeaveDesignScene();
     stagefixture::StartToFullTicks(*fStage, fDesign);
     SetEditionKind(EditionKind::kFenk);
     auto* exit =

@@ -365,7 +365,10 @@ public:
 
 // The stage thread asks as the photo work does; the UI thread's loop
 // initialises, brings the source up, takes the picture and hands the main
-// window command 0 (then 1 as the source closes).
+// window command 0 (then 1 as the source closes). The stage asks for the
+// shutdown and quits as soon as it has the photo, while the loop is still
+// busy with the closing notices or has just found its queue empty: the
+// shutdown posted before the quit must be served all the same.
 TEST_F(TwainSessionTest, TheApplicationsLoopServesTheStagesRequests) {
     const std::string script = "scanner scan\n";
     DialogLog log(&script);
