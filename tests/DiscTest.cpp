@@ -112,6 +112,51 @@ TEST_F(DiscTest, TheTextTableHasTheEditionTextsAndItsCacheIsTheTablesOwn) {
     EXPECT_EQ(written, ReadFile(kDisc + "System.itx"));
 }
 
+// Every tool tip that the tool palettes' button and toggle descriptions name
+// (the text, calendar and standard palettes, entries 12 to 14 of Scenes.mms,
+// with every row of the colour buttons and the calendar's steppers) is a
+// text of the edition table.
+TEST_F(DiscTest, TheToolPalettesTipsAreEditionTexts) {
+    SKUTextTable* texts = SKUTextTable::Create(fDisc, "System");
+    ASSERT_NE(texts, nullptr);
+    MMScriptLoader* scripts = MMScriptLoader::Open(fDisc, "Scenes.mms");
+    ASSERT_NE(scripts, nullptr);
+    std::vector<int32_t> tips;
+    const auto addDescription = [&](int32_t id) {
+        const MMScriptTable description(id);
+        const bool toggle = description.RowWidth() >= 70;
+        if (!toggle && description.RowWidth() < 38) return false;
+        for (int32_t row = 0; row < description.RowCount(); ++row) {
+            tips.push_back(description.LongAt(row, 12));
+            if (toggle) tips.push_back(description.LongAt(row, 28));
+        }
+        return true;
+    };
+    int32_t colourButtons = 0;
+    for (const int32_t paletteTable : {12, 13, 14}) {
+        const MMScriptTable palette(MakeResourceID(scripts->Number(), paletteTable));
+        for (int32_t column = 12; column + 2 <= palette.RowWidth(); column += 2) {
+            const int32_t id = palette.ResourceIDAt(0, column);
+            if (id == -1 || addDescription(id)) continue;
+            // A table of controls: the calendar's steppers.
+            const MMScriptTable controls(id);
+            if (controls.RowWidth() == 14)
+                for (const int32_t stepper : {0, 2}) addDescription(controls.ResourceIDAt(0, stepper));
+        }
+        if (paletteTable != 14) colourButtons += MMScriptTable(palette.ResourceIDAt(0, 30)).RowCount();
+    }
+    EXPECT_EQ(colourButtons, 24) << "twelve colours in each text palette";
+    EXPECT_GE(tips.size(), 60u);
+    for (const int32_t tip : tips) {
+        const char* text = tip > 0 ? texts->Find(static_cast<uint32_t>(tip)) : nullptr;
+        ASSERT_NE(text, nullptr) << tip;
+        EXPECT_GT(std::strlen(text), 0u) << tip;
+        EXPECT_LT(std::strlen(text), 256u) << tip;
+    }
+    MMDeleteAllScriptLoaders();
+    SKUTextTable::Delete(texts);
+}
+
 TEST_F(DiscTest, TheDiscCacheLoadsByItselfIntoTheSameTable) {
     SKUTextTable* parsed = SKUTextTable::Create(fDisc, "System");
     ASSERT_NE(parsed, nullptr);

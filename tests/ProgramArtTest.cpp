@@ -7,6 +7,7 @@
 // and sounds are at the indexes the design scene and its tool bar name; the
 // sets' licences are beside the data.
 
+#include "engine/MMBitmap.h"
 #include "engine/MMPictureLoader.h"
 #include "engine/MMScriptFile.h"
 #include "engine/MMSoundResourceFile.h"
@@ -41,9 +42,11 @@ constexpr int32_t kScriptCount = 11;
 // names (18 to 22), the photo editor's button tables (23 to 35), the item
 // scroller's buttons (36 and 37), from 38 on the palettes' button
 // descriptions and combo tables, the calendar palette's controls' tables and
-// steppers (56 to 61) and the item scroller's table (62).
+// steppers (56 to 61), the item scroller's table (62), the colour table of
+// the text styles (63) and the text palettes' colour buttons (64).
 constexpr int32_t kChoiceTable = 15;
-constexpr int32_t kScenesEntryCount = 63;
+constexpr int32_t kScenesEntryCount = 65;
+constexpr int32_t kDesignLayoutTable = 16;
 constexpr int32_t kTextPaletteTable = 12;
 constexpr int32_t kCalendarPaletteTable = 13;
 constexpr int32_t kStandardPaletteTable = 14;
@@ -94,6 +97,22 @@ protected:
         return size.fDx > 1 && size.fDy > 1;
     }
     UUDelta DesignPictureSize(int32_t index) const { return fDesignPictures->PictureSize(index); }
+    // The red, green and blue (0xRRGGBB) of the middle pixel of a design
+    // picture stored as a 24- or 32-bit bitmap; 0xFFFFFFFF otherwise.
+    uint32_t MiddlePixel(int32_t index, const UUDelta& size) const {
+        MMBitmap bitmap;
+        const MMPalette256* palette = nullptr;
+        if (!fDesignPictures->IsBitmap(index) || !fDesignPictures->GetBitmap(index, bitmap, &palette))
+            return 0xFFFFFFFFu;
+        uint32_t rgb = 0xFFFFFFFFu;
+        if (bitmap.fBitsPerPixel == 24 || bitmap.fBitsPerPixel == 32) {
+            const uint8_t* p =
+                bitmap.PixelAddress(bitmap.fBounds.fLeft + size.fDx / 2, bitmap.fBounds.fTop + size.fDy / 2);
+            rgb = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+        }
+        fDesignPictures->ReleaseData(index);
+        return rgb;
+    }
     // A sound of the effects file that lasts longer than the stand-in of an
     // unused index.
     bool IsRealSound(int32_t id) const {
@@ -321,7 +340,7 @@ TEST_F(ProgramArtTest, TheToolPalettesNameRealPicturesAndDescriptions) {
                 }
             }
         }
-        EXPECT_EQ(named, paletteTable == kTextPaletteTable ? 11 : 7);
+        EXPECT_EQ(named, paletteTable == kTextPaletteTable ? 12 : 7);
     }
     for (const int32_t index : {0x39, 0x3A, 0x3C, 0x3D, 0x12B, 0x12C, 0x132}) {
         EXPECT_TRUE(IsRealPicture(MakeResourceID(kDesignPictureFile, index))) << "index " << index;
@@ -362,6 +381,136 @@ TEST_F(ProgramArtTest, TheCalendarPaletteNamesItsMonthAndYearControls) {
         const UUPoint anchor = controls.PointAt(0, 4);
         EXPECT_TRUE(anchor.fX > 0 && anchor.fX < size.fDx && anchor.fY > 0 && anchor.fY < size.fDy);
     }
+}
+
+// The colours of the colour table that the design layout table names
+// (row 0, column 16): its rows with tag 0, red, green and blue at columns 2,
+// 4 and 6; none without one.
+std::vector<uint32_t> DesignLayoutColors() {
+    const MMScriptTable layout(kDesignLayoutTable);
+    if (layout.RowCount() < 1 || layout.RowWidth() < 18) return {};
+    const int32_t id = layout.ResourceIDAt(0, 16);
+    if (id == -1) return {};
+    const MMScriptTable table(id);
+    std::vector<uint32_t> colors;
+    for (int32_t row = 0; row < table.RowCount(); ++row) {
+        if (table.UShortAt(row, 0) != 0) continue;
+        uint32_t rgb = 0;
+        for (const int32_t column : {2, 4, 6}) {
+            const int32_t value = table.UShortAt(row, column);
+            EXPECT_LE(value, 255) << "row " << row << " column " << column;
+            rgb = (rgb << 8) | static_cast<uint32_t>(value & 0xFF);
+        }
+        colors.push_back(rgb);
+    }
+    return colors;
+}
+
+// A box of the palette: the place at the column of the description's row
+// with the size of the picture at picture column.
+UUBox PlacedBox(const MMScriptTable& description, int32_t row, int32_t placeColumn, const UUDelta& size) {
+    const UUPoint at = description.PointAt(row, placeColumn);
+    return UUBox(at.fX, at.fY, at.fX + size.fDx, at.fY + size.fDy);
+}
+
+bool Overlap(const UUBox& a, const UUBox& b) {
+    return a.fLeft < b.fRight && b.fLeft < a.fRight && a.fTop < b.fBottom && b.fTop < a.fBottom;
+}
+
+// The colour table: twelve distinct colours, black first, as the ready-made
+// styles' colour names count them. Both text palettes name one colour-button
+// table (column 30) with a toggle row per colour: six real pictures of one
+// size, a tool tip, its place on the palette's picture, clear of every other
+// control of either palette and of the other colour buttons.
+TEST_F(ProgramArtTest, TheTextPalettesHaveAColourButtonForEveryColourOfTheColourTable) {
+    const std::vector<uint32_t> colors = DesignLayoutColors();
+    ASSERT_EQ(colors.size(), 12u);
+    EXPECT_EQ(colors[0], 0x000000u) << "black first";
+    for (size_t i = 0; i < colors.size(); ++i)
+        for (size_t j = i + 1; j < colors.size(); ++j) EXPECT_NE(colors[i], colors[j]) << i << " and " << j;
+
+    for (const int32_t paletteTable : {kTextPaletteTable, kCalendarPaletteTable}) {
+        SCOPED_TRACE(paletteTable);
+        const MMScriptTable palette(MakeResourceID(0, paletteTable));
+        ASSERT_GE(palette.RowWidth(), 32);
+        const int32_t buttonsId = palette.ResourceIDAt(0, 30);
+        ASSERT_TRUE(disctest::NamesEntry(buttonsId, fScripts->Number(), fScripts->File().EntryCount()));
+        const MMScriptTable buttons(buttonsId);
+        ASSERT_EQ(buttons.RowCount(), static_cast<int32_t>(colors.size()));
+        ASSERT_GE(buttons.RowWidth(), 70);
+        const UUDelta card = DesignPictureSize(MMResourceEntryIndex(palette.LongAt(0, 0)));
+
+        // The other controls: the buttons and toggles (three-state rows place
+        // at 16, toggle rows at 32), the combos (the pictures the program
+        // names), the calendar's steppers.
+        std::vector<UUBox> others;
+        const auto addDescription = [&](int32_t id) {
+            const MMScriptTable description(id);
+            if (description.RowCount() < 1) return;
+            const int32_t place = description.RowWidth() >= 70 ? 32 : 16;
+            others.push_back(PlacedBox(description, 0, place,
+                                       DesignPictureSize(MMResourceEntryIndex(description.LongAt(0, 0)))));
+        };
+        for (int32_t column = 12; column + 2 <= palette.RowWidth(); column += 2) {
+            const int32_t id = palette.ResourceIDAt(0, column);
+            if (id == -1 || column == 30) continue;
+            if (column == 20 || column == 38) {
+                const UUDelta combo = DesignPictureSize(column == 20 ? 0x39 : 0x3C);
+                others.push_back(PlacedBox(MMScriptTable(id), 0, 0, combo));
+            } else if (paletteTable == kCalendarPaletteTable && (column == 32 || column == 34)) {
+                const MMScriptTable controls(id);
+                for (const int32_t stepper : {0, 2}) addDescription(controls.ResourceIDAt(0, stepper));
+            } else {
+                addDescription(id);
+            }
+        }
+        ASSERT_GE(others.size(), 6u);
+
+        std::vector<UUBox> swatches;
+        for (int32_t row = 0; row < buttons.RowCount(); ++row) {
+            SCOPED_TRACE("colour " + std::to_string(row));
+            const int32_t first = buttons.LongAt(row, 0);
+            ASSERT_TRUE(IsRealPicture(first));
+            for (const int32_t column : {0, 4, 8, 16, 20, 24}) {
+                const int32_t picture = buttons.LongAt(row, column);
+                EXPECT_TRUE(IsRealPicture(picture)) << "column " << column;
+                EXPECT_EQ(DesignPictureSize(MMResourceEntryIndex(picture)),
+                          DesignPictureSize(MMResourceEntryIndex(first)));
+            }
+            EXPECT_NE(buttons.LongAt(row, 4), first) << "it lights up";
+            EXPECT_NE(buttons.LongAt(row, 16), first) << "the chosen colour shows";
+            EXPECT_GT(buttons.LongAt(row, 12), 0) << "a tool tip";
+            EXPECT_EQ(buttons.LongAt(row, 28), buttons.LongAt(row, 12));
+            const UUBox box = PlacedBox(buttons, row, 32, DesignPictureSize(MMResourceEntryIndex(first)));
+            EXPECT_TRUE(box.fLeft >= 0 && box.fTop >= 20 && box.fRight <= card.fDx && box.fBottom <= card.fDy);
+            for (const UUBox& other : others) EXPECT_FALSE(Overlap(box, other));
+            for (const UUBox& other : swatches) EXPECT_FALSE(Overlap(box, other));
+            swatches.push_back(box);
+        }
+        // Colour i's swatch is its colour: the middle pixel of the normal
+        // picture.
+        for (int32_t row = 0; row < buttons.RowCount(); ++row) {
+            const int32_t index = MMResourceEntryIndex(buttons.LongAt(row, 0));
+            const UUDelta size = DesignPictureSize(index);
+            EXPECT_EQ(MiddlePixel(index, size), colors[static_cast<size_t>(row)]) << "colour " << row;
+        }
+    }
+}
+
+// Edition Korvad's Scenes.mms is the sample one with Korvad's photo editor
+// layout: it has the colour table and the colour buttons too.
+TEST(KorvadScenesTest, TheColourTableAndTheColourButtonsAreThereToo) {
+    UUDirectory folder;
+    ASSERT_TRUE(folder.Set(PC_KORVAD_DISC_FOLDER "/"));
+    MMScriptLoader* scripts = MMScriptLoader::Open(folder, "Scenes.mms");
+    ASSERT_NE(scripts, nullptr);
+    EXPECT_EQ(scripts->File().EntryCount(), kScenesEntryCount);
+    EXPECT_EQ(DesignLayoutColors().size(), 12u);
+    for (const int32_t paletteTable : {kTextPaletteTable, kCalendarPaletteTable}) {
+        const MMScriptTable palette(MakeResourceID(scripts->Number(), paletteTable));
+        EXPECT_EQ(MMScriptTable(palette.ResourceIDAt(0, 30)).RowCount(), 12) << paletteTable;
+    }
+    MMDeleteAllScriptLoaders();
 }
 
 // The photo editor's layout (script 11): its thirteen button tables name

@@ -265,11 +265,11 @@ for look in idle over pressed; do
 done
 
 # The tool palettes: the standard palette (232 x 62) and the text palette
-# (a 300 x 104 card), each a card with a darker strip along its top (the drag bar)
+# (a 300 x 126 card), each a card with a darker strip along its top (the drag bar)
 # and the close button at the strip's right end; the palette buttons (32 x
 # 32 tiles with an icon, in the tool buttons' three looks), the close button
 # (16 x 16), the style and alignment toggles (26 x 26, off and on in three
-# looks each), the pictures under the font and size combo boxes (a white
+# looks each), the colour buttons (20 x 20 swatches in the same six looks), the pictures under the font and size combo boxes (a white
 # field and a drop button, closed and open) and the text frame's handles.
 palette_card() { # <width> <height> <out base>
   convert -size "$1x$2" xc:none -fill '#fde2b8' -stroke '#c8733a' -strokewidth 2 \
@@ -281,14 +281,16 @@ palette_card() { # <width> <height> <out base>
   cutout "$render/$3.png" "$d/$3"
 }
 palette_card 232 62 palette-standard
-palette_card 300 104 palette-text
+# Under the style toggles the text palettes' row of colour buttons.
+palette_card 300 126 palette-text
 # The text palette's combo lists open downwards past the card: the picture
 # (the palette's size) runs on below it, clear, so that they show whole.
 convert "$render/palette-text.png" -background none -gravity north -extent 300x236 "PNG32:$render/palette-text.png"
 cutout "$render/palette-text.png" "$d/palette-text"
 # The calendar palette: a taller card for the month and year rows under the
-# style toggles, run on below like the text palette's for the font list.
-palette_card 300 184 palette-calendar
+# style toggles and the colour buttons, run on below like the text palette's
+# for the font list.
+palette_card 300 212 palette-calendar
 convert "$render/palette-calendar.png" -background none -gravity north -extent 300x236 "PNG32:$render/palette-calendar.png"
 cutout "$render/palette-calendar.png" "$d/palette-calendar"
 # look <look>: the fill, edge and downward shift of a look (idle, over,
@@ -359,6 +361,23 @@ italic=/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf
 [ -f "$italic" ] || italic=$plain
 for lk in idle over pressed on-idle on-over on-pressed; do
   for glyph in plain bold italic underline left centre right; do toggle "$glyph" "$lk" "toggle-$glyph-$lk"; done
+done
+# The colour buttons: 20 x 20 tiles in the toggles' six looks, each with a
+# swatch of its colour framed in dark grey (so that white shows on the
+# card), in the order and the red, green and blue of the colour table
+# (data/scripts/text-colours.table).
+colours=("#000000" "#787878" "#ffffff" "#d62728" "#f07d14" "#dea500" "#228b22" "#008c8c" "#1f64c8"
+         "#19286e" "#823caa" "#e15096")
+swatch() { # <colour> <look> <out base>
+  local fill edge shift
+  read -r fill edge shift <<<"$(look "$2")"
+  convert -size 20x20 xc:none -fill "$fill" -stroke "$edge" -strokewidth 2 -draw "roundrectangle 1 1 18 18 5 5" \
+    -fill "$1" -stroke '#4a4a4a' -strokewidth 1 -draw "rectangle 3.5 $((3 + shift)).5 15.5 $((15 + shift)).5" \
+    "PNG32:$render/$3.png"
+  cutout "$render/$3.png" "$d/$3"
+}
+for c in "${!colours[@]}"; do
+  for lk in idle over pressed on-idle on-over on-pressed; do swatch "${colours[$c]}" "$lk" "colour-$c-$lk"; done
 done
 combo_picture() { # <width> <look> <out base>: a white field and a drop button at its right
   local w=$1 fill edge shift
@@ -643,8 +662,18 @@ at[$((0x1B9))]="picture pe-no-scanner pe-no-scanner.ppm mask=pe-no-scanner-mask.
 at[$((0x1BA))]="picture pe-title pe-title.ppm mask=pe-title-mask.pgm packed mode=3"
 at[$((0x1BB))]="picture pe-camera pe-camera.ppm mask=pe-camera-mask.pgm packed mode=3"
 at[$((0x1BC))]="picture pe-sparkles pe-sparkles.ppm mask=pe-sparkles-mask.pgm packed mode=3"
+# The colour buttons' swatches from 0x1C0 on: six looks of each colour (off
+# normal, highlighted, pressed, then on), which the colour buttons' table in
+# Scenes.mms names.
+i=$((0x1C0))
+for c in "${!colours[@]}"; do
+  for lk in idle over pressed on-idle on-over on-pressed; do
+    at[$i]="picture colour-$c-$lk colour-$c-$lk.ppm mask=colour-$c-$lk-mask.pgm packed mode=3"
+    i=$((i + 1))
+  done
+done
 made=$(grep -c '^picture ' "$d/design.manifest")
-for ((i = made; i <= 0x1BC; i++)); do
+for ((i = made; i < 0x1C0 + 6 * ${#colours[@]}; i++)); do
   echo "${at[$i]:-picture unused unused.ppm mask=unused-mask.pgm mode=3}"
 done >> "$d/design.manifest"
 

@@ -12,6 +12,7 @@
 #include "design/tests/DesignStageFixture.h"
 #include "design/tests/PaletteTestSupport.h"
 #include "engine/CalendarLocaleData.h"
+#include "engine/MMPictureLoader.h"
 #include "engine/MMSurface.h"
 #include "engine/MMVisual.h"
 #include "foundation/UUMemory.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -127,6 +129,64 @@ protected:
     int32_t fSnapshots = 0;
     std::vector<std::string> fSounds;
 };
+
+#ifdef PC_DISC_FOLDER
+
+// The calendar palette over the sample disc: its tables from the disc's
+// scene scripts, its pictures from the disc's design pictures, the palette
+// at the stage's top-left.
+class CalendarPaletteOnDiscTest : public CalendarToolPaletteTest {
+protected:
+    void SetUp() override {
+        PaletteStageTest::SetUp();
+        UUDirectory disc;
+        ASSERT_TRUE(disc.Set(PC_DISC_FOLDER "/"));
+        ASSERT_NE(MMScriptLoader::Open(disc, "Scenes.mms"), nullptr);
+        fDesignPictures.reset(MMPictureLoader::Open(disc, "Design.mmp", false));
+        ASSERT_NE(fDesignPictures, nullptr);
+        StartPane();
+    }
+    void TearDown() override {
+        CalendarToolPaletteTest::TearDown();
+        fDesignPictures.reset();
+    }
+
+    std::unique_ptr<MMPictureLoader> fDesignPictures;
+};
+
+// A swatch for every colour of the disc's colour table, in one row clear of
+// the month and year controls; a click on one gives the calendar its colour
+// with one undo snapshot.
+TEST_F(CalendarPaletteOnDiscTest, TheColourButtonsColourTheCalendar) {
+    constexpr int32_t kBlue = 8; // the colour table's ninth colour
+    CalAsset* calendar = AddCalendar(AssetFlags::kStylable | AssetFlags::kMovable);
+    auto* palette = new CalendarToolPalette(nullptr, Attach(*calendar));
+    palette->SetUndoCallback(UUOwned<AFCallback>(new CountingCallback(fSnapshots)));
+    Open(palette, UUPoint(0, 0));
+    ASSERT_EQ(palette->ColorButtonCount(), 12);
+    ASSERT_NE(palette->MonthTextVisual(), nullptr);
+    int32_t rowBottom = 0;
+    for (int32_t i = 0; i < palette->ColorButtonCount(); ++i) {
+        const UUBox box = palette->ColorButton(i)->Visual()->Bounds();
+        EXPECT_TRUE(box.IsNotEmpty() && box.fRight <= kStageWidth) << i;
+        EXPECT_EQ(palette->ColorButton(i)->IsOn(), i == 0) << "a new calendar is black: " << i;
+        rowBottom = std::max(rowBottom, box.fBottom);
+    }
+    // The month's text (its baseline at the anchor) stands below the row.
+    EXPECT_GE(palette->MonthTextVisual()->Position().fY - CalendarToolPalette::kLabelSize, rowBottom);
+
+    const UUBox blue = palette->ColorButton(kBlue)->Visual()->Bounds();
+    Click((blue.fLeft + blue.fRight) / 2, (blue.fTop + blue.fBottom) / 2);
+    const MMColor wanted = palette->ColorAt(kBlue);
+    const MMRGB& colour = calendar->TextColor();
+    EXPECT_EQ(MMColor::MMColorFromRGB(colour.fRed, colour.fGreen, colour.fBlue), wanted);
+    EXPECT_NE(colour.fBlue, 0);
+    EXPECT_EQ(fSnapshots, 1);
+    for (int32_t i = 0; i < palette->ColorButtonCount(); ++i)
+        EXPECT_EQ(palette->ColorButton(i)->IsOn(), i == kBlue) << i;
+}
+
+#endif // PC_DISC_FOLDER
 
 // The controls come from the tables for a stylable calendar, and not at
 // all without flags bit 0.

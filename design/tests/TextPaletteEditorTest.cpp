@@ -5,7 +5,9 @@
 // stage thread; between steps the editor's thread reports format changes,
 // which the frame hands to the palette. The palette's tables come from a
 // script file of the test (the toggles and combos without pictures: the
-// palette's operations are called, not clicked).
+// palette's operations are called, not clicked), or, for the palette as the
+// program shows it, from the sample disc's scene scripts and design
+// pictures, where its colour buttons are clicked.
 
 #include "design/TextPalette.h"
 
@@ -16,6 +18,9 @@
 #include "design/tests/DesignStageFixture.h"
 #include "design/tests/PaletteTestSupport.h"
 #include "engine/FrameVisual.h"
+#include "engine/MMPictureCollection.h"
+#include "engine/MMPictureLoader.h"
+#include "engine/MMStageEvent.h"
 #include "framework/EnumFont.h"
 #include "framework/TSMRichTextProxyMolecule.h"
 #include "framework/tests/RichTextProxyFixture.h"
@@ -27,8 +32,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -97,7 +106,7 @@ protected:
         ASSERT_TRUE(fDirectory.Set(fFolder.Path().c_str()));
         ASSERT_TRUE(WriteTables(fDirectory));
         Step([this] {
-            ASSERT_NE(MMScriptLoader::Open(fDirectory, "palette.mms"), nullptr);
+            ASSERT_NO_FATAL_FAILURE(OpenTables());
             fHost.fScene = fScene;
             fPane = std::make_unique<ProjectPane>(kTextPaneBox, kTextPaneBox, &fClasses);
             UUGrowableArray<PanePlacement> placements;
@@ -124,6 +133,7 @@ protected:
             fPalette = new TestPalette(fText->Visual());
             fPaletteHost = new PaletteMolecule(fScene, UUOwned<MMChildScene>(fPalette));
             fPaletteHost->SetOwnedByScene(0);
+            fPaletteHost->EnclosureVisual()->SetPosition(fPaletteAt);
         });
     }
     void TearDown() override {
@@ -132,10 +142,14 @@ protected:
             delete fFrame;
             delete fMolecule;
             fPane.reset();
+            MMDeleteAllPictureCollections();
         });
         ProxyStageTest::TearDown();
         MMDeleteAllScriptLoaders();
     }
+
+    // Stage thread: the palette's tables (the test's script file).
+    virtual void OpenTables() { ASSERT_NE(MMScriptLoader::Open(fDirectory, "palette.mms"), nullptr); }
 
     TSMRichTextProxyMolecule* Editor() const { return fFrame->Editor(); }
 
@@ -151,6 +165,7 @@ protected:
     TextManipulatorMolecule* fFrame = nullptr;
     TestPalette* fPalette = nullptr;
     PaletteMolecule* fPaletteHost = nullptr;
+    UUPoint fPaletteAt{0, 0}; // the palette's top-left on the stage
 };
 
 TEST_F(TextPaletteEditorTest, ThePaletteAppliesToTheSelectionAndFollowsTheCaret) {
@@ -269,6 +284,112 @@ TEST_F(TextPaletteEditorTest, APaletteClosedAfterItsFrameMovedOnStopsListening) 
         delete fOther;
     });
 }
+
+#ifdef PC_DISC_FOLDER
+
+// The text palette over the sample disc: its tables from the disc's scene
+// scripts (the palette table, the colour buttons, the design layout table
+// and the colour table it names), its pictures from the disc's design
+// pictures. The palette stands below the text, so that a click on its
+// colour row reaches the palette.
+class TextPaletteOnDiscTest : public TextPaletteEditorTest {
+protected:
+    static constexpr int32_t kDiscColorCount = 12;
+
+    void SetUp() override {
+        fPaletteAt = UUPoint(50, 170);
+        TextPaletteEditorTest::SetUp();
+    }
+    void OpenTables() override {
+        UUDirectory disc;
+        ASSERT_TRUE(disc.Set(PC_DISC_FOLDER "/"));
+        ASSERT_NE(MMScriptLoader::Open(disc, "Scenes.mms"), nullptr);
+        ASSERT_NE(MMPictureLoader::Open(disc, "Design.mmp", false), nullptr);
+    }
+
+    // The stage point in the middle of colour button i (stage thread).
+    UUPoint ColorButtonMiddle(int32_t i) const {
+        const UUBox box = fPalette->ColorButton(i)->Visual()->Bounds();
+        return UUPoint(fPaletteAt.fX + (box.fLeft + box.fRight) / 2, fPaletteAt.fY + (box.fTop + box.fBottom) / 2);
+    }
+    // A click of the mouse at a stage point, and the passes that run the
+    // command it posted (UI thread).
+    void ClickOnStage(const UUPoint& at) {
+        const plat::Point point{at.fX, at.fY};
+        fStage->PostInput(MMStageEvent::Mouse(0, point, 0));
+        Step([] {});
+        fStage->PostInput(MMStageEvent::Mouse(0, point, MMStageEvent::kButtonPressed | MMStageEvent::kButtonHeld));
+        Step([] {});
+        fStage->PostInput(MMStageEvent::Mouse(0, point, MMStageEvent::kButtonReleased));
+        Step([] {});
+        Step([] {});
+    }
+};
+
+// The entry of a colour (\\redR\\greenG\\blueB;) in the rich text's colour
+// table, counted from 0 (the automatic colour); -1 when it is not there.
+int32_t ColorEntry(const std::string& rich, const std::string& colour) {
+    const size_t table = rich.find("{\\colortbl");
+    const size_t at = rich.find(colour, table);
+    if (table == std::string::npos || at == std::string::npos) return -1;
+    return static_cast<int32_t>(std::count(rich.begin() + static_cast<std::ptrdiff_t>(table),
+                                           rich.begin() + static_cast<std::ptrdiff_t>(at), ';'));
+}
+
+// The colour entry (\\cfN) in force where the word stands; -1 without one.
+int32_t ColorOfWord(const std::string& rich, const std::string& word) {
+    const size_t at = rich.find(word);
+    const size_t cf = at == std::string::npos ? std::string::npos : rich.rfind("\\cf", at);
+    return cf == std::string::npos ? -1 : std::atoi(rich.c_str() + cf + 3);
+}
+
+// The palette shows a swatch for every colour of the disc's colour table in
+// one row below the style toggles, black on for the black text; clicking a
+// swatch colours the selected word alone and turns that swatch alone on.
+TEST_F(TextPaletteOnDiscTest, TheColourButtonsColourTheSelectedText) {
+    const int32_t kRed = 3; // the colour table's fourth colour
+    UUPoint redAt;
+    Step([&] {
+        ASSERT_EQ(fPalette->ColorCount(), kDiscColorCount);
+        ASSERT_EQ(fPalette->ColorButtonCount(), kDiscColorCount);
+        EXPECT_EQ(fPalette->ColorAt(0), MMColor::MMColorFromRGB(0, 0, 0));
+        const UUBox first = fPalette->ColorButton(0)->Visual()->Bounds();
+        for (int32_t i = 0; i < kDiscColorCount; ++i) {
+            ToolTippedSixStateToggleButton* button = fPalette->ColorButton(i);
+            const UUBox box = button->Visual()->Bounds();
+            EXPECT_FALSE(button->IsHidden()) << i;
+            EXPECT_TRUE(box.IsNotEmpty()) << i;
+            EXPECT_EQ(box.fTop, first.fTop) << "one row: " << i;
+            if (i > 0) {
+                EXPECT_GE(box.fLeft, fPalette->ColorButton(i - 1)->Visual()->Bounds().fRight) << i;
+            }
+            EXPECT_GE(box.fTop, fPalette->StyleButton(TextBasedToolPalette::kPlain)->Visual()->Bounds().fBottom);
+            EXPECT_EQ(button->IsOn(), i == 0) << "the text is black: " << i;
+        }
+        Editor()->SetSelection(10, 14); // "bold"
+        redAt = ColorButtonMiddle(kRed);
+    });
+    ClickOnStage(redAt);
+    Step([&] {
+        const MMColor red = fPalette->ColorAt(kRed);
+        ASSERT_NE(red, MMColor::MMColorFromRGB(0, 0, 0));
+        EXPECT_EQ(fPalette->Style().fColour, red);
+        EXPECT_EQ(Editor()->Color(), red);
+        for (int32_t i = 0; i < kDiscColorCount; ++i) EXPECT_EQ(fPalette->ColorButton(i)->IsOn(), i == kRed) << i;
+        // The text as the editor gives it back: the selected word alone in
+        // the colour.
+        delete fPaletteHost;
+        fPaletteHost = nullptr;
+        fFrame->SetAsset(nullptr);
+        const std::string rich(fText->RichText(), static_cast<size_t>(fText->RichTextLength()));
+        const int32_t redEntry = ColorEntry(rich, "\\red214\\green39\\blue40;");
+        ASSERT_GT(redEntry, 0) << rich;
+        EXPECT_EQ(ColorOfWord(rich, "bold"), redEntry) << rich;
+        EXPECT_NE(ColorOfWord(rich, "plain and"), redEntry) << rich;
+    });
+}
+
+#endif // PC_DISC_FOLDER
 
 } // namespace
 
