@@ -300,9 +300,12 @@ UUPoint AFEditRichTextControl::PositionFromChar(int32_t position) {
 
 // --- Formats -------------------------------------------------------------------------------------------
 
+// The cached formats follow what was applied: a caret moved afterwards into
+// text of the old format is then seen as a change.
 void AFEditRichTextControl::SetCharFormat(const plat::CharFormat& format) {
     Edit().SetCharFormat(fFormatTarget.load() ? plat::FormatTarget::kDefault : plat::FormatTarget::kSelection,
                          format);
+    RefreshFormats();
 }
 
 void AFEditRichTextControl::SetColor(plat::ColourValue colour) {
@@ -346,6 +349,7 @@ void AFEditRichTextControl::SetAlignment(int16_t alignment) {
     format.mask = plat::kParaMaskAlignment;
     format.alignment = static_cast<uint16_t>(alignment);
     Edit().SetParaFormat(format);
+    RefreshFormats();
 }
 
 void AFEditRichTextControl::ReapplyParagraphFormat() { Edit().SetParaFormat(Edit().ParaFormatOf()); }

@@ -216,6 +216,33 @@ TEST_F(AFEditRichTextControlTest, ColourProtectsTextAndEditsOfItSetTheTextTouche
     EXPECT_FALSE(fControl->TextTouched());
 }
 
+// What was applied to the selection is the format the caret leaves: moving
+// it into text of the old format is a change, for a character format as for
+// the alignment.
+TEST_F(AFEditRichTextControlTest, AFormatAppliedToTheSelectionIsTheOneTheCaretLeaves) {
+    fControl->SetText("aaa bbb", 0);
+    fControl->SetSelection(0, 3);
+    fControl->SetColor(plat::RgbColour(200, 0, 0));
+    EXPECT_TRUE(fControl->FormatChanged());
+    EXPECT_EQ(CachedChar().textColour, plat::RgbColour(200, 0, 0));
+    fControl->SetSelection(5, 5); // into the black word
+    EXPECT_TRUE(fControl->FormatChanged());
+    EXPECT_NE(CachedChar().textColour, plat::RgbColour(200, 0, 0));
+
+    fControl->SetSelection(0, 3);
+    fControl->SetBold(true);
+    (void)CachedChar();
+    fControl->SetSelection(5, 5);
+    EXPECT_TRUE(fControl->FormatChanged());
+    EXPECT_EQ(CachedChar().effects & plat::kEffectBold, 0u);
+
+    plat::ParaFormat para;
+    fControl->SetAlignment(plat::kAlignCenter);
+    EXPECT_TRUE(fControl->FormatChanged());
+    fControl->CopyFormats(nullptr, &para);
+    EXPECT_EQ(para.alignment, plat::kAlignCenter);
+}
+
 TEST_F(AFEditRichTextControlTest, ASelectionOntoAnotherFaceRaisesTheFormatChangedFlagOnce) {
     fControl->SetText("courier arial", 0);
     fControl->SetSelection(0, 7);
