@@ -53,8 +53,8 @@ void CalendarToolPalette::Enter() {
     CalAsset* calendar = Calendar();
     if (calendar == nullptr || !IsStylable()) return;
     MakePaletteFont();
-    fMonthText = BuildControls(kMonthControlsColumn, "month down cmd", "month up cmd", &CalendarToolPalette::StepMonth);
-    fYearText = BuildControls(kYearControlsColumn, "year down cmd", "year up cmd", &CalendarToolPalette::StepYear);
+    BuildMonthControls();
+    BuildYearControls();
     ShowDate();
 
     StyleInfo& style = MutableStyle();
@@ -64,6 +64,14 @@ void CalendarToolPalette::Enter() {
     const MMRGB& colour = calendar->TextColor();
     style.fColour = MMColor::MMColorFromRGB(colour.fRed, colour.fGreen, colour.fBlue);
     SyncColor();
+}
+
+void CalendarToolPalette::BuildMonthControls() {
+    fMonthText = BuildControls(kMonthControlsColumn, "month down cmd", "month up cmd", &CalendarToolPalette::StepMonth);
+}
+
+void CalendarToolPalette::BuildYearControls() {
+    fYearText = BuildControls(kYearControlsColumn, "year down cmd", "year up cmd", &CalendarToolPalette::StepYear);
 }
 
 void CalendarToolPalette::Leave() {

@@ -82,6 +82,9 @@ protected:
 
 private:
     void MakePaletteFont();
+    // The month's and the year's down and up buttons and their text.
+    void BuildMonthControls();
+    void BuildYearControls();
     // The two buttons and the text of the controls' table at the column;
     // the text is returned (null without the table).
     MMPointTextVisual* BuildControls(int32_t column, const char* downName, const char* upName,
