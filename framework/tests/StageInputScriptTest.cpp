@@ -2,6 +2,7 @@
 
 #include "engine/MMScene.h"
 #include "engine/MMStage.h"
+#include "foundation/ALThread.h"
 #include "foundation/CommandTimer.h"
 #include "foundation/MMCommand.h"
 #include "framework/MMStageWindow.h"
@@ -242,6 +243,47 @@ protected:
     }
 };
 
+// What a tool-bar button does once released inside: the stage's switch
+// hold set, then an animation that reaches the frame posting the button's
+// command a while later; the command notes that it ran and clears the hold.
+class ButtonAnimation : public MMLightweightThread {
+public:
+    explicit ButtonAnimation(MMStage* stage) : MMLightweightThread("button animation", stage), fStage(stage) {}
+    ~ButtonAnimation() override { StopIfScheduled(); }
+    void Play() {
+        fStage->SetSwitchHold();
+        fStart = ALMilliseconds();
+        Activate();
+    }
+    bool StepBody() override {
+        if (ALClockDistance(fStart, ALMilliseconds()) < 300) return true;
+        gJournal->Note(gJournal->fEvents, "button command");
+        fStage->ClearSwitchHold();
+        return false;
+    }
+
+private:
+    MMStage* fStage;
+    int32_t fStart = 0;
+};
+
+// A stage whose left button released plays a button's animation.
+class ButtonStage : public RecordingStage {
+public:
+    explicit ButtonStage(MMStageWindow* window) : RecordingStage(window), fAnimation(this) {}
+
+protected:
+    void DispatchInput(const MMStageEvent& event) override {
+        RecordingStage::DispatchInput(event);
+        if (event.fKind == MMStageEvent::kMouse && event.MouseFlags() == 4 && !fAnimation.IsScheduled()) {
+            fAnimation.Play();
+        }
+    }
+
+private:
+    ButtonAnimation fAnimation;
+};
+
 // A scene with a command timer that holds one command, due a while after
 // the scene's start; the command notes that it ran.
 class TimerScene : public MMScene {
@@ -396,6 +438,15 @@ TEST_F(StageInputDriverTest, KeysReachTheStageAfterADialogOverItCameAndWent) {
                                                            "modal dialog 1", "key 0 97", "dump here"}));
     EXPECT_EQ(testsupport::ReadLines(dialogs.File("log")),
               (std::vector<std::string>{"dialog caption=\"Working\" -> none", "dialog caption=\"Working\" -> \"OK\""}));
+}
+
+// After a click on a button, the idle wait lasts until the button's command
+// has run, though no command is queued while its animation plays.
+TEST_F(StageInputDriverTest, TheStageIsNotIdleWhileAButtonAnimatesTowardItsCommand) {
+    Run<TimerScene, ButtonStage>("wait idle\nclick 10 20\nwait idle\ndump here\n");
+    EXPECT_EQ(fJournal.fFailures, std::vector<std::string>{});
+    EXPECT_EQ(fJournal.Events(), (std::vector<std::string>{"timer command", "mouse 10 20 3", "mouse 10 20 4",
+                                                           "button command", "dump here"}));
 }
 
 TEST_F(StageInputDriverTest, AScriptOfNoMeaningFailsBeforeAnyStep) {
