@@ -209,9 +209,9 @@ DialogTemplate TestDialog() {
 }
 
 // A stage whose typed "d" shows a modeless dialog owned by the stage window,
-// activates and retitles it and closes it at once (as a print's status dialog does), and
-// whose typed "m" runs a modal dialog over it until its OK is pressed; the
-// dialog script answers both.
+// activates and retitles it and closes it at once (as a print's status
+// dialog does), and whose typed "m" runs a modal dialog over it until its
+// OK is pressed; the dialog script answers both.
 class DialogStage : public RecordingStage {
 public:
     using RecordingStage::RecordingStage;
@@ -414,9 +414,9 @@ TEST_F(StageInputDriverTest, TheStageIsNotIdleWhileItsWindowTakesNoInput) {
 }
 
 // Keys go on reaching the stage after a dialog owned by its window came and
-// went: the window system activates a dialog when it shows it (without a
-// window manager, offscreen, it does so even after the dialog is gone), and
-// the stage window must be the active one again afterwards.
+// went: the window system activates a dialog it shows and, without a window
+// manager (offscreen), nothing when the dialog goes; the stage window must
+// be the active one again afterwards.
 TEST_F(StageInputDriverTest, KeysReachTheStageAfterADialogOverItCameAndWent) {
     RegisterDialogTemplate(kTestDialogTemplate, TestDialog());
     const frameworktest::TempFolder dialogs;
