@@ -444,13 +444,17 @@ bool StageInputDriver::Inject(const StageInputStep& step) {
 
 bool StageInputDriver::InputTaken() const { return fStage->InputCount() == 0 && !InputMessagesWaiting(); }
 
-// Idle: no scene waiting to start, no command due, all input read, and the
-// window taking input. A window is disabled while a modal dialog or a
-// scanner's own dialog and transfer are up (run by the UI thread while the
-// stage has nothing to do); a click sent then would be lost.
+// Idle: no scene waiting to start, no command due, all input read, the
+// stage reading input, and the window taking input. The stage reads none
+// while its switch hold is set: a tool-bar button released inside sets it
+// and plays its animation up to the frame that posts its command, which
+// clears it once it has run; no command is due until that frame. A window
+// is disabled while a modal dialog or a scanner's own dialog and transfer
+// are up (run by the UI thread while the stage has nothing to do); a click
+// sent then would be lost.
 bool StageInputDriver::StageIdle() const {
-    return fStage->PendingScene() == nullptr && CommandTimer::PendingInAllTimers() == 0 && InputTaken() &&
-           (fHost == plat::kNoWindow || plat::IsWindowEnabled(fHost));
+    return fStage->PendingScene() == nullptr && !fStage->SwitchHold() && CommandTimer::PendingInAllTimers() == 0 &&
+           InputTaken() && (fHost == plat::kNoWindow || plat::IsWindowEnabled(fHost));
 }
 
 bool StageInputDriver::WaitMet(const StageInputStep& step) {

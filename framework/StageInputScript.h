@@ -36,7 +36,12 @@
 //   wait idle                  until the stage is idle in two passes in a
 //                              row: no scene switch pending, no input queued
 //                              or waiting as a message, no command pending in
-//                              any command timer (CommandTimer)
+//                              any command timer (CommandTimer), the stage's
+//                              switch hold clear (a button released inside
+//                              holds the input until its animation has
+//                              posted its command and the command has run),
+//                              and the stage window taking input (no modal
+//                              dialog over it)
 //   wait scene NAME            until a scene of the class NAME is shown: the
 //                              stage's current scene, or a child scene whose
 //                              hosts are all shown

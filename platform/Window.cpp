@@ -479,6 +479,7 @@ bool DestroyWindow(WindowHandle window) {
     std::vector<WindowHandle> preOrder;
     std::vector<WindowHandle> postOrder;
     WindowHandle lostFocus = kNoWindow;
+    WindowHandle owner = kNoWindow;
     {
         std::lock_guard<std::mutex> lock(s.fLock);
         WindowRecord* w = FindLocked(s, window);
@@ -492,6 +493,7 @@ bool DestroyWindow(WindowHandle window) {
         }
         if (InTreeLocked(s, window, s.fCapture)) s.fCapture = kNoWindow;
         if (InTreeLocked(s, window, s.fActive)) s.fActive = kNoWindow;
+        if (IsShownLocked(s, *w)) owner = w->fOwner;
     }
     SetWindowVisible(window, false);
     if (lostFocus != kNoWindow) SendNotify(lostFocus, kMsgKillFocus, 0, 0);
@@ -502,6 +504,23 @@ bool DestroyWindow(WindowHandle window) {
         RemoveWindowSilently(h, removed);
         for (WindowHandle r : removed) UiSyncWidget(r);
     }
+    // As the system does, the owner of a shown window that goes becomes the
+    // active window (with the focus it had) when the program is the active
+    // one and no other of its windows is, so that the keyboard goes on to
+    // reach it. A window system without a window manager (offscreen)
+    // activates a window when it shows it and nothing when it goes; the
+    // window may even be gone before the window system tells of its
+    // activation, and that late news deactivates the owner. Asking again for
+    // the owner's activation (also when it is still the active one here)
+    // comes after that news and makes the owner active again.
+    bool activateOwner = false;
+    {
+        std::lock_guard<std::mutex> lock(s.fLock);
+        WindowRecord* o = FindLocked(s, owner);
+        activateOwner = o && !o->fDestroying && IsShownLocked(s, *o) && s.fAppActive &&
+                        (s.fActive == kNoWindow || s.fActive == owner);
+    }
+    if (activateOwner) ActivateWindow(owner);
     return true;
 }
 

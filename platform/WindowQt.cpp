@@ -126,7 +126,8 @@ QRect ToRect(const Box& box) { return QRect(box.left, box.top, box.Width(), box.
 // a window procedure, so deleting it on the UI thread is always safe.
 class WindowWidget : public QWidget {
 public:
-    WindowWidget(WindowHandle window, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), fWindow(window) {
+    WindowWidget(WindowHandle window, QWidget* parent, Qt::WindowFlags flags)
+        : QWidget(parent, flags), fFlags(flags), fWindow(window) {
         setMouseTracking(true);
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -139,6 +140,8 @@ public:
         if (it != gWidgets.end() && it->second == this) gWidgets.erase(it);
     }
 
+    // A top-level window's flags as last asked for.
+    Qt::WindowFlags fFlags;
     WindowHandle fWindow;
     // The geometries this side asked for lately: a window manager reports
     // them back later, and such a late report is no move by the user.
@@ -272,8 +275,14 @@ void SyncNow(WindowHandle window) {
     widget->fBackground = QColor::fromRgb(state.fBackgroundRgb & 0xFFFFFFu);
     widget->fBuffer = state.fBuffer;
     if (!state.fChild) {
+        // Compared with the flags last asked for: Qt adds hints of its own to
+        // what windowFlags() answers, and setting the flags again hides the
+        // window and shows it anew (it then is no longer the active one).
         const Qt::WindowFlags flags = TopLevelFlags(state);
-        if (widget->windowFlags() != flags) widget->setWindowFlags(flags);
+        if (widget->fFlags != flags) {
+            widget->fFlags = flags;
+            widget->setWindowFlags(flags);
+        }
         const QString title = QString::fromStdString(ToUtf8(state.fTitle));
         if (widget->windowTitle() != title) widget->setWindowTitle(title);
     }

@@ -1,5 +1,5 @@
-// The editing road of a project through the program fenk, driven as a
-// person would drive it under Xvfb (tests/StageRoadRun.h): on the default
+// The editing road of a project through the program fenk, driven headless
+// as a person would drive it (tests/StageRoadRun.h): on the default
 // birthday card, one asset of each kind from the options panel: a clip art
 // carried from its cell and dropped on the page, flipped, turned and moved
 // one step back by its palette (Ctrl+Z undoes the step, a second Ctrl+Z
@@ -30,19 +30,10 @@ const std::string kProgram = PC_FENK_PROGRAM;
 const std::string kShots = PC_ROAD_SHOT_FOLDER;
 const std::string kPhotoFile = std::string(PC_DISC_FOLDER) + "/Photos/Mountains.jpg";
 
-// Display numbers to start xvfb-run's searches at, apart from the other
-// tests'.
-constexpr const char* kServer = "560";
-constexpr const char* kUndoServer = "590";
-constexpr const char* kZoomServer = "620";
-constexpr const char* kLimitServer = "710";
-
 // The tool bar's Zoom In (then Zoom Out) button; the thumb of the vertical
-// pan bar of the zoomed pane; a point where the mouse rests on the
-// background; the view of the pane on the stage.
+// pan bar of the zoomed pane; the view of the pane on the stage.
 constexpr Point kZoomButton{370, 560};
 constexpr Point kPanThumb{785, 335};
-constexpr Point kRestingMouse{20, 590};
 constexpr int kPaneView[4] = {245, 105, 760, 490};
 
 // Where the clip art and the text are dropped on the card's front.
@@ -72,7 +63,7 @@ size_t CountOf(const std::vector<std::string>& dump, const std::string& text) {
 }
 
 TEST(FenkEditingRoadTest, EachKindOfAssetIsPlacedEditedUndoneReorderedDeletedSavedAndOpened) {
-    NEED_MACHINE(MissingForRoads({"convert"}));
+    NEED_MACHINE(MissingForHeadlessRoads({"convert"}));
     StageRoadRun run;
     std::vector<std::string> script = PastTheCategoryPage();
     Append(script, {"dump %/start.dump", "shot %/options-panel.ppm"});
@@ -119,7 +110,7 @@ TEST(FenkEditingRoadTest, EachKindOfAssetIsPlacedEditedUndoneReorderedDeletedSav
     Append(answers, {"filedialog %/edited.gcd", "filedialog %/edited.gcd"});
     run.SetDialogScript(answers);
 
-    const RunResult result = run.RunUnderXvfb(kServer, {kProgram});
+    const RunResult result = run.RunHeadless(kProgram);
     ASSERT_TRUE(result.exited) << run.LastStep();
     EXPECT_EQ(result.status, 0) << run.LastStep();
     EXPECT_EQ(run.LastStep(), "end");
@@ -253,26 +244,22 @@ TEST(FenkEditingRoadTest, EachKindOfAssetIsPlacedEditedUndoneReorderedDeletedSav
 
 // The tool bar's Zoom In shows the pane larger with pan bars; dragging the
 // vertical bar's thumb pans the view down; Zoom Out shows the pane as it
-// was. The model does not change. A tool bar button's command runs on a
-// later pass, and the stage reads no input until it has run: the mouse
-// move after the click waits for that.
+// was. The model does not change. A tool bar button's command runs once
+// its animation has reached the frame that posts it; the idle wait after
+// the click lasts until then.
 TEST(FenkEditingRoadTest, ZoomInPanAndZoomOutChangeTheViewOnly) {
-    NEED_MACHINE(MissingForRoads());
+    NEED_MACHINE(MissingForHeadlessRoads());
     StageRoadRun run;
     std::vector<std::string> script = PastTheCategoryPage();
-    const std::vector<std::string> settle = {At("move", kRestingMouse), "wait idle"};
-    Append(script, {"dump %/start.dump", "shot %/start.ppm", At("click", kZoomButton)});
-    Append(script, settle);
-    Append(script, {"shot %/zoomed.ppm",
+    Append(script, {"dump %/start.dump", "shot %/start.ppm", At("click", kZoomButton), "wait idle",
+                    "shot %/zoomed.ppm",
                     "drag " + std::to_string(kPanThumb.x) + " " + std::to_string(kPanThumb.y) + " " +
-                        std::to_string(kPanThumb.x) + " " + std::to_string(kPanThumb.y + 105)});
-    Append(script, settle);
-    Append(script, {"shot %/panned.ppm", At("click", kZoomButton)});
-    Append(script, settle);
-    Append(script, {"shot %/zoomed-out.ppm", "dump %/end.dump", "close"});
+                        std::to_string(kPanThumb.x) + " " + std::to_string(kPanThumb.y + 105),
+                    "wait idle", "shot %/panned.ppm", At("click", kZoomButton), "wait idle",
+                    "shot %/zoomed-out.ppm", "dump %/end.dump", "close"});
     run.SetStageScript(script);
     run.SetDialogScript({});
-    const RunResult result = run.RunUnderXvfb(kZoomServer, {kProgram});
+    const RunResult result = run.RunHeadless(kProgram);
     ASSERT_TRUE(result.exited) << run.LastStep();
     EXPECT_EQ(result.status, 0) << run.LastStep();
     EXPECT_EQ(run.LastStep(), "end");
@@ -295,7 +282,7 @@ TEST(FenkEditingRoadTest, ZoomInPanAndZoomOutChangeTheViewOnly) {
 // button does: Ctrl+Z right after it brings the deleted asset back, not the
 // change before.
 TEST(FenkEditingRoadTest, CtrlZAfterDeleteBringsTheDeletedAssetBack) {
-    NEED_MACHINE(MissingForRoads());
+    NEED_MACHINE(MissingForHeadlessRoads());
     StageRoadRun run;
     std::vector<std::string> script = PastTheCategoryPage();
     Append(script, {At("click", kTab[0]), "wait idle", At("click", kCell[0]), "wait idle", At("click", kClipArtDrop),
@@ -304,7 +291,7 @@ TEST(FenkEditingRoadTest, CtrlZAfterDeleteBringsTheDeletedAssetBack) {
     Append(script, {"close"});
     run.SetStageScript(script);
     run.SetDialogScript({"messagebox no"});
-    const RunResult result = run.RunUnderXvfb(kUndoServer, {kProgram});
+    const RunResult result = run.RunHeadless(kProgram);
     ASSERT_TRUE(result.exited) << run.LastStep();
     EXPECT_EQ(run.LastStep(), "end");
     EXPECT_EQ(AssetLines(FirstPane(run.Dump("deleted.dump"))).size() + 1,
@@ -318,7 +305,7 @@ TEST(FenkEditingRoadTest, CtrlZAfterDeleteBringsTheDeletedAssetBack) {
 // drops nothing). The picks use the second cell, below the palette that a
 // placed heart opens over the panel's top.
 TEST(FenkEditingRoadTest, AFourthHeartIsRefusedWhereThreeAreTheLimit) {
-    NEED_MACHINE(MissingForRoads());
+    NEED_MACHINE(MissingForHeadlessRoads());
     StageRoadRun run;
     std::vector<std::string> script = PastTheCategoryPage();
     // The hearts' tab, the fourth.
@@ -330,7 +317,7 @@ TEST(FenkEditingRoadTest, AFourthHeartIsRefusedWhereThreeAreTheLimit) {
                     "wait idle", "dump %/fourth.dump", "close"});
     run.SetStageScript(script);
     run.SetDialogScript({"messagebox no"});
-    const RunResult result = run.RunUnderXvfb(kLimitServer, {kProgram});
+    const RunResult result = run.RunHeadless(kProgram);
     ASSERT_TRUE(result.exited) << run.LastStep();
     EXPECT_EQ(result.status, 0) << run.LastStep();
     EXPECT_EQ(run.LastStep(), "end");

@@ -1,14 +1,11 @@
 #pragma once
 // Shared by the road tests of the editions' programs (EditionsRoadTest,
-// FenkEditingRoadTest): one run of a program under Xvfb driven by a stage
+// FenkEditingRoadTest, FenkRoadTest): one run of a program driven by a stage
 // input script (framework/StageInputScript.h) and a dialog script, with the
-// SANE test backend as its only scanner, and the readers of what a run
-// leaves: the model's dumps, the stage's shots (binary portable pixmaps) and
-// the output of poppler's tools.
-//
-// The runs are under Xvfb because the roads use the keyboard: headless
-// (offscreen), a key that opened a modal dialog cannot be delivered to the
-// stage afterwards (its release fails the script).
+// SANE test backend as its only scanner, headless (RunHeadless) or under
+// Xvfb (RunUnderXvfb), and the readers of what a run leaves: the model's
+// dumps, the stage's shots (binary portable pixmaps) and the output of
+// poppler's tools.
 //
 // Threads: the test's thread. Ownership: a run owns its folder (removed
 // with it).
@@ -151,6 +148,11 @@ public:
         for (const std::string& line : lines) text += InFolder(line) + "\n";
         SetScript(text);
     }
+    // Runs the program headless (offscreen) to its end.
+    RunResult RunHeadless(const std::string& program) {
+        SetEnvironment("QT_QPA_PLATFORM", "offscreen");
+        return Run(program);
+    }
     std::vector<std::string> Dump(const std::string& name) const { return testsupport::ReadLines(Root() + "/" + name); }
     // The last line of the stage input log: "end" when the whole script
     // ran, else what failed.
@@ -162,6 +164,16 @@ public:
 
 // What a road under Xvfb needs of the machine, beyond `more`.
 inline std::string MissingForRoads(const std::vector<const char*>& more = {}) { return fenktest::MissingForXvfb(more); }
+
+// What a headless road needs of the machine: the programs named (ImageMagick's
+// convert for the shots kept as PNG, poppler's pdftotext...).
+inline std::string MissingForHeadlessRoads(const std::vector<const char*>& programs = {}) {
+    for (const char* program : programs) {
+        const std::string missing = testsupport::MissingProgram(program);
+        if (!missing.empty()) return missing;
+    }
+    return {};
+}
 
 using fenktest::Output;
 

@@ -2,12 +2,16 @@
 
 #include "engine/MMScene.h"
 #include "engine/MMStage.h"
+#include "foundation/ALThread.h"
 #include "foundation/CommandTimer.h"
 #include "foundation/MMCommand.h"
 #include "framework/MMStageWindow.h"
 #include "framework/tests/FrameworkTestSupport.h"
 #include "platform/MessageQueue.h"
+#include "platform/ModalDialog.h"
+#include "platform/Printing.h"
 #include "platform/Thread.h"
+#include "platform/Window.h"
 #include "platform/tests/GuiTestSupport.h"
 #include "platform/tests/ScopedEnvironment.h"
 
@@ -193,6 +197,93 @@ private:
     bool fQueued = false;
 };
 
+// The dialogs of DialogStage: one OK button.
+constexpr uint16_t kTestDialogTemplate = 9100;
+
+DialogTemplate TestDialog() {
+    DialogTemplate dialog;
+    dialog.caption = "Working";
+    dialog.box = Box{20, 10, 160, 80};
+    dialog.items = {{kDialogOk, DialogItemKind::kPushButton, "OK", Box{10, 40, 60, 54}}};
+    return dialog;
+}
+
+// A stage whose typed "d" shows a modeless dialog owned by the stage window,
+// activates and retitles it and closes it at once (as a print's status
+// dialog does), and whose typed "m" runs a modal dialog over it until its
+// OK is pressed; the dialog script answers both.
+class DialogStage : public RecordingStage {
+public:
+    using RecordingStage::RecordingStage;
+
+protected:
+    void DispatchInput(const MMStageEvent& event) override {
+        RecordingStage::DispatchInput(event);
+        if (event.fKind != MMStageEvent::kKey) return;
+        const WindowHandle owner = Window()->HostHandle();
+        if (event.CharacterByte() == 'd') {
+            const WindowHandle dialog =
+                CreateModelessDialog(TestDialog(), owner, [](WindowHandle, uint32_t, WParam, LParam) { return false; });
+            EXPECT_NE(dialog, kNoWindow);
+            // Active, as a window system makes a window it shows.
+            ActivateWindow(dialog);
+            EXPECT_TRUE(SetWindowTitle(dialog, "Still working"));
+            EXPECT_TRUE(DestroyWindow(dialog));
+        } else if (event.CharacterByte() == 'm') {
+            const int32_t result = RunModalDialog(
+                kTestDialogTemplate, owner,
+                [](WindowHandle dialog, uint32_t message, WParam wParam, LParam) {
+                    if (message != kMsgCommand) return false;
+                    EndModalDialog(dialog, LowWord(wParam));
+                    return true;
+                },
+                0);
+            gJournal->Note(gJournal->fEvents, "modal dialog " + std::to_string(result));
+        }
+    }
+};
+
+// What a tool-bar button does once released inside: the stage's switch
+// hold set, then an animation that reaches the frame posting the button's
+// command a while later; the command notes that it ran and clears the hold.
+class ButtonAnimation : public MMLightweightThread {
+public:
+    explicit ButtonAnimation(MMStage* stage) : MMLightweightThread("button animation", stage), fStage(stage) {}
+    ~ButtonAnimation() override { StopIfScheduled(); }
+    void Play() {
+        fStage->SetSwitchHold();
+        fStart = ALMilliseconds();
+        Activate();
+    }
+    bool StepBody() override {
+        if (ALClockDistance(fStart, ALMilliseconds()) < 300) return true;
+        gJournal->Note(gJournal->fEvents, "button command");
+        fStage->ClearSwitchHold();
+        return false;
+    }
+
+private:
+    MMStage* fStage;
+    int32_t fStart = 0;
+};
+
+// A stage whose left button released plays a button's animation.
+class ButtonStage : public RecordingStage {
+public:
+    explicit ButtonStage(MMStageWindow* window) : RecordingStage(window), fAnimation(this) {}
+
+protected:
+    void DispatchInput(const MMStageEvent& event) override {
+        RecordingStage::DispatchInput(event);
+        if (event.fKind == MMStageEvent::kMouse && event.MouseFlags() == 4 && !fAnimation.IsScheduled()) {
+            fAnimation.Play();
+        }
+    }
+
+private:
+    ButtonAnimation fAnimation;
+};
+
 // A scene with a command timer that holds one command, due a while after
 // the scene's start; the command notes that it ran.
 class TimerScene : public MMScene {
@@ -233,13 +324,13 @@ protected:
     // dump or failure, then deletes the window. With `disabledFor`, the
     // window takes no input for that long from the start (as while a
     // scanner's dialog is up), noted as "window enabled" when it ends.
-    template <class Scene>
+    template <class Scene, class Stage = RecordingStage>
     void Run(const std::string& script, std::chrono::milliseconds disabledFor = std::chrono::milliseconds(0)) {
         std::ofstream(fFolder.Path() + "script") << script;
         const testsupport::ScopedEnvironment input("PC_STAGE_INPUT", (fFolder.Path() + "script").c_str());
         const testsupport::ScopedEnvironment log("PC_STAGE_INPUT_LOG", (fFolder.Path() + "log").c_str());
         auto* window = new MMStageWindow(frameworktest::TestWindowDescription(UUBox(40, 30, 240, 130)));
-        auto* stage = new RecordingStage(window);
+        auto* stage = new Stage(window);
         stage->Start(new Scene(stage));
         Message m;
         if (disabledFor.count() > 0) {
@@ -320,6 +411,42 @@ TEST_F(StageInputDriverTest, TheStageIsNotIdleWhileItsWindowTakesNoInput) {
     Run<TimerScene>("wait idle\ndump here\n", std::chrono::milliseconds(900));
     EXPECT_EQ(fJournal.fFailures, std::vector<std::string>{});
     EXPECT_EQ(fJournal.Events(), (std::vector<std::string>{"timer command", "window enabled", "dump here"}));
+}
+
+// Keys go on reaching the stage after a dialog owned by its window came and
+// went: the window system activates a dialog it shows and, without a window
+// manager (offscreen), nothing when the dialog goes; the stage window must
+// be the active one again afterwards.
+TEST_F(StageInputDriverTest, KeysReachTheStageAfterADialogOverItCameAndWent) {
+    RegisterDialogTemplate(kTestDialogTemplate, TestDialog());
+    const frameworktest::TempFolder dialogs;
+    testsupport::UseDialogScript(dialogs, std::string("dialog none\ndialog OK\n"));
+    Run<TimerScene, DialogStage>("wait idle\n"
+                                 "type d\n"
+                                 "wait dialog 1\n"
+                                 "wait idle\n"
+                                 "key Escape\n"
+                                 "type m\n"
+                                 "wait dialog 2\n"
+                                 "wait idle\n"
+                                 "type a\n"
+                                 "dump here\n");
+    testsupport::UseNoDialogScript();
+    EXPECT_TRUE(RemoveDialogTemplate(kTestDialogTemplate));
+    EXPECT_EQ(fJournal.fFailures, std::vector<std::string>{});
+    EXPECT_EQ(fJournal.Events(), (std::vector<std::string>{"timer command", "key 0 100", "key 5 0", "key 0 109",
+                                                           "modal dialog 1", "key 0 97", "dump here"}));
+    EXPECT_EQ(testsupport::ReadLines(dialogs.File("log")),
+              (std::vector<std::string>{"dialog caption=\"Working\" -> none", "dialog caption=\"Working\" -> \"OK\""}));
+}
+
+// After a click on a button, the idle wait lasts until the button's command
+// has run, though no command is queued while its animation plays.
+TEST_F(StageInputDriverTest, TheStageIsNotIdleWhileAButtonAnimatesTowardItsCommand) {
+    Run<TimerScene, ButtonStage>("wait idle\nclick 10 20\nwait idle\ndump here\n");
+    EXPECT_EQ(fJournal.fFailures, std::vector<std::string>{});
+    EXPECT_EQ(fJournal.Events(), (std::vector<std::string>{"timer command", "mouse 10 20 3", "mouse 10 20 4",
+                                                           "button command", "dump here"}));
 }
 
 TEST_F(StageInputDriverTest, AScriptOfNoMeaningFailsBeforeAnyStep) {

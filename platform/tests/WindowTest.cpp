@@ -553,6 +553,37 @@ TEST_F(Window, ActivationMovesTheFocusOutAndBack) {
                                                kActivateActive}));
 }
 
+TEST_F(Window, AnOwnedWindowThatGoesGivesTheActivationBackToItsOwner) {
+    // A window system without a window manager (offscreen) activates a
+    // window when it shows it and nothing when it goes.
+    const std::string name = RegisterTestClass(DefaultWindowProcedure);
+    const WindowHandle owner = MakeWindow(name, kStyleCaption | kStyleVisible, Box{20, 20, 220, 120});
+    const WindowHandle field = MakeWindow(name, kStyleChild | kStyleVisible, Box{0, 0, 50, 20}, owner);
+    ActivateWindow(owner);
+    SetFocusWindow(field);
+    Drain();
+    const WindowHandle owned = MakeWindow(name, kStyleCaption | kStyleVisible, Box{40, 40, 140, 90}, owner);
+    ActivateWindow(owned);
+    Drain();
+    ASSERT_EQ(ActiveWindow(), owned);
+    // A new title leaves the window shown and active.
+    EXPECT_TRUE(SetWindowTitle(owned, "Another title"));
+    Drain();
+    EXPECT_EQ(ActiveWindow(), owned);
+    QWidget* widget = ws::TopLevelWidgetOf(owned);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), widget);
+
+    EXPECT_TRUE(DestroyWindow(owned));
+    Drain();
+    EXPECT_EQ(ActiveWindow(), owner);
+    EXPECT_EQ(FocusWindow(), field) << "the owner's focus comes back with the activation";
+    // Keys typed now reach the owner's focus.
+    ASSERT_TRUE(SimulateKey(true, 'A', 0, "a"));
+    ASSERT_TRUE(SimulateKey(false, 'A', 0));
+}
+
 TEST_F(Window, PresentedPixelsReachTheScreen) {
     // A black top-level window with a child; another thread presents red
     // pixels into a part of the child, which the UI thread then shows.
