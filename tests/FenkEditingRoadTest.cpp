@@ -40,6 +40,9 @@ constexpr int kPaneView[4] = {245, 105, 760, 490};
 constexpr Point kClipArtDrop{610, 330};
 constexpr Point kTextDrop{500, 200};
 
+// The display number the Xvfb road's search starts at.
+constexpr const char* kServer = "560";
+
 void Append(std::vector<std::string>& lines, const std::vector<std::string>& more) {
     lines.insert(lines.end(), more.begin(), more.end());
 }
@@ -62,8 +65,10 @@ size_t CountOf(const std::vector<std::string>& dump, const std::string& text) {
     return count;
 }
 
+// This road runs under Xvfb, in a real X server's window, as a user sees
+// it; its shots are kept. The other roads run headless.
 TEST(FenkEditingRoadTest, EachKindOfAssetIsPlacedEditedUndoneReorderedDeletedSavedAndOpened) {
-    NEED_MACHINE(MissingForHeadlessRoads({"convert"}));
+    NEED_MACHINE(MissingForRoads({"convert"}));
     StageRoadRun run;
     std::vector<std::string> script = PastTheCategoryPage();
     Append(script, {"dump %/start.dump", "shot %/options-panel.ppm"});
@@ -110,7 +115,7 @@ TEST(FenkEditingRoadTest, EachKindOfAssetIsPlacedEditedUndoneReorderedDeletedSav
     Append(answers, {"filedialog %/edited.gcd", "filedialog %/edited.gcd"});
     run.SetDialogScript(answers);
 
-    const RunResult result = run.RunHeadless(kProgram);
+    const RunResult result = run.RunUnderXvfb(kServer, {kProgram});
     ASSERT_TRUE(result.exited) << run.LastStep();
     EXPECT_EQ(result.status, 0) << run.LastStep();
     EXPECT_EQ(run.LastStep(), "end");

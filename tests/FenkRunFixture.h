@@ -178,7 +178,7 @@ public:
     // xvfb-run -a takes the first display number whose lock file is
     // missing, so two runs started together can pick the same one; the
     // tests start their searches 30 apart (FenkTest 140-290, EditionsTest
-    // 320-350, FenkRoadTest 650).
+    // 320-350, FenkEditingRoadTest 560, FenkRoadTest 650).
     RunResult RunUnderXvfb(const char* server, const std::vector<std::string>& command,
                            const std::string& screen = "1024x768x24") {
         SetEnvironment("QT_QPA_PLATFORM", "");
