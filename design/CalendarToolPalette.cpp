@@ -19,13 +19,6 @@
 
 namespace {
 
-// The 16-bit resource id at the column of row 0; -1 when the row does not
-// hold it.
-int32_t RowResource(const MMScriptTable& table, int32_t column) {
-    if (table.RowCount() < 1 || table.RowWidth() < column + 2) return -1;
-    return table.ResourceIDAt(0, column);
-}
-
 // A month as the palette steps it: round within the year.
 int16_t WrappedMonth(int32_t month) {
     if (month <= 0) return 12;
@@ -90,12 +83,12 @@ void CalendarToolPalette::MakePaletteFont() {
 
 MMPointTextVisual* CalendarToolPalette::BuildControls(int32_t column, const char* downName, const char* upName,
                                                       void (CalendarToolPalette::*step)(short)) {
-    const int32_t tableId = RowResource(Table(), column);
+    const int32_t tableId = Table().ResourceIDAt(0, column);
     if (tableId == -1) return nullptr;
     const MMScriptTable table(tableId);
     for (const auto& [descriptionColumn, name, d] :
          {std::tuple{kDownColumn, downName, short{-1}}, std::tuple{kUpColumn, upName, short{1}}}) {
-        const int32_t description = RowResource(table, descriptionColumn);
+        const int32_t description = table.ResourceIDAt(0, descriptionColumn);
         if (description == -1) continue;
         UUOwned<MMCommand> command = MakeClassCommand(name, Stage(), this, step, d);
         auto* button = NewObject<ToolTippedThreeStateButton>(this, Redirector(), command, description, nullptr);

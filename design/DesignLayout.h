@@ -14,11 +14,12 @@
 
 #include "engine/MMScriptFile.h"
 #include "engine/UUBox.h"
+#include "project/TextStyle.h"
 
 #include <cstdint>
 
-// The design layout table and its row-0 byte columns read here.
-inline constexpr int32_t kDesignLayoutTableID = 16;
+// The design layout table (kDesignLayoutTableID, project/TextStyle.h) and
+// its row-0 byte columns read here.
 inline constexpr int32_t kDesignLayoutTipSizeColumn = 12;       // int16
 inline constexpr int32_t kDesignLayoutHighlightSoundColumn = 24; // int32 each
 inline constexpr int32_t kDesignLayoutPressSoundColumn = 28;

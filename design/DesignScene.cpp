@@ -278,6 +278,8 @@ void DesignScene::ShowPane(int16_t item, int16_t pane) {
     fItemIndex = item;
     fPaneIndex = pane;
     SelectAsset(nullptr);
+    // An asset carried on the mouse was picked for the pane that goes.
+    EndAssetDrag();
     DropUndoSnapshot();
     ProjectPane* shown = theItem->Pane(pane);
     if (fPaneSubScene) fPaneSubScene->SetPane(shown);

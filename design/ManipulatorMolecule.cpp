@@ -179,12 +179,27 @@ void HandleFrameMolecule::ClampToLimits(UUBox& box) const {
     clamp(box.fTop, box.fBottom, fLimits.fTop, fLimits.fBottom);
 }
 
+namespace {
+
+bool IsLeft(HandleFrameMolecule::FrameCorner corner) {
+    return corner == HandleFrameMolecule::FrameCorner::kTopLeft ||
+           corner == HandleFrameMolecule::FrameCorner::kBottomLeft;
+}
+
+bool IsTop(HandleFrameMolecule::FrameCorner corner) {
+    return corner == HandleFrameMolecule::FrameCorner::kTopLeft ||
+           corner == HandleFrameMolecule::FrameCorner::kTopRight;
+}
+
+} // namespace
+
+HandleFrameMolecule::FrameCorner HandleFrameMolecule::CornerKind(int32_t handle) const {
+    return handle >= 0 && handle < kHandleCount ? fCorners[static_cast<size_t>(handle)] : FrameCorner::kTopLeft;
+}
+
 UUPoint HandleFrameMolecule::CornerOf(const UUBox& box, int32_t handle) const {
-    const FrameCorner corner = handle >= 0 && handle < kHandleCount ? fCorners[static_cast<size_t>(handle)]
-                                                                     : FrameCorner::kTopLeft;
-    const bool left = corner == FrameCorner::kTopLeft || corner == FrameCorner::kBottomLeft;
-    const bool top = corner == FrameCorner::kTopLeft || corner == FrameCorner::kTopRight;
-    return UUPoint(left ? box.fLeft : box.fRight, top ? box.fTop : box.fBottom);
+    const FrameCorner corner = CornerKind(handle);
+    return UUPoint(IsLeft(corner) ? box.fLeft : box.fRight, IsTop(corner) ? box.fTop : box.fBottom);
 }
 
 void HandleFrameMolecule::LayOutFrame(bool frameShows) {
@@ -210,9 +225,11 @@ void HandleFrameMolecule::LayOutFrame(bool frameShows) {
         MMPictureButtonVisual* handle = HandleVisual(i);
         if (handle == nullptr) continue;
         const UUDelta size = handle->Bounds().Size();
+        // Which side comes from the handle's corner, not from comparing
+        // coordinates: an inset box of no width has left == right.
         const UUPoint corner = CornerOf(box, i);
-        const bool left = corner.fX == box.fLeft;
-        const bool top = corner.fY == box.fTop;
+        const bool left = IsLeft(CornerKind(i));
+        const bool top = IsTop(CornerKind(i));
         handle->SetPosition(UUPoint(left ? corner.fX - size.fDx : corner.fX, top ? corner.fY - size.fDy : corner.fY));
     }
 }

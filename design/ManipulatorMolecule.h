@@ -156,6 +156,8 @@ protected:
     void ClampToLimits(UUBox& box) const;
     // The corner of the box at which the handle sits.
     UUPoint CornerOf(const UUBox& box, int32_t handle) const;
+    // The corner a handle stands for (top-left outside the handles).
+    FrameCorner CornerKind(int32_t handle) const;
     // The first shown handle under the point, testing in the order given;
     // the last one of the order when none is hit.
     int32_t HitHandle(const UUPoint& point, const std::array<int32_t, kHandleCount>& order) const;
@@ -207,8 +209,6 @@ protected:
 
 class ManipulatorMolecule : public HandleFrameMolecule {
 public:
-    static constexpr MMSoundID kResizeLoopSound = kDragLoopSound;
-
     // The handles in order 1 to 4: top-left, top-right, bottom-left,
     // bottom-right corner.
     enum Corner : int32_t { kTopLeft = 0, kTopRight = 1, kBottomLeft = 2, kBottomRight = 3 };

@@ -12,12 +12,14 @@
 #include "foundation/ALThread.h"
 #include "foundation/UUFixedString.h"
 #include "foundation/UUStrings.h"
+#include "foundation/UUText.h"
 #include "framework/AFApplication.h"
 #include "framework/Application.h"
 #include "framework/Edition.h"
 #include "framework/EnumFont.h"
 #include "platform/CodePage.h"
 #include "platform/FileDialog.h"
+#include "platform/TextCompare.h"
 #include "project/DragInterpreter.h"
 #include "project/TextAsset.h"
 
@@ -78,8 +80,7 @@ void TextComboBoxInitializer::RowFace(char (&face)[32]) {
     UUFixedString text;
     face[0] = '\0';
     if (!UUGetString(kRowFaceText, text)) return;
-    std::strncpy(face, text.Text(), sizeof face - 1);
-    face[sizeof face - 1] = '\0';
+    (void)UUCopyString(text.Text(), face, sizeof face);
 }
 
 void TextComboBoxInitializer::PrepareRows(int32_t count, int32_t rowFontSize,
@@ -134,15 +135,8 @@ FontListComboBoxInitializer::FontListComboBoxInitializer(const UUList<EnumFont>&
     fPressedPicture = 0xC8003A;
     for (auto it = fonts.Begin(); it != fonts.End(); ++it) {
         std::array<char, kLongestText + 1> face{};
-        const char* name = it.Value()->fFaceName;
         // At most 32 bytes, never half a double-byte character.
-        int32_t n = 0;
-        while (name[n] != '\0' && n < kLongestText) {
-            const int32_t step = plat::IsLeadByte(static_cast<uint8_t>(name[n])) ? 2 : 1;
-            if (n + step > kLongestText || (step == 2 && name[n + 1] == '\0')) break;
-            n += step;
-        }
-        std::memcpy(face.data(), name, static_cast<size_t>(n));
+        (void)UUCopyString(it.Value()->fFaceName, face.data(), static_cast<uint32_t>(face.size()));
         fFaces.push_back(face);
     }
     PrepareRows(FontCount(), kRowFontSize, [this](int32_t i, MMSurface& surface, bool highlighted) {
@@ -169,12 +163,8 @@ const char* FontListComboBoxInitializer::FaceAt(int32_t row) const {
 
 int32_t FontListComboBoxInitializer::IndexOfFace(const char* face) const {
     if (face == nullptr) return 0;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (int32_t row = 0; row < FontCount(); ++row) {
-        const char* listed = fFaces[static_cast<size_t>(row)].data();
-        size_t i = 0;
-        while (listed[i] != '\0' && lower(listed[i]) == lower(face[i])) ++i;
-        if (listed[i] == '\0' && face[i] == '\0') return row;
+        if (plat::EqualsIgnoringAsciiCase(fFaces[static_cast<size_t>(row)].data(), face)) return row;
     }
     return 0;
 }

@@ -14,17 +14,6 @@
 #include "project/TextAsset.h"
 #include "project/TextStyle.h"
 
-namespace {
-
-// The 16-bit resource id at the column of row 0; -1 when the row does not
-// hold it.
-int32_t RowResource(const MMScriptTable& table, int32_t column) {
-    if (table.RowCount() < 1 || table.RowWidth() < column + 2) return -1;
-    return table.ResourceIDAt(0, column);
-}
-
-} // namespace
-
 // --- Construction -----------------------------------------------------------------------------
 
 TextBasedToolPalette::TextBasedToolPalette(ToolTipManagerBase* manager, AssetVisual* visual, int32_t tableId)
@@ -34,11 +23,7 @@ TextBasedToolPalette::TextBasedToolPalette(ToolTipManagerBase* manager, AssetVis
 
 TextBasedToolPalette::~TextBasedToolPalette() = default;
 
-void TextBasedToolPalette::LoadColors() {
-    const ColorTable table = ColorTable::FromSettings(MMScriptTable(kDesignLayoutTableID));
-    fColors.clear();
-    for (int32_t i = 0; i < table.Count(); ++i) fColors.push_back(table.ColorAt(i).fRGB);
-}
+void TextBasedToolPalette::LoadColors() { fColors = ColorTable::OfDesignLayout(); }
 
 bool TextBasedToolPalette::IsStylable() const {
     const Asset* asset = TheAsset();
@@ -71,7 +56,7 @@ ToolTippedSixStateToggleButton* TextBasedToolPalette::BuildToggle(int32_t descri
 }
 
 TextComboBox* TextBasedToolPalette::BuildCombo(int32_t column, UUOwned<TextComboBoxInitializer> initializer) {
-    const int32_t comboTable = RowResource(Table(), column);
+    const int32_t comboTable = Table().ResourceIDAt(0, column);
     if (comboTable == -1 || !initializer.IsSet()) return nullptr;
     const MMScriptTable table(comboTable);
     initializer->fPosition = TablePoint(table, 0, 0, initializer->fPosition);
@@ -94,7 +79,7 @@ void TextBasedToolPalette::BuildStyleButtons() {
     const int32_t columns[] = {kPlainColumn, kBoldColumn, kItalicColumn, kUnderlineColumn};
     for (int32_t toggle = kPlain; toggle <= kUnderline; ++toggle) {
         ToolTippedSixStateToggleButton* button =
-            BuildToggle(RowResource(Table(), columns[toggle]), 0,
+            BuildToggle(Table().ResourceIDAt(0, columns[toggle]), 0,
                         MakeClassCommand("palette style chg cmd", Stage(), this, &TextBasedToolPalette::ChangeStyle,
                                          toggle));
         // Their whole box takes the mouse (the colour and alignment buttons
@@ -106,7 +91,7 @@ void TextBasedToolPalette::BuildStyleButtons() {
 }
 
 void TextBasedToolPalette::BuildColorButtons() {
-    const int32_t buttonTable = RowResource(Table(), kColorButtonsColumn);
+    const int32_t buttonTable = Table().ResourceIDAt(0, kColorButtonsColumn);
     if (buttonTable == -1) return;
     const int32_t rows = MMScriptTable(buttonTable).RowCount();
     for (int32_t i = 0; i < rows; ++i) {
@@ -179,20 +164,11 @@ void TextBasedToolPalette::SyncFontName() {
 // --- Colours ----------------------------------------------------------------------------------
 
 MMColor TextBasedToolPalette::ColorAt(int32_t index) const {
-    if (fColors.empty()) return MMColor::MMColorFromRGB(0, 0, 0);
-    if (index < 0 || index >= ColorCount()) index = 0;
-    const MMRGB& rgb = fColors[static_cast<size_t>(index)];
-    return MMColor::MMColorFromRGB(rgb.fRed, rgb.fGreen, rgb.fBlue);
+    return fColors.ColorAt(index >= 0 && index < ColorCount() ? index : 0);
 }
 
 int32_t TextBasedToolPalette::FindColor(const MMColor& colour) const {
-    if (!colour.IsRGB()) return -1;
-    for (int32_t i = 0; i < ColorCount(); ++i) {
-        const MMRGB& rgb = fColors[static_cast<size_t>(i)];
-        if (rgb.fRed == colour.fRGB.fRed && rgb.fGreen == colour.fRGB.fGreen && rgb.fBlue == colour.fRGB.fBlue)
-            return i;
-    }
-    return -1;
+    return colour.IsRGB() ? fColors.Find(colour) : -1;
 }
 
 void TextBasedToolPalette::SelectColorButton(int32_t index) {
@@ -247,7 +223,7 @@ void TextManipulatorToolPalette::BuildAlignButtons() {
     const int32_t columns[] = {kLeftColumn, kCentreColumn, kRightColumn};
     for (int32_t alignment = 0; alignment < 3; ++alignment) {
         fAlignButtons[alignment] =
-            BuildToggle(RowResource(Table(), columns[alignment]), 0,
+            BuildToggle(Table().ResourceIDAt(0, columns[alignment]), 0,
                         MakeClassCommand("palette align chg cmd", Stage(), this,
                                          &TextManipulatorToolPalette::ChangeAlignment, alignment));
     }

@@ -33,6 +33,7 @@
 #include "design/ToolPalette.h"
 #include "engine/FontInfo.h"
 #include "engine/MMColor.h"
+#include "project/TextStyle.h"
 
 #include <cstdint>
 #include <vector>
@@ -96,7 +97,7 @@ public:
     void SelectColorButton(int32_t index);
 
     const StyleInfo& Style() const { return fStyle; }
-    int32_t ColorCount() const { return static_cast<int32_t>(fColors.size()); }
+    int32_t ColorCount() const { return fColors.Count(); }
     ToolTippedSixStateToggleButton* StyleButton(int32_t toggle) const;
     ToolTippedSixStateToggleButton* ColorButton(int32_t index) const;
     int32_t ColorButtonCount() const { return static_cast<int32_t>(fColorButtons.size()); }
@@ -130,7 +131,7 @@ private:
     StyleInfo fStyle;
     ToolTippedSixStateToggleButton* fStyleButtons[4] = {}; // the scene's molecules
     std::vector<ToolTippedSixStateToggleButton*> fColorButtons;
-    std::vector<MMRGB> fColors;
+    ColorTable fColors;
     TextComboBox* fFontCombo = nullptr;
 };
 

@@ -29,13 +29,6 @@ DesignSubScene* HostingSubScene(const MMChildScene& palette) {
     return host != nullptr ? dynamic_cast<DesignSubScene*>(host->Scene()) : nullptr;
 }
 
-// The box cell (four int16) of row 0, or the all-zero box when the row does
-// not hold it.
-UUBox RowBox(const MMScriptTable& table, int32_t column) {
-    if (table.RowCount() < 1 || table.RowWidth() < column + 8) return UUBox::UUBoxBaseZero();
-    return table.BoxAt(0, column);
-}
-
 } // namespace
 
 // --- StupidOtherMouseVisualMolecule -----------------------------------------------------------
@@ -60,7 +53,7 @@ void StupidOtherMouseVisualMolecule::DoSetVisibility(MMVisual::Visibility visibi
 // --- BaseToolPalette: construction ------------------------------------------------------------
 
 BaseToolPalette::BaseToolPalette(ToolTipManagerBase* manager, AssetVisual* visual, int32_t tableId)
-    : fToolTipManager(manager), fTableId(tableId), fTable(tableId) {
+    : fToolTipManager(manager), fTable(tableId) {
     AssetMolecule* molecule = visual != nullptr ? visual->Molecule() : nullptr;
     if (molecule != nullptr && molecule->TheAsset() != nullptr) fMolecule = molecule->Serial();
 }
@@ -121,7 +114,6 @@ void BaseToolPalette::Leave() {
 }
 
 ToolTippedThreeStateButton* BaseToolPalette::BuildButton(int32_t column, UUOwned<MMCommand> command) {
-    if (fTable.RowCount() < 1 || fTable.RowWidth() < column + 2) return nullptr;
     const int32_t description = fTable.ResourceIDAt(0, column);
     if (description == -1) return nullptr;
     auto* button = NewObject<ToolTippedThreeStateButton>(this, fRedirector.Get(), command, description, nullptr);
@@ -149,7 +141,7 @@ void BaseToolPalette::BuildButtons() {
 }
 
 void BaseToolPalette::BuildDragBar() {
-    fDragBarBox = RowBox(fTable, kDragBarColumn);
+    fDragBarBox = fTable.BoxAt(0, kDragBarColumn);
     auto* stage = dynamic_cast<VantorStage*>(Stage());
     MMCursor* cursor = stage != nullptr ? stage->CursorForType(kDragBarCursor) : nullptr;
     UUOwned<DragInterpreter> interpreter(NewObject<DragInterpreter>(Stage(), cursor));

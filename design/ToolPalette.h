@@ -161,7 +161,6 @@ public:
     // The attached asset and its visual; null once the asset is gone.
     Asset* TheAsset() const;
     AssetVisual* TheVisual() const;
-    int32_t TableId() const { return fTableId; }
     const UUBox& DragBarBox() const { return fDragBarBox; }
     ToolTippedThreeStateButton* CloseButton() const { return fCloseButton; }
     ToolTippedThreeStateButton* DeleteButton() const { return fDeleteButton; }
@@ -201,7 +200,6 @@ private:
     UUOwned<DSSoundEffectCallback> fSoundHook;
     UUDelta fGrabOffset{0, 0};
     UUBox fDragBarBox = UUBox::UUBoxBaseZero();
-    int32_t fTableId;
     MMScriptTable fTable;
     StupidOtherMouseVisualMolecule* fDragBar = nullptr; // the scene's molecule
     ToolPalettePositions* fPositionStore = nullptr;     // not owned

@@ -354,14 +354,6 @@ bool InputMessagesWaiting() {
     return false;
 }
 
-size_t CountLines(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    size_t lines = 0;
-    char c = 0;
-    while (file.get(c)) lines += c == '\n' ? 1 : 0;
-    return lines;
-}
-
 } // namespace
 
 void SetStageInputDumpWriter(StageInputDumpWriter writer) { gDumpWriter = writer; }
@@ -412,8 +404,25 @@ std::unique_ptr<StageInputDriver> StageInputDriver::StartFromEnvironment(MMStage
     }
     driver->fSteps = std::move(steps);
     driver->SetLineTexts(Lines(text.str()));
+    const char* dialogLog = std::getenv("PC_DIALOG_LOG");
+    driver->fDialogLogPath = dialogLog != nullptr ? dialogLog : "";
     driver->Activate();
     return driver;
+}
+
+// The dialog log is only appended to during a run: only what it gained
+// since the last look is read (a dialog wait looks on every pass).
+size_t StageInputDriver::DialogLogLines() {
+    if (fDialogLogPath.empty()) return 0;
+    std::ifstream file(fDialogLogPath, std::ios::binary);
+    if (!file) return fDialogLogLines;
+    file.seekg(static_cast<std::streamoff>(fDialogLogRead));
+    char c = 0;
+    while (file.get(c)) {
+        ++fDialogLogRead;
+        fDialogLogLines += c == '\n' ? 1 : 0;
+    }
+    return fDialogLogLines;
 }
 
 void StageInputDriver::Log(const std::string& line) const {
@@ -469,10 +478,8 @@ bool StageInputDriver::WaitMet(const StageInputStep& step) {
         return IsStageSceneShown(fStage, step.fText);
     case StageInputStep::Kind::kWaitNoScene:
         return !IsStageSceneShown(fStage, step.fText);
-    case StageInputStep::Kind::kWaitDialog: {
-        const char* log = std::getenv("PC_DIALOG_LOG");
-        return log && *log && CountLines(log) >= static_cast<size_t>(step.fNumber);
-    }
+    case StageInputStep::Kind::kWaitDialog:
+        return DialogLogLines() >= static_cast<size_t>(step.fNumber);
     default:
         return true;
     }

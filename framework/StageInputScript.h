@@ -172,6 +172,8 @@ private:
     bool Shot(const StageInputStep& step, std::string& error);
     void Fail(const StageInputStep* step, const std::string& what);
     void Log(const std::string& line) const;
+    // The lines of the dialog log (PC_DIALOG_LOG) so far; 0 without one.
+    size_t DialogLogLines();
 
     MMStage* fStage;                 // not owned
     plat::WindowHandle fControl;
@@ -179,6 +181,9 @@ private:
     std::vector<StageInputStep> fSteps;
     std::string fScriptName;
     std::string fLogPath;
+    std::string fDialogLogPath;      // the dialog log, read on from fDialogLogRead
+    uint64_t fDialogLogRead = 0;
+    size_t fDialogLogLines = 0;
     std::vector<std::string> fLineTexts;
     size_t fNext = 0;
     bool fInjected = false;          // the current input step was sent

@@ -32,7 +32,6 @@ constexpr int32_t kTextNumberRow = 7;
 constexpr int32_t kStyleTableRow = 8;
 constexpr int32_t kZoomLevelRow = 9;
 
-// The design layout table names the colour table.
 // Points per inch.
 constexpr int32_t kPointsPerInch = 72;
 

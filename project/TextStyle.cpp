@@ -30,8 +30,7 @@ ColorTable::ColorTable(const MMScriptTable& table) {
 }
 
 ColorTable ColorTable::OfDesignLayout() {
-    static constexpr int32_t kDesignLayoutTable = 16;
-    return FromSettings(MMScriptTable(kDesignLayoutTable));
+    return FromSettings(MMScriptTable(kDesignLayoutTableID));
 }
 
 ColorTable ColorTable::FromSettings(const MMScriptTable& settings) {
@@ -46,12 +45,14 @@ MMColor ColorTable::ColorAt(int32_t index) const {
     return MMColor::MMColorFromRGB(e.fRed, e.fGreen, e.fBlue);
 }
 
-int32_t ColorTable::IndexOf(const MMColor& colour) const {
+int32_t ColorTable::Find(const MMColor& colour) const {
     const auto found = std::find_if(fEntries.begin(), fEntries.end(), [&](const MMRGB& e) {
         return e.fRed == colour.fRGB.fRed && e.fGreen == colour.fRGB.fGreen && e.fBlue == colour.fRGB.fBlue;
     });
-    return found == fEntries.end() ? 0 : static_cast<int32_t>(found - fEntries.begin());
+    return found == fEntries.end() ? -1 : static_cast<int32_t>(found - fEntries.begin());
 }
+
+int32_t ColorTable::IndexOf(const MMColor& colour) const { return std::max(Find(colour), 0); }
 
 const char* ColorTable::ColorName(const MMColor& colour) const { return ColorIndexName(IndexOf(colour)); }
 

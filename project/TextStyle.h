@@ -23,6 +23,9 @@
 
 class MMScriptTable;
 
+// The design layout table: the design scene's settings table, whose row 0
+// names the colour table.
+inline constexpr int32_t kDesignLayoutTableID = 16;
 // The settings table's column that holds the colour table's resource id.
 inline constexpr int32_t kSettingsColorTableColumn = 16;
 
@@ -47,6 +50,9 @@ public:
     // The first entry with the colour's red, green and blue (its palette
     // index is not looked at); 0 when no entry has them.
     int32_t IndexOf(const MMColor& colour) const;
+    // The index of the first entry of the colour's red, green and blue; -1
+    // when none has them.
+    int32_t Find(const MMColor& colour) const;
     // The ready-made name of IndexOf (colour).
     const char* ColorName(const MMColor& colour) const;
 

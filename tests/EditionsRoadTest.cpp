@@ -138,12 +138,9 @@ TEST_P(EditionsRoadTest, APhotoFromTheScannerAndFromAFileIsPutInAShapeAdjustedSa
     StageRoadRun run;
     std::vector<std::string> script = PastTheCategoryPage();
     script.push_back("dump %/start.dump");
-    const std::vector<std::string> photo = PhotoRoad(0);
-    script.insert(script.end(), photo.begin(), photo.end());
-    for (const char* line : {"key s ctrl", "wait dialog 4", "wait idle", "key o ctrl", "wait dialog 5", "wait idle",
-                             "dump %/opened.dump", "shot %/opened.ppm", "close"}) {
-        script.push_back(line);
-    }
+    Append(script, PhotoRoad(0));
+    Append(script, {"key s ctrl", "wait dialog 4", "wait idle", "key o ctrl", "wait dialog 5", "wait idle",
+                    "dump %/opened.dump", "shot %/opened.ppm", "close"});
     run.SetStageScript(script);
     std::vector<std::string> answers = PhotoAnswers(kPhotoFile);
     answers.push_back("filedialog %/photo-card.prj");
@@ -227,7 +224,8 @@ TEST(ReadyMadeExportRoadTest, CtrlRWritesTheScriptAndTheThumbnailForADeveloper) 
     run.SetStageScript(stage);
     run.SetDialogScript({"dialog OK with 300=Birthday; 301=412; 302=checked"});
     const RunResult result = run.RunHeadless(program);
-    EXPECT_TRUE(result.exited) << run.LastStep();
+    ASSERT_TRUE(result.exited) << run.LastStep();
+    EXPECT_EQ(result.status, 0) << run.LastStep();
     EXPECT_EQ(run.LastStep(), "end");
 
     std::ifstream scriptFile(exportFolder + "Birthday.scr", std::ios::binary);

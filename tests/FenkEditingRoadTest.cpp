@@ -1,5 +1,6 @@
-// The editing road of a project through the program fenk, driven headless
-// as a person would drive it (tests/StageRoadRun.h): on the default
+// The editing road of a project through the program fenk, driven under
+// Xvfb, in a real X server's window, as a person would drive it
+// (tests/StageRoadRun.h): on the default
 // birthday card, one asset of each kind from the options panel: a clip art
 // carried from its cell and dropped on the page, flipped, turned and moved
 // one step back by its palette (Ctrl+Z undoes the step, a second Ctrl+Z
@@ -12,7 +13,8 @@
 // opens the file again and the model is compared through its dumps. The
 // shots of the options panel, of the text palette, of the photo editor and
 // of the photo in its shape stay in editing-road-shots/ of the build
-// folder. Apart: Zoom In, a pan and Zoom Out, seen in shots.
+// folder. Apart, headless: Zoom In, a pan and Zoom Out, seen in shots;
+// Ctrl+Z after Delete; a fourth heart refused where three are the limit.
 
 #include "tests/StageRoadRun.h"
 
@@ -42,10 +44,6 @@ constexpr Point kTextDrop{500, 200};
 
 // The display number the Xvfb road's search starts at.
 constexpr const char* kServer = "560";
-
-void Append(std::vector<std::string>& lines, const std::vector<std::string>& more) {
-    lines.insert(lines.end(), more.begin(), more.end());
-}
 
 // The lines of the first pane ("  pane 0.0 ...") up to the next pane.
 std::vector<std::string> FirstPane(const std::vector<std::string>& dump) {
@@ -298,6 +296,7 @@ TEST(FenkEditingRoadTest, CtrlZAfterDeleteBringsTheDeletedAssetBack) {
     run.SetDialogScript({"messagebox no"});
     const RunResult result = run.RunHeadless(kProgram);
     ASSERT_TRUE(result.exited) << run.LastStep();
+    EXPECT_EQ(result.status, 0) << run.LastStep();
     EXPECT_EQ(run.LastStep(), "end");
     EXPECT_EQ(AssetLines(FirstPane(run.Dump("deleted.dump"))).size() + 1,
               AssetLines(FirstPane(run.Dump("placed.dump"))).size());

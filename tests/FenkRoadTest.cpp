@@ -42,6 +42,7 @@ namespace {
 using fenktest::FenkRun;
 using fenktest::kProgram;
 using fenktest::RunResult;
+using roadtest::Append;
 using roadtest::At;
 using roadtest::kPageClose;
 using roadtest::Output;
@@ -97,10 +98,6 @@ std::vector<std::string> NewProject(Point project, const Point* paper, Point des
 std::vector<std::string> BirthdayCard() { return NewProject(kGreetingCardProject, &kFoldedCardPaper, kBirthdayCardDesign); }
 std::vector<std::string> BlankCard() { return NewProject(kGreetingCardProject, &kFoldedCardPaper, kBlankCardDesign); }
 std::vector<std::string> GreetingsPostcard() { return NewProject(kPostcardProject, nullptr, kGreetingsPostcardDesign); }
-
-void Append(std::vector<std::string>& lines, const std::vector<std::string>& more) {
-    lines.insert(lines.end(), more.begin(), more.end());
-}
 
 // The first click selects the cake, a drag moves the selected one.
 std::vector<std::string> MoveTheCake() {

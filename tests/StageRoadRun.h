@@ -29,6 +29,11 @@ namespace roadtest {
 
 using fenktest::RunResult;
 
+// Appends the lines of `more` to a script.
+inline void Append(std::vector<std::string>& lines, const std::vector<std::string>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+}
+
 // --- Where the user clicks (stage points) ---------------------------------------------------
 
 struct Point {

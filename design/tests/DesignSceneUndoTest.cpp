@@ -390,7 +390,10 @@ TEST_F(DesignSceneUndoTest, AddAssetKeepsThePanesLimitsAndReplacesTheOneOfALimit
     RestrictionOf(kPartyClass).fLimit = 4;
     fDesign->AddAsset(kPartyClass, cake);
     EXPECT_TRUE(fDesign->IsCarryingAsset());
-    fDesign->EndAssetDrag();
+    // Another pane shown (here the same one again) ends the carrying: the
+    // asset was picked for the pane that went.
+    fDesign->ShowPane(0, 0);
+    EXPECT_FALSE(fDesign->IsCarryingAsset());
 
     // The pattern (limit 1, filling the pane): the new one takes the old
     // one's place at once; undo brings the old one back.

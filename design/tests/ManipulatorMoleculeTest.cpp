@@ -36,9 +36,11 @@ using palettetest::HandlePictures;
 using palettetest::kArea;
 using palettetest::kPaneBox;
 using palettetest::kView;
+using palettetest::LoopEntry;
 using palettetest::Molecules;
 using palettetest::PaneWindow;
 using palettetest::SetToolBarHooks;
+using palettetest::SoundEntry;
 
 constexpr uint32_t kBlack = 0x000000;
 
@@ -339,6 +341,16 @@ TEST_F(ManipulatorMoleculeTest, ClampsTheFrameIntoTheLimitBoxAtLeastOneUnitWide)
         fManipulator->Update();
         EXPECT_EQ(FrameBox(), c.fFrame);
     }
+
+    // A frame cut to 8 units wide leaves an inset box of no width: the
+    // right-hand handles still sit right of it, the left-hand ones left.
+    fManipulator->SetLimits(UUBox(110, 30, 118, 210));
+    fManipulator->Update();
+    ASSERT_EQ(FrameBox(), UUBox(110, 90, 118, 120));
+    EXPECT_EQ(HandleAt(1).fX, 114) << "top-right";
+    EXPECT_EQ(HandleAt(3).fX, 114) << "bottom-right";
+    EXPECT_LT(HandleAt(0).fX, 114) << "top-left";
+    EXPECT_LT(HandleAt(2).fX, 114) << "bottom-left";
 }
 
 TEST_F(ManipulatorMoleculeTest, AssetOutsideThePaneAreaHidesTheFrameAndKeepsHandlesAroundIt) {
@@ -522,8 +534,8 @@ TEST_F(ManipulatorMoleculeTest, EditionsKorvadAndPlinkoroPlayTheirOwnDragAndRefu
         const UUPoint grab = HandleMiddle(3);
         DragFromTo(grab, grab + UUDelta(60, 0));
         SetEditionKind(EditionKind::kFenk);
-        const std::vector<std::string> expected = {"loop " + std::to_string(c.loop), "loop off",
-                                                   "sound " + std::to_string(c.refused), "select none"};
+        const std::vector<std::string> expected = {LoopEntry(c.loop), "loop off", SoundEntry(c.refused),
+                                                   "select none"};
         EXPECT_EQ(fHost.fLog, expected);
     }
 }

@@ -232,7 +232,8 @@ TEST_F(TextPaletteEditorTest, ThePaletteAppliesToTheSelectionAndFollowsTheCaret)
         EXPECT_FALSE(Editor()->IsBold());
     });
 
-    // Once the palette is gone, the editor's changes reach nobody.
+    // Once the palette is gone, the editor's changes reach nobody (a call
+    // into the freed palette is what the sanitizer build would report).
     Step([this] {
         delete fPaletteHost;
         fPaletteHost = nullptr;
@@ -261,7 +262,8 @@ TEST_F(TextPaletteEditorTest, LettingGoOfTheTextTakesTheEditorsTextBack) {
 
 // The tool bar gives the frame the next selection before it closes the old
 // palette: the palette still lets go of the frame, whose later changes then
-// reach nobody (a freed palette would be called otherwise).
+// reach nobody (a freed palette would be called otherwise, which the
+// sanitizer build reports).
 TEST_F(TextPaletteEditorTest, APaletteClosedAfterItsFrameMovedOnStopsListening) {
     Step([this] {
         StyleInfo style = TextAsset::DefaultStyle();

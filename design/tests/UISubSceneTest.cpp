@@ -273,6 +273,9 @@ TEST_F(ToolBarTest, ZoomButtonsFollowTheZoomAndAZoomedPaneGetsPanBarsThatScrollI
 TEST_F(ToolBarTest, APaneWithEqualZoomLevelsShowsNeitherZoomButton) {
     ShowCard();
     ProjectPane* pane = fDesign->CurrentPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_GT(pane->PlacementCount(), 0);
+    ASSERT_TRUE(Shown(ToolBar()->Button(UISubScene::kZoomInCommand))) << "shown while the levels differ";
     UUGrowableArray<PanePlacement> placements;
     for (int32_t i = 0; i < pane->PlacementCount(); ++i) {
         PanePlacement placement = pane->Placement(i);

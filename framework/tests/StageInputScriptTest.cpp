@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -299,7 +300,11 @@ public:
         fTimer.StopIfScheduled();
         MMScene::Stop();
     }
-    void Late() { gJournal->Note(gJournal->fEvents, "timer command"); }
+    // Also wakes the test's loop, which may wait for it.
+    void Late() {
+        gJournal->Note(gJournal->fEvents, "timer command");
+        PostToThread(gUiThread, kWakeMessage, 0, 0);
+    }
 
 private:
     CommandTimer fTimer;
@@ -321,11 +326,14 @@ protected:
     }
 
     // Runs the script on a stage window with the scene until the script's
-    // dump or failure, then deletes the window. With `disabledFor`, the
-    // window takes no input for that long from the start (as while a
-    // scanner's dialog is up), noted as "window enabled" when it ends.
+    // dump or failure, then deletes the window. With `disabledAfterTimer`,
+    // the window takes no input from the start (as while a scanner's dialog
+    // is up) until the timer scene's command has run and that long after
+    // it, when "window enabled" is noted: the stage is idle but for the
+    // window all that while.
     template <class Scene, class Stage = RecordingStage>
-    void Run(const std::string& script, std::chrono::milliseconds disabledFor = std::chrono::milliseconds(0)) {
+    void Run(const std::string& script,
+             std::chrono::milliseconds disabledAfterTimer = std::chrono::milliseconds(0)) {
         std::ofstream(fFolder.Path() + "script") << script;
         const testsupport::ScopedEnvironment input("PC_STAGE_INPUT", (fFolder.Path() + "script").c_str());
         const testsupport::ScopedEnvironment log("PC_STAGE_INPUT_LOG", (fFolder.Path() + "log").c_str());
@@ -333,9 +341,16 @@ protected:
         auto* stage = new Stage(window);
         stage->Start(new Scene(stage));
         Message m;
-        if (disabledFor.count() > 0) {
+        if (disabledAfterTimer.count() > 0) {
             (void)SetWindowEnabled(window->Handle(), false);
-            const auto until = std::chrono::steady_clock::now() + disabledFor;
+            const auto ran = [this] {
+                const std::vector<std::string> events = fJournal.Events();
+                return std::find(events.begin(), events.end(), "timer command") != events.end();
+            };
+            while (!gDone && !ran() && GetNextMessage(m)) DispatchToWindow(m);
+            // The hold after the command only gives a wait that ignored the
+            // window the time to show it; the order noted does not hang on it.
+            const auto until = std::chrono::steady_clock::now() + disabledAfterTimer;
             while (!gDone && std::chrono::steady_clock::now() < until) {
                 if (PeekNextMessage(m, {}, PeekAction::kRemove))
                     DispatchToWindow(m);
@@ -407,8 +422,8 @@ TEST_F(StageInputDriverTest, WaitsForTheNamedSceneAndFailsLoudlyWhenAWaitIsNotMe
 }
 
 TEST_F(StageInputDriverTest, TheStageIsNotIdleWhileItsWindowTakesNoInput) {
-    // The window is held off well past the scene's timer command.
-    Run<TimerScene>("wait idle\ndump here\n", std::chrono::milliseconds(900));
+    // The window is held off past the scene's timer command.
+    Run<TimerScene>("wait idle\ndump here\n", std::chrono::milliseconds(500));
     EXPECT_EQ(fJournal.fFailures, std::vector<std::string>{});
     EXPECT_EQ(fJournal.Events(), (std::vector<std::string>{"timer command", "window enabled", "dump here"}));
 }

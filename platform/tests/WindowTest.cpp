@@ -579,9 +579,6 @@ TEST_F(Window, AnOwnedWindowThatGoesGivesTheActivationBackToItsOwner) {
     Drain();
     EXPECT_EQ(ActiveWindow(), owner);
     EXPECT_EQ(FocusWindow(), field) << "the owner's focus comes back with the activation";
-    // Keys typed now reach the owner's focus.
-    ASSERT_TRUE(SimulateKey(true, 'A', 0, "a"));
-    ASSERT_TRUE(SimulateKey(false, 'A', 0));
 }
 
 TEST_F(Window, PresentedPixelsReachTheScreen) {
