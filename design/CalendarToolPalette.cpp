@@ -88,11 +88,8 @@ MMPointTextVisual* CalendarToolPalette::BuildControls(int32_t column, const char
     const MMScriptTable table(tableId);
     for (const auto& [descriptionColumn, name, d] :
          {std::tuple{kDownColumn, downName, short{-1}}, std::tuple{kUpColumn, upName, short{1}}}) {
-        const int32_t description = table.ResourceIDAt(0, descriptionColumn);
-        if (description == -1) continue;
-        UUOwned<MMCommand> command = MakeClassCommand(name, Stage(), this, step, d);
-        auto* button = NewObject<ToolTippedThreeStateButton>(this, Redirector(), command, description, nullptr);
-        if (button != nullptr && button->Visual() != nullptr) button->Visual()->SetHitThreshold(kWholeBoxHitThreshold);
+        (void)BuildButtonFromDescription(table.ResourceIDAt(0, descriptionColumn),
+                                         MakeClassCommand(name, Stage(), this, step, d));
     }
     const UUPoint anchor = TablePoint(table, 0, kAnchorColumn, UUPoint(0, 0));
     const int32_t layer = TableShort(table, 0, kLayerColumn, 0);

@@ -64,8 +64,6 @@ constexpr int32_t kNoTwainColumn = 134;
 constexpr int32_t kFixedPicturesColumn = 142;
 constexpr int32_t kShortFormShift = 12;
 
-Application* TheApplication() { return dynamic_cast<Application*>(AFApplication::TheApplication()); }
-
 // A box of the given size about the centre of another.
 UUBox SizedAbout(const UUPoint& centre, int32_t width, int32_t height) {
     const int32_t left = centre.fX - width / 2;
@@ -222,7 +220,7 @@ CookieSubScene::CookieSubScene(DesignScene* scene, int32_t groupKey, int32_t slo
 CookieSubScene::~CookieSubScene() { Stop(); }
 
 Application* CookieSubScene::TwainApplication() const {
-    Application* application = TheApplication();
+    Application* application = Application::Current();
     return application != nullptr && application->Twain() != nullptr ? application : nullptr;
 }
 
@@ -286,10 +284,9 @@ void CookieSubScene::Start() {
     for (int32_t i = 0; i < CookieEditorLayout::kFixedPictureCount; ++i)
         (void)NewObject<MMPictureMolecule>(this, fLayout.fFixedPictures[i], fLayout.fFixedPositions[i], kFixedLayer);
 
-    // The working state: a copy of the entry.
-    ProjectDocument* document = scene != nullptr ? scene->Document() : nullptr;
-    const CookieData* entry = document != nullptr ? document->FindPhotoEntry(fGroupKey, fSlot)
-                                                  : PhotoTable::Groups().FindPhoto(fGroupKey, fSlot);
+    // The working state: a copy of the entry (the photo table is the
+    // document's too).
+    const CookieData* entry = PhotoTable::Groups().FindPhoto(fGroupKey, fSlot);
     fBrightness = 0;
     fContrast = kStartContrast;
     if (entry != nullptr) {
@@ -432,12 +429,9 @@ void CookieSubScene::Ok() {
     if (fPhoto.IsSet() && fPhoto->HasImage()) fPhoto->AdjustBrightnessContrast(fBrightness, fContrast);
     UUOwned<CookieData> entry(new CookieData(fPhoto, fShapeID, fCropBox, fPhotoBox));
     fPhoto.Reset();
-    ProjectDocument* document = scene != nullptr ? scene->Document() : nullptr;
-    if (document != nullptr)
-        document->SetPhotoEntry(fGroupKey, fSlot, std::move(entry));
-    else
-        PhotoTable::Groups().SetPhoto(fGroupKey, fSlot, std::move(entry));
+    PhotoTable::Groups().SetPhoto(fGroupKey, fSlot, std::move(entry));
     if (scene == nullptr) return;
+    ProjectDocument* document = scene->Document();
     scene->SelectAsset(nullptr);
     if (OptionsSubScene* options = scene->Options()) options->RedrawPictureSet();
     if (document != nullptr) {

@@ -44,8 +44,6 @@ std::unique_ptr<ContentCatalog> ProgramCatalog() {
     return std::make_unique<ContentCatalog>();
 }
 
-Application* EditionApplication() { return dynamic_cast<Application*>(AFApplication::TheApplication()); }
-
 } // namespace
 
 // --- DesignScene ------------------------------------------------------------------------------
@@ -71,7 +69,7 @@ DesignScene::~DesignScene() {
 void DesignScene::Start() {
     fTimer.Set(NewObject<CommandTimer>(Stage(), kTimerName, kTimerPeriod));
     if (fTimer.IsSet()) fTimer->Activate();
-    if (Application* application = EditionApplication()) application->SetUnsavedFlag(false);
+    if (Application* application = Application::Current()) application->SetUnsavedFlag(false);
     (void)NewObject<MMPictureMolecule>(this, kBackgroundPicture, UUPoint(0, 0), kBackgroundLayer);
     fToolTips.Set(NewObject<ToolTipManager>(this, kToolTipLayer));
     // Text assets lay themselves out through this proxy from here on (the
@@ -94,7 +92,7 @@ void DesignScene::Start() {
     if (!Host(std::move(pane), kPaneDepth)) fPaneSubScene = nullptr;
     if (!Host(std::move(options), kOptionsDepth)) fOptions = nullptr;
 
-    Application* application = EditionApplication();
+    Application* application = Application::Current();
     if (application && application->ProjectPath().IsSet() && OpenStartupFile()) return;
 
     BuildDefaultProject();
@@ -111,7 +109,7 @@ MMChildWindowMolecule* DesignScene::Host(UUOwned<MMChildScene> subScene, int32_t
 }
 
 bool DesignScene::OpenStartupFile() {
-    Application* application = EditionApplication();
+    Application* application = Application::Current();
     if (!application || !application->ProjectPath().IsSet() || !fCatalog) return false;
     const char* path = application->ProjectPath().Text();
     UUPathName current;
@@ -201,7 +199,7 @@ void DesignScene::Stop() {
 }
 
 bool DesignScene::IsDeveloper() {
-    Application* application = EditionApplication();
+    Application* application = Application::Current();
     return application != nullptr && application->IsVantorUser();
 }
 

@@ -43,10 +43,8 @@
 
 namespace {
 
-Application* EditionApplication() { return dynamic_cast<Application*>(AFApplication::TheApplication()); }
-
 void SetUnsaved(int32_t count) {
-    if (Application* application = EditionApplication()) application->SetUnsaved(count);
+    if (Application* application = Application::Current()) application->SetUnsaved(count);
 }
 
 void Post(const UUOwned<MMCommand>& command) {
@@ -82,23 +80,6 @@ UUOwned<MMPhotoImage> PaneAsPhoto(const ProjectPane& pane, int32_t width, int32_
         std::memcpy(bitmap->PixelAddress(0, y), pixels.PixelAddress(0, y), rowBytes);
     }
     return UUOwned<MMPhotoImage>(NewObject<MMPhotoImage>(std::move(bitmap), UUOwned<MMPalette256>()));
-}
-
-// Writes the photo as the JPEG file directory + name through a temporary
-// file beside it, which replaces the file only when written whole.
-bool SaveJPEGSafely(const MMPhotoImage& photo, const UUDirectory& directory, const char* name) {
-    UUSafeFile file;
-    if (!file.Create(directory, name)) return false;
-    UUDirectory temporaryFolder;
-    UUPathName temporaryName;
-    if (!UUSplitPath(file.TemporaryPath().Text(), temporaryFolder, temporaryName) ||
-        !photo.SaveJPEG(temporaryFolder, temporaryName.Text())) {
-        file.Discard();
-        return false;
-    }
-    // The picture went in through a handle of its own; the safe file's
-    // handle wrote nothing, so closing it keeps those bytes.
-    return file.Commit();
 }
 
 } // namespace
@@ -223,7 +204,7 @@ UUOwned<MMCommand> DesignScene::MakeMakeProjectCommand() {
 // --- open and save ----------------------------------------------------------------------------
 
 int32_t DesignScene::AskSaveChanges(int32_t buttons) const {
-    Application* application = EditionApplication();
+    Application* application = Application::Current();
     if (!application || application->UnsavedCount() == 0) return AFMessageBox::kAnswerNo;
     AFMessageBox box(kSaveChangesText, buttons, AFMessageBox::kIconQuestion);
     return box.Show();
@@ -253,7 +234,7 @@ void DesignScene::Open() {
     if (!fCatalog) return;
 
     UUDirectory projects;
-    if (Application* application = EditionApplication()) application->ProjectsFolder(projects);
+    if (Application* application = Application::Current()) application->ProjectsFolder(projects);
     char filter[kFileMessageCapacity];
     ProjectFilter(filter, sizeof filter);
     AFFileDialog dialog(true, ProjectExtension(), nullptr, filter, projects.Text());
@@ -289,7 +270,7 @@ void DesignScene::Open() {
         // What was lost is not in the document any more: saving it over the
         // file must be the user's choice.
         ShowFileMessage(kPartlyDamagedText, path.Text());
-        if (Application* application = EditionApplication()) application->MarkUnsaved();
+        if (Application* application = Application::Current()) application->MarkUnsaved();
     }
 }
 
@@ -299,7 +280,7 @@ bool DesignScene::Save() {
 
     UUDirectory folder = fDocument->Folder();
     if (!folder.IsSet()) {
-        if (Application* application = EditionApplication()) application->ProjectsFolder(folder);
+        if (Application* application = Application::Current()) application->ProjectsFolder(folder);
     }
     char filter[kFileMessageCapacity];
     ProjectFilter(filter, sizeof filter);
@@ -341,7 +322,7 @@ void DesignScene::Print() {
     // The program's main window owns the print dialog, whether or not it is
     // the active window just now.
     AFWindow* owner = nullptr;
-    if (Application* application = EditionApplication()) owner = application->MainStageWindow();
+    if (Application* application = Application::Current()) owner = application->MainStageWindow();
     if (!owner && AFApplication::TheApplication()) owner = AFApplication::TheApplication()->MainWindow();
     VantorPrintConfiguration configuration(fDocument.get(), owner);
     PrintWith(configuration);
@@ -377,7 +358,7 @@ void DesignScene::EmailPane() {
     (void)UUGetDesktopDirectory(desktop);
     AFFileDialog dialog(false, "jpg", nullptr, filter.Text(), desktop.Text());
     if (!dialog.Choose()) return;
-    if (!SaveJPEGSafely(*photo, dialog.ResultDirectory(), dialog.ResultName().Text())) {
+    if (!photo->SaveJPEG(dialog.ResultDirectory(), dialog.ResultName().Text())) {
         AFErrorState::Clear();
         ShowBox(kPictureFailedText, AFMessageBox::kIconStop);
     }

@@ -57,8 +57,6 @@ void DesignScene::PlacingStateDeleter::operator()(PlacingState* state) const {
 
 namespace {
 
-Application* EditionApplication() { return dynamic_cast<Application*>(AFApplication::TheApplication()); }
-
 // value x percent / 100, rounded to the nearest.
 int32_t PercentOf(int32_t value, int32_t percent) {
     const int64_t product = int64_t{value} * percent;
@@ -189,7 +187,7 @@ void DesignScene::SaveUndoSnapshot() {
     state.fSnapshot = WriteSnapshot(*pane);
     // The change that follows is made whether or not it can be undone: it
     // counts as unsaved either way, so that closing still asks.
-    if (Application* application = EditionApplication()) application->MarkUnsaved();
+    if (Application* application = Application::Current()) application->MarkUnsaved();
 }
 
 void DesignScene::DropUndoSnapshot() {
@@ -219,7 +217,7 @@ void DesignScene::CommitUndoSnapshot() {
         return;
     }
     fPlacing->fSnapshot = fPlacing->fPending;
-    if (Application* application = EditionApplication()) application->MarkUnsaved();
+    if (Application* application = Application::Current()) application->MarkUnsaved();
 }
 
 FSGrowableMemory* DesignScene::UndoSnapshot() const { return fPlacing ? fPlacing->fSnapshot.Get() : nullptr; }
@@ -260,7 +258,7 @@ void DesignScene::Undo() {
 
     // One change undone is no change; undoing it again is one change; of
     // several changes, one undone leaves others.
-    if (Application* application = EditionApplication()) {
+    if (Application* application = Application::Current()) {
         const int32_t count = application->UnsavedCount();
         if (count == 1) application->SetUnsaved(0);
         else if (count == 0) application->SetUnsaved(1);
@@ -437,7 +435,7 @@ void DesignScene::DropAsset(int32_t classKey, const AssetConstructionInfo& info,
     }
     Placing().fPending.Reset();
     Placing().fSnapshot = before;
-    if (Application* application = EditionApplication()) application->MarkUnsaved();
+    if (Application* application = Application::Current()) application->MarkUnsaved();
     if (replaced) {
         SelectAsset(nullptr);
         DeleteAsset(*pane, replaced);

@@ -101,7 +101,7 @@ UUOwned<MMPhotoImage> RunPictureImportDialog(const UUDirectory& startFolder, UUD
 }
 
 UUOwned<MMPhotoImage> RunPictureImportDialog() {
-    auto* application = dynamic_cast<Application*>(AFApplication::TheApplication());
+    auto* application = Application::Current();
     UUDirectory start;
     if (application) application->PhotoFolder(start);
     UUDirectory chosenFolder;

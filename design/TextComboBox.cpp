@@ -123,7 +123,7 @@ void TextComboBoxInitializer::PrepareRows(int32_t count, int32_t rowFontSize,
 FontListComboBoxInitializer::FontListComboBoxInitializer()
     : FontListComboBoxInitializer([]() -> const UUList<EnumFont>& {
           static const UUList<EnumFont> kNone;
-          auto* application = dynamic_cast<Application*>(AFApplication::TheApplication());
+          auto* application = Application::Current();
           return application != nullptr ? application->FontList() : kNone;
       }()) {}
 

@@ -114,7 +114,11 @@ void BaseToolPalette::Leave() {
 }
 
 ToolTippedThreeStateButton* BaseToolPalette::BuildButton(int32_t column, UUOwned<MMCommand> command) {
-    const int32_t description = fTable.ResourceIDAt(0, column);
+    return BuildButtonFromDescription(fTable.ResourceIDAt(0, column), std::move(command));
+}
+
+ToolTippedThreeStateButton* BaseToolPalette::BuildButtonFromDescription(int32_t description,
+                                                                        UUOwned<MMCommand> command) {
     if (description == -1) return nullptr;
     auto* button = NewObject<ToolTippedThreeStateButton>(this, fRedirector.Get(), command, description, nullptr);
     if (button != nullptr && button->Visual() != nullptr) button->Visual()->SetHitThreshold(kWholeBoxHitThreshold);
@@ -185,7 +189,7 @@ void BaseToolPalette::Close() {
     if (asset == nullptr || enclosure == nullptr) return;
     ToolPalettePositions* store = fPositionStore;
     if (store == nullptr) {
-        auto* application = dynamic_cast<Application*>(AFApplication::TheApplication());
+        auto* application = Application::Current();
         store = application != nullptr ? application->PalettePositions() : nullptr;
     }
     // The palette's own top-left, where the tool bar places the next

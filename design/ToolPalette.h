@@ -174,6 +174,8 @@ protected:
     // row 0 (the redirector as its tip manager, the whole box hit); null
     // when the table names no description.
     ToolTippedThreeStateButton* BuildButton(int32_t column, UUOwned<MMCommand> command);
+    // The same from a description table's id (-1: none).
+    ToolTippedThreeStateButton* BuildButtonFromDescription(int32_t description, UUOwned<MMCommand> command);
     // The undo hook (when set), then the sound (when a sound hook is set).
     void BeginAction(MMSoundID sound);
     // The undo hook alone (when set): one snapshot, no sound, for the

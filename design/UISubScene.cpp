@@ -48,8 +48,6 @@ private:
     DesignScene* fScene; // not owned
 };
 
-Application* EditionApplication() { return dynamic_cast<Application*>(AFApplication::TheApplication()); }
-
 // The upper bar's animated buttons come first in the button table.
 constexpr int32_t kUpperBarButtons = 5;
 constexpr const char* kKorvadNewTip = "Start a New Project";
@@ -273,7 +271,7 @@ void UISubScene::ChangeToolPalette(Asset* asset) {
     if (palette == nullptr) return;
     palette->SetSoundCallback(UUOwned<DSSoundEffectCallback>(NewObject<SceneSound>(scene)));
     const UUDelta size = palette->Size();
-    Application* application = EditionApplication();
+    Application* application = Application::Current();
     ToolPalettePositions* positions = application != nullptr ? application->PalettePositions() : nullptr;
     const UUPoint at = positions != nullptr ? positions->Position(asset->AssetClass(), size)
                                             : TablePoint(MMScriptTable(kDesignLayoutTableID), 0,
@@ -411,7 +409,7 @@ void UISubScene::ToggleZoom() {
 }
 
 bool UISubScene::AskToSaveChanges(int32_t buttons, bool stopOnFailedSave) {
-    Application* application = EditionApplication();
+    Application* application = Application::Current();
     if (!application || application->UnsavedCount() == 0) return true;
     AFMessageBox box(kSaveChangesText, buttons, AFMessageBox::kIconQuestion);
     switch (box.Show()) {

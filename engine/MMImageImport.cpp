@@ -4,11 +4,13 @@
 #include "foundation/ALAllocator.h"
 #include "foundation/UUFile.h"
 #include "foundation/UUPath.h"
+#include "foundation/UUSafeFile.h"
 #include "foundation/UUStream.h"
 #include "platform/ImageCodec.h"
 
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -193,15 +195,23 @@ bool MMBitmapWithPixelsToJPEG::Export(const UUDirectory& directory, const char* 
                                       int32_t quality) {
     fBitmap = bitmap;
     if (fBitmap == nullptr) return false;
-    UUPathName path;
-    UUJoinPath(path, directory, name);
     plat::ExportCallbacks callbacks;
     callbacks.context = static_cast<JPEGExporter*>(this);
     callbacks.header = JPEGExportHeaderThunk;
     callbacks.row = JPEGExportRowThunk;
-    const bool written = plat::ExportJpegFile(path.Text(), callbacks, quality) == plat::ImageCodecResult::kOk;
+    std::vector<uint8_t> bytes;
+    const bool encoded = plat::ExportJpegMemory(&bytes, callbacks, quality) == plat::ImageCodecResult::kOk;
     fBitmap = nullptr;
-    return written;
+    if (!encoded || bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
+    // Through a temporary file that replaces the file only when written
+    // whole: a failed write never costs the user the file that was there.
+    UUSafeFile file;
+    if (!file.Create(directory, name)) return false;
+    if (!file.Write(bytes.data(), static_cast<int32_t>(bytes.size()))) {
+        file.Discard();
+        return false;
+    }
+    return file.Commit();
 }
 
 bool MMBitmapWithPixelsToJPEG::Header(int32_t& width, int32_t& height, int32_t& bytesPerPixel) {

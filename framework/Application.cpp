@@ -210,6 +210,8 @@ int WinMain(int argc, char** argv, const AFSettingsNames& names) {
 
 // --- The application --------------------------------------------------------------------
 
+Application* Application::Current() { return dynamic_cast<Application*>(AFApplication::TheApplication()); }
+
 Application::Application(ALAllocator* allocator, const AFSettingsNames* names)
     : AFApplication(allocator),
       fBringUpTwainMessage(plat::RegisterMessage(kBringUpTwainMessageName)),

@@ -146,6 +146,10 @@ public:
     explicit Application(ALAllocator* allocator, const AFSettingsNames* names = nullptr);
     ~Application() override;
 
+    // The running application as an edition's; null when there is none or
+    // it is another kind.
+    static Application* Current();
+
     // --- Virtual operations ---
 
     // Posts the quit message to the UI thread and sets the quit flag.

@@ -59,7 +59,7 @@ PlainDesignScene::~PlainDesignScene() {
 }
 
 void PlainDesignScene::Start() {
-    Application* application = dynamic_cast<Application*>(AFApplication::TheApplication());
+    Application* application = Application::Current();
     if (application && application->ProjectPath().IsSet()) {
         fProject.Reset();
         return;

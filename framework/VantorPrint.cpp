@@ -55,8 +55,6 @@ int64_t SheetCount(const ProjectDocumentServices* project) {
     return int64_t{project->CellsAcrossDown().fX} * project->CellsAcrossDown().fY;
 }
 
-Application* TheEditionApplication() { return dynamic_cast<Application*>(AFApplication::TheApplication()); }
-
 // The edition's colour table of print sessions: 256 entries that stay empty.
 const MMPalette256& EditionColors() {
     static const MMPalette256 sColors{};
@@ -272,7 +270,7 @@ int16_t VantorPrintSession::PageCount() {
 int16_t VantorPrintSession::Copies() { return fPrintConfiguration ? To16(fPrintConfiguration->CopyCount()) : 0; }
 
 const char* VantorPrintSession::SheetPrompt(int32_t sheet) const {
-    Application* application = TheEditionApplication();
+    Application* application = Application::Current();
     const ContentCatalogServices* catalog = application ? application->ContentCatalog() : nullptr;
     if (!catalog || !fProject) return nullptr;
     return catalog->PagePrompt(fProject->PaperID(), sheet);
@@ -328,7 +326,7 @@ bool VantorPrintSession::PrintPage(int16_t sheet) {
 
     // The ini nudges, thousandths of an inch, move the offset; on a landscape
     // page their directions turn with the printer's landscape angle.
-    Application* application = TheEditionApplication();
+    Application* application = Application::Current();
     const UUDelta nudge = application ? application->PrintNudge() : UUDelta(0, 0);
     const int64_t nudgeX = MulDiv(nudge.fDx, dpiX, 1000), nudgeY = MulDiv(nudge.fDy, dpiY, 1000);
     const bool landscape = fProject->Orientation() == ProjectDocumentServices::kLandscape;

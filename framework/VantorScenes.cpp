@@ -29,9 +29,6 @@ constexpr int32_t kClickCatcherLayer = 10000;
 constexpr int32_t kResourceUsage = MMAnimationResourceUsage::kHoldForLife;
 constexpr uint8_t kSpace = 32;
 
-// The edition's application, or null (none, or the framework's own).
-Application* EditionApplication() { return dynamic_cast<Application*>(AFApplication::TheApplication()); }
-
 // The scene's stage as the themed stage, or null.
 VantorStage* ThemedStage(MMBaseScene* scene) { return dynamic_cast<VantorStage*>(scene->Stage()); }
 
@@ -44,7 +41,7 @@ UUOwned<MMCommand> MakeQuitCommand(MMStage* stage) {
 // with the click command over the whole stage, then the animation started.
 void BuildAnimationScene(MMBaseScene* scene, int32_t scriptId, UUOwned<MMCommand> doneCommand,
                          UUOwned<MMCommand> clickCommand) {
-    if (Application* application = EditionApplication()) application->SetUnsavedFlag(false);
+    if (Application* application = Application::Current()) application->SetUnsavedFlag(false);
     MMStage* stage = scene->Stage();
     const UUBox whole = stage && stage->TopEnclosure() ? stage->TopEnclosure()->Bounds() : UUBox::UUBoxBaseZero();
 

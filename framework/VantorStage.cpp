@@ -31,9 +31,6 @@ T* NewObject(A&&... arguments) {
     return new (ALObjectAllocator.load(), kAllocationFlag) T(std::forward<A>(arguments)...);
 }
 
-// The edition's application, or null (none, or the framework's own).
-Application* EditionApplication() { return dynamic_cast<Application*>(AFApplication::TheApplication()); }
-
 // A new cursor around an application cursor loaded from the program's
 // cursor resource of that number. A load that fails has recorded
 // AFE_BAD_CURSOR and leaves the application cursor without shape, which
@@ -80,7 +77,7 @@ VantorStage::VantorStage(MMStageHost* window, const UUBox& box, ThreadMode threa
     }
     // Whether the data comes from a removable volume is known from the
     // application's start-up on, which found the data before the stage.
-    Application* application = EditionApplication();
+    Application* application = Application::Current();
     fDiscRemovable = application && application->DataFromDisc() && IsOnRemovableVolume(application->DiscRoot());
     // Each scene adds itself to the stage's scene list.
     fIntroScene = NewObject<IntroScene>(this);
@@ -170,7 +167,7 @@ void VantorStage::ThreadStartup() {
 
 void VantorStage::CheckDataDisc() {
     if (!fDiscRemovable || fDiscGivenUp) return;
-    Application* application = EditionApplication();
+    Application* application = Application::Current();
     if (!application) return;
     const int32_t now = Now();
     if (fDiscChecked && IsBefore(now, fNextDiscCheck)) return;
@@ -202,7 +199,7 @@ VantorStage* VantorStageWindow::ThemedStage() const { return dynamic_cast<Vantor
 
 bool VantorStageWindow::CanClose() {
     if (!MMStageWindow::CanClose()) return false;
-    Application* application = EditionApplication();
+    Application* application = Application::Current();
     return !application || application->ConfirmDiscard();
 }
 
@@ -215,7 +212,7 @@ void VantorStageWindow::WindowActivated() {
     AFWindow::WindowActivated();
     // The system clipboard is left as it is (see the header).
     if (!FocusStageControl()) return;
-    if (Application* application = EditionApplication()) application->PlaceWindow();
+    if (Application* application = Application::Current()) application->PlaceWindow();
 }
 
 bool VantorStageWindow::FocusStageControl() {

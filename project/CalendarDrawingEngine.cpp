@@ -20,7 +20,7 @@ CalendarDrawingEngine::CalendarDrawingEngine(const UUBox& box, int16_t month, in
 }
 
 CalendarLocaleData* ProgramCalendarDate() {
-    auto* application = dynamic_cast<Application*>(AFApplication::TheApplication());
+    auto* application = Application::Current();
     if (application && application->CalendarDate()) return application->CalendarDate();
     static CalendarLocaleData sOwnDate;
     return &sOwnDate;

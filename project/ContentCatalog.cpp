@@ -55,8 +55,6 @@ constexpr char kPackExtension[] = ".mms";
 constexpr char kStringFileExtension[] = ".txt";
 constexpr char kBlobNamePrefix[] = "BID_";
 
-Application* TheEditionApplication() { return dynamic_cast<Application*>(AFApplication::TheApplication()); }
-
 bool EndsWithIgnoringCase(const char* text, const char* tail) {
     const size_t length = std::strlen(text);
     const size_t tailLength = std::strlen(tail);
@@ -309,7 +307,7 @@ bool ContentCatalog::IsPackName(const char* name) {
 }
 
 bool ContentCatalog::AddPack(const UUDirectory& folder, const char* name) {
-    const Application* application = TheEditionApplication();
+    const Application* application = Application::Current();
     return AddPack(folder, name, application != nullptr && application->IsVantorUser());
 }
 
@@ -469,7 +467,7 @@ bool ContentCatalog::ReadyMadesForProject(GlobalProjectID code,
 }
 
 bool ContentCatalog::PapersForProjectType(GlobalProjectID code, UUGrowableArray<PaperListEntry>& list) const {
-    const Application* application = TheEditionApplication();
+    const Application* application = Application::Current();
     return PapersForProjectType(code, application ? application->PaperRegion() : 0, list);
 }
 

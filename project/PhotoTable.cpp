@@ -96,7 +96,7 @@ const ContentCatalog* CookieData::DefaultsCatalog() {
 
 int32_t CookieData::DefaultPhotoFolders(UUDirectory folders[2]) {
     int32_t count = 0;
-    auto* application = dynamic_cast<Application*>(AFApplication::TheApplication());
+    auto* application = Application::Current();
     if (application != nullptr && application->EnsurePhotosFolder(folders[count])) ++count;
     if (gSamplePhotosFolder.IsSet()) {
         folders[count++] = gSamplePhotosFolder;

@@ -139,7 +139,7 @@ private:
 // user why not.
 bool OutputFolder(UUDirectory& folder) {
     std::string configured;
-    if (auto* application = dynamic_cast<Application*>(AFApplication::TheApplication())) {
+    if (auto* application = Application::Current()) {
         UUPathName ini;
         application->IniPath(ini);
         (void)plat::ReadIniString(ini.Text(), kSettingsSection, kFolderKey, configured);

@@ -43,7 +43,7 @@ int16_t ToShort(int32_t value) {
 }
 
 const UUList<EnumFont>* ApplicationFonts() {
-    auto* application = dynamic_cast<Application*>(AFApplication::TheApplication());
+    auto* application = Application::Current();
     return application != nullptr ? &application->FontList() : nullptr;
 }
 

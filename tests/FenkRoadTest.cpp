@@ -137,22 +137,12 @@ using RoadRun = roadtest::StageRoadRun;
 std::vector<std::string> AssetsOf(const std::vector<std::string>& dump) {
     std::vector<std::string> assets;
     std::string pane;
-    for (std::string line : dump) {
+    for (const std::string& line : roadtest::WithoutDepths(dump)) {
         if (line.rfind("  pane ", 0) == 0) {
             pane = line;
-            continue;
-        }
-        if (line.rfind("   asset ", 0) == 0) {
-            const size_t depth = line.find(" depth=");
-            if (depth != std::string::npos) line.erase(depth, line.find(' ', depth + 1) - depth);
+        } else if (line.rfind("   asset ", 0) == 0) {
             assets.push_back(pane + "\n" + line);
         } else if (line.rfind("    ", 0) == 0 && !assets.empty()) {
-            const size_t layer = line.find("Layer");
-            if (layer != std::string::npos) {
-                size_t end = layer + 5;
-                while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
-                line.erase(layer + 5, end - layer - 5);
-            }
             // The project file keeps no text's default-text number, so a text
             // read from a file names its words in its ready-made line where
             // the one saved named its number; the rich text line says what
