@@ -304,6 +304,11 @@ public:
     // Saves the document through the save dialog; true when written or
     // when there is no document (DesignSceneCommands.cpp).
     bool Save() override;
+    // The unsaved-changes question (text kSaveChangesText) with the button
+    // set (AFMessageBox) when the application counts unsaved changes; true
+    // to go on. Yes saves first; with stopOnFailedSave a save that did not
+    // happen stops.
+    bool AskToSaveChanges(int32_t buttons, bool stopOnFailedSave);
 
 private:
     // Hosts the sub-scene at the depth; null when it could not be made.
@@ -351,10 +356,6 @@ private:
     // Whether the molecule is still one of the scene's, hosting that child
     // scene: the scene's Stop deletes the pages with its other molecules.
     bool IsLivePage(MMChildWindowMolecule* host, MMChildScene* page) const;
-    // When the application counts unsaved changes, asks text
-    // kSaveChangesText with the button set (AFMessageBox) and answers the
-    // box's answer; AFMessageBox::kAnswerNo when nothing is unsaved.
-    int32_t AskSaveChanges(int32_t buttons) const;
     // The project files' filter for the file dialogs, and their extension.
     void ProjectFilter(char* filter, uint32_t capacity) const;
     const char* ProjectExtension() const;

@@ -203,11 +203,18 @@ UUOwned<MMCommand> DesignScene::MakeMakeProjectCommand() {
 
 // --- open and save ----------------------------------------------------------------------------
 
-int32_t DesignScene::AskSaveChanges(int32_t buttons) const {
+bool DesignScene::AskToSaveChanges(int32_t buttons, bool stopOnFailedSave) {
     Application* application = Application::Current();
-    if (!application || application->UnsavedCount() == 0) return AFMessageBox::kAnswerNo;
+    if (!application || application->UnsavedCount() == 0) return true;
     AFMessageBox box(kSaveChangesText, buttons, AFMessageBox::kIconQuestion);
-    return box.Show();
+    switch (box.Show()) {
+    case AFMessageBox::kAnswerOkOrYes:
+        return Save() || !stopOnFailedSave;
+    case AFMessageBox::kAnswerNo:
+        return true;
+    default:
+        return false;
+    }
 }
 
 const char* DesignScene::ProjectExtension() const {
@@ -228,9 +235,7 @@ void DesignScene::ProjectFilter(char* filter, uint32_t capacity) const {
 
 void DesignScene::Open() {
     DeselectEditedText();
-    const int32_t answer = AskSaveChanges(AFMessageBox::kButtonsYesNoCancel);
-    if (answer == AFMessageBox::kAnswerCancel) return;
-    if (answer == AFMessageBox::kAnswerOkOrYes && !Save()) return;
+    if (!AskToSaveChanges(AFMessageBox::kButtonsYesNoCancel, true)) return;
     if (!fCatalog) return;
 
     UUDirectory projects;

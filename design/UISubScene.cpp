@@ -409,19 +409,8 @@ void UISubScene::ToggleZoom() {
 }
 
 bool UISubScene::AskToSaveChanges(int32_t buttons, bool stopOnFailedSave) {
-    Application* application = Application::Current();
-    if (!application || application->UnsavedCount() == 0) return true;
-    AFMessageBox box(kSaveChangesText, buttons, AFMessageBox::kIconQuestion);
-    switch (box.Show()) {
-    case AFMessageBox::kAnswerOkOrYes: {
-        const bool saved = Scene() && Scene()->Save();
-        return saved || !stopOnFailedSave;
-    }
-    case AFMessageBox::kAnswerNo:
-        return true;
-    default:
-        return false;
-    }
+    DesignScene* scene = Scene();
+    return scene == nullptr || scene->AskToSaveChanges(buttons, stopOnFailedSave);
 }
 
 void UISubScene::NewProject() {
