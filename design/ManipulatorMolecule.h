@@ -146,8 +146,9 @@ protected:
     // Holds the asset when its molecule shows it and it is selectable
     // (flags bits 0 to 6), selects its molecule and reads its flags.
     bool Attach(Asset& asset);
-    // Keep aspect, resizable and the aspect size of the asset.
-    void ReadFlags(const Asset& asset);
+    // Keep aspect, resizable and the aspect size of the asset (a kind of
+    // frame reads its own flags too).
+    virtual void ReadFlags(const Asset& asset);
     // The frame around the visible part of the asset (shown while the
     // molecule shows, when the asset is visible and frameShows), then the
     // handles.

@@ -71,7 +71,6 @@ void TextManipulatorMolecule::SetAsset(Asset* asset) {
 
     auto* newText = dynamic_cast<TextAsset*>(asset);
     if (newText == nullptr || asset->Kind() != kAssetKindText || !Attach(*asset)) return;
-    ReadFlags(*asset);
     Layout();
     if (fStylable && fEditor.IsSet()) {
         newText->LayOutInProxy(fEditor.Get());

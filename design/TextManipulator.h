@@ -103,7 +103,8 @@ protected:
     bool HandleAllowed(int32_t index) const override;
 
 private:
-    void ReadFlags(const Asset& asset);
+    // The base's, then movable, removable and stylable.
+    void ReadFlags(const Asset& asset) override;
     // The frame and the allowed handles; over a stylable text the editor
     // instead of the frame, unless a handle is being dragged.
     void ShowParts();
