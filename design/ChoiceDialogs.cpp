@@ -23,6 +23,7 @@
 #include "foundation/UUFixedString.h"
 #include "foundation/UUStrings.h"
 #include "framework/DesignSceneServices.h"
+#include "framework/Edition.h"
 #include "framework/VantorStage.h"
 
 #include <algorithm>
@@ -191,7 +192,7 @@ void BaseChoiceDialog::CreateScrollBar(int32_t count) {
     if (!visual.IsSet()) return;
     fScrollBar = NewObject<PictureScrollBarMolecule>(this, std::move(visual), kScrollBarLayer);
     if (fScrollBar == nullptr) return;
-    fScrollBar->SetSound(kScrollSound);
+    fScrollBar->SetSound(EditionScrollBarSound());
     fScrollBar->SetCommand(MakeClassCommand("scroll buttons", Stage(), this, &BaseChoiceDialog::ShowPage, count));
     const int32_t rows = (std::max(count, 0) + fColumns - 1) / fColumns;
     fScrollBar->SetRange(std::max(1, rows - fRowsPerPage));
@@ -234,8 +235,10 @@ void BaseChoiceDialog::LayoutCells(int32_t count) {
         if (button && button->Visual()) button->Visual()->SetHitThreshold(kWholeBoxHits);
         return button;
     };
-    fCloseButton = pageButton("Close", kCloseTableColumn, kClosePositionColumn, "close cmd");
-    fBackButton = pageButton("Back", kBackTableColumn, kBackPositionColumn, "back cmd");
+    fCloseButton = pageButton(EditionTableText(kCloseTip, kCloseTipText).c_str(), kCloseTableColumn,
+                              kClosePositionColumn, "close cmd");
+    fBackButton = pageButton(EditionTableText(kBackTip, kBackTipText).c_str(), kBackTableColumn, kBackPositionColumn,
+                             "back cmd");
 }
 
 void BaseChoiceDialog::SetBack(BackTarget target) {

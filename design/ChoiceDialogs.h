@@ -102,7 +102,12 @@ public:
     static constexpr int32_t kScrollBarLayer = 1;
     static constexpr int32_t kBlockerLayer = 399; // just under the host's 400
     static constexpr int32_t kWholeBoxHits = 255;
-    static constexpr int32_t kScrollSound = 0x06B00024;
+    // The Close and Back buttons' tips (edition Plinkoro's from its text
+    // table); the scroll bar plays EditionScrollBarSound.
+    static constexpr const char* kCloseTip = "Close";
+    static constexpr const char* kBackTip = "Back";
+    static constexpr uint32_t kCloseTipText = 263;
+    static constexpr uint32_t kBackTipText = 262;
     // The least room between two columns of the grid.
     static constexpr int32_t kColumnGap = 5;
     // The extra room kept free under the last row.

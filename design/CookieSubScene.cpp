@@ -22,6 +22,7 @@
 #include "foundation/TwainChooseDevice.h"
 #include "framework/AFWindow.h"
 #include "framework/Application.h"
+#include "framework/Edition.h"
 #include "framework/TwainSession.h"
 #include "framework/VantorStage.h"
 #include "project/AIDrawer.h"
@@ -343,7 +344,7 @@ void CookieSubScene::Start() {
         } else {
             auto* pictureBar = NewObject<PictureScrollBarMolecule>(this, std::move(bar), n - kVisibleShapes,
                                                                    kVisibleShapes, fLayout.fScrollLayer);
-            if (pictureBar != nullptr) pictureBar->SetSound(kScrollSound);
+            if (pictureBar != nullptr) pictureBar->SetSound(EditionScrollBarSound());
             fScrollBar = pictureBar;
         }
         if (fScrollBar != nullptr)
@@ -636,6 +637,9 @@ void CookieSubScene::ShapePicked(int32_t thumbnail) {
 // --- The design scene's side ------------------------------------------------------------------
 
 void DesignScene::OpenCookieSubScene(long classKey, int slot) {
+    // The text being edited is closed first, whether or not the editor is
+    // open already: its editor would stay over the photo editor.
+    DeselectEditedText();
     if (CookieEditor() != nullptr) return;
     UUOwned<MMChildScene> editor(NewObject<CookieSubScene>(this, static_cast<int32_t>(classKey), slot));
     (void)Host(std::move(editor), kCookieEditorDepth);

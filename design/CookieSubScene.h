@@ -180,7 +180,6 @@ public:
     static constexpr int32_t kFixedLayer = 500;
     static constexpr int32_t kIdleCursor = 128;
     static constexpr int32_t kDragCursor = 129;
-    static constexpr MMSoundID kScrollSound = 0x06B00024;
     // Limits and starting values of the adjustments.
     static constexpr int32_t kMinBrightness = -120;
     static constexpr int32_t kMaxBrightness = 120;

@@ -25,6 +25,7 @@
 #include "framework/AFApplication.h"
 #include "framework/AFWindow.h"
 #include "framework/Application.h"
+#include "framework/Edition.h"
 #include "framework/VantorStage.h"
 #include "framework/VantorPrint.h"
 #include "project/Asset.h"
@@ -50,6 +51,8 @@ void SetUnsaved(int32_t count) {
 void Post(const UUOwned<MMCommand>& command) {
     if (command.IsSet()) command->Post();
 }
+
+constexpr const char* kKorvadNoPrinterText = "No printer is available";
 
 void ShowBox(uint32_t textNumber, int32_t icon) {
     AFMessageBox box(textNumber, AFMessageBox::kButtonsOk, icon);
@@ -335,7 +338,13 @@ void DesignScene::Print() {
 
 void DesignScene::PrintWith(VantorPrintConfiguration& configuration) {
     if (!configuration.HasDevMode()) {
-        ShowBox(kNoPrinterText, AFMessageBox::kIconInformation);
+        // Edition Korvad says so in a fixed text of its own.
+        if (CurrentEditionKind() == EditionKind::kKorvad) {
+            AFMessageBox box(kKorvadNoPrinterText, AFMessageBox::kButtonsOk, AFMessageBox::kIconInformation);
+            (void)box.Show();
+        } else {
+            ShowBox(kNoPrinterText, AFMessageBox::kIconInformation);
+        }
         return;
     }
     configuration.SetUpDevMode();

@@ -33,16 +33,6 @@ void DesignScene::ForgetOptionsState() {
 
 namespace {
 
-// A tool tip of the panel: edition Plinkoro takes it from its text table
-// (the fixed text when the table lacks the number), the others use the
-// fixed text.
-std::string PanelTip(const char* fixed, uint32_t number) {
-    if (CurrentEditionKind() != EditionKind::kPlinkoro) return fixed;
-    UUFixedString text;
-    (void)UUGetStringWithDefault(number, text, fixed);
-    return text.Text();
-}
-
 // A picture-set cell's view of one entry of a blob-based class: the class's
 // own preview drawing of the entry, made once and kept.
 class ClassPreviewVisual : public CacheVisual {
@@ -119,10 +109,11 @@ void OptionsSubScene::Start() {
 
     // The scroll buttons, hidden until the tabs say otherwise.
     fScrollUp = NewObject<ToolTippedThreeStateButton>(
-        this, PanelTip(kScrollUpTip, kScrollUpTipText).c_str(), fRedirector.Get(), MakeClassCommand("Increment TabSet", Stage(), this, &OptionsSubScene::ScrollTabsUp),
-        kScrollUpPosition, kScrollUpPictures[0], kScrollUpPictures[1], kScrollUpPictures[2], kLayer, nullptr);
+        this, EditionTableText(kScrollUpTip, kScrollUpTipText).c_str(), fRedirector.Get(),
+        MakeClassCommand("Increment TabSet", Stage(), this, &OptionsSubScene::ScrollTabsUp), kScrollUpPosition,
+        kScrollUpPictures[0], kScrollUpPictures[1], kScrollUpPictures[2], kLayer, nullptr);
     fScrollDown = NewObject<ToolTippedThreeStateButton>(
-        this, PanelTip(kScrollDownTip, kScrollDownTipText).c_str(), fRedirector.Get(),
+        this, EditionTableText(kScrollDownTip, kScrollDownTipText).c_str(), fRedirector.Get(),
         MakeClassCommand("Decrement TabSet", Stage(), this, &OptionsSubScene::ScrollTabsDown), kScrollDownPosition,
         kScrollDownPictures[0], kScrollDownPictures[1], kScrollDownPictures[2], kLayer, nullptr);
     for (ToolTippedThreeStateButton* button : {fScrollUp, fScrollDown}) {
@@ -294,7 +285,7 @@ void OptionsSubScene::BuildScrollBar() {
     fScrollBar = NewObject<PictureScrollBarMolecule>(this, visual, 0, kCellCount, kLayer);
     if (fScrollBar == nullptr) return;
     fScrollBar->SetLineStep(1);
-    fScrollBar->SetSound(kScrollSound);
+    fScrollBar->SetSound(EditionScrollBarSound());
     fScrollBar->SetCommand(MakeClassCommand("ReDraw Picture Set", Stage(), this, &OptionsSubScene::RedrawPictureSet));
 }
 
@@ -311,7 +302,7 @@ void OptionsSubScene::BuildCells() {
         UUOwned<AssetPicture> background(NewObject<AssetPicture>(this, kCellPicture, UUPoint(kCellX, y), kLayer));
         if (background.IsSet()) background->SetVisibility(MMVisual::kHidden);
         UUOwned<ToolTippedThreeStateButton> edit(NewObject<ToolTippedThreeStateButton>(
-            this, PanelTip(kEditPhotoTip, kEditPhotoTipText).c_str(), fRedirector.Get(),
+            this, EditionTableText(kEditPhotoTip, kEditPhotoTipText).c_str(), fRedirector.Get(),
             MakeClassCommand("Call Up Photo Dialog", Stage(), Scene(), &DesignScene::OpenCookieSubScene,
                              static_cast<long>(photoClass), static_cast<int>(i)),
             UUPoint(kCellX, y), kEditPhotoPictures[0], kEditPhotoPictures[1], kEditPhotoPictures[2], kLayer, nullptr));

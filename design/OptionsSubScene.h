@@ -75,8 +75,9 @@ public:
     static constexpr int32_t kCellX = 108;
     static constexpr int32_t kFirstCellY = 117;
     static constexpr int32_t kCellGap = 2;
-    // Sounds: the scroll buttons' press and the bar's steps; the tabs'
-    // entered, left (none), pressed and released sounds.
+    // Sounds: the scroll buttons' press (in every edition; the bar's steps
+    // play EditionScrollBarSound); the tabs' entered, left (none), pressed
+    // and released sounds.
     static constexpr MMSoundID kScrollSound = 0x06B00024;
     static constexpr MMSoundID kTabSounds[4] = {0x06B00005, static_cast<MMSoundID>(-1), 0x06B00004, 0x06B00006};
     static constexpr const char* kScrollUpTip = "Scroll Up";

@@ -3,7 +3,6 @@
 #include "engine/MMScriptFile.h"
 #include "engine/MMScene.h"
 #include "engine/MMStage.h"
-#include "framework/Edition.h"
 #include "project/ContentCatalog.h"
 
 UIPaneScroll::UIPaneScroll(MMBaseScene* scene, ToolTipManagerBase* manager, UUOwned<MMCommand> command,
@@ -62,8 +61,8 @@ void UIPaneScroll::SetCurrent(int16_t index) {
         visual->SetHighlightedPicture(entry.fPictures[1]);
         visual->SetPressedPicture(entry.fPictures[2]);
     }
-    SetReleaseSound(EditionSoundID(index == 0 ? kFirstReleaseSound : kOtherReleaseSound));
-    SetPressSound(EditionSoundID(index == 0 ? kFirstPressSound : kOtherPressSound));
+    SetReleaseSound(index == 0 ? kFirstReleaseSound : kOtherReleaseSound);
+    SetPressSound(index == 0 ? kFirstPressSound : kOtherPressSound);
     SetTipText(entry.fTipText.c_str());
 }
 

@@ -31,8 +31,8 @@ public:
     static constexpr int32_t kPressedColumn = 4;
     static constexpr int32_t kHighlightedColumn = 8;
     static constexpr int32_t kTipTextColumn = 24;
-    // The sounds of the first pane's button and of the others' (edition
-    // Fenk's ids; EditionSoundID gives the running edition's).
+    // The sounds of the first pane's button and of the others' (the same in
+    // every edition).
     static constexpr MMSoundID kFirstReleaseSound = 0x06B00019;
     static constexpr MMSoundID kFirstPressSound = 0x06B00018;
     static constexpr MMSoundID kOtherReleaseSound = 0x06B0001D;

@@ -137,9 +137,9 @@ void UISubScene::Start() {
         this, newTip.Text(), tips, MakeClassCommand("PAP Cmd", stage, this, &UISubScene::NewProject), UUPoint(50, 0),
         kNewNormalPicture, kNewHighlightedPicture, kNewPressedPicture, kBarLayer, nullptr);
     if (fNewButton) {
-        fNewButton->SetPressSound(EditionSoundID(kNewPressSound));
-        fNewButton->SetHighlightSound(EditionSoundID(kNewEnterSound));
-        fNewButton->SetLeaveSound(EditionSoundID(kNewLeaveSound));
+        fNewButton->SetPressSound(kNewPressSound);
+        fNewButton->SetHighlightSound(kNewEnterSound);
+        fNewButton->SetLeaveSound(kNewLeaveSound);
     }
     int32_t count = 0;
     const ToolButton* buttons = ToolButtons(count);
@@ -489,7 +489,7 @@ void UISubScene::BuildPanBars() {
         molecule->SetOwnedByScene(0);
         side.fMolecule.Set(molecule);
         molecule->SetCommand(MakeClassCommand(bar.fCommandName, Stage(), this, &UISubScene::PanView));
-        molecule->SetSound(EditionSoundID(kPanBarSound));
+        molecule->SetSound(EditionScrollBarSound());
         side.fBase = side.fBaseValue;
         molecule->SetRange(side.fSize);
         molecule->SetLineStep(side.fSize / 100);

@@ -59,7 +59,8 @@ public:
 
     // Places, pictures and sounds of the bars, the New button, the
     // scrollers and the pan bars (stage coordinates of an 800 x 600 stage;
-    // sounds by edition Fenk's ids, EditionSoundID gives the running edition's).
+    // the New button's sounds are every edition's; the pan bars play
+    // EditionScrollBarSound).
     static constexpr int32_t kUpperBarPicture = 0xC80007;
     static constexpr int32_t kLowerBarPicture = 0xC80004;
     static constexpr int32_t kBarLayer = 1;
@@ -78,7 +79,6 @@ public:
     static constexpr int32_t kPaneScrollY = 540;
     static constexpr int32_t kPaneScrollHitThreshold = 255;
     static constexpr int32_t kScrollerLayer = 5;
-    static constexpr MMSoundID kPanBarSound = 0x06B00024;
     // Text of the question before unsaved changes are lost.
     static constexpr uint32_t kSaveChangesText = 100;
 

@@ -1,6 +1,7 @@
 #include "framework/AFEditRichTextControl.h"
 
 #include "framework/AFWindow.h"
+#include "framework/Edition.h"
 #include "platform/Control.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
@@ -71,7 +72,7 @@ bool AFEditRichTextControl::FreeLibrary() { return sLibraryLoaded.exchange(false
 // --- Construction and geometry ---------------------------------------------------------------------
 
 AFEditRichTextControl::AFEditRichTextControl(AFWindow* parent, const UUBox& box)
-    : AFWindowsSystemControl(parent, box) {
+    : WinAFSystemControl(parent, box) {
     if (!IsLibraryLoaded() || !RegisterClasses()) return;
     if (!CreateControl(kAFRichEditClipClassName, "", plat::kStyleClipChildren, box)) return;
 
@@ -153,7 +154,20 @@ UUBox AFEditRichTextControl::ChildBox() {
 // --- Visibility and focus ----------------------------------------------------------------------------
 
 void AFEditRichTextControl::Show(bool show) {
-    AFControl::Show(show);
+    if (CurrentEditionKind() == EditionKind::kPlinkoro) {
+        WinAFSystemControl::Show(show);
+    } else {
+        ChangeVisibility(show ? kStateShown : kStateHidden);
+    }
+}
+
+bool AFEditRichTextControl::IsVisible() {
+    return CurrentEditionKind() == EditionKind::kPlinkoro ? IsStateOne() : AFControl::IsVisible();
+}
+
+void AFEditRichTextControl::ChangeVisibility(int32_t state) {
+    WinAFSystemControl::ChangeVisibility(state);
+    const bool show = state == kStateShown;
     if (fRichEdit != plat::kNoWindow) plat::SetWindowVisible(fRichEdit, show);
     if (fCoverUp != plat::kNoWindow) plat::SetWindowVisible(fCoverUp, show);
     if (show && fRichEdit != plat::kNoWindow) plat::SetFocusWindow(fRichEdit);
@@ -458,5 +472,5 @@ bool AFEditRichTextControl::HandleMessage(plat::WindowHandle window, uint32_t me
         default: break;
         }
     }
-    return AFWindowsSystemControl::HandleMessage(window, message, wParam, lParam, result);
+    return WinAFSystemControl::HandleMessage(window, message, wParam, lParam, result);
 }

@@ -24,7 +24,7 @@
 // code page; boxes are in the parent window's client coordinates unless
 // said otherwise.
 
-#include "framework/AFControl.h"
+#include "framework/WinAFSystemControl.h"
 #include "foundation/ALAllocator.h"
 #include "platform/RichEdit.h"
 
@@ -52,7 +52,7 @@ struct AFEditStream {
     AFEditStreamCallback fCallback = nullptr;
 };
 
-class AFEditRichTextControl : public AFWindowsSystemControl {
+class AFEditRichTextControl : public WinAFSystemControl {
 public:
     // The bytes StreamIn takes at most; a stream that gives more is cut there.
     static constexpr int32_t kMaxStreamInBytes = 16 * 1024 * 1024;
@@ -89,8 +89,12 @@ public:
 
     // --- Visibility and focus ---
     // Shows or hides all three windows; showing gives the rich-text window
-    // the keyboard focus.
+    // the keyboard focus. In edition Plinkoro, whose wrapped controls keep
+    // their visibility as a state, only a changed state does so.
     void Show(bool show) override;
+    // Edition Plinkoro: the visibility state is 1; the others: the clip
+    // window is visible.
+    bool IsVisible() override;
     // True when the clip or the rich-text window has the keyboard focus.
     bool HasFocus() override;
     // When the control has the focus, the parent window takes it away.
@@ -201,6 +205,9 @@ public:
 
 private:
     plat::RichEdit Edit() const { return plat::RichEdit(fRichEdit); }
+    // Records the state; state 1 shows the three windows and gives the
+    // rich-text window the focus, any other hides them.
+    void ChangeVisibility(int32_t state) override;
     void SetCharFormat(const plat::CharFormat& format);
 
     UUOwned<AFCallback> fChangeCallback;

@@ -31,6 +31,25 @@ int32_t EditionSoundID(int32_t fenkSoundID) {
     return static_cast<int32_t>(collection << 16 | (entry - 1));
 }
 
+int32_t EditionScrollBarSound() {
+    switch (CurrentEditionKind()) {
+    case EditionKind::kKorvad:
+        return -1;
+    case EditionKind::kPlinkoro:
+        return kPlinkoroScrollBarSound;
+    case EditionKind::kFenk:
+        break;
+    }
+    return kFenkScrollBarSound;
+}
+
+std::string EditionTableText(const char* fixed, uint32_t number) {
+    if (CurrentEditionKind() != EditionKind::kPlinkoro) return fixed;
+    UUFixedString text;
+    (void)UUGetStringWithDefault(number, text, fixed);
+    return text.Text();
+}
+
 void ApplyDialogTexts900(plat::WindowHandle dialog) {
     if (dialog == plat::kNoWindow) return;
     UUFixedString text;

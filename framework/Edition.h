@@ -14,6 +14,7 @@
 #include "platform/Window.h"
 
 #include <cstdint>
+#include <string>
 
 enum class EditionKind : int32_t {
     kFenk = 0,
@@ -31,6 +32,32 @@ EditionKind CurrentEditionKind();
 // id of another collection, and an id with no sound below it (entry 0) give
 // -1 in those editions where there is no counterpart, else the id itself.
 int32_t EditionSoundID(int32_t fenkSoundID);
+
+// Where the effect sound ids of the running edition come from:
+// - a sound that every edition plays under the same id is played as its
+//   constant gives it: the tool bar's New button, the pane scroller's
+//   steps, the options panel's scroll buttons, the asset molecule's refused
+//   drop and the options picker's buttons;
+// - a sound that each edition numbers its own way is named by edition
+//   Fenk's id and played through EditionSoundID: the selection frame's
+//   resize loop and refused placement, the tool palettes' buttons, the text
+//   frame's sounds and the combo boxes' opening sound (edition Korvad's
+//   text frame and combo boxes play none of their loop and opening sounds);
+// - the picture-drawn scroll bars (the tool bar's pan bars, the choice
+//   pages', the options panel's and the photo editor's) play
+//   EditionScrollBarSound.
+inline constexpr int32_t kFenkScrollBarSound = 0x06B00024;
+inline constexpr int32_t kPlinkoroScrollBarSound = 0x06B00023;
+
+// The scroll sound of a picture-drawn scroll bar: edition Fenk's
+// 0x06B00024, edition Plinkoro's 0x06B00023; edition Korvad's bars are
+// plain scroll bars without a sound (-1).
+int32_t EditionScrollBarSound();
+
+// A tool tip or label that edition Plinkoro takes from its text table: the
+// table's text `number` there (the fixed text when the table lacks it), the
+// fixed text in the other editions.
+std::string EditionTableText(const char* fixed, uint32_t number);
 
 // Numbers of the edition text table for the print status dialog (edition
 // Plinkoro).

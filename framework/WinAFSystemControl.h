@@ -5,6 +5,9 @@
 // runs no visibility change. The state starts unset (-1), so the first Show
 // or hide always reaches the window, whatever style it was made with.
 //
+// The rich-text host control is one: in edition Plinkoro its show and hide
+// go through the state; the other editions run every show and hide.
+//
 // Threads: like every control, the thread of its parent window. Ownership:
 // as AFControl (deleted with its window unless told otherwise).
 

@@ -8,6 +8,7 @@
 #include "foundation/ALAllocator.h"
 #include "foundation/UUFixedString.h"
 #include "foundation/UUStream.h"
+#include "framework/Edition.h"
 #include "project/AIDrawer.h"
 #include "project/AssetMolecule.h"
 #include "project/BoxMapping.h"
@@ -169,6 +170,7 @@ bool AIBaseAsset::WriteBinary(UUWriter& stream) const {
 
 bool AIBaseAsset::WriteTextDump(UUWriter& stream, const char* namePrefix) const {
     if (!Asset::WriteTextDump(stream, namePrefix)) return false;
+    if (CurrentEditionKind() != EditionKind::kFenk) return WriteDumpLine(stream, ",\r\n    { blobID(%d) }", fBlobID);
     const UUFixedString name = BlobIdName(fBlobID);
     return WriteDumpLine(stream, ",\r\n    { blobID(%s) }", name.Text());
 }

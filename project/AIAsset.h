@@ -59,7 +59,9 @@ public:
     void AddRequiredPacks(RequiredResourceManager& table) const override;
     // The common fields, then the blob id (one int32).
     bool WriteBinary(UUWriter& stream) const override;
-    // The common lines, then ",\r\n    { blobID(BID_<name>) }".
+    // The common lines, then ",\r\n    { blobID(BID_<name>) }"; editions
+    // Korvad and Plinkoro, which keep no entry names, write the blob id as a
+    // decimal number.
     bool WriteTextDump(UUWriter& stream, const char* namePrefix) const override;
 
     // The rotation a drawing with the extra rotation uses: the asset's

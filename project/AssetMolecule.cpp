@@ -9,6 +9,7 @@
 #include "engine/MMSurface.h"
 #include "foundation/ALAllocator.h"
 #include "foundation/MMThreadScheduler.h"
+#include "framework/Edition.h"
 #include "framework/VantorStage.h"
 #include "project/Asset.h"
 #include "project/AssetClassInfo.h"
@@ -230,9 +231,10 @@ UUDelta AssetMolecule::BaseSize() const {
 UUDelta AssetMolecule::ClampHalfSize(const UUDelta& halfSize) const {
     const UUDelta base = BaseSize();
     const UUBox area = fHost != nullptr ? fHost->AreaBox() : UUBox(0, 0, 0, 0);
-    const auto clamp = [](int32_t half, int32_t baseSide, int32_t areaSide) {
+    const bool korvad = CurrentEditionKind() == EditionKind::kKorvad;
+    const auto clamp = [korvad](int32_t half, int32_t baseSide, int32_t areaSide) {
         const int64_t low = baseSide / 16;
-        const int64_t high = std::max<int64_t>(6 * int64_t{baseSide}, areaSide);
+        const int64_t high = korvad ? 6 * int64_t{baseSide} : std::max<int64_t>(6 * int64_t{baseSide}, areaSide);
         return UUDefaultGeometryTraits::Saturate(std::clamp<int64_t>(half, low, std::max(low, high)));
     };
     return UUDelta(clamp(halfSize.fDx, base.fDx, area.Width()), clamp(halfSize.fDy, base.fDy, area.Height()));

@@ -115,7 +115,9 @@ public:
     static constexpr int32_t kCursorMove = 128;
     static constexpr int32_t kCursorDrag = 129;
     static constexpr int32_t kCursorPointer = 130;
-    // Played when a dropped removable asset is refused.
+    // Played when a dropped removable asset is refused, under this id in
+    // every edition (where the editions' sound ids come from:
+    // framework/Edition.h).
     static constexpr int32_t kDropRefusedSound = 0x06B0000D;
 
     // The asset's molecule becomes this one; its visual is made and placed
@@ -150,7 +152,8 @@ public:
     // mapping.
     UUDelta BaseSize() const;
     // Each half-size clamped to at least base / 16 and at most the larger
-    // of 6 x base and the area's size on that axis.
+    // of 6 x base and the area's size on that axis (edition Korvad: at most
+    // 6 x base).
     UUDelta ClampHalfSize(const UUDelta& halfSize) const;
     // Whether the asset may stay where its visual now is.
     bool PlacementTest();
@@ -233,7 +236,8 @@ public:
 
 class AssetButton : public MMMolecule {
 public:
-    // The button's sounds when the mouse enters it and when it is pressed.
+    // The button's sounds when the mouse enters it and when it is pressed,
+    // the same in every edition.
     static constexpr MMSoundID kEnterSound = 0x06B00020;
     static constexpr MMSoundID kPressSound = 0x06B0001F;
     // The cell a picture is centred in and the inset of a photo's cell.

@@ -169,8 +169,11 @@ void ShowPackError() {
 
 // --- ContentPack --------------------------------------------------------------------------
 
+// Editions Korvad and Plinkoro keep no developer flag: their packs open the
+// picture and blob files without entry names.
 ContentPack::ContentPack(int16_t fileNumber, MMScriptLoader* scripts, bool developer)
-    : fFileNumber(fileNumber), fDeveloper(developer), fScripts(scripts) {}
+    : fFileNumber(fileNumber), fDeveloper(developer && CurrentEditionKind() == EditionKind::kFenk),
+      fScripts(scripts) {}
 
 ContentPack::~ContentPack() {
     SKUTextTable::Delete(fStrings);

@@ -6,10 +6,18 @@
 #include "foundation/UUStrings.h"
 #include "foundation/UUText.h"
 #include "framework/AFApplication.h"
+#include "framework/Edition.h"
 #include "project/ContentCatalog.h"
 #include "project/PaperDefinition.h"
 
 #include <cstring>
+
+namespace {
+
+// The pack that edition Plinkoro never reports missing.
+constexpr int16_t kNeverMissingPack = 6666;
+
+} // namespace
 
 RequiredResourceManager::RequiredResourceManager(const ContentCatalog* catalog) : fCatalog(catalog) {}
 
@@ -78,6 +86,7 @@ bool RequiredResourceManager::CheckAvailable() const {
     bool result = true;
     for (auto it = fPacks.Begin(); it != fPacks.End(); ++it) {
         if (fCatalog != nullptr && fCatalog->HasPack(it.Value()->fPack)) continue;
+        if (it.Value()->fPack == kNeverMissingPack && CurrentEditionKind() == EditionKind::kPlinkoro) continue;
         UUFixedString format;
         UUGetStringWithDefault(kMissingPackText, format, kMissingPackDefault);
         char message[2 * kNameBytes];

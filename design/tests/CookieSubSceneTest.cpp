@@ -15,6 +15,8 @@
 #include "design/DesignScene.h"
 #include "design/PaneSubScene.h"
 #include "design/PictureScrollBar.h"
+#include "design/TextManipulator.h"
+#include "design/UISubScene.h"
 #include "design/ToolTippedButton.h"
 #include "design/tests/DesignStageFixture.h"
 #include "engine/MMMolecule.h"
@@ -37,6 +39,7 @@
 #include "project/ProjectDocument.h"
 #include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
+#include "project/TextAsset.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +238,34 @@ TEST_F(CookieSubSceneTest, StartTakesACopyOfTheEntryAndLaysTheEditorOut) {
     // The editor draws over the stage: its background is there.
     Paint();
     EXPECT_EQ(PixelAt(260, 60), designtest::colors::kWhite);
+}
+
+TEST_F(CookieSubSceneTest, OpeningTheEditorEndsTheEditOfAText) {
+    ASSERT_TRUE(RegisterTextAssetKind());
+    ASSERT_NO_FATAL_FAILURE(ShowPostcard());
+    Asset* text = nullptr;
+    for (Asset* asset : fDesign->CurrentPane()->ListRemovables())
+        if (asset->Kind() == kAssetKindText) text = asset;
+    ASSERT_NE(text, nullptr) << "the postcard's greeting";
+    TextManipulatorMolecule* frame = fDesign->ToolBar()->TextFrame();
+    ASSERT_NE(frame, nullptr);
+
+    // Also when the editor is open already (and stays as it is).
+    CookieSubScene* editor = nullptr;
+    for (int32_t round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        fDesign->SelectAsset(text);
+        ASSERT_EQ(fDesign->SelectedAsset(), text);
+        ASSERT_EQ(frame->TheAsset(), text);
+        CookieSubScene* opened = Open(kPhotoClass, 0);
+        ASSERT_NE(opened, nullptr);
+        if (editor != nullptr) EXPECT_EQ(opened, editor);
+        editor = opened;
+        EXPECT_EQ(fDesign->SelectedAsset(), nullptr);
+        EXPECT_EQ(frame->TheAsset(), nullptr);
+    }
+    fDesign->CloseCookieSubScene();
+    AssetFactory::Unregister(kAssetKindText);
 }
 
 TEST_F(CookieSubSceneTest, TheStartingSizeStepComesFromTheBoxesWithinItsLimits) {

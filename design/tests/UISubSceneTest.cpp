@@ -227,7 +227,7 @@ TEST_F(ToolBarTest, ZoomButtonsFollowTheZoomAndAZoomedPaneGetsPanBarsThatScrollI
         EXPECT_EQ(e.fBar->Position(), e.fSize / 2);
         EXPECT_EQ(e.fBar->LineStep(), e.fSize / 100);
         EXPECT_EQ(e.fBar->PageStep(), e.fSize / 10);
-        EXPECT_EQ(e.fBar->Sound(), UISubScene::kPanBarSound);
+        EXPECT_EQ(e.fBar->Sound(), kFenkScrollBarSound);
     }
     EXPECT_TRUE(vertical->Visual()->IsVertical());
     EXPECT_FALSE(horizontal->Visual()->IsVertical());
@@ -602,12 +602,6 @@ TEST_F(ToolBarTest, ThePaneScrollerStepsThroughThePanesWithTheirPicturesTipsAndS
     panes->SetCurrent(7);
     EXPECT_EQ(panes->Current(), 0);
 
-    // Edition Plinkoro's sounds lie one below Fenk's.
-    SetEditionKind(EditionKind::kPlinkoro);
-    panes->SetCurrent(1);
-    EXPECT_EQ(panes->PressSound(), UIPaneScroll::kOtherPressSound - 1);
-    EXPECT_EQ(panes->ReleaseSound(), UIPaneScroll::kOtherReleaseSound - 1);
-    SetEditionKind(EditionKind::kFenk);
 }
 
 // --- New and Exit -------------------------------------------------------------------------------

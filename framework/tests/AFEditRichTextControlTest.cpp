@@ -2,6 +2,7 @@
 
 #include "framework/AFApplication.h"
 #include "framework/AFWindow.h"
+#include "framework/Edition.h"
 #include "framework/tests/FrameworkTestSupport.h"
 #include "platform/CodePage.h"
 #include "platform/DrawContext.h"
@@ -140,6 +141,36 @@ TEST_F(AFEditRichTextControlTest, MakesThreeHiddenWindowsAndShowsThemTogether) {
     EXPECT_EQ(fControl->ChildBox(), UUBox(30, 20, 230, 90));
     EXPECT_EQ(plat::WindowBoxInParent(fControl->RichEditHandle()), (plat::Box{20, 10, 220, 80}))
         << "in the clip window's coordinates";
+}
+
+// Edition Plinkoro's control keeps its visibility as a state: a show of a
+// shown control runs nothing (the focus stays where it went), and the
+// control counts as shown by its state, not by its window. The other
+// editions run every show.
+TEST_F(AFEditRichTextControlTest, OnlyEditionPlinkorosShowsAChangedStateAlone) {
+    for (const EditionKind edition : {EditionKind::kFenk, EditionKind::kKorvad, EditionKind::kPlinkoro}) {
+        SCOPED_TRACE(static_cast<int>(edition));
+        SetEditionKind(edition);
+        const bool plinkoro = edition == EditionKind::kPlinkoro;
+        fControl->Show(true);
+        EXPECT_TRUE(fControl->IsVisible());
+        EXPECT_TRUE(fControl->IsStateOne());
+        EXPECT_EQ(plat::FocusWindow(), fControl->RichEditHandle());
+        fControl->OnKillFocus();
+        ASSERT_EQ(plat::FocusWindow(), plat::kNoWindow);
+        fControl->Show(true);
+        EXPECT_EQ(plat::FocusWindow(), plinkoro ? plat::kNoWindow : fControl->RichEditHandle());
+
+        // The window hidden behind the control's back: only the state
+        // tells edition Plinkoro's control.
+        (void)plat::SetWindowVisible(fControl->Handle(), false);
+        EXPECT_EQ(fControl->IsVisible(), plinkoro);
+        fControl->Show(false);
+        EXPECT_FALSE(fControl->IsVisible());
+        EXPECT_FALSE(plat::IsWindowVisible(fControl->RichEditHandle()));
+        EXPECT_FALSE(plat::IsWindowVisible(fControl->CoverUpHandle()));
+    }
+    SetEditionKind(EditionKind::kFenk);
 }
 
 TEST_F(AFEditRichTextControlTest, WithoutTheFacilityEveryOperationIsHarmless) {

@@ -15,6 +15,7 @@
 #include "foundation/AFErrorState.h"
 #include "foundation/UUMemory.h"
 #include "foundation/UUPath.h"
+#include "framework/Edition.h"
 #include "platform/DrawContext.h"
 #include "project/AssetMolecule.h"
 #include "project/AIVisual.h"
@@ -350,6 +351,25 @@ TEST_F(AIAssetTest, TheRecordEndsWithTheBlobIdAndReadsBackAsTheSameKind) {
         EXPECT_EQ(Asset::ReadAsset(fPane, shortStream), nullptr) << kind;
         AFErrorState::Clear();
     }
+}
+
+TEST_F(AIAssetTest, EditionsKorvadAndPlinkoroWriteTheBlobsNumberInTheReadyMadeText) {
+    const auto asset = Make(kAssetKindClipArt, Fields(kClipArtClass, 0, UUBox(10, 20, 30, 40)), Id(kWide));
+    const auto none = Make(kAssetKindBorder, Fields(kBorderClass, 0, UUBox(10, 20, 30, 40)), -1);
+    for (const EditionKind edition : {EditionKind::kKorvad, EditionKind::kPlinkoro}) {
+        SCOPED_TRACE(static_cast<int>(edition));
+        SetEditionKind(edition);
+        for (const auto* a : {asset.get(), none.get()}) {
+            FSGrowableMemory memory(64, 0);
+            ASSERT_TRUE(a->WriteTextDump(memory, "x"));
+            const std::string dump(reinterpret_cast<const char*>(memory.Data()), static_cast<size_t>(memory.Size()));
+            const std::string tail =
+                ",\r\n    { blobID(" + std::to_string(static_cast<const AIBaseAsset*>(a)->BlobID()) + ") }";
+            ASSERT_GE(dump.size(), tail.size());
+            EXPECT_EQ(dump.substr(dump.size() - tail.size()), tail);
+        }
+    }
+    SetEditionKind(EditionKind::kFenk);
 }
 
 TEST_F(AIAssetTest, TheReadyMadeTextNamesTheBlobAndThePacksIncludeTheBlobsPack) {

@@ -20,6 +20,7 @@
 #include "engine/MMBitmapPictureCollection.h"
 #include "engine/MMBlobFile.h"
 #include "foundation/UUPath.h"
+#include "framework/Edition.h"
 #include "project/AIAsset.h"
 #include "project/Asset.h"
 #include "project/AssetVisual.h"
@@ -610,6 +611,14 @@ TEST_F(AssetMoleculeTest, BaseSizeAndHalfSizeClamps) {
     EXPECT_EQ(molecule->ClampHalfSize(UUDelta(400, 400)), UUDelta(320, 240));
     fHost.fArea = UUBox(0, 0, 100, 100);
     EXPECT_EQ(molecule->ClampHalfSize(UUDelta(400, 400)), UUDelta(222, 222));
+    // Edition Korvad's upper limit is 6 x base alone, however large the area.
+    fHost.fArea = UUBox(0, 0, 320, 240);
+    SetEditionKind(EditionKind::kKorvad);
+    EXPECT_EQ(molecule->ClampHalfSize(UUDelta(400, 400)), UUDelta(222, 222));
+    EXPECT_EQ(molecule->ClampHalfSize(UUDelta(1, 1)), UUDelta(2, 2));
+    SetEditionKind(EditionKind::kPlinkoro);
+    EXPECT_EQ(molecule->ClampHalfSize(UUDelta(400, 400)), UUDelta(320, 240));
+    SetEditionKind(EditionKind::kFenk);
 
     // A resize shown, then committed: the asset follows only the commit.
     molecule->ShowBox(UUBox(100, 90, 160, 150));

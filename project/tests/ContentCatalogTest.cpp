@@ -6,6 +6,7 @@
 
 #include "engine/MMBlobFile.h"
 #include "foundation/AFErrorState.h"
+#include "framework/Edition.h"
 #include "project/AssetClassInfo.h"
 #include "project/PaperDefinition.h"
 #include "project/tests/CatalogFixture.h"
@@ -484,9 +485,21 @@ TEST_F(ContentCatalogTest, BlobIdNameKeepsLettersAndDigitsOfTheEntryName) {
         EXPECT_FALSE(catalog.PackAt(0)->IsDeveloper());
         EXPECT_STREQ(BlobIdName(MakeResourceID(kCards, 0)).Text(), "");
     }
+    // Editions Korvad and Plinkoro keep no developer flag: the names are
+    // never read.
+    for (const EditionKind edition : {EditionKind::kKorvad, EditionKind::kPlinkoro}) {
+        SetEditionKind(edition);
+        ContentCatalog catalog(Dir(Data("nothing/")));
+        const bool added = catalog.AddPack(Dir(Data()), "Cards.mms", true);
+        SetEditionKind(EditionKind::kFenk);
+        ASSERT_TRUE(added);
+        EXPECT_FALSE(catalog.PackAt(0)->IsDeveloper());
+        EXPECT_STREQ(BlobIdName(MakeResourceID(kCards, 0)).Text(), "");
+    }
     ContentCatalog catalog(Dir(Data("nothing/")));
     ASSERT_TRUE(catalog.AddPack(Dir(Data()), "Cards.mms", true));
     ASSERT_NE(catalog.PackAt(0)->Blobs(), nullptr);
+    EXPECT_TRUE(catalog.PackAt(0)->IsDeveloper());
     EXPECT_STREQ(BlobIdName(MakeResourceID(kCards, 0)).Text(), "BID_Star_1");
     EXPECT_STREQ(BlobIdName(MakeResourceID(kCards, 1)).Text(), "BID_a_b");
     EXPECT_STREQ(BlobIdName(MakeResourceID(kCards, 2)).Text(), "BID_balloon");

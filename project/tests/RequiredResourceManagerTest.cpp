@@ -5,6 +5,7 @@
 #include "project/RequiredResourceManager.h"
 
 #include "foundation/UUMemory.h"
+#include "framework/Edition.h"
 #include "project/Asset.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectItem.h"
@@ -166,6 +167,41 @@ TEST_F(RequiredResourceManagerTest, EveryMissingPackIsNamedInItsOwnMessage) {
 
     RequiredResourceManager empty(fCatalog.get());
     EXPECT_TRUE(empty.CheckAvailable()) << "a table of no entries passes";
+}
+
+TEST_F(RequiredResourceManagerTest, EditionPlinkoroNeverReportsPack6666Missing) {
+    LoadPack();
+    struct Case {
+        EditionKind edition;
+        std::vector<int16_t> packs;
+        std::vector<std::string> missing; // the packs the messages name
+    };
+    const Case cases[] = {
+        {EditionKind::kFenk, {6666}, {"Pack 6666"}},
+        {EditionKind::kKorvad, {6666}, {"Pack 6666"}},
+        {EditionKind::kPlinkoro, {6666}, {}},
+        // Only that number: another missing pack is still reported.
+        {EditionKind::kPlinkoro, {6666, 65}, {"Pack 65"}},
+        {EditionKind::kPlinkoro, {documenttest::kPackNumber, 6666}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.edition));
+        SetEditionKind(c.edition);
+        Bytes bytes = Count(static_cast<int32_t>(c.packs.size()));
+        for (int16_t pack : c.packs) Entry(bytes, pack, "Pack " + std::to_string(pack));
+        UUMemory memory(bytes.data(), static_cast<int32_t>(bytes.size()));
+        RequiredResourceManager table(fCatalog.get());
+        const size_t before = Log().size();
+        const bool read = table.Read(memory);
+        const bool available = table.CheckAvailable();
+        SetEditionKind(EditionKind::kFenk);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(available, c.missing.empty());
+        const std::vector<std::string> log = Log();
+        ASSERT_EQ(log.size() - before, c.missing.size());
+        for (size_t i = 0; i < c.missing.size(); ++i)
+            EXPECT_NE(log[before + i].find(c.missing[i]), std::string::npos) << log[before + i];
+    }
 }
 
 } // namespace
