@@ -286,9 +286,6 @@ public:
                         : nullptr;
         return tip != nullptr ? std::string(tip->ToolTipText()) : "(no button)";
     }
-
-protected:
-    std::unique_ptr<frameworktest::EditionTexts> fTexts;
 };
 
 // One difference: what it is, how it is seen, and what each edition shows

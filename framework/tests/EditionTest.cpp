@@ -102,6 +102,25 @@ TEST_F(EditionTest, EffectSoundsOfEachEditionAreFenksNumberedItsWay) {
     }
 }
 
+TEST_F(EditionTest, OnlyPlinkoroTakesTipsFromItsTextTableAndKeepsTheFixedTextWhereTheTableHasNone) {
+    const EditionTexts texts("263, \"Close This Page\"\n");
+    struct Case {
+        EditionKind edition;
+        uint32_t number;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {EditionKind::kFenk, 263, "Close"},
+        {EditionKind::kKorvad, 263, "Close"},
+        {EditionKind::kPlinkoro, 263, "Close This Page"},
+        {EditionKind::kPlinkoro, 262, "Close"}, // not in the table
+    };
+    for (const Case& c : cases) {
+        SetEditionKind(c.edition);
+        EXPECT_EQ(EditionTableText("Close", c.number), c.expected) << static_cast<int>(c.edition) << " " << c.number;
+    }
+}
+
 TEST_F(EditionTest, PlinkorosPrintStatusDialogShowsTexts900To902) {
     const std::string script = "dialog none\ndialog none\ndialog none\n";
     DialogLog log(&script);
