@@ -4,9 +4,9 @@
 // entry sets it once, before the application starts, and the shared code asks
 // for it. Fenk when nobody set it (tests of the shared code).
 //
-// Also the effect sound ids of the running edition, and the print status
-// dialog's texts of edition Plinkoro, which takes them from the edition text
-// table.
+// Also the effect sound ids of the running edition, and the tips, labels and
+// print status dialog texts that edition Plinkoro takes from the edition
+// text table.
 //
 // Threads: set on the main thread before other threads start; read from any
 // thread.
