@@ -86,7 +86,8 @@ public:
     // What reading found besides the document.
     struct LoadReport {
         // Parts of the file could not be read (a pane, an asset, the photo
-        // table): the document holds what could be.
+        // table, what lies behind the end of a file cut short): the
+        // document holds what could be.
         bool fDamaged = false;
     };
 
