@@ -11,6 +11,14 @@
 // and must give the same pixels; the program stops with a message and a
 // non-zero status otherwise. It reads the sample disc from the build folder.
 //
+// `ClipArt/layers/<n>`: a drawing of n named layers (one small filled box
+// each), as an asset meets it: its info grabbed, every third layer switched
+// off by name, and the drawing drawn with the info onto the same surface,
+// which looks every layer up by its name. The counter `layers` is layers per
+// second; with lookups through the info's index it stays about the same
+// from 1000 to 8000 layers. Before timing, a switched-off layer must stay
+// unpainted and a switched-on one painted.
+//
 // One thread.
 
 #include "engine/MMBlobFile.h"
@@ -18,6 +26,7 @@
 #include "foundation/UUPath.h"
 #include "platform/DrawContext.h"
 #include "project/AIDrawer.h"
+#include "project/tests/AIWordStream.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +36,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -231,6 +241,39 @@ void RunPainter(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 800 * 600 * 4);
 }
 
+// The drawing of many layers: its words, and the names of the layers that
+// are switched off.
+struct ManyLayers {
+    static constexpr int32_t kColumns = 100;
+    explicit ManyLayers(int32_t n) {
+        fStream.ManyLayers(n, kColumns, aitest::WordStream::Colour(255, 0, 0));
+        fWords = fStream.Words();
+        for (int32_t k = 0; k < n; k += 3) fOff.push_back(aitest::WordStream::LayerNameOf(k));
+    }
+    // Grabs the info, switches the layers off and draws, as an asset does.
+    bool Draw(MMSurface& surface) const {
+        const std::unique_ptr<AIInfo> info = GrabAIInfo(fWords, true);
+        if (!info) return false;
+        for (const std::string& name : fOff) info->SetLayerEnabled(name.c_str(), false);
+        AIDrawArt(fWords, surface, kStage, 0, false, false, info.get());
+        return true;
+    }
+    aitest::WordStream fStream;
+    AIWords fWords;
+    std::vector<std::string> fOff;
+};
+
+void RunManyLayers(benchmark::State& state) {
+    Setup& s = TheSetup();
+    const ManyLayers layers(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        layers.Draw(*s.fSurface);
+        benchmark::ClobberMemory();
+    }
+    state.counters["layers"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
+}
+
 std::vector<uint8_t> Pixels(MMSurface& surface) {
     MMBitmap bitmap;
     std::vector<uint8_t> pixels;
@@ -286,8 +329,25 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Layer 0 is off, layer 1 on; each lies in the top row, 4 pixels wide.
+    for (int32_t n : {1000, 8000}) {
+        Clear(*s.fSurface);
+        if (!ManyLayers(n).Draw(*s.fSurface)) {
+            std::fprintf(stderr, "bench_clipart: the drawing of %d layers does not parse\n", n);
+            return 1;
+        }
+        const std::vector<uint8_t> pixels = Pixels(*s.fSurface);
+        const auto red = [&pixels](int32_t x, int32_t y) { return pixels[(static_cast<size_t>(y) * 800 + x) * 4 + 2]; };
+        const auto green = [&pixels](int32_t x, int32_t y) { return pixels[(static_cast<size_t>(y) * 800 + x) * 4 + 1]; };
+        if (pixels.empty() || green(2, 2) != 255 || red(10, 2) != 255 || green(10, 2) != 0) {
+            std::fprintf(stderr, "bench_clipart: the drawing of %d layers does not switch its layers\n", n);
+            return 1;
+        }
+    }
+
     benchmark::RegisterBenchmark("ClipArt/drawer", RunDrawer);
     benchmark::RegisterBenchmark("ClipArt/painter", RunPainter);
+    benchmark::RegisterBenchmark("ClipArt/layers", RunManyLayers)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     s.fRecording.reset();

@@ -2,9 +2,8 @@
 // (project/ProjectFile.h, project/PhotoTable.h).
 //
 // Each input is read as a project file against the sample disc's content
-// pack, with the clip-art, pattern and border kinds registered as the
-// program registers them and a least photo-in-shape kind (the common fields
-// and the slot it shows, reported as a used photo) standing in for kind 3.
+// pack, with every asset kind the programs register (clip art, pattern and
+// border, photo in shape, text, calendar) registered as they register them.
 // Promises checked (a broken one aborts): a file that opens writes again;
 // that file opens again, undamaged (unless its assets name packs the
 // catalog lacks), with the same items, panes, placements and assets, and
@@ -17,9 +16,11 @@
 // Seeds (corpus/project-file/): files the writer makes, written by the
 // project file's test (project/tests/ProjectFileTest.cpp,
 // PC_PROJECT_FILE_SEEDS=<folder>): the sample pack's birthday card with
-// photos in three slots (one not shown by any asset), a blank postcard, an
-// empty calendar project, and damaged copies of the card (an asset of an
-// unknown kind, a photo group of five slots, a pane header cut short).
+// texts and photos in three slots (one not shown by any asset), a blank
+// postcard, a designed calendar, an empty calendar project, and damaged
+// copies of the card (an asset of an unknown kind, a photo group of five
+// slots, a pane header cut short, a text's rich text past the file, the
+// file cut inside its second pane).
 
 #include "foundation/UUMemory.h"
 #include "foundation/UUPath.h"
@@ -27,14 +28,16 @@
 #include "project/AIAsset.h"
 #include "project/Asset.h"
 #include "project/AssetProcessor.h"
+#include "project/CalAsset.h"
 #include "project/ContentCatalog.h"
+#include "project/CookieAsset.h"
 #include "project/PhotoTable.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
 #include "project/RequiredResourceManager.h"
-#include "project/tests/SlotAsset.h"
+#include "project/TextAsset.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -69,7 +72,9 @@ const ContentCatalog& Catalog() {
         unsetenv("PC_DIALOG_LOG");
         plat::RestartDialogScript();
         RegisterAIAssetKinds();
-        slotasset::RegisterSlotAssetKind();
+        RegisterCalendarAssetKind();
+        RegisterCookieAssetKind();
+        RegisterTextAssetKind();
         const ContentCatalog* catalog = new ContentCatalog(UUDirectory(PC_DISC_FOLDER "/Content/"));
         Check(catalog->FindPaper(0) != nullptr && catalog->FindProjectType(21) != nullptr,
               "the sample disc's content pack is there");

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -68,14 +71,6 @@ bool ReadPointCount(const int32_t* words, int32_t at, int32_t end, int32_t& coun
     if (int64_t{count} * 2 > int64_t{end} - at - 1) return false;
     next = at + 1 + 2 * count;
     return true;
-}
-
-bool SameName(const char* a, const char* b) {
-    const size_t aLength = std::strlen(a);
-    const size_t bLength = std::strlen(b);
-    // Names are at most 255 characters; longer ones never equal a layer's.
-    if (aLength > AIParser::kMaxStringLength || bLength > AIParser::kMaxStringLength) return false;
-    return UUCompareStringsCounted(a, static_cast<uint16_t>(aLength), b, static_cast<uint16_t>(bLength)) == 0;
 }
 
 } // namespace
@@ -192,11 +187,70 @@ void AIInfo::ColorLayer::SetColorOrDefault(const MMColor& color) {
     fCurrentColor = color.IsSet() ? color : fDefaultColor;
 }
 
-const AIInfo::LayerInfo* AIInfo::FindLayer(const char* name) const {
+// The layer that answers for each name. Names with the same bytes find
+// their layer in a hash table; the distinct names are sorted once in the
+// locale's order, which gathers the names the locale holds equal, so that
+// all of them answer with the first such layer of the drawing, and a name
+// that no layer spells byte for byte is found by a binary search. Building
+// compares O(n log n) names once; each lookup after that compares none or
+// O(log n).
+class AIInfo::LayerIndex {
+public:
+    explicit LayerIndex(const UUList<LayerInfo>& layers) {
+        // The first layer of each distinct spelling, in drawing order.
+        std::vector<Entry> distinct;
+        for (auto it = layers.Begin(); it != layers.End(); ++it) {
+            LayerInfo* layer = it.Value();
+            const std::string_view name(layer->fName);
+            if (fBySpelling.emplace(name, layer).second) distinct.push_back(Entry{name, layer});
+        }
+        // Stable: of names the locale holds equal, the one met first in the
+        // drawing leads its run.
+        std::stable_sort(distinct.begin(), distinct.end(),
+                         [](const Entry& a, const Entry& b) { return Compare(a.fName, b.fName) < 0; });
+        for (const Entry& entry : distinct) {
+            if (fSorted.empty() || Compare(fSorted.back().fName, entry.fName) != 0) fSorted.push_back(entry);
+            else fBySpelling[entry.fName] = fSorted.back().fLayer;
+        }
+    }
+
+    LayerInfo* Find(const char* name) const {
+        const std::string_view wanted(name);
+        // Names are at most 255 characters; longer ones never equal a layer's.
+        if (wanted.size() > AIParser::kMaxStringLength) return nullptr;
+        const auto spelled = fBySpelling.find(wanted);
+        if (spelled != fBySpelling.end()) return spelled->second;
+        const auto at = std::lower_bound(fSorted.begin(), fSorted.end(), wanted, [](const Entry& entry, std::string_view n) {
+            return Compare(entry.fName, n) < 0;
+        });
+        return at != fSorted.end() && Compare(at->fName, wanted) == 0 ? at->fLayer : nullptr;
+    }
+
+private:
+    struct Entry {
+        std::string_view fName; // the layer's own name field
+        LayerInfo* fLayer;
+    };
+
+    static int32_t Compare(std::string_view a, std::string_view b) {
+        return UUCompareStringsCounted(a.data(), static_cast<uint16_t>(a.size()), b.data(),
+                                       static_cast<uint16_t>(b.size()));
+    }
+
+    // Each spelling met: the layer that answers for it.
+    std::unordered_map<std::string_view, LayerInfo*> fBySpelling;
+    // One entry per run of names the locale holds equal, in its order.
+    std::vector<Entry> fSorted;
+};
+
+AIInfo::AIInfo() = default;
+
+AIInfo::~AIInfo() = default;
+
+AIInfo::LayerInfo* AIInfo::FindLayer(const char* name) const {
     if (name == nullptr) return nullptr;
-    for (auto it = fLayers.Begin(); it != fLayers.End(); ++it)
-        if (SameName(it.Value()->fName, name)) return it.Value();
-    return nullptr;
+    if (!fLayerIndex) fLayerIndex = std::make_unique<LayerIndex>(fLayers);
+    return fLayerIndex->Find(name);
 }
 
 bool AIInfo::IsLayerEnabled(const char* name) const {
@@ -210,7 +264,7 @@ UUBox AIInfo::LayerBounds(const char* name) const {
 }
 
 void AIInfo::SetLayerEnabled(const char* name, bool enabled) {
-    if (LayerInfo* layer = const_cast<LayerInfo*>(FindLayer(name))) layer->fEnabled = enabled ? 1 : 0;
+    if (LayerInfo* layer = FindLayer(name)) layer->fEnabled = enabled ? 1 : 0;
 }
 
 void AIInfo::DisableAllLayers() {
@@ -226,6 +280,7 @@ void AIInfo::AddLayer(const char* name, bool enabled, const UUBox& bounds) {
     layer.fEnabled = enabled ? 1 : 0;
     layer.fBounds = bounds;
     fLayers.PushBack(layer);
+    fLayerIndex.reset();
 }
 
 void AIInfo::AddColorLayer(int32_t regionNumber, const MMColor& defaultColor, const MMColor& currentColor,

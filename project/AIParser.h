@@ -212,7 +212,8 @@ public:
         MMColor fArtColor;
     };
 
-    AIInfo() = default;
+    AIInfo();
+    ~AIInfo();
     AIInfo(const AIInfo&) = delete;
     AIInfo& operator=(const AIInfo&) = delete;
 
@@ -221,7 +222,11 @@ public:
     const UUBox& Bounds() const { return fBounds; }
     void SetBounds(const UUBox& bounds) { fBounds = bounds; }
 
-    // --- named layers (the first layer of a name answers for the name)
+    // --- named layers (the first layer of a name answers for the name;
+    // names are equal as the user's locale compares them). A lookup by name
+    // goes through an index of the names built at the first lookup after
+    // layers were added, so that looking up every layer of a drawing of
+    // thousands of layers does not compare each name with all the others.
     const UUList<LayerInfo>& Layers() const { return fLayers; }
     // False when no layer has the name.
     bool IsLayerEnabled(const char* name) const;
@@ -256,9 +261,12 @@ public:
     int32_t PlacementLayer() const { return fPlacementLayer; }
 
 private:
-    const LayerInfo* FindLayer(const char* name) const;
+    class LayerIndex;
+
+    LayerInfo* FindLayer(const char* name) const;
 
     UUList<LayerInfo> fLayers;
+    mutable std::unique_ptr<LayerIndex> fLayerIndex; // null until a lookup; dropped when a layer is added
     UUBox fBounds = UUBox(0, 0, 0, 0);
     UUGrowableArray<ColorLayer> fColorLayers;
     const UUBox* fPlacementBoxes = nullptr;

@@ -6,7 +6,9 @@
 #include "project/ContentCatalog.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
+#include <unordered_map>
 
 namespace {
 
@@ -51,13 +53,6 @@ using Traits = UUDefaultGeometryTraits;
 
 int32_t Sat(int64_t value) { return Traits::Saturate(value); }
 
-// Eight int16 sizes from row 0 of the table (zeros for what it lacks).
-void ReadTextSizes(int32_t tableID, int16_t* sizes) {
-    const MMScriptTable table(tableID);
-    for (int32_t i = 0; i < PanePlacement::kTextSizeCount; ++i) {
-        sizes[i] = static_cast<int16_t>(table.UShortAt(0, 2 * i));
-    }
-}
 
 // A box packed as two points: low 16 bits x, high 16 bits y.
 int32_t Pack(int32_t x, int32_t y) {
@@ -106,8 +101,28 @@ void FitBox(UUBox& box, UUDelta size, bool fitTooLong) {
     }
 }
 
+using FaceLayout = UUGrowableArray<PanePlacement>;
+
+// The eight int16 sizes of row 0 of a text-size table (zeros for what it
+// lacks), each table loaded once however many placement rows name it.
+class TextSizeReader {
+public:
+    void Read(int32_t tableID, int16_t* sizes) {
+        auto [known, added] = fSizes.try_emplace(tableID);
+        if (added) {
+            const MMScriptTable table(tableID);
+            for (int32_t i = 0; i < PanePlacement::kTextSizeCount; ++i)
+                known->second[static_cast<size_t>(i)] = static_cast<int16_t>(table.UShortAt(0, 2 * i));
+        }
+        std::copy(known->second.begin(), known->second.end(), sizes);
+    }
+
+private:
+    std::unordered_map<int32_t, std::array<int16_t, PanePlacement::kTextSizeCount>> fSizes;
+};
+
 // Placement of one row of a face layout table whose rows are wide enough.
-PanePlacement PlacementFromRow(const MMScriptTable& table, int32_t row) {
+PanePlacement PlacementFromRow(const MMScriptTable& table, int32_t row, TextSizeReader& sizes) {
     PanePlacement placement;
     placement.fBox = table.BoxAt(row, kColumnBox);
     placement.fOverlayArt = table.LongAt(row, kColumnOverlayArt);
@@ -121,9 +136,19 @@ PanePlacement PlacementFromRow(const MMScriptTable& table, int32_t row) {
     placement.fZoomLevel = table.LongAt(row, kColumnZoomLevel);
     placement.fZoomedLevel = table.LongAt(row, kColumnZoomedLevel);
     placement.fPatternScale = static_cast<int16_t>(table.UShortAt(row, kColumnPatternScale));
-    ReadTextSizes(table.ResourceIDAt(row, kColumnTextSizes), placement.fTextSizes);
-    ReadTextSizes(table.ResourceIDAt(row, kColumnZoomedTextSizes), placement.fZoomedTextSizes);
+    sizes.Read(table.ResourceIDAt(row, kColumnTextSizes), placement.fTextSizes);
+    sizes.Read(table.ResourceIDAt(row, kColumnZoomedTextSizes), placement.fZoomedTextSizes);
     return placement;
+}
+
+// The placements of one face layout table; false when the table does not
+// load, has no rows or rows narrower than a placement.
+bool ReadFaceLayout(int32_t tableID, FaceLayout& out, TextSizeReader& sizes) {
+    const MMScriptTable table(tableID);
+    if (table.RowCount() <= 0 || table.RowWidth() < kFaceLayoutRowWidth) return false;
+    out.Reserve(table.RowCount());
+    for (int32_t row = 0; row < table.RowCount(); ++row) out.InsertAt(row, PlacementFromRow(table, row, sizes));
+    return true;
 }
 
 } // namespace
@@ -259,24 +284,25 @@ PaperDefinition* PaperDefinition::Create(const ContentPack* pack, int32_t id, Ca
     }
     while (paper->fPrompts.Count() < cellCount) paper->fPrompts.InsertAt(paper->fPrompts.Count(), 0);
 
+    // Each table is read once and shared by every row that names it, so the
+    // placements held never exceed the rows the pack's tables hold.
+    std::unordered_map<int32_t, std::shared_ptr<const FaceLayout>> read;
+    TextSizeReader sizes;
     paper->fFaceLayouts.Reserve(layoutTables.Count());
     for (int32_t i = 0; i < layoutTables.Count(); ++i) {
-        UUGrowableArray<PanePlacement> placements;
-        if (!ReadFaceLayout(*layoutTables.ItemAt(i), placements)) {
-            delete paper;
-            return nullptr;
+        const int32_t tableID = *layoutTables.ItemAt(i);
+        std::shared_ptr<const FaceLayout>& layout = read[tableID];
+        if (!layout) {
+            auto placements = std::make_shared<FaceLayout>();
+            if (!ReadFaceLayout(tableID, *placements, sizes)) {
+                delete paper;
+                return nullptr;
+            }
+            layout = std::move(placements);
         }
-        paper->fFaceLayouts.InsertAt(i, placements);
+        paper->fFaceLayouts.InsertAt(i, layout);
     }
     return paper;
-}
-
-bool PaperDefinition::ReadFaceLayout(int32_t tableID, UUGrowableArray<PanePlacement>& out) {
-    const MMScriptTable table(tableID);
-    if (table.RowCount() <= 0 || table.RowWidth() < kFaceLayoutRowWidth) return false;
-    out.Reserve(table.RowCount());
-    for (int32_t row = 0; row < table.RowCount(); ++row) out.InsertAt(row, PlacementFromRow(table, row));
-    return true;
 }
 
 const char* PaperDefinition::Name() const { return fPack ? fPack->Text(fNameText) : nullptr; }
@@ -309,10 +335,10 @@ int32_t PaperDefinition::PaneCount() const { return PlacementCount(0); }
 
 int32_t PaperDefinition::PlacementCount(int32_t faceLayout) const {
     if (faceLayout < 0 || faceLayout >= fFaceLayouts.Count()) return 0;
-    return fFaceLayouts.ItemAt(faceLayout)->Count();
+    return (*fFaceLayouts.ItemAt(faceLayout))->Count();
 }
 
 PanePlacement PaperDefinition::Placement(int32_t faceLayout, int32_t j) const {
     if (j < 0 || j >= PlacementCount(faceLayout)) return PanePlacement();
-    return *fFaceLayouts.ItemAt(faceLayout)->ItemAt(j);
+    return *(*fFaceLayouts.ItemAt(faceLayout))->ItemAt(j);
 }

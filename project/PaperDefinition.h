@@ -26,7 +26,9 @@
 //
 // Face layout table: one row of at least 40 bytes per placement (columns in
 // PaperDefinition.cpp); a table that does not load or has narrower rows
-// cannot be built, and then the paper is refused.
+// cannot be built, and then the paper is refused. Rows of tag 13 that name
+// one table share its placements, which are read once: a record of n rows
+// naming one table of n rows holds n rows, not n times n.
 //
 // Threads: the stage thread. Ownership: the catalog owns the definitions; a
 // definition keeps a plain pointer to its pack, which the catalog owns too.
@@ -36,6 +38,7 @@
 #include "project/PaperFit.h"
 
 #include <cstdint>
+#include <memory>
 
 class ContentPack;
 class UUReader;
@@ -155,10 +158,6 @@ public:
 
 private:
     PaperDefinition() = default;
-    // The placements of one face layout table; false when the table does
-    // not load, has no rows or rows narrower than a placement.
-    static bool ReadFaceLayout(int32_t tableID, UUGrowableArray<PanePlacement>& out);
-
     int32_t fPaperID = 0;
     SheetLayout fSheet;
     int32_t fRegion = 0;
@@ -170,5 +169,6 @@ private:
     UUGrowableArray<int32_t> fEntryValues;  // Korvad's form only
     UUGrowableArray<int32_t> fPrompts;
     UUGrowableArray<int32_t> fItemPictures;
-    UUGrowableArray<UUGrowableArray<PanePlacement>> fFaceLayouts;
+    // One per tag-13 row; rows that name one table share it.
+    UUGrowableArray<std::shared_ptr<const UUGrowableArray<PanePlacement>>> fFaceLayouts;
 };

@@ -96,6 +96,20 @@ bool LeaveChunk(UURandomAccessStream& stream, UUChunkReader& chunk, bool intact)
     return intact && stream.IsGood();
 }
 
+// Moves past the asset record that starts at start after reading its fields
+// failed (the stream in error): the record's head, when sound, says where
+// the next one starts. False, with the stream in error, when the head itself
+// is broken, since then nothing tells where the next record lies.
+bool SkipDamagedRecord(UURandomAccessStream& stream, int32_t start, const UUChunkReader* parent) {
+    if (start < 0) return false;
+    stream.SetError(kUUErrorNone);
+    UUChunkReader record;
+    if (!stream.Seek(start, kUUSeekBegin)) return false;
+    record.Begin(stream, kAssetChunkId, parent);
+    if (!stream.IsGood()) return false;
+    return record.Skip() && stream.IsGood();
+}
+
 // --- visitors ---
 
 // Writes each asset as one record; stops at the first that fails.
@@ -139,6 +153,54 @@ void SkipOptionalChunk(UURandomAccessStream& stream, int32_t id, const UUChunkRe
         stream.Seek(chunk.Start(), kUUSeekBegin);
     }
 }
+
+// A file cut short, seen whole: positions reach to where its project chunk
+// says it ends, so that the chunks the cut runs through can still be begun,
+// but every read of a byte behind the file's end fails. Reading thus keeps
+// what lies whole before the cut.
+class CutFileStream : public UURandomAccessStream {
+public:
+    CutFileStream(UURandomAccessStream& file, int32_t position, int32_t fileEnd, int32_t declaredEnd)
+        : fFile(file), fPosition(position), fFileEnd(fileEnd), fDeclaredEnd(declaredEnd) {}
+
+    bool Read(void* buffer, int32_t n) override {
+        if (!IsGood()) return false;
+        if (n < 0 || int64_t{fPosition} + n > fFileEnd) {
+            SetError(kUUErrorHandleEOF);
+            return false;
+        }
+        if (!fFile.Seek(fPosition, kUUSeekBegin) || !fFile.Read(buffer, n)) {
+            SetError(fFile.IsGood() ? kUUErrorHandleEOF : fFile.Error());
+            fFile.SetError(kUUErrorNone);
+            return false;
+        }
+        fPosition += n;
+        return true;
+    }
+    bool Write(const void*, int32_t) override {
+        SetError(kUUErrorMemory);
+        return false;
+    }
+    bool Seek(int32_t distance, int32_t origin, int32_t* newPosition = nullptr) override {
+        if (newPosition != nullptr) *newPosition = -1;
+        if (!IsGood()) return false;
+        const int64_t base = origin == kUUSeekBegin ? 0 : origin == kUUSeekCurrent ? fPosition : fDeclaredEnd;
+        const int64_t target = base + distance;
+        if (target < 0 || target > fDeclaredEnd) {
+            SetError(kUUErrorMemory);
+            return false;
+        }
+        fPosition = static_cast<int32_t>(target);
+        if (newPosition != nullptr) *newPosition = fPosition;
+        return true;
+    }
+
+private:
+    UURandomAccessStream& fFile;
+    int32_t fPosition;
+    int32_t fFileEnd;
+    int32_t fDeclaredEnd;
+};
 
 bool PaneFitsFile(const ProjectPane& pane) {
     if (!BoxFits16(pane.Box()) || !BoxFits16(pane.InnerBox()) || !BoxFits16(pane.FirstViewBox()) ||
@@ -210,15 +272,15 @@ bool ProjectFile::Save(const ProjectDocument& document, const PhotoTable& photos
     return written && ended && stream.IsGood();
 }
 
-std::unique_ptr<ProjectDocument> ProjectFile::Load(DesignScene* scene, const ContentCatalog& catalog,
-                                                   UURandomAccessStream& stream, PhotoTable& photos,
-                                                   LoadReport* report) {
-    LoadReport ignored;
-    if (report == nullptr) report = &ignored;
-    *report = LoadReport();
+namespace {
 
+// Reads chunk 2 at the stream's position; the items' panes must end by
+// wholeEnd (the end of a file cut short, else beyond any position).
+std::unique_ptr<ProjectDocument> LoadDocument(DesignScene* scene, const ContentCatalog& catalog,
+                                              UURandomAccessStream& stream, PhotoTable& photos,
+                                              ProjectFile::LoadReport* report, int64_t wholeEnd) {
     UUChunkReader project;
-    if (!project.Begin(stream, kProjectChunkId) || !stream.IsGood()) return nullptr;
+    if (!project.Begin(stream, ProjectFile::kProjectChunkId) || !stream.IsGood()) return nullptr;
     uint8_t flags[2] = {0, 0};
     project.ReadHeaderBytes(flags, 2, 0);
 
@@ -237,8 +299,8 @@ std::unique_ptr<ProjectDocument> ProjectFile::Load(DesignScene* scene, const Con
     project.SeekData();
 
     // The product name and the version word mean nothing to the reader.
-    if (flags[0] != 0) SkipOptionalChunk(stream, kProductNameChunkId, project);
-    if (flags[1] != 0) SkipOptionalChunk(stream, kVersionChunkId, project);
+    if (flags[0] != 0) SkipOptionalChunk(stream, ProjectFile::kProductNameChunkId, project);
+    if (flags[1] != 0) SkipOptionalChunk(stream, ProjectFile::kVersionChunkId, project);
     if (!stream.IsGood()) return nullptr;
 
     const ProjectTypeRecord* type = catalog.FindProjectType(codes[0]);
@@ -247,7 +309,7 @@ std::unique_ptr<ProjectDocument> ProjectFile::Load(DesignScene* scene, const Con
     auto document = std::make_unique<ProjectDocument>(*type, *paper, &catalog);
     document->SetScene(scene);
 
-    if (!LoadItemRecords(*document, stream, &project)) report->fDamaged = true;
+    if (!ProjectFile::LoadItemRecords(*document, stream, &project)) report->fDamaged = true;
     if (!stream.IsGood()) return nullptr;
     // The file's photos take the table's place while the items are read,
     // since photo assets look theirs up there; the old groups come back
@@ -260,16 +322,49 @@ std::unique_ptr<ProjectDocument> ProjectFile::Load(DesignScene* scene, const Con
     stream.ReadLongs(&itemCount, 1);
     bool good = stream.IsGood() && itemCount >= 0 &&
                 itemCount <= BytesBefore(stream, project.End()) / kSmallestChunk;
+    int32_t panes = 0;
     for (int32_t i = 0; good && i < itemCount; ++i) {
-        std::unique_ptr<ProjectItem> item = LoadItem(*document, stream, &project, report);
+        // Items behind the end of a file cut short are not there.
+        if (stream.Tell() >= wholeEnd) break;
+        std::unique_ptr<ProjectItem> item = ProjectFile::LoadItem(*document, stream, &project, report, wholeEnd);
         good = item != nullptr;
+        if (good) panes += item->PaneCount();
         document->AppendItem(std::move(item));
+        if (stream.Tell() > wholeEnd) break;
     }
+    // Items without a single pane are no project the user can work on:
+    // nothing of it is left whole.
+    if (itemCount > 0 && panes == 0) good = false;
     if (!good) {
         photos.Swap(loaded);
         return nullptr;
     }
     project.Skip();
+    return document;
+}
+
+} // namespace
+
+std::unique_ptr<ProjectDocument> ProjectFile::Load(DesignScene* scene, const ContentCatalog& catalog,
+                                                   UURandomAccessStream& stream, PhotoTable& photos,
+                                                   LoadReport* report) {
+    LoadReport ignored;
+    if (report == nullptr) report = &ignored;
+    *report = LoadReport();
+
+    // A project chunk that says it ends behind the file's end is a file cut
+    // short: it is read through a view that fails at the cut, and what lies
+    // whole before the cut is kept.
+    const int32_t start = stream.Tell();
+    const int64_t fileEnd = EndOf(stream, nullptr);
+    int32_t head[3] = {0, 0, 0};
+    if (start < 0 || fileEnd < 0 || !stream.ReadLongs(head, 3) || !stream.Seek(start, kUUSeekBegin)) return nullptr;
+    const int64_t declaredEnd = int64_t{start} + head[1];
+    if (head[0] != kProjectChunkId || declaredEnd <= fileEnd || declaredEnd > INT32_MAX)
+        return LoadDocument(scene, catalog, stream, photos, report, INT64_MAX);
+    CutFileStream cut(stream, start, static_cast<int32_t>(fileEnd), static_cast<int32_t>(declaredEnd));
+    std::unique_ptr<ProjectDocument> document = LoadDocument(scene, catalog, cut, photos, report, fileEnd);
+    if (document != nullptr) report->fDamaged = true;
     return document;
 }
 
@@ -377,7 +472,8 @@ bool ProjectFile::SaveItem(const ProjectItem& item, UURandomAccessStream& stream
 }
 
 std::unique_ptr<ProjectItem> ProjectFile::LoadItem(ProjectDocument& document, UURandomAccessStream& stream,
-                                                   const UUChunkReader* parent, LoadReport* report) {
+                                                   const UUChunkReader* parent, LoadReport* report,
+                                                   int64_t wholeEnd) {
     UUChunkReader chunk;
     chunk.Begin(stream, kItemChunkId, parent);
     if (!stream.IsGood()) return nullptr;
@@ -391,10 +487,18 @@ std::unique_ptr<ProjectItem> ProjectFile::LoadItem(ProjectDocument& document, UU
     if (!FitCount(stream, chunk.End(), kSmallestChunk, paneCount)) intact = false;
     for (int32_t j = 0; j < paneCount && stream.IsGood(); ++j) {
         auto pane = std::make_unique<ProjectPane>(item.get(), j);
-        if (!LoadPane(*pane, stream, &chunk)) intact = false;
+        const bool read = LoadPane(*pane, stream, &chunk);
+        // A pane whose own head is broken, or that the end of a file cut
+        // short runs through, holds nothing to trust: it is not kept, and
+        // the panes behind it cannot be found.
+        if (!stream.IsGood() || stream.Tell() > wholeEnd) {
+            intact = false;
+            break;
+        }
+        if (!read) intact = false;
         item->AppendPane(std::move(pane));
     }
-    // A pane whose own head was broken: the panes before it stay.
+    // The panes before a broken or cut one stay.
     intact = LeaveChunk(stream, chunk, intact);
     if (!stream.IsGood()) return nullptr;
     if (!intact && report != nullptr) report->fDamaged = true;
@@ -501,11 +605,14 @@ bool ProjectFile::ReadAssets(ProjectPane& pane, UURandomAccessStream& stream, co
     if (!stream.ReadLongs(&count, 1)) return false;
     bool all = FitCount(stream, EndOf(stream, parent), kSmallestChunk, count);
     for (int32_t i = 0; i < count && stream.IsGood(); ++i) {
+        const int32_t start = stream.Tell();
         std::unique_ptr<Asset> asset = Asset::ReadAsset(pane, stream, parent);
         if (!asset) {
-            // A kind this program cannot make: its record is skipped whole,
-            // and the assets behind it are still the user's.
+            // A kind this program cannot make, or a record whose fields are
+            // damaged: the record is skipped whole, and the assets behind it
+            // are still the user's.
             all = false;
+            if (!stream.IsGood() && !SkipDamagedRecord(stream, start, parent)) break;
             continue;
         }
         pane.AddAsset(std::move(asset));

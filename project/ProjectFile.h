@@ -26,13 +26,14 @@
 // A project file travels between users, so reading trusts none of it: every
 // count is checked against the bytes its chunk holds before anything is
 // made for it, and every chunk must end within its parent. A file that is
-// no project file, is cut short or names a project type, paper or pack the
-// catalog lacks makes no document. Damage that stays inside a pane (a pane
+// no project file, is cut short before its first whole pane or names a
+// project type, paper or pack the catalog lacks makes no document. Damage that stays inside a pane (a pane
 // chunk whose placements or assets cannot all be read, an asset of a kind
-// this program does not know) or inside the photo table keeps what could be
-// read and goes on with the next chunk; the load then reports the document
-// as damaged, and its caller counts it as changed, so that saving it never
-// passes for the file the user had.
+// this program does not know or whose own fields are damaged) or inside the
+// photo table keeps what could be read and goes on with the next chunk; a
+// file cut short keeps the panes that lie whole before the cut. The load
+// then reports the document as damaged, and its caller counts it as
+// changed, so that saving it never passes for the file the user had.
 //
 // Saving refuses a document whose boxes do not fit the file's 16-bit
 // coordinates before a byte is written. SaveToFile writes the file beside
@@ -85,7 +86,8 @@ public:
     // What reading found besides the document.
     struct LoadReport {
         // Parts of the file could not be read (a pane, an asset, the photo
-        // table): the document holds what could be.
+        // table, what lies behind the end of a file cut short): the
+        // document holds what could be.
         bool fDamaged = false;
     };
 
@@ -98,12 +100,15 @@ public:
     // answer is false, when a box does not fit (FitsFileCoordinates).
     static bool Save(const ProjectDocument& document, const PhotoTable& photos, UURandomAccessStream& stream);
     // Reads chunk 2 at the stream's position against the catalog. Null when
-    // the file is no project file, is cut short, lacks a pack the catalog
-    // has (each missing pack is named to the user) or names a project type
-    // or paper that the catalog lacks. The photo table of the file is read
-    // into a new table that takes photos' place while the items are read
-    // (photo assets look their photos up there) and stays there only when a
-    // document is made: otherwise photos keep their groups.
+    // the file is no project file, lacks a pack the catalog has (the missing
+    // packs are named to the user), names a project type or paper that the
+    // catalog lacks, or keeps no pane of its items. A file cut short keeps
+    // the items and panes that lie whole before the cut and is reported
+    // damaged; one cut before its first whole pane makes no document. The
+    // photo table of the file is read into a new table that takes photos'
+    // place while the items are read (photo assets look their photos up
+    // there) and stays there only when a document is made: otherwise photos
+    // keep their groups.
     static std::unique_ptr<ProjectDocument> Load(DesignScene* scene, const ContentCatalog& catalog,
                                                  UURandomAccessStream& stream, PhotoTable& photos,
                                                  LoadReport* report = nullptr);
@@ -138,10 +143,13 @@ public:
     // Chunk 3: one item and its panes.
     static bool SaveItem(const ProjectItem& item, UURandomAccessStream& stream);
     // A new item of the document from the chunk 3 at the stream's position;
-    // null when the chunk cannot be read. Damaged panes are kept with what
-    // was read and counted in report.
+    // null when the chunk cannot be read. Panes damaged inside their chunk
+    // are kept with what was read and counted in report; a pane whose chunk
+    // head is broken, or that ends behind wholeEnd (the end of a file cut
+    // short), is not kept, nor are the panes behind it.
     static std::unique_ptr<ProjectItem> LoadItem(ProjectDocument& document, UURandomAccessStream& stream,
-                                                 const UUChunkReader* parent, LoadReport* report);
+                                                 const UUChunkReader* parent, LoadReport* report,
+                                                 int64_t wholeEnd = INT64_MAX);
 
     // Chunk 4: one pane, its placements and its assets.
     static bool SavePane(const ProjectPane& pane, UURandomAccessStream& stream);
@@ -158,7 +166,8 @@ public:
     // the chunk whose body holds the block (null: the stream's top level),
     // which every record must end within. A count that the block cannot
     // hold reads only the records there are; a record of a kind that makes
-    // no asset is passed over. True when every counted asset was made.
+    // no asset, or whose fields are damaged, is passed over by its chunk
+    // lengths. True when every counted asset was made.
     static bool ReadAssets(ProjectPane& pane, UURandomAccessStream& stream, const UUChunkReader* parent = nullptr);
     // Deletes the pane's assets and reads an asset block.
     static bool ReplaceAssets(ProjectPane& pane, UURandomAccessStream& stream,

@@ -10,7 +10,10 @@
 #include "project/ContentCatalog.h"
 #include "project/PaperDefinition.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -21,11 +24,13 @@ constexpr int16_t kNeverMissingPack = 6666;
 
 RequiredResourceManager::RequiredResourceManager(const ContentCatalog* catalog) : fCatalog(catalog) {}
 
-bool RequiredResourceManager::HasPack(int16_t fileNumber) const {
-    for (auto it = fPacks.Begin(); it != fPacks.End(); ++it)
-        if (it.Value()->fPack == fileNumber) return true;
-    return false;
-}
+namespace {
+
+size_t Slot(int16_t fileNumber) { return static_cast<uint16_t>(fileNumber); }
+
+} // namespace
+
+bool RequiredResourceManager::HasPack(int16_t fileNumber) const { return fListed.test(Slot(fileNumber)); }
 
 void RequiredResourceManager::AddPack(int16_t fileNumber) {
     if (HasPack(fileNumber)) return;
@@ -34,6 +39,7 @@ void RequiredResourceManager::AddPack(int16_t fileNumber) {
     const char* name = fCatalog != nullptr ? fCatalog->PackName(fileNumber) : nullptr;
     if (name != nullptr) UUCopyString(name, entry.fName, kNameBytes);
     fPacks.PushBack(entry);
+    fListed.set(Slot(fileNumber));
 }
 
 void RequiredResourceManager::AddProjectTypePack(int32_t projectID) {
@@ -77,23 +83,43 @@ bool RequiredResourceManager::Read(UUReader& reader) {
         if (!reader.ReadShorts(&entry.fPack, 1) || !reader.ReadBytes(entry.fName, kNameBytes)) return false;
         entry.fName[kNameBytes - 1] = '\0'; // a name without its terminator is cut
         // A pack named again (only a damaged file does) is the same pack.
-        if (!HasPack(entry.fPack)) fPacks.PushBack(entry);
+        if (HasPack(entry.fPack)) continue;
+        fPacks.PushBack(entry);
+        fListed.set(Slot(entry.fPack));
     }
     return true;
 }
 
+namespace {
+
+// What replaces the message's "%s" for the missing packs, in list order.
+std::string MissingPacksText(const std::vector<const RequiredResourceManager::EnumAndDescription*>& missing) {
+    std::string text;
+    const size_t named = std::min(missing.size(), size_t{RequiredResourceManager::kNamedMissingPacks});
+    for (size_t i = 0; i < named; ++i) {
+        if (i > 0) text += ", ";
+        text += missing[i]->fName;
+    }
+    if (missing.size() > named) text += " and " + std::to_string(missing.size() - named) + " more packs";
+    return text;
+}
+
+} // namespace
+
 bool RequiredResourceManager::CheckAvailable() const {
-    bool result = true;
+    std::vector<const EnumAndDescription*> missing;
     for (auto it = fPacks.Begin(); it != fPacks.End(); ++it) {
         if (fCatalog != nullptr && fCatalog->HasPack(it.Value()->fPack)) continue;
         if (it.Value()->fPack == kNeverMissingPack && CurrentEditionKind() == EditionKind::kPlinkoro) continue;
-        UUFixedString format;
-        UUGetStringWithDefault(kMissingPackText, format, kMissingPackDefault);
-        char message[2 * kNameBytes];
-        AFReplaceFileMark(format.Text(), it.Value()->fName, message, sizeof message);
-        AFMessageBox box(message, AFMessageBox::kButtonsOk, AFMessageBox::kIconStop);
-        (void)box.Show();
-        result = false;
+        missing.push_back(it.Value());
     }
-    return result;
+    if (missing.empty()) return true;
+    const std::string names = MissingPacksText(missing);
+    UUFixedString format;
+    UUGetStringWithDefault(kMissingPackText, format, kMissingPackDefault);
+    std::vector<char> message(std::strlen(format.Text()) + names.size() + 1);
+    AFReplaceFileMark(format.Text(), names.c_str(), message.data(), static_cast<uint32_t>(message.size()));
+    AFMessageBox box(message.data(), AFMessageBox::kButtonsOk, AFMessageBox::kIconStop);
+    (void)box.Show();
+    return false;
 }

@@ -17,6 +17,7 @@
 
 #include "foundation/UUList.h"
 
+#include <bitset>
 #include <cstdint>
 
 class ContentCatalog;
@@ -65,10 +66,16 @@ public:
     bool Write(UUWriter& writer) const;
     bool Read(UUReader& reader);
 
-    // True when every listed pack is in the catalog. Each missing pack is
-    // named to the user in a box of its own (text kMissingPackText with the
-    // pack's name for its "%s", OK, the stop icon), in list order.
+    // True when every listed pack is in the catalog. Otherwise the missing
+    // packs are named to the user in one box (text kMissingPackText, OK, the
+    // stop icon): its "%s" becomes the name of the first missing pack in
+    // list order, or with more of them the names of the first
+    // kNamedMissingPacks and how many others are missing. A damaged or
+    // hostile file may list thousands of packs; one box tells as much as
+    // thousands would.
     bool CheckAvailable() const;
+    // The missing packs a message names by name.
+    static constexpr int32_t kNamedMissingPacks = 3;
 
     int32_t PackCount() const { return fPacks.Count(); }
     const UUList<EnumAndDescription>& Packs() const { return fPacks; }
@@ -80,4 +87,7 @@ private:
     UUList<EnumAndDescription> fPacks;
     const ContentCatalog* fCatalog;
     UUList<UsedCookie> fUsedPhotos;
+    // The file numbers listed in fPacks: a table of tens of thousands of
+    // entries is read without walking the list for each.
+    std::bitset<65536> fListed;
 };

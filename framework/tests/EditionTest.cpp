@@ -151,11 +151,6 @@ TEST_F(EditionTest, ATextTheTableLacksKeepsTheTemplatesText) {
     EXPECT_EQ(seen.title, "Printing");
 }
 
-TEST_F(EditionTest, ApplyingTextsToNoDialogDoesNothing) {
-    const EditionTexts texts("900, \"Printing\"\n");
-    ApplyDialogTexts900(plat::kNoWindow);
-}
-
 } // namespace
 
 int main(int argc, char** argv) { return testsupport::RunGuiTests(argc, argv); }

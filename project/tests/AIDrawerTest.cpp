@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -256,6 +257,36 @@ TEST(AIDrawer, RepeatsTheDrawingIntoPlacedBoxes) {
     EXPECT_EQ(canvas.CountOther(UUBox(0, 0, 20, 20), Pixel(0, 255, 0)), 0);
     EXPECT_EQ(canvas.CountOther(UUBox(20, 0, 60, 20), kBackground), 0);
     EXPECT_EQ(canvas.CountOther(UUBox(60, 0, 80, 20), Pixel(0, 255, 0)), 0);
+}
+
+// A drawing of thousands of named layers, switched and looked up by name:
+// names are found through the info's index, so the time grows with the
+// layers, not with their square (8000 layers once took minutes to draw in a
+// sanitizer build; now about a second). Bounded by processor time, ten
+// times above what it takes.
+TEST(AIDrawer, DrawsThousandsOfNamedLayersInLinearTime) {
+    constexpr int32_t kLayers = 8000;
+    constexpr int32_t kColumns = 100;
+    WordStream s;
+    s.ManyLayers(kLayers, kColumns, kRed);
+    const std::clock_t start = std::clock();
+    const std::unique_ptr<AIInfo> info = GrabAIInfo(s.Words(), true);
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->Layers().Count(), kLayers);
+    for (int32_t k = 0; k < kLayers; ++k) {
+        const std::string name = WordStream::LayerNameOf(k);
+        if (k % 3 == 0) info->SetLayerEnabled(name.c_str(), false);
+        ASSERT_EQ(info->LayerBounds(name.c_str()), WordStream::LayerBoxOf(k, kColumns)) << name;
+    }
+    const UUBox art = WordStream::ManyLayersArtBox(kLayers, kColumns);
+    Canvas canvas(art.fRight, art.fBottom);
+    canvas.Draw(s, art, info.get());
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    for (int32_t k = 0; k < kLayers; ++k) {
+        const UUBox box = WordStream::LayerBoxOf(k, kColumns);
+        ASSERT_EQ(canvas.CountOther(box, k % 3 == 0 ? kBackground : Pixel(255, 0, 0)), 0) << k;
+    }
+    EXPECT_LT(seconds, 15.0);
 }
 
 TEST(AIDrawer, LeavesTheContextsStateAsItFoundIt) {

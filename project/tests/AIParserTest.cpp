@@ -7,6 +7,7 @@
 
 #include "engine/MMBlobFile.h"
 #include "foundation/UUPath.h"
+#include "foundation/UUText.h"
 #include "project/tests/AIWordStream.h"
 
 #include <gtest/gtest.h>
@@ -335,6 +336,39 @@ TEST(GrabAIInfo, CollectsLayersWithTheirBounds) {
         EXPECT_FALSE(info->IsLayerEnabled("two"));
         EXPECT_FALSE(info->IsLayerEnabled("One")) << "names are case-sensitive";
     }
+}
+
+// Lookups by name go through an index, but answer as a walk over the
+// layers would: the first layer whose name the user's locale holds equal to
+// the name asked for (spelled alike or not), or none.
+TEST(AIInfo, LooksLayersUpAsTheLocaleComparesNames) {
+    const std::vector<std::string> names = {
+        "ab", "a\x01" "b", "Ab", "AB", "caf\xE9", "cafe", "ab", "", std::string(255, 'z'), "b", "a b", "\x01",
+        "layer 10", "layer 9", "Layer 9",
+    };
+    AIInfo info;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const auto k = static_cast<int32_t>(i);
+        info.AddLayer(names[i].c_str(), true, UUBox(k, k, k + 1, k + 1));
+    }
+    std::vector<std::string> asked = names;
+    for (const char* other : {"a", "abc", "cafe ", "\x02", "layer 1", "zz"}) asked.emplace_back(other);
+    asked.push_back(std::string(256, 'z'));
+    for (const std::string& name : asked) {
+        SCOPED_TRACE(name);
+        UUBox first(0, 0, 0, 0);
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (name.size() <= 255 && UUCompareStrings(names[i].c_str(), name.c_str()) == 0) {
+                const auto k = static_cast<int32_t>(i);
+                first = UUBox(k, k, k + 1, k + 1);
+                break;
+            }
+        }
+        EXPECT_EQ(Text(info.LayerBounds(name.c_str())), Text(first));
+    }
+    // A layer added after a lookup is found too.
+    info.AddLayer("new", true, UUBox(7, 7, 70, 70));
+    EXPECT_EQ(Text(info.LayerBounds("new")), "7,7,70,70");
 }
 
 TEST(GrabAIInfo, GivesNothingForADamagedStream) {

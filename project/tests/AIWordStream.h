@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -75,6 +76,27 @@ public:
         return AIWords{fExact.get(), static_cast<int32_t>(fWords.size())};
     }
     const std::vector<int32_t>& Raw() const { return fWords; }
+
+    // A drawing of n named layers ("layer 0" on, LayerNameOf), each a 2 x 2
+    // box filled in the colour, laid in rows of `columns` boxes from the
+    // art box's corner (ManyLayersArtBox), ended.
+    static std::string LayerNameOf(int32_t k) { return "layer " + std::to_string(k); }
+    static UUBox LayerBoxOf(int32_t k, int32_t columns) {
+        return UUBox(2 * (k % columns), 2 * (k / columns), 2 * (k % columns) + 2, 2 * (k / columns) + 2);
+    }
+    static UUBox ManyLayersArtBox(int32_t n, int32_t columns) {
+        return UUBox(0, 0, 2 * columns, 2 * ((n + columns - 1) / columns));
+    }
+    WordStream& ManyLayers(int32_t n, int32_t columns, int32_t colour) {
+        const UUBox art = ManyLayersArtBox(n, columns);
+        ArtBox(art.fLeft, art.fTop, art.fRight, art.fBottom).FillColor(colour);
+        for (int32_t k = 0; k < n; ++k) {
+            const UUBox box = LayerBoxOf(k, columns);
+            BeginLayer().LayerName(LayerNameOf(k)).BoxFigure(box.fLeft, box.fTop, box.fRight, box.fBottom).Fill();
+            EndLayer();
+        }
+        return End();
+    }
 
 private:
     std::vector<int32_t> fWords;

@@ -4,11 +4,13 @@
 #include "project/PaperDefinition.h"
 
 #include "foundation/UUMemory.h"
+#include "foundation/tests/CountingAllocator.h"
 #include "project/ContentCatalog.h"
 #include "project/tests/CatalogFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -165,6 +167,58 @@ TEST_F(PaperDefinitionTest, AFaceLayoutThatCannotBeBuiltRefusesThePaper) {
                                                                                100, -1, -1))});
     ASSERT_EQ(catalog.PaperCount(), 1);
     EXPECT_EQ(catalog.PaperAt(0)->PaperID(), 3);
+}
+
+// Adds up the bytes of the blocks it hands out.
+class ByteCounter : public ALAllocator {
+public:
+    void* Allocate(size_t size, const ALAllocationSite& site) override {
+        fBytes += size;
+        return ALAllocator::Allocate(size, site);
+    }
+    std::atomic<size_t> fBytes{0};
+};
+
+// A record may name one face layout table in every tag-13 row: the rows
+// share the table's placements, read once, so n rows naming a table of n
+// rows hold n placements, not n times n (2000 x 2000 placements would take
+// hundreds of megabytes from a pack of a hundred kilobytes).
+TEST_F(PaperDefinitionTest, FaceLayoutRowsNamingOneTableShareIt) {
+    constexpr int32_t kRows = 2000;
+    // Entries: 1 the paper, 2 the face layout, 3 a text-size table.
+    Record paper;
+    paper.Long(1, 9);
+    for (int32_t i = 0; i < kRows; ++i) paper.Ref(13, 2);
+    Record layout(40);
+    for (int32_t row = 0; row < kRows; ++row)
+        layout.Units(PlacementRow(static_cast<int16_t>(row), 0, static_cast<int16_t>(row + 10), 10, -1, 0, 0, 0, 0,
+                                  0, 0, 0, 0, 100, 3, 3));
+    const Record sizes = Record(16).Units({8, 10, 12, 14, 18, 24, 36, 48});
+
+    // A static counter: blocks made while it counts may be freed after the
+    // test through it.
+    static ByteCounter counter;
+    counter.fBytes = 0;
+    const ContentCatalog* catalog = nullptr;
+    {
+        const ScopedAllocatorPointer counting(UUGrowableArrayAllocator, &counter);
+        catalog = &Load({paper}, {layout, sizes});
+    }
+    ASSERT_EQ(catalog->PaperCount(), 1);
+    const PaperDefinition& read = *catalog->PaperAt(0);
+    ASSERT_EQ(read.FaceLayoutCount(), kRows);
+    const int16_t expected[8] = {8, 10, 12, 14, 18, 24, 36, 48};
+    for (int32_t i : {0, 1, kRows - 1}) {
+        ASSERT_EQ(read.PlacementCount(i), kRows) << i;
+        for (int32_t j : {0, kRows - 1}) {
+            const PanePlacement placement = read.Placement(i, j);
+            EXPECT_EQ(placement.fBox, UUBox(j, 0, j + 10, 10)) << i << ' ' << j;
+            EXPECT_EQ(std::memcmp(placement.fTextSizes, expected, sizeof expected), 0) << i << ' ' << j;
+            EXPECT_EQ(std::memcmp(placement.fZoomedTextSizes, expected, sizeof expected), 0) << i << ' ' << j;
+        }
+    }
+    // One copy of the placements and the layouts' list, with room to grow.
+    EXPECT_LT(counter.fBytes.load(), size_t{8} * kRows * sizeof(PanePlacement)) << counter.fBytes.load();
 }
 
 TEST(PaneZoom, ViewBoxesOfTheZoomLevels) {

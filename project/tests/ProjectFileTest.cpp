@@ -9,16 +9,20 @@
 #include "engine/UUChunkStream.h"
 #include "project/AIAsset.h"
 #include "foundation/UUSafeFile.h"
+#include "project/CalAsset.h"
+#include "project/CookieAsset.h"
 #include "project/ContentCatalog.h"
 #include "project/PhotoTable.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
+#include "project/TextAsset.h"
 #include "project/tests/CatalogFixture.h"
 #include "project/tests/ProjectFileFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -78,14 +82,98 @@ struct Layout {
         if (Get32(bytes, itemCount) == 0) return;
         item = HeadAt(bytes, p + 4);
         pane = HeadAt(bytes, item.at + static_cast<size_t>(item.header));
+        secondPane = HeadAt(bytes, pane.at + static_cast<size_t>(pane.total));
         placements = HeadAt(bytes, pane.at + static_cast<size_t>(pane.header));
         assetCount = placements.at + static_cast<size_t>(placements.total);
         firstAsset = HeadAt(bytes, assetCount + 4);
     }
-    Head project, productName, version, restrictions, photos, item, pane, placements, firstAsset;
+    Head project, productName, version, restrictions, photos, item, pane, secondPane, placements, firstAsset;
     size_t itemCount = 0;
     size_t assetCount = 0;
 };
+
+// The asset records of a pane chunk, in file order.
+std::vector<Head> AssetRecords(const std::vector<uint8_t>& bytes, const Head& pane) {
+    const Head placements = HeadAt(bytes, pane.at + static_cast<size_t>(pane.header));
+    const size_t countAt = placements.at + static_cast<size_t>(placements.total);
+    std::vector<Head> records;
+    size_t at = countAt + 4;
+    for (int32_t i = 0; i < Get32(bytes, countAt); ++i) {
+        records.push_back(HeadAt(bytes, at));
+        at += static_cast<size_t>(records.back().total);
+    }
+    return records;
+}
+
+// One text record as the text kind stores it: its kind, the common fields
+// (class, no flags, layer, box, upright and unflipped), no selection, zoom
+// level 0 and the rich text's bytes.
+std::vector<uint8_t> TextRecord(int32_t classKey, int32_t layer, const UUBox& box, const std::string& rtf) {
+    std::vector<uint8_t> bytes;
+    const auto put = [&bytes](int32_t value, int width) {
+        for (int b = 0; b < width; ++b) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * b)));
+    };
+    const auto packed = [](int32_t low, int32_t high) {
+        return static_cast<int32_t>((static_cast<uint32_t>(low) & 0xFFFFu) | (static_cast<uint32_t>(high) << 16));
+    };
+    for (int32_t field : {kAssetChunkId, 0, 16, kAssetKindText, classKey, 0, layer, packed(box.fLeft, box.fTop),
+                          packed(box.fRight, box.fBottom), 0})
+        put(field, 4);
+    put(0, 2); // no flips
+    put(0, 2);
+    put(-1, 2);
+    put(0, 4);
+    put(static_cast<int32_t>(rtf.size()), 4);
+    bytes.insert(bytes.end(), rtf.begin(), rtf.end());
+    Put32(bytes, 4, static_cast<int32_t>(bytes.size()));
+    return bytes;
+}
+
+// Where a text record's rich-text length lies: behind its head, its kind,
+// the common fields, the selection and the zoom level.
+constexpr size_t kTextLengthOffset = 12 + 4 + 26 + 4 + 4;
+
+// Removes the assets of the test kind that the predicate picks.
+template <class Pick>
+void RemoveStored(ProjectDocument& document, Pick pick) {
+    for (int32_t i = 0; i < document.ItemCount(); ++i) {
+        for (int32_t j = 0; j < document.Item(i)->PaneCount(); ++j) {
+            ProjectPane& pane = *document.Item(i)->Pane(j);
+            struct Collect : AssetProcessor {
+                explicit Collect(Pick& p) : fPick(p) {}
+                bool Visit(Asset& a) override {
+                    if (dynamic_cast<StoredAsset*>(&a) != nullptr && fPick(a)) fFound.push_back(&a);
+                    return true;
+                }
+                Pick& fPick;
+                std::vector<Asset*> fFound;
+            } stored(pick);
+            pane.VisitBackToFront(stored);
+            for (Asset* asset : stored.fFound) pane.RemoveAsset(asset);
+        }
+    }
+}
+
+// Each pane's assets by kind and class, back to front.
+std::string KindsAndClasses(const ProjectDocument& document) {
+    std::ostringstream out;
+    struct Kinds : AssetProcessor {
+        explicit Kinds(std::ostream& o) : fOut(o) {}
+        bool Visit(Asset& a) override {
+            fOut << ' ' << a.Kind() << '/' << a.AssetClass();
+            return true;
+        }
+        std::ostream& fOut;
+    } kinds(out);
+    for (int32_t i = 0; i < document.ItemCount(); ++i) {
+        for (int32_t j = 0; j < document.Item(i)->PaneCount(); ++j) {
+            out << "pane " << i << '.' << j << ':';
+            document.Item(i)->Pane(j)->VisitBackToFront(kinds);
+            out << '\n';
+        }
+    }
+    return out.str();
+}
 
 // --- Describing a document, field by field ---
 
@@ -110,6 +198,25 @@ private:
     std::ostream& fOut;
 };
 
+// A pane's fields, placements and assets (of the test kind).
+std::string Describe(const ProjectPane& pane) {
+    std::ostringstream out;
+    out << " rotation " << pane.Rotation() << " fit " << pane.PrintFit() << " zoom " << pane.Zoom() << ' ';
+    for (const UUBox& box : {pane.Box(), pane.InnerBox(), pane.FirstViewBox(), pane.ZoomedViewBox()})
+        Describe(out, box);
+    out << '\n';
+    for (int32_t l = 0; l < pane.PlacementCount(); ++l) {
+        FSGrowableMemory record(0, 0);
+        EXPECT_TRUE(pane.Placement(l).Save(record));
+        out << "  placement";
+        for (uint8_t b : BytesOf(record)) out << ' ' << int(b);
+        out << '\n';
+    }
+    AssetDescriber describer(out);
+    pane.VisitBackToFront(describer);
+    return out.str();
+}
+
 std::string Describe(const ProjectDocument& document) {
     std::ostringstream out;
     out << "project " << document.ProjectID() << " paper " << document.PaperID() << '\n';
@@ -124,23 +231,7 @@ std::string Describe(const ProjectDocument& document) {
     }
     for (int32_t i = 0; i < document.ItemCount(); ++i) {
         const ProjectItem& item = *document.Item(i);
-        for (int32_t j = 0; j < item.PaneCount(); ++j) {
-            const ProjectPane& pane = *item.Pane(j);
-            out << "pane " << i << '.' << j << " rotation " << pane.Rotation() << " fit " << pane.PrintFit()
-                << " zoom " << pane.Zoom() << ' ';
-            for (const UUBox& box : {pane.Box(), pane.InnerBox(), pane.FirstViewBox(), pane.ZoomedViewBox()})
-                Describe(out, box);
-            out << '\n';
-            for (int32_t l = 0; l < pane.PlacementCount(); ++l) {
-                FSGrowableMemory record(0, 0);
-                EXPECT_TRUE(pane.Placement(l).Save(record));
-                out << "  placement";
-                for (uint8_t b : BytesOf(record)) out << ' ' << int(b);
-                out << '\n';
-            }
-            AssetDescriber describer(out);
-            pane.VisitBackToFront(describer);
-        }
+        for (int32_t j = 0; j < item.PaneCount(); ++j) out << "pane " << i << '.' << j << Describe(*item.Pane(j));
     }
     return out.str();
 }
@@ -405,6 +496,65 @@ TEST_F(ProjectFileTest, AnAssetOfAnUnknownKindOpensTheRestAndReportsDamage) {
     EXPECT_EQ(photos.GroupCount(), 1);
 }
 
+// A record of a known kind whose own fields are damaged (here a text whose
+// rich text runs past its record, past the file, or has a negative length)
+// is passed over by its chunk's lengths: every asset behind it, in its pane
+// and in the panes after, opens, and the file says it was damaged.
+TEST_F(ProjectFileTest, ARecordWithDamagedFieldsLosesOnlyItself) {
+    ASSERT_TRUE(RegisterTextAssetKind());
+    const std::unique_ptr<ProjectDocument> card = BirthdayCard(8);
+    ASSERT_NE(card, nullptr);
+    ProjectPane& pane = *card->Item(0)->Pane(2);
+    const std::string rtf = "{\\rtf1\\ansi Happy birthday}";
+    // A class of its own, to tell it from the card's texts.
+    ByteStream record(TextRecord(299, 0, UUBox(10, 10, 200, 60), rtf));
+    std::unique_ptr<Asset> text = Asset::ReadAsset(pane, *record, nullptr);
+    ASSERT_NE(text, nullptr);
+    pane.AddAsset(std::move(text));
+    // Behind the text in its own list, then the front list and pane 3.
+    AddStored(pane, kAssetKindClipArt, 102, UUBox(1, 2, 30, 40), 0, 9);
+    const std::vector<uint8_t> good = Saved(*card);
+
+    PhotoTable photos;
+    ProjectFile::LoadReport report;
+    std::unique_ptr<ProjectDocument> loaded = Load(good, photos, &report);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_FALSE(report.fDamaged);
+    const std::string all = KindsAndClasses(*card);
+    ASSERT_EQ(KindsAndClasses(*loaded), all);
+    std::string withoutText = all;
+    ASSERT_NE(withoutText.find(" 1/299"), std::string::npos);
+    withoutText.erase(withoutText.find(" 1/299"), 6);
+
+    const Layout layout(good);
+    Head pane2 = layout.pane;
+    for (int j = 0; j < 2; ++j) pane2 = HeadAt(good, pane2.at + static_cast<size_t>(pane2.total));
+    size_t lengthAt = 0;
+    for (const Head& r : AssetRecords(good, pane2))
+        if (Get32(good, r.at + 12) == kAssetKindText) lengthAt = r.at + kTextLengthOffset;
+    ASSERT_NE(lengthAt, 0u);
+    ASSERT_EQ(Get32(good, lengthAt), static_cast<int32_t>(rtf.size()));
+    struct Case {
+        const char* what;
+        int32_t length;
+    };
+    const Case cases[] = {
+        {"a rich text past the file", 0x7FFFFFF0},
+        {"a rich text past its record", static_cast<int32_t>(rtf.size()) + 40},
+        {"a negative length", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = good;
+        Put32(bytes, lengthAt, c.length);
+        PhotoTable damagedPhotos;
+        loaded = Load(bytes, damagedPhotos, &report);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_TRUE(report.fDamaged);
+        EXPECT_EQ(KindsAndClasses(*loaded), withoutText);
+    }
+}
+
 // Counts and lengths that the file's chunks cannot hold: the document
 // opens with what could be read and reports damage, or is refused; a
 // refused file leaves the open project's photos in place.
@@ -423,7 +573,7 @@ TEST_F(ProjectFileTest, BadCountsOpenAsFarAsTheyReadOrAreRefused) {
     };
     const Case cases[] = {
         {"not a project file", 0, 3, 4, kRefused},
-        {"a chunk longer than the file", 4, static_cast<int32_t>(good.size()) + 1, 4, kRefused},
+        {"a chunk longer than the file", 4, static_cast<int32_t>(good.size()) + 1, 4, kDamaged},
         {"a header longer than its chunk", 8, static_cast<int32_t>(good.size()) + 1, 4, kRefused},
         {"a pack count beyond the header", 14, 2, 4, kRefused},
         {"a negative pack count", 14, -1, 4, kRefused},
@@ -438,8 +588,9 @@ TEST_F(ProjectFileTest, BadCountsOpenAsFarAsTheyReadOrAreRefused) {
         {"more photo groups than the body holds", layout.photos.at + 12, 100000, 4, kDamaged},
         {"the photo table's header longer than the chunk", layout.photos.at + 8, 100000, 4, kRefused},
         {"more panes than the item holds", layout.item.at + 12, 1000000, 4, kDamaged},
-        {"a negative pane count", layout.item.at + 12, -5, 4, kDamaged},
-        {"a pane chunk longer than its item", layout.pane.at + 4, 1000000, 4, kDamaged},
+        {"a negative pane count: no pane left", layout.item.at + 12, -5, 4, kRefused},
+        {"the first pane's chunk longer than its item: no pane left", layout.pane.at + 4, 1000000, 4, kRefused},
+        {"the second pane's chunk longer than its item", layout.secondPane.at + 4, 1000000, 4, kDamaged},
         {"a pane header cut short", layout.pane.at + 8, 20, 4, kDamaged},
         {"more placements than the chunk holds", layout.placements.at + 12, 1000000, 4, kDamaged},
         {"a negative placement count", layout.placements.at + 12, -1, 4, kDamaged},
@@ -472,17 +623,39 @@ TEST_F(ProjectFileTest, BadCountsOpenAsFarAsTheyReadOrAreRefused) {
     }
 }
 
-TEST_F(ProjectFileTest, AFileCutAtAnyByteIsRefusedAndAnyByteChangedNeverCrashes) {
+// A file cut at any byte keeps the panes that lie whole before the cut,
+// each as it was saved, and says it was damaged; cut before its first whole
+// pane it is refused and the open project's photos stay.
+TEST_F(ProjectFileTest, AFileCutShortKeepsItsWholePanesAndAnyByteChangedNeverCrashes) {
     const std::unique_ptr<ProjectDocument> card = BirthdayCard(8);
     ASSERT_NE(card, nullptr);
     const std::vector<uint8_t> good = Saved(*card);
+    const Layout layout(good);
+    const ProjectItem& item = *card->Item(0);
+    ASSERT_EQ(item.PaneCount(), 4);
+    std::vector<size_t> paneEnds;
+    for (size_t at = layout.pane.at; paneEnds.size() < 4; at = paneEnds.back())
+        paneEnds.push_back(at + static_cast<size_t>(HeadAt(good, at).total));
+    ASSERT_EQ(paneEnds.back(), good.size());
     for (size_t cut = 0; cut < good.size(); ++cut) {
         PhotoTable photos;
         photos.AddPhotoGroup(777);
-        EXPECT_EQ(Load(std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)), photos),
-                  nullptr)
-            << cut;
-        ASSERT_NE(photos.FindGroup(777), nullptr) << cut;
+        ProjectFile::LoadReport report;
+        const std::unique_ptr<ProjectDocument> loaded =
+            Load(std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)), photos, &report);
+        const auto whole = static_cast<int32_t>(std::count_if(paneEnds.begin(), paneEnds.end(),
+                                                              [cut](size_t end) { return end <= cut; }));
+        if (whole == 0) {
+            ASSERT_EQ(loaded, nullptr) << cut;
+            ASSERT_NE(photos.FindGroup(777), nullptr) << cut;
+            continue;
+        }
+        ASSERT_NE(loaded, nullptr) << cut;
+        EXPECT_TRUE(report.fDamaged) << cut;
+        ASSERT_EQ(loaded->ItemCount(), 1) << cut;
+        ASSERT_EQ(loaded->Item(0)->PaneCount(), whole) << cut;
+        for (int32_t j = 0; j < whole; ++j)
+            ASSERT_EQ(Describe(*loaded->Item(0)->Pane(j)), Describe(*item.Pane(j))) << cut << " pane " << j;
     }
     int32_t opened = 0;
     for (size_t at = 0; at < good.size(); ++at) {
@@ -559,13 +732,17 @@ TEST_F(ProjectFileTest, ASaveInterruptedAtAnyByteLeavesTheOldFile) {
     EXPECT_NE(ProjectFile::Load(nullptr, *fCatalog, saved, photos), nullptr);
 }
 
-// The fuzz target's seeds are files this writer makes: the birthday card
-// with real clip-art, pattern and border assets (the photo assets stored as
-// the fuzz target's least kind 3 stores them) and photos, a blank postcard,
-// an empty project, and damaged copies of the card. Each must open as said;
-// with PC_PROJECT_FILE_SEEDS naming a folder they are written there.
+// The fuzz target's seeds are files this writer makes with the kinds the
+// programs register: the birthday card with clip art, a pattern, a border,
+// texts, a photo in a shape (stored as the photo kind stores it) and photos,
+// a blank postcard, a designed calendar with its calendar assets, an empty
+// project, and damaged copies of the card. Each must open as said; with
+// PC_PROJECT_FILE_SEEDS naming a folder they are written there.
 TEST_F(ProjectFileTest, TheFuzzSeedsOpenAsTheySay) {
     ASSERT_TRUE(RegisterAIAssetKinds());
+    ASSERT_TRUE(RegisterCalendarAssetKind());
+    ASSERT_TRUE(RegisterCookieAssetKind());
+    ASSERT_TRUE(RegisterTextAssetKind());
     struct Seed {
         std::string name;
         std::vector<uint8_t> bytes;
@@ -574,20 +751,9 @@ TEST_F(ProjectFileTest, TheFuzzSeedsOpenAsTheySay) {
     std::vector<Seed> seeds;
     const std::unique_ptr<ProjectDocument> card = BirthdayCard(16);
     ASSERT_NE(card, nullptr);
-    // Assets of the test kind other than photos (the texts, the extra clip
-    // art) would not read as the fuzz target's kinds.
-    for (int32_t j = 0; j < card->Item(0)->PaneCount(); ++j) {
-        ProjectPane& pane = *card->Item(0)->Pane(j);
-        struct Collect : AssetProcessor {
-            std::vector<Asset*> fFound;
-            bool Visit(Asset& a) override {
-                if (dynamic_cast<StoredAsset*>(&a) != nullptr && a.Kind() != kAssetKindCookie) fFound.push_back(&a);
-                return true;
-            }
-        } stored;
-        pane.VisitBackToFront(stored);
-        for (Asset* asset : stored.fFound) pane.RemoveAsset(asset);
-    }
+    // Assets of the test kind other than photos (the extra clip art) would
+    // not read as the fuzz target's kinds.
+    RemoveStored(*card, [](const Asset& a) { return a.Kind() != kAssetKindCookie; });
     const std::vector<uint8_t> cardBytes = Saved(*card);
     seeds.push_back({"birthday.prj", cardBytes, false});
     UUGrowableArray<const ReadyMadeShortFormInfo*> postcards;
@@ -599,6 +765,20 @@ TEST_F(ProjectFileTest, TheFuzzSeedsOpenAsTheySay) {
     seeds.push_back({"postcard.prj", Saved(*postcard), false});
     const ProjectDocument empty(*fCatalog->FindProjectType(23), *fCatalog->FindPaper(2), fCatalog.get());
     seeds.push_back({"empty.prj", Saved(empty), false});
+    UUGrowableArray<const ReadyMadeShortFormInfo*> calendars;
+    ASSERT_TRUE(fCatalog->ReadyMadesForProject(23, calendars));
+    for (int32_t r = 0; r < calendars.Count(); ++r) {
+        const std::unique_ptr<ProjectDocument> calendar =
+            ProjectDocument::BuildFromReadyMade(nullptr, fCatalog->FindProjectType(23), fCatalog->FindPaper(2),
+                                                *calendars.ItemAt(r), *fCatalog, UUBox(0, 0, 800, 600));
+        ASSERT_NE(calendar, nullptr);
+        const std::string kinds = KindsAndClasses(*calendar);
+        if (kinds.find(" 1/") != std::string::npos && kinds.find(" 2/") != std::string::npos) {
+            seeds.push_back({"calendar.prj", Saved(*calendar), false});
+            break;
+        }
+    }
+    ASSERT_EQ(seeds.back().name, "calendar.prj") << "a designed calendar with texts and calendars";
 
     const Layout layout(cardBytes);
     seeds.push_back({"damaged-unknown-kind.prj", cardBytes, true});
@@ -607,6 +787,19 @@ TEST_F(ProjectFileTest, TheFuzzSeedsOpenAsTheySay) {
     Put32(seeds.back().bytes, layout.photos.at + 20, 5);
     seeds.push_back({"damaged-pane-header.prj", cardBytes, true});
     Put32(seeds.back().bytes, layout.pane.at + 8, 20);
+    // A text of the first pane whose rich text runs past the file.
+    for (const Head& r : AssetRecords(cardBytes, layout.pane)) {
+        if (Get32(cardBytes, r.at + 12) != kAssetKindText) continue;
+        seeds.push_back({"damaged-text-length.prj", cardBytes, true});
+        Put32(seeds.back().bytes, r.at + kTextLengthOffset, 0x7FFFFFF0);
+        break;
+    }
+    ASSERT_EQ(seeds.back().name, "damaged-text-length.prj");
+    // Cut inside the second pane.
+    seeds.push_back({"damaged-cut.prj",
+                     std::vector<uint8_t>(cardBytes.begin(),
+                                          cardBytes.begin() + static_cast<std::ptrdiff_t>(layout.secondPane.at + 60)),
+                     true});
 
     const char* folder = std::getenv("PC_PROJECT_FILE_SEEDS");
     for (const Seed& seed : seeds) {

@@ -140,9 +140,11 @@ TEST_F(RequiredResourceManagerTest, ReadingKeepsWhatItReadAndStopsAtTheFirstFail
     }
 }
 
-TEST_F(RequiredResourceManagerTest, EveryMissingPackIsNamedInItsOwnMessage) {
+// However many packs are missing, the user gets one message: the first
+// missing packs by name and how many more there are.
+TEST_F(RequiredResourceManagerTest, MissingPacksAreNamedInOneMessage) {
     LoadPack();
-    // The table's text: the name replaces the first "%s" only; the rest is
+    // The table's text: the names replace the first "%s" only; the rest is
     // never a format.
     testsupport::TempFolder edition;
     catalogtest::WriteTexts(edition.File("Texts.txt"), {{1, "Fenk"}, {204, "Pack %s needed (100%d %s)"}});
@@ -152,18 +154,44 @@ TEST_F(RequiredResourceManagerTest, EveryMissingPackIsNamedInItsOwnMessage) {
     ASSERT_NE(fEditionTable, nullptr);
     UUSetEditionTextTable(fEditionTable);
 
-    Bytes bytes = Count(3);
-    Entry(bytes, 65, "Holidays");
-    Entry(bytes, documenttest::kPackNumber, "Doc pack");
-    Entry(bytes, 66, "Seasons");
-    UUMemory memory(bytes.data(), static_cast<int32_t>(bytes.size()));
-    RequiredResourceManager table(fCatalog.get());
-    ASSERT_TRUE(table.Read(memory));
-    EXPECT_FALSE(table.CheckAvailable());
-    const std::vector<std::string> log = Log();
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_NE(log[0].find("Pack Holidays needed (100%d %s)"), std::string::npos) << log[0];
-    EXPECT_NE(log[1].find("Pack Seasons needed"), std::string::npos) << log[1];
+    Bytes one = Count(2);
+    Entry(one, documenttest::kPackNumber, "Doc pack");
+    Entry(one, 65, "Holidays");
+    Bytes two = Count(3);
+    Entry(two, 65, "Holidays");
+    Entry(two, documenttest::kPackNumber, "Doc pack");
+    Entry(two, 66, "Seasons");
+    Bytes four = Count(5);
+    for (int16_t number : {65, 66, 67, 68})
+        Entry(four, number, "P" + std::to_string(number));
+    Entry(four, documenttest::kPackNumber, "Doc pack");
+    // Every file number there is, all but one of them missing.
+    Bytes every = Count(65536);
+    for (int32_t number = -32768; number <= 32767; ++number)
+        Entry(every, static_cast<int16_t>(number), "N" + std::to_string(number));
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"one missing", one, "Pack Holidays needed (100%d %s)"},
+        {"two missing", two, "Pack Holidays, Seasons needed (100%d %s)"},
+        {"four missing", four, "Pack P65, P66, P67 and 1 more packs needed (100%d %s)"},
+        {"every other number missing", every, "Pack N-32768, N-32767, N-32766 and 65532 more packs needed (100%d %s)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = Log().size();
+        Bytes copy = c.bytes;
+        UUMemory memory(copy.data(), static_cast<int32_t>(copy.size()));
+        RequiredResourceManager table(fCatalog.get());
+        ASSERT_TRUE(table.Read(memory));
+        EXPECT_FALSE(table.CheckAvailable());
+        const std::vector<std::string> log = Log();
+        ASSERT_EQ(log.size(), before + 1);
+        EXPECT_NE(log.back().find(c.message), std::string::npos) << log.back();
+    }
 
     RequiredResourceManager empty(fCatalog.get());
     EXPECT_TRUE(empty.CheckAvailable()) << "a table of no entries passes";

@@ -1,9 +1,8 @@
 #pragma once
-// The least photo-in-shape asset (kind 3) for programs that read project
-// files before the real kind exists (the project file's fuzz target and
-// benchmark): the common fields and the photo slot it shows, which it
-// reports as a used photo when a project is saved. Header only, no test
-// framework.
+// The least photo-in-shape asset (kind 3) for a program that reads project
+// files without the real kind (the project file's benchmark): the common
+// fields and the photo slot it shows, which it reports as a used photo when
+// a project is saved. Header only, no test framework.
 
 #include "foundation/UUStream.h"
 #include "project/Asset.h"
