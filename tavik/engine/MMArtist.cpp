@@ -225,6 +225,15 @@ void MMArtist::ApplyClip() {
 
 // --- Direct pixel operations -------------------------------------------------------------------
 
+MMPixelBlitRequest MMArtist::RequestFor(const MMPixelMap& pixels, const MMShortBox& visible) const {
+    MMPixelBlitRequest request;
+    request.width = static_cast<int16_t>(visible.Width());
+    request.height = static_cast<int16_t>(visible.Height());
+    request.destination = pixels.PixelAddress(visible.left + fOrigin.x, visible.top + fOrigin.y);
+    request.destinationStride = pixels.stride;
+    return request;
+}
+
 void MMArtist::SetPixel(MMShortPoint point, uint8_t color) {
     if (!ClipBox().Contains(point)) return;
     const MMPixelMap pixels = LockPixels();
@@ -271,11 +280,7 @@ void MMArtist::DrawPicture(const MMPicture& picture, MMShortPoint point, const u
     const MMShortBox visible = Intersect(BoxAt(point, width, height), ClipBox());
     if (visible.IsEmpty()) return;
     const MMPixelMap pixels = LockPixels();
-    MMPixelBlitRequest request;
-    request.width = static_cast<int16_t>(visible.Width());
-    request.height = static_cast<int16_t>(visible.Height());
-    request.destination = pixels.PixelAddress(visible.left + fOrigin.x, visible.top + fOrigin.y);
-    request.destinationStride = pixels.stride;
+    MMPixelBlitRequest request = RequestFor(pixels, visible);
     request.startX = (visible.left - point.x) * kFixedOne;
     request.startY = (visible.top - point.y) * kFixedOne;
     request.colorMap = colorMap;
@@ -288,11 +293,7 @@ void MMArtist::DrawPicturePart(const MMPicture& picture, const MMShortBox& sourc
     const MMShortBox visible = Intersect(destination, ClipBox());
     if (visible.IsEmpty() || source.IsEmpty()) return;
     const MMPixelMap pixels = LockPixels();
-    MMPixelBlitRequest request;
-    request.width = static_cast<int16_t>(visible.Width());
-    request.height = static_cast<int16_t>(visible.Height());
-    request.destination = pixels.PixelAddress(visible.left + fOrigin.x, visible.top + fOrigin.y);
-    request.destinationStride = pixels.stride;
+    MMPixelBlitRequest request = RequestFor(pixels, visible);
     ScaleAxis(source.left, source.Width(), destination.left, destination.Width(), visible.left, request.stepX,
               request.startX);
     ScaleAxis(source.top, source.Height(), destination.top, destination.Height(), visible.top, request.stepY,
@@ -314,11 +315,7 @@ void MMArtist::CopyArtist(MMArtist& source, MMShortPoint point, bool transparent
     if (visible.IsEmpty()) return;
     const MMPixelMap sourcePixels = source.LockPixels();
     const MMPixelMap pixels = LockPixels();
-    MMPixelBlitRequest request;
-    request.width = static_cast<int16_t>(visible.Width());
-    request.height = static_cast<int16_t>(visible.Height());
-    request.destination = pixels.PixelAddress(visible.left + fOrigin.x, visible.top + fOrigin.y);
-    request.destinationStride = pixels.stride;
+    MMPixelBlitRequest request = RequestFor(pixels, visible);
     request.startX = (visible.left - point.x) * kFixedOne;
     request.startY = (visible.top - point.y) * kFixedOne;
     request.colorMap = colorMap;

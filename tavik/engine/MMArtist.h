@@ -174,6 +174,9 @@ protected:
     void PushOwnClip(const MMShortBox& box);
     void PopOwnClip();
     void SetOwnOrigin(MMShortPoint point);
+    // A request for the visible box (artist coordinates) of the pixels, with
+    // steps 1.0, no start and no colour map yet.
+    MMPixelBlitRequest RequestFor(const MMPixelMap& pixels, const MMShortBox& visible) const;
     // Selects the current font into this artist again when another artist
     // has taken it since; false when no font is set.
     bool FontSelectedHere();
