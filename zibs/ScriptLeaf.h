@@ -180,7 +180,10 @@ private:
 class StringListLeaf : public LeafTable {
 public:
     explicit StringListLeaf(ScriptedLeafID leaf) : LeafTable(leaf, 4) {}
-    std::string StringAt(int32_t row) const { return PoolText(static_cast<uint32_t>(LongAt(row, 0))); }
+    // "" for a row the leaf does not have.
+    std::string StringAt(int32_t row) const {
+        return row < 0 || row >= RowCount() ? std::string() : PoolText(static_cast<uint32_t>(LongAt(row, 0)));
+    }
 };
 
 // Base of the typed leaves: 10-byte rows and the layout's kind number (the
