@@ -499,19 +499,26 @@ struct DibImport {
     }
 };
 
-} // namespace
+using ImportFunction = plat::ImageCodecResult (*)(const char*, const plat::ImportCallbacks&,
+                                                 const plat::ImportOptions&);
 
-CDibPtr JPEGtoCDibImporter::Import(const char* folder, const char* name) {
-    if (folder == nullptr || name == nullptr) return nullptr;
-    const std::string path = std::string(folder) + name;
+CDibPtr ImportDib(ImportFunction function, const char* path, plat::ImportOptions::Direct direct) {
     DibImport import;
     plat::ImportCallbacks callbacks;
     callbacks.context = &import;
     callbacks.header = DibImport::Header;
     callbacks.row = DibImport::Row;
     plat::ImportOptions options;
-    options.fDirectForm = plat::ImportOptions::Direct::kBgr24;
-    return import.Finish(plat::ImportJpegFile(path.c_str(), callbacks, options));
+    options.fDirectForm = direct;
+    return import.Finish(function(path, callbacks, options));
+}
+
+} // namespace
+
+CDibPtr JPEGtoCDibImporter::Import(const char* folder, const char* name) {
+    if (folder == nullptr || name == nullptr) return nullptr;
+    const std::string path = std::string(folder) + name;
+    return ImportDib(plat::ImportJpegFile, path.c_str(), plat::ImportOptions::Direct::kBgr24);
 }
 
 CDibPtr LoadPictureFile(const char* path) {
@@ -525,16 +532,9 @@ CDibPtr LoadPictureFile(const char* path) {
     if (strcasecmp(extension.c_str(), ".jpg") == 0 || strcasecmp(extension.c_str(), ".fot") == 0) {
         return JPEGtoCDibImporter().Import(folder.c_str(), name.c_str());
     }
-    DibImport import;
-    plat::ImportCallbacks callbacks;
-    callbacks.context = &import;
-    callbacks.header = DibImport::Header;
-    callbacks.row = DibImport::Row;
-    plat::ImportOptions options;
-    options.fDirectForm = plat::ImportOptions::Direct::kBgrx32;
     // Direct rows arrive as blue-green-red-x; the header callback keeps
     // 32-bit pictures so and makes 16- and 24-bit ones 24-bit.
-    return import.Finish(plat::ImportBmpFile(path, callbacks, options));
+    return ImportDib(plat::ImportBmpFile, path, plat::ImportOptions::Direct::kBgrx32);
 }
 
 int32_t WriteBitmapAsDib(UURandomAccessStream& stream, MMSurface& surface) {
