@@ -1,5 +1,7 @@
 #include "zibs/ScaledDibRenderer.h"
 
+#include "foundation/UUMemory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -118,6 +120,42 @@ TEST(ScaledDibRenderer, EightBitTargetsUseTheStageMatcher) {
     ASSERT_TRUE(dib->DrawTo(*surface, Box(0, 0, 2, 1)));
     SetStageColorMatcher(nullptr);
     EXPECT_EQ(Read(*surface, Box(0, 0, 2, 1))[1], 40);
+}
+
+} // namespace
+} // namespace zibs
+
+namespace zibs {
+namespace {
+
+TEST(CDibSurfaces, StretchToAContextAndWriteASurfaceAsAPicture) {
+    CDibPtr dib = Picture(2, 1, {0, 0, 255, 255, 0, 0});
+    UUOwned<WinMMOffscreenSurface> surface = MMMakeOffscreenSurface(32, Box(0, 0, 8, 4), MMPalette256{});
+    ASSERT_NE(surface->DC(), nullptr);
+    ASSERT_TRUE(dib->StretchTo(*surface->DC(), Box(0, 0, 8, 4)));
+    const std::vector<uint8_t> left = Read(*surface, Box(1, 2, 2, 3));
+    const std::vector<uint8_t> right = Read(*surface, Box(6, 2, 7, 3));
+    EXPECT_EQ(left, (std::vector<uint8_t>{0, 0, 255}));
+    EXPECT_EQ(right, (std::vector<uint8_t>{255, 0, 0}));
+
+    // An 8-bit surface stored as a picture keeps its palette and its rows.
+    MMPalette256 palette{};
+    palette.fEntries[3] = MMRGB::MMRGBFromValues(1, 2, 3);
+    UUOwned<WinMMOffscreenSurface> eight = MMMakeOffscreenSurface(8, Box(0, 0, 3, 2), palette);
+    MMBitmap bitmap;
+    ASSERT_TRUE(eight->GetBitmap(bitmap));
+    *bitmap.PixelAddress(2, 0) = 3;
+    FSGrowableMemory stream(64, 256);
+    ASSERT_GT(WriteBitmapAsDib(stream, *eight), 24);
+    stream.Seek(0, kUUSeekBegin);
+    CDib read;
+    ASSERT_TRUE(read.Read(stream));
+    EXPECT_EQ(read.BitCount(), 8);
+    EXPECT_EQ(read.Brightness(), 50);
+    uint8_t row[3];
+    ASSERT_TRUE(read.GetRow(0, row));
+    EXPECT_EQ(row[2], 3);
+    EXPECT_EQ(read.ColorTable()[4 * 3 + 2], 1);
 }
 
 } // namespace
