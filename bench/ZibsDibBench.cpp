@@ -18,6 +18,7 @@
 #include "zibs/CDib.h"
 #include "zibs/ColorMatcher.h"
 #include "zibs/ScaledDibRenderer.h"
+#include "zibs/tests/ZibsStylePalette.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,25 +36,6 @@ constexpr int32_t kPhotoWidth = 800;
 constexpr int32_t kPhotoHeight = 600;
 const zibs::Box kTarget(0, 0, 640, 480);
 const UUBox kStage(0, 0, 800, 600);
-
-// A palette laid out as the stage's: 0 black, 255 white, the answers in 10
-// to 233 (a 6 x 6 x 6 cube and eight greys), the rest reserved.
-MMPalette256 StagePalette() {
-    MMPalette256 palette{};
-    int index = 10;
-    for (int r = 0; r < 6; ++r)
-        for (int g = 0; g < 6; ++g)
-            for (int b = 0; b < 6; ++b)
-                palette.fEntries[index++] = MMRGB::MMRGBFromValues(static_cast<uint8_t>(51 * r),
-                                                                   static_cast<uint8_t>(51 * g),
-                                                                   static_cast<uint8_t>(51 * b));
-    for (int k = 1; k <= 8; ++k) {
-        const auto v = static_cast<uint8_t>(28 * k);
-        palette.fEntries[index++] = MMRGB::MMRGBFromValues(v, v, v);
-    }
-    palette.fEntries[255] = MMRGB::MMRGBFromValues(255, 255, 255);
-    return palette;
-}
 
 zibs::CDibPtr Photograph() {
     const int32_t rowBytes = zibs::DibRowBytes(kPhotoWidth, 24);
@@ -83,7 +65,7 @@ zibs::CDibPtr Photograph() {
 
 struct Fixture {
     zibs::CDibPtr fPhoto = Photograph();
-    MMPalette256 fPalette = StagePalette();
+    MMPalette256 fPalette = zibs::ZibsStylePalette();
     zibs::ColorMatcher fMatcher{fPalette, 0, zibs::kZibsExcludedIndices};
     UUOwned<WinMMOffscreenSurface> fEight = MMMakeOffscreenSurface(8, kTarget, fPalette);
     UUOwned<WinMMOffscreenSurface> fFull = MMMakeOffscreenSurface(32, kTarget, MMPalette256{});

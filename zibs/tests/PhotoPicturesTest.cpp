@@ -8,6 +8,7 @@
 
 #include "zibs/CDib.h"
 #include "zibs/ScaledDibRenderer.h"
+#include "zibs/tests/ZibsStylePalette.h"
 
 #include "foundation/UUMemory.h"
 #include "platform/Deflate.h"
@@ -85,26 +86,6 @@ bool WritePng(MMDrawingSurface& surface, const std::string& path) {
     if (file == nullptr) return false;
     const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
     return std::fclose(file) == 0 && written;
-}
-
-// A palette laid out as edition Zibs' stage palette is: 0 black, 255 white,
-// the answers in 10 to 233 (a 6 x 6 x 6 colour cube and eight greys), the
-// rest reserved. The edition's own palette comes from its script data.
-MMPalette256 ZibsStylePalette() {
-    MMPalette256 palette{};
-    int index = 10;
-    for (int r = 0; r < 6; ++r)
-        for (int g = 0; g < 6; ++g)
-            for (int b = 0; b < 6; ++b)
-                palette.fEntries[index++] = MMRGB::MMRGBFromValues(static_cast<uint8_t>(51 * r),
-                                                                   static_cast<uint8_t>(51 * g),
-                                                                   static_cast<uint8_t>(51 * b));
-    for (int k = 1; k <= 8; ++k) {
-        const auto v = static_cast<uint8_t>(28 * k);
-        palette.fEntries[index++] = MMRGB::MMRGBFromValues(v, v, v);
-    }
-    palette.fEntries[255] = MMRGB::MMRGBFromValues(255, 255, 255);
-    return palette;
 }
 
 // A packed DIB as a BMP file: the 14-byte file header, then the block.
