@@ -62,9 +62,9 @@ void SetPixelAt(uint8_t* row, int32_t x, int32_t bits, uint32_t value) {
     }
 }
 
-// Writes the block of n bytes as packet 17 (header length 16), its body the
-// zlib stream written in pieces of 1024 bytes.
-bool WriteCompressedBlock(UURandomAccessStream& stream, const uint8_t* data, int32_t n) {
+} // namespace
+
+bool WriteCompressedDibBlock(UURandomAccessStream& stream, const uint8_t* data, int32_t n) {
     PacketWriter block;
     block.Begin(stream, kCompressedBlockCode);
     stream.WriteLongs(&n, 1);
@@ -83,9 +83,7 @@ bool WriteCompressedBlock(UURandomAccessStream& stream, const uint8_t* data, int
     return block.End() > 0 && finished;
 }
 
-// Inflates the body of a packet 17 that must end by parentEnd; the stream
-// stands at the packet. Null for damaged data (see the head of CDib.h).
-std::unique_ptr<uint8_t[]> ReadCompressedBlock(UURandomAccessStream& stream, int64_t parentEnd, size_t& size) {
+std::unique_ptr<uint8_t[]> ReadCompressedDibBlock(UURandomAccessStream& stream, int64_t parentEnd, size_t& size) {
     UUChunkReader chunk;
     const bool begun = chunk.Begin(stream, kCompressedBlockCode);
     if (!begun || chunk.End() > parentEnd) return nullptr;
@@ -143,8 +141,6 @@ std::unique_ptr<uint8_t[]> ReadCompressedBlock(UURandomAccessStream& stream, int
     size = static_cast<size_t>(count);
     return block;
 }
-
-} // namespace
 
 // --- Module functions -------------------------------------------------------------
 
@@ -404,7 +400,7 @@ int32_t CDib::Write(UURandomAccessStream& stream) const {
     const int64_t size = header != nullptr ? DibBlockSize(header) : 0;
     const int32_t fields[3] = {fBrightness, fContrast, static_cast<int32_t>(size)};
     stream.WriteLongs(fields, 3);
-    if (size > 0 && !WriteCompressedBlock(stream, header, static_cast<int32_t>(size))) stream.SetError(kUUErrorMemory);
+    if (size > 0 && !WriteCompressedDibBlock(stream, header, static_cast<int32_t>(size))) stream.SetError(kUUErrorMemory);
     // No EndHeader: every field, the block included, belongs to the header.
     return packet.End();
 }
@@ -426,7 +422,7 @@ bool CDib::Read(UURandomAccessStream& stream, const UUChunkReader* parent) {
     bool ok = stream.IsGood();
     if (ok && fields[2] != 0) {
         size_t size = 0;
-        std::unique_ptr<uint8_t[]> block = ReadCompressedBlock(stream, chunk.End(), size);
+        std::unique_ptr<uint8_t[]> block = ReadCompressedDibBlock(stream, chunk.End(), size);
         ok = block != nullptr && AttachBlock(std::move(block), size);
     }
     chunk.Skip();
@@ -565,7 +561,7 @@ int32_t WriteBitmapAsDib(UURandomAccessStream& stream, MMSurface& surface) {
     packet.Begin(stream, kCDibCode);
     const int32_t fields[3] = {50, 50, 1};
     stream.WriteLongs(fields, 3);
-    WriteCompressedBlock(stream, block.get(), static_cast<int32_t>(size));
+    WriteCompressedDibBlock(stream, block.get(), static_cast<int32_t>(size));
     return packet.End();
 }
 

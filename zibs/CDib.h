@@ -126,6 +126,14 @@ bool IsValidDibHeader(const uint8_t* header);
 // entries black); the entry count, or 0 for deeper DIBs.
 int32_t CreateDibPalette(const uint8_t* header, MMPalette256& palette);
 
+// The compressed pixel block shared by every form of the picture packet:
+// packet 17 with header length 16, the uncompressed count, then the zlib
+// stream of the packed DIB written in pieces of 1024 bytes.
+bool WriteCompressedDibBlock(UURandomAccessStream& stream, const uint8_t* block, int32_t n);
+// Reads packet 17 at the stream's position, which must end by parentEnd:
+// the checked block (size set to its bytes), or null for damaged data.
+std::unique_ptr<uint8_t[]> ReadCompressedDibBlock(UURandomAccessStream& stream, int64_t parentEnd, size_t& size);
+
 class CDib;
 using CDibPtr = std::unique_ptr<CDib, ReleaseUse>;
 
