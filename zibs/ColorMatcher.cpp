@@ -174,48 +174,67 @@ int8_t& ErrorDiffusionDitherer::Slot(int32_t channel, int32_t x) {
     return fErrors[static_cast<size_t>(2 + channel * (fWidth + 2) + x)];
 }
 
+namespace {
+
+// Spreads the error e of pixel x over its error row (slots -1 .. width):
+// 7/16 to the next pixel (returned: that pixel's carried value), 1/16 to
+// slot x + 1, 5/16 to slot x and 3/16 to slot x - 1, each rounded half away
+// from zero by the shift. Slots are signed 8-bit: a sum beyond that range is
+// held at its end rather than wrapped into an error of the other sign.
+inline int32_t Diffuse(int8_t* row, int32_t x, int32_t e) {
+    if (e == 0) {
+        const int32_t next = row[x + 1];
+        row[x + 1] = 0;
+        return next;
+    }
+    const int32_t s = e > 0 ? 8 : -8;
+    const int32_t next = row[x + 1] + ((7 * e + s) >> 4);
+    row[x + 1] = static_cast<int8_t>((e + s) >> 4);
+    row[x] = static_cast<int8_t>(std::clamp(row[x] + ((5 * e + s) >> 4), -128, 127));
+    row[x - 1] = static_cast<int8_t>(std::clamp(row[x - 1] + ((3 * e + s) >> 4), -128, 127));
+    return next;
+}
+
+inline int32_t Channel(int32_t v) {
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+
+} // namespace
+
 void ErrorDiffusionDitherer::DitherRowBGR(const uint8_t* source, uint8_t* destination, int32_t n) {
     if (!fErrors || n <= 0 || n > fWidth || source == nullptr || destination == nullptr) return;
-    int32_t running[3];
-    for (int32_t c = 0; c < 3; ++c) {
-        running[c] = Slot(c, 0);
-        Slot(c, 0) = 0;
-        Slot(c, -1) = 0;
-    }
+    int8_t* red = &Slot(0, 0);
+    int8_t* green = &Slot(1, 0);
+    int8_t* blue = &Slot(2, 0);
+    int32_t r = red[0], g = green[0], b = blue[0];
+    for (int8_t* row : {red, green, blue}) row[0] = row[-1] = 0;
     const MMPalette256& palette = fMatcher->Palette();
     for (int32_t x = 0; x < n; ++x, source += 3) {
-        running[0] += source[2];
-        running[1] += source[1];
-        running[2] += source[0];
-        for (int32_t& v : running) v = std::clamp(v, 0, 255);
-        const int16_t index = fMatcher->Match(static_cast<uint8_t>(running[0]), static_cast<uint8_t>(running[1]),
-                                              static_cast<uint8_t>(running[2]));
+        r = Channel(r + source[2]);
+        g = Channel(g + source[1]);
+        b = Channel(b + source[0]);
+        const int16_t index = fMatcher->Match(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
         destination[x] = static_cast<uint8_t>(index);
-        int32_t error[3] = {0, 0, 0};
+        int32_t er = 0, eg = 0, eb = 0;
         if (index >= 0) {
             const MMRGB& entry = palette.fEntries[index];
-            error[0] = running[0] - entry.fRed;
-            error[1] = running[1] - entry.fGreen;
-            error[2] = running[2] - entry.fBlue;
-        }
-        for (int32_t c = 0; c < 3; ++c) {
-            int32_t e = error[c];
-            if (index == fPositiveStop && e > 0) e = 0;
-            if (index == fNegativeStop && e < 0) e = 0;
-            // Slots are signed 8-bit: a sum beyond that range is held at its
-            // end rather than wrapped into an error of the other sign.
-            auto put = [](int8_t& slot, int32_t value) { slot = static_cast<int8_t>(std::clamp(value, -128, 127)); };
-            if (e != 0) {
-                const int32_t s = e > 0 ? 8 : -8;
-                running[c] = Slot(c, x + 1) + ((7 * e + s) >> 4);
-                put(Slot(c, x + 1), (e + s) >> 4);
-                put(Slot(c, x), Slot(c, x) + ((5 * e + s) >> 4));
-                put(Slot(c, x - 1), Slot(c, x - 1) + ((3 * e + s) >> 4));
-            } else {
-                running[c] = Slot(c, x + 1);
-                Slot(c, x + 1) = 0;
+            er = r - entry.fRed;
+            eg = g - entry.fGreen;
+            eb = b - entry.fBlue;
+            if (index == fPositiveStop) {
+                er = std::min(er, 0);
+                eg = std::min(eg, 0);
+                eb = std::min(eb, 0);
+            }
+            if (index == fNegativeStop) {
+                er = std::max(er, 0);
+                eg = std::max(eg, 0);
+                eb = std::max(eb, 0);
             }
         }
+        r = Diffuse(red, x, er);
+        g = Diffuse(green, x, eg);
+        b = Diffuse(blue, x, eb);
     }
 }
 
