@@ -15,13 +15,13 @@ namespace zibs {
 namespace {
 
 const std::string kLong(256, 'x');
+// The message texts come from zibs/AlertTexts.txt, compiled into this test;
+// the title and an over-long text are added here.
 const plat::StringResource kStrings[] = {
     {1, "Zibs"},
-    {200, "This project has been modified.  Do you wish to save your work?"},
-    {224, "You don't have enough memory to complete this operation."},
     {225, kLong.c_str()},
 };
-const plat::ResourceTable kTable{kStrings, 4, nullptr, 0, 0, 0};
+const plat::ResourceTable kTable{kStrings, 2, nullptr, 0, 0, 0};
 const plat::ResourceRegistration kRegistration(kTable);
 
 class AlertBoxTest : public ::testing::Test {
@@ -63,6 +63,15 @@ TEST_F(AlertBoxTest, ShowsTextCaptionButtonsAndIcon) {
               std::string::npos) << log;
     EXPECT_NE(log.find("icon=none buttons=ok-cancel caption=\"Zibs\" text=\"You don't have enough memory"),
               std::string::npos) << log;
+}
+
+TEST_F(AlertBoxTest, TextsOfTheTable) {
+    EXPECT_STREQ(AlertBox(211, 128).Text(),
+                 "A required file is missing. Please re-install Vantor/Zelko's Folivant, A Zib's Tale.");
+    EXPECT_STREQ(AlertBox(219, 128).Text(), "Choose a Directory");
+    Script("messagebox ok\n");
+    EXPECT_EQ(AlertBox(219, 128).Show(), 1);
+    EXPECT_NE(Log().find("icon=none buttons=ok"), std::string::npos) << Log();
 }
 
 TEST_F(AlertBoxTest, MissingOrTooLongTextsAreEmpty) {
