@@ -15,7 +15,8 @@
 namespace plat {
 
 enum class MessageBoxButtons { kOk, kOkCancel, kRetryCancel, kYesNo, kYesNoCancel };
-enum class MessageBoxIcon { kInformation, kQuestion, kStop };
+// kNone: a box without an icon.
+enum class MessageBoxIcon { kInformation, kQuestion, kStop, kNone };
 
 // The answers; kFailed when the box could not be shown (no GuiSession and no
 // script: the text then goes to standard error).

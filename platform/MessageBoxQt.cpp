@@ -47,6 +47,7 @@ const char* IconName(MessageBoxIcon icon) {
     switch (icon) {
     case MessageBoxIcon::kQuestion: return "question";
     case MessageBoxIcon::kStop: return "stop";
+    case MessageBoxIcon::kNone: return "none";
     case MessageBoxIcon::kInformation: break;
     }
     return "information";
@@ -92,6 +93,7 @@ MessageBoxAnswer Shown(WindowHandle owner, const std::string& text, const std::s
         QWidget* parent = ws::TopLevelWidgetOf(owner);
         const QMessageBox::Icon qtIcon = icon == MessageBoxIcon::kQuestion ? QMessageBox::Question
                                          : icon == MessageBoxIcon::kStop   ? QMessageBox::Critical
+                                         : icon == MessageBoxIcon::kNone   ? QMessageBox::NoIcon
                                                                             : QMessageBox::Information;
         QMessageBox box(qtIcon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::NoButton,
                         parent);

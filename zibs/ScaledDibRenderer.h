@@ -1,0 +1,76 @@
+#pragma once
+// Draws a CDib into a box of a drawing surface, scaled by area averaging
+// (every destination pixel is the rounded mean of the source pixels its
+// spans cover; when enlarging, the source pixel under its centre) and
+// adjusted for the picture's brightness and contrast. 32-bit targets get
+// blue, green, red and 0 (opaque); 24-bit targets the three bytes; 8-bit
+// targets palette indices through error diffusion with the stage's colour
+// matcher (stop indices 11 and 10). Rows of the box outside the surface's
+// pixels or clip box are skipped.
+//
+// The stage's matcher is set by the stage that makes it (SetStageColorMatcher);
+// until one is set, an 8-bit target is matched against its own palette with
+// the Zibs reservations (index 0 skipped, 1-9, 234-244 and 246-255 excluded).
+//
+// Threads: built on the stack by the thread that owns the surface, for one
+// drawing.
+
+#include "zibs/CDib.h"
+#include "zibs/ColorMatcher.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace zibs {
+
+// The process's stage matcher (not owned); null when none is set.
+void SetStageColorMatcher(ColorMatcher* matcher);
+ColorMatcher* StageColorMatcher();
+// The Zibs reservations of the stage palette, ended by 256.
+extern const int16_t kZibsExcludedIndices[];
+
+class ScaledDibRenderer {
+public:
+    ScaledDibRenderer(MMSurface& surface, const Box& box, const CDib& picture);
+    ~ScaledDibRenderer();
+    ScaledDibRenderer(const ScaledDibRenderer&) = delete;
+    ScaledDibRenderer& operator=(const ScaledDibRenderer&) = delete;
+
+    // True when every destination row was done (drawn or outside).
+    bool Render();
+
+    // (first, last) source index of each of d destination pixels for s
+    // source pixels.
+    static void BuildSpans(int32_t s, int32_t d, std::vector<int32_t>& spans);
+
+private:
+    // Source row y as blue-green-red bytes in fSourceRow; false when the
+    // picture's depth has no row form.
+    bool FetchRow(int32_t y);
+    // Brightness and contrast over n entries of stride bytes.
+    void Adjust(uint8_t* bytes, int32_t n, int32_t stride) const;
+
+    MMSurface& fSurface;
+    Box fBox;
+    const CDib& fPicture;
+    int32_t fSourceWidth;
+    int32_t fSourceHeight;
+    int32_t fDestinationWidth;
+    int32_t fDestinationHeight;
+    MMBitmap fBitmap;
+    bool fHasPixels = false;
+    Box fClip;
+    std::vector<uint8_t> fSourceRow;
+    std::vector<uint8_t> fUnpacked;
+    std::vector<uint8_t> fAveragedRow;
+    int32_t fCachedRow = -1;
+    uint8_t fColorTable[256][4] = {};
+    int32_t fBrightnessOffset = 0;
+    int32_t fContrastNumerator = 1;
+    int32_t fContrastDenominator = 1;
+    std::unique_ptr<ColorMatcher> fOwnMatcher;
+    ColorMatcher* fMatcher = nullptr;
+};
+
+} // namespace zibs
