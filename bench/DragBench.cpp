@@ -17,6 +17,9 @@
 //             scheduler pass runs and the stage redraws what changed
 //             (the asset's old and new places with every asset below).
 //
+// The category page of a new project, which the design scene opens at its
+// start, is hidden first, as when the user closes it.
+//
 // The engine clock is the program's own: every tick advances it by a
 // sixtieth of a second, so the design scene's timers run as often per tick
 // as they would at 60 frames per second. The stage has no window, so the
@@ -34,10 +37,12 @@
 #include "design/DesignScene.h"
 #include "design/PaneSubScene.h"
 #include "engine/MMBitmap.h"
+#include "engine/MMEnclosure.h"
 #include "engine/MMMolecule.h"
 #include "engine/MMStage.h"
 #include "engine/MMStageEvent.h"
 #include "engine/MMSurface.h"
+#include "engine/MMVisual.h"
 #include "foundation/UUOwned.h"
 #include "foundation/UUPath.h"
 #include "framework/DesignSceneServices.h"
@@ -131,7 +136,9 @@ public:
         Tick();
         fStage->Paint();
         Tick();
-        if (fStage->TickMode() != 0 || !ShowCard()) return;
+        if (fStage->TickMode() != 0) return;
+        HideChoicePages();
+        if (!ShowCard()) return;
         fStage->Paint();
         Tick();
         fAsset = FrontClipArt();
@@ -185,6 +192,18 @@ private:
         fStage->PostInput(MMStageEvent::Mouse(0, plat::Point{p.fX, p.fY}, flags));
         Tick();
         Tick();
+    }
+
+    // The start of the design scene opens the category page of a new
+    // project over the pane; it is hidden, as when the user closes it, so
+    // that the clicks reach the pane.
+    void HideChoicePages() {
+        for (auto it = fDesign->Molecules().Begin(); it != fDesign->Molecules().End(); ++it) {
+            auto* host = dynamic_cast<MMChildWindowMolecule*>(*it.Value());
+            if (host && host->EnclosureVisual() && host->EnclosureVisual()->Depth() == DesignScene::kChoicePageDepth) {
+                host->SetVisibility(MMVisual::kHidden);
+            }
+        }
     }
 
     // The card (the first ready-made of the default project type that is

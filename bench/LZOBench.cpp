@@ -2,9 +2,10 @@
 // bounds-checked decoder, lzo1x_decompress_safe, on the same streams.
 //
 // The corpus is made here, deterministically: an 8-bit picture with flat
-// areas, gradients and dithered shading, a 32-bit picture with an alpha edge,
-// English-like text from a fixed word list, long runs of zero bytes, and
-// incompressible bytes. Each piece is packed three times: by liblzo2's fast
+// areas, gradients and dithered shading, an 8-bit picture with fine noise
+// (short matches between short literal runs), a 32-bit picture with an alpha
+// edge, English-like text from a fixed word list, long runs of zero bytes,
+// and incompressible bytes. Each piece is packed three times: by liblzo2's fast
 // compressor (lzo1x_1_compress), by its optimising one (lzo1x_999_compress)
 // and by ours; the streams differ in shape (the optimising packers code many
 // short matches from near by and long literal runs), and the decoder meets
@@ -82,6 +83,25 @@ Bytes Picture8(int32_t width, int32_t height) {
                 if (disc && (x - cx) * (x - cx) + (y - cy) * (y - cy) > r * r) continue;
                 pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = index;
             }
+        }
+    }
+    return pixels;
+}
+
+// An 8-bit picture with fine noise, as a scanned or photographed texture
+// reduced to a palette: a gentle gradient whose every index carries 3 bits of
+// noise. Matches are short (2 to 4 bytes) and lie between short literal
+// runs, so the optimising packer saves only about a quarter (320 x 200:
+// 64,000 bytes to some 49,300) and the decoder meets a short instruction
+// every few bytes.
+Bytes NoisyPicture8(int32_t width, int32_t height) {
+    Bytes pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    Sequence random(5);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t base = 32 + x * 48 / width + y * 24 / height;
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                static_cast<uint8_t>(base + static_cast<int32_t>(random.Next() >> 21)); // the top 3 bits
         }
     }
     return pixels;
@@ -400,7 +420,8 @@ int main(int argc, char** argv) {
     }
 
     const std::vector<Corpus> corpora = {
-        {"picture8", Picture8(800, 600)},     {"picture32", Picture32(400, 300)}, {"text", Text(512 * 1024)},
+        {"picture8", Picture8(800, 600)},     {"noisy8", NoisyPicture8(320, 200)},
+        {"picture32", Picture32(400, 300)},   {"text", Text(512 * 1024)},
         {"zeros", ZeroRuns(1024 * 1024)},     {"random", Incompressible(256 * 1024)},
     };
     std::vector<Stream> streams;

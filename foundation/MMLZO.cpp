@@ -3,6 +3,7 @@
 #include "foundation/ALAllocator.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -182,41 +183,41 @@ inline void CopyMatchHeadWide(uint8_t* to, size_t offset) {
 }
 
 // A match's n bytes from `offset` back, overlapping or not;
-// to[0, n + kWideMatchRoom) must lie inside the output. Eight bytes at a time, each load reading only
-// bytes that are final: from 8 or more back directly, from nearer by the
-// first eight as above and the rest from the nearest multiple of the offset
-// that is 8 or more back. Long runs of one byte and long matches from 32 or
-// more back go to memset and memcpy, which write exactly n bytes.
+// to[0, n + kWideMatchRoom) must lie inside the output. Eight bytes at a
+// time, each load reading only bytes that are final: from 8 or more back
+// directly, from nearer by the first eight as above and the rest from the
+// nearest multiple of the offset that is 8 or more back.
+inline void CopyMatchEights(uint8_t* to, size_t offset, size_t n) {
+    CopyMatchHeadWide(to, offset);
+    if (n > 8) {
+        const size_t distance = offset >= 8 ? offset : kPatternDistance[offset];
+        for (size_t i = 8; i < n; i += 8) {
+            Store8(to + i, Load8(to + i - distance));
+        }
+    }
+}
+
+// The same for a match of any length: long runs of one byte and long
+// matches from 32 or more back go to memset and memcpy, which write exactly
+// n bytes.
 inline void CopyMatchWide(uint8_t* to, size_t offset, size_t n) {
     const uint8_t* from = to - offset;
-    if (offset >= 8) {
-        if (n > kWideRun && offset >= kWideRun) {
-            // Whole pieces of `offset` bytes, each read from bytes that are
-            // final and apart from where it goes (one piece when the match
-            // does not overlap itself).
-            size_t i = 0;
-            for (; n - i > offset; i += offset) {
-                std::memcpy(to + i, from + i, offset);
-            }
-            std::memcpy(to + i, from + i, n - i);
-            return;
-        }
+    if (n > kWideRun && offset >= kWideRun) {
+        // Whole pieces of `offset` bytes, each read from bytes that are
+        // final and apart from where it goes (one piece when the match does
+        // not overlap itself).
         size_t i = 0;
-        do {
-            Store8(to + i, Load8(from + i));
-            i += 8;
-        } while (i < n);
+        for (; n - i > offset; i += offset) {
+            std::memcpy(to + i, from + i, offset);
+        }
+        std::memcpy(to + i, from + i, n - i);
         return;
     }
     if (offset == 1 && n > kWideRun) {
         std::memset(to, from[0], n);
         return;
     }
-    CopyMatchHeadWide(to, offset);
-    const size_t distance = kPatternDistance[offset];
-    for (size_t i = 8; i < n; i += 8) {
-        Store8(to + i, Load8(to + i - distance));
-    }
+    CopyMatchEights(to, offset, n);
 }
 
 // What the next input byte means.
@@ -289,12 +290,42 @@ LZOLength ExtendedLength(const uint8_t* in, size_t available, size_t base) {
     return {};
 }
 
-// The largest short match (t >= 64) with its literals: its second byte, a
-// 4-byte read of the (up to 3) literals and the next instruction byte among
-// them; 8 bytes of the match's wide copy and a 4-byte write of the literals
-// behind it.
-constexpr size_t kShortMatchInput = 5;
-constexpr size_t kShortMatchOutput = 12;
+// The medium and far match instructions (t 16..63) as the quick steps read
+// them, by their first byte t: the length (0 where it goes on in more bytes)
+// and what the next two bytes' distance (b1 >> 2) + (b2 << 6) is added to
+// for the offset: 1 for t 32..63, kFarBase + ((t & 8) << 11) for t 16..31,
+// where kFarBase itself (distance 0) is the end marker.
+struct MatchForm {
+    uint16_t fLength = 0;
+    uint16_t fBase = 0;
+};
+
+constexpr uint16_t kFarBase = 0x4000;
+
+constexpr std::array<MatchForm, 64> MakeMatchForms() {
+    std::array<MatchForm, 64> forms{};
+    for (uint32_t t = 16; t < 64; ++t) {
+        if (t >= 32) {
+            forms[t] = {static_cast<uint16_t>((t & 31) == 0 ? 0 : (t & 31) + 2), 1};
+        } else {
+            forms[t] = {static_cast<uint16_t>((t & 7) == 0 ? 0 : (t & 7) + 2),
+                        static_cast<uint16_t>(kFarBase + ((t & 8) << 11))};
+        }
+    }
+    return forms;
+}
+constexpr std::array<MatchForm, 64> kMatchForms = MakeMatchForms();
+
+// What the quick steps of the decoder may read and write once an
+// instruction's first byte is read. Input: a literal run of up to 18 bytes
+// (a wide copy of kWideRun) and the next instruction byte, or a match's up to
+// two more bytes, a 4-byte read of its (up to 3) trailing literals and the
+// next instruction byte among them. Output: a wide literal run (kWideRun), or
+// a match of up to 33 bytes with its wide copy's room and a 4-byte write of
+// the literals behind it.
+constexpr size_t kQuickInput = kWideRun + 1;
+constexpr size_t kQuickOutput = 33 + kWideMatchRoom;
+static_assert(kQuickOutput >= kWideRun && kQuickOutput >= 33 + 4);
 
 MMLZODecodeResult Decode(const uint8_t* const input, size_t inputSize, uint8_t* const output, size_t outputSize) {
     const uint8_t* in = input;
@@ -324,32 +355,103 @@ MMLZODecodeResult Decode(const uint8_t* const input, size_t inputSize, uint8_t* 
     }
 
     while (error == kMMLZOOk) {
-        if (state == LZOState::kMatch) {
-            // The commonest instruction, a short match and the literals
-            // behind it, while both buffers hold its largest form with the
-            // room of the wide copies: the room is checked once for all of
-            // it. The general steps below take over near the ends, so a
-            // stream stops exactly where they say.
-            while (t >= 64 && Left(in, inEnd) >= kShortMatchInput && Left(out, outEnd) >= kShortMatchOutput) {
-                const size_t offset = 1 + ((t >> 2) & 7) + (size_t{*in++} << 3);
+        // The quick steps: while both buffers hold the largest instruction
+        // of the common forms with the room of the wide copies, each
+        // instruction is decoded with that room checked once. Long runs and
+        // matches (a length field of 0) and the end marker go to the
+        // general step below, as does everything near the ends of the
+        // buffers, so a stream stops exactly where the general step says.
+        //
+        // Noisy pictures are mostly short matches of every form after 0 to
+        // 3 literals, in no order a branch could learn; so the steps keep
+        // few branches of their own. The instruction byte is read before
+        // its meaning is looked at: one of 16 or more is a match in every
+        // state, so the state matters only for the rarer smaller ones. The
+        // trailing literals are copied by one 4-byte move whatever their
+        // number (0 to 3). Where the next instruction starts is worked out
+        // from the bytes in hand, never read again from the input: every
+        // step waits for it.
+        if (Left(in, inEnd) > kQuickInput && Left(out, outEnd) >= kQuickOutput) {
+            // The last places where a quick step may start.
+            const uint8_t* const inQuickEnd = inEnd - kQuickInput;
+            const uint8_t* const outQuickEnd = outEnd - kQuickOutput;
+            // The state as the quick steps keep it: after a literal run
+            // (C), else by the trailing literals of the last match (none:
+            // A, else B).
+            bool afterRun = state == LZOState::kAfterLongRun;
+            size_t trailing = state == LZOState::kMatch ? 1 : 0;
+            if (state != LZOState::kMatch) {
+                t = *in++;
+            }
+            for (;;) {
+                size_t length = 0;
+                size_t offset = 0;
+                if (t >= 64) {
+                    // A short match, the commonest instruction.
+                    length = (t >> 5) + 1;
+                    offset = 1 + ((t >> 2) & 7) + (size_t{*in++} << 3);
+                    trailing = t & 3u;
+                } else if (t >= 16) {
+                    const MatchForm& form = kMatchForms[t];
+                    const size_t b1 = in[0];
+                    offset = form.fBase + (b1 >> 2) + (size_t{in[1]} << 6);
+                    // A length that goes on in more bytes, and the end
+                    // marker, are the general step's; so is a medium match
+                    // from exactly kFarBase back (the general step decodes
+                    // them all). The general step reads t as a match in any
+                    // state.
+                    if ((form.fLength == 0) | (offset == kFarBase)) {
+                        afterRun = false;
+                        trailing = 1;
+                        break;
+                    }
+                    length = form.fLength;
+                    trailing = b1 & 3u;
+                    in += 2;
+                } else if (!afterRun && trailing == 0) {
+                    if (t == 0) {
+                        break;
+                    }
+                    const size_t n = t + 3;
+                    CopyRunWide(out, in, n);
+                    in += n;
+                    out += n;
+                    t = *in++;
+                    afterRun = true;
+                    if (in > inQuickEnd || out > outQuickEnd) {
+                        break;
+                    }
+                    continue;
+                } else {
+                    // Two bytes after 1 to 3 trailing literals; after a
+                    // long run, 3 bytes from 2049 to 3072 back.
+                    length = afterRun ? 3 : 2;
+                    offset = (afterRun ? 2049 : 1) + (t >> 2) + (size_t{*in++} << 2);
+                    trailing = t & 3u;
+                }
                 if (offset > static_cast<size_t>(out - output)) {
                     error = kMMLZOLookBehindOverrun;
                     break;
                 }
-                CopyMatchHeadWide(out, offset);
-                out += (t >> 5) + 1;
-                const size_t trailing = t & 3u; // t is the byte two before `in`
-                if (trailing == 0) {
-                    state = LZOState::kLiteralRun;
-                    break;
-                }
+                CopyMatchEights(out, offset, length);
+                out += length;
                 Store4(out, Load4(in));
                 out += trailing;
                 in += trailing;
                 t = *in++;
+                afterRun = false;
+                if (in > inQuickEnd || out > outQuickEnd) {
+                    break;
+                }
             }
             if (error != kMMLZOOk) {
                 break;
+            }
+            state = afterRun ? LZOState::kAfterLongRun : trailing != 0 ? LZOState::kMatch : LZOState::kLiteralRun;
+            // The general step reads the instruction byte itself, except
+            // in state B.
+            if (state != LZOState::kMatch) {
+                --in;
             }
         }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The active system code page: the 8-bit encoding of all text of the programs
-// (file contents, names, messages). It is Windows-1252 unless a setting names
-// another page: the environment variable PC_CODEPAGE (a page number such as
-// 932), read at first use, or SetActiveCodePage. A page may be single-byte or
+// (file contents, names, messages). At first use it is the page of the user's
+// locale (CodePageOfLocale), unless a setting names another page: the
+// environment variable PC_CODEPAGE (a page number such as 932), also read at
+// first use, or SetActiveCodePage later. A page may be single-byte or
 // double-byte; in a double-byte page a lead byte and the byte after it form
 // one character. Text crosses into UTF-8 only at the platform edge, through
 // the conversions below.
@@ -22,6 +23,18 @@ inline constexpr int kCodePageJapanese = 932;
 
 // The page all text helpers use now.
 int ActiveCodePage();
+
+// The page of a locale named as POSIX names it, language[_territory]
+// [.codeset][@modifier] ("ja_JP.UTF-8", "sr_RS@latin"): Japanese 932,
+// Simplified Chinese 936, Korean 949, Traditional Chinese 950 (Taiwan, Hong
+// Kong, Macau), Central European 1250, Cyrillic 1251, Greek 1253, Turkish
+// 1254, Hebrew 1255, Arabic 1256, Baltic 1257, Vietnamese 1258, Thai 874;
+// the western page 1252 for every other name, "C", "POSIX" and none.
+int CodePageOfLocale(std::string_view localeName);
+
+// The locale that decides the page: the first of LC_ALL, LC_CTYPE and LANG
+// that is set and not empty; empty when none is.
+std::string CharacterLocaleName();
 
 // Makes codePage the active page. Returns false, and leaves the active page as
 // it was, when the platform has no converter for that page.

@@ -45,6 +45,12 @@ void ResetState(iconv_t cd) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
 }
 
+// Writes what the converter holds back: the Vietnamese page keeps a letter
+// until it knows whether a combining mark follows.
+size_t Flush(iconv_t cd, char** outPtr, size_t* outLeft) {
+    return iconv(cd, nullptr, nullptr, outPtr, outLeft);
+}
+
 // Derives the byte kinds through the converter: a byte alone that the
 // converter reports as an incomplete sequence starts a double-byte character;
 // one it refuses is not defined by the page. Returns false when the page does
@@ -59,7 +65,9 @@ bool DeriveKinds(iconv_t toUtf8, PageTable& table) {
         size_t inLeft = 1;
         size_t outLeft = sizeof out;
         ResetState(toUtf8);
-        const size_t result = iconv(toUtf8, &inPtr, &inLeft, &outPtr, &outLeft);
+        size_t result = iconv(toUtf8, &inPtr, &inLeft, &outPtr, &outLeft);
+        if (result != static_cast<size_t>(-1))
+            result = Flush(toUtf8, &outPtr, &outLeft);
         if (result != static_cast<size_t>(-1)) {
             table.fKinds[b] = ByteKind::kSingle;
             if (b < 0x80 && (outPtr - out != 1 || out[0] != in[0]))
@@ -126,9 +134,44 @@ const PageTable* FindOrBuildLocked(Registry& registry, int codePage) {
     return registry.fTables.back().get();
 }
 
-// The page named by PC_CODEPAGE, or 0 when the variable is absent or not a
-// page number.
-int CodePageFromEnvironment() {
+// The pages of the languages whose text is not written in the western page,
+// by the language code of a locale name.
+struct LanguagePage {
+    std::string_view fLanguage;
+    int fCodePage;
+};
+
+constexpr LanguagePage kLanguagePages[] = {
+    {"ja", 932}, {"zh", 936}, {"ko", 949},
+    // Central European
+    {"cs", 1250}, {"hr", 1250}, {"hu", 1250}, {"pl", 1250}, {"ro", 1250}, {"sk", 1250}, {"sl", 1250},
+    {"sq", 1250}, {"bs", 1250}, {"tk", 1250},
+    // Cyrillic
+    {"ru", 1251}, {"uk", 1251}, {"be", 1251}, {"bg", 1251}, {"mk", 1251}, {"sr", 1251}, {"kk", 1251},
+    {"ky", 1251}, {"tt", 1251}, {"mn", 1251}, {"tg", 1251}, {"ba", 1251},
+    {"el", 1253},
+    // Turkish, and the Turkic languages written in its Latin letters
+    {"tr", 1254}, {"az", 1254}, {"uz", 1254},
+    {"he", 1255}, {"iw", 1255},
+    // Arabic script
+    {"ar", 1256}, {"fa", 1256}, {"ur", 1256}, {"ug", 1256}, {"ckb", 1256},
+    // Baltic
+    {"lt", 1257}, {"lv", 1257}, {"et", 1257},
+    {"vi", 1258}, {"th", 874},
+};
+
+std::string Lower(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+// The page named by a setting: PC_CODEPAGE, or 0 when the variable is absent
+// or not a page number.
+int CodePageFromSetting() {
     const char* value = std::getenv("PC_CODEPAGE");
     if (value == nullptr || *value == '\0')
         return 0;
@@ -149,8 +192,12 @@ const PageTable* Active() {
     active = gActive.load(std::memory_order_acquire);
     if (active != nullptr)
         return active;
-    if (const int page = CodePageFromEnvironment(); page != 0)
+    // The setting first, then the user's locale; a page without a converter
+    // falls through to the next.
+    if (const int page = CodePageFromSetting(); page != 0)
         active = FindOrBuildLocked(registry, page);
+    if (active == nullptr)
+        active = FindOrBuildLocked(registry, CodePageOfLocale(CharacterLocaleName()));
     if (active == nullptr)
         active = FindOrBuildLocked(registry, kCodePageWestern);
     if (active == nullptr) {
@@ -256,6 +303,12 @@ void Convert(iconv_t cd, std::string_view in, std::string& out, OnBad onBad) {
     ResetState(cd);
     size_t pos = 0;
     char buffer[1024];
+    const auto flush = [&] {
+        char* outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        Flush(cd, &outPtr, &outLeft);
+        out.append(buffer, static_cast<size_t>(outPtr - buffer));
+    };
     while (pos < in.size()) {
         char* inPtr = const_cast<char*>(in.data() + pos);
         size_t inLeft = in.size() - pos;
@@ -269,15 +322,52 @@ void Convert(iconv_t cd, std::string_view in, std::string& out, OnBad onBad) {
             break;
         if (error == E2BIG)
             continue;
+        flush();
         pos += onBad(pos, out);
         ResetState(cd);
     }
+    flush();
 }
 
 } // namespace
 
 int ActiveCodePage() {
     return Active()->fCodePage;
+}
+
+int CodePageOfLocale(std::string_view localeName) {
+    // language[_territory][.codeset][@modifier]
+    const size_t modifierAt = localeName.find('@');
+    const std::string modifier =
+        modifierAt == std::string_view::npos ? std::string() : Lower(localeName.substr(modifierAt + 1));
+    const std::string_view name = localeName.substr(0, localeName.find_first_of(".@"));
+    const size_t territoryAt = name.find('_');
+    const std::string language = Lower(name.substr(0, territoryAt));
+    const std::string territory =
+        territoryAt == std::string_view::npos ? std::string() : Lower(name.substr(territoryAt + 1));
+
+    if (language == "zh" && (territory == "tw" || territory == "hk" || territory == "mo"))
+        return 950;
+    // Serbian is written in Cyrillic unless the locale says Latin; Uzbek in
+    // Latin unless it says Cyrillic.
+    if (language == "sr" && modifier == "latin")
+        return 1250;
+    if (language == "uz" && modifier == "cyrillic")
+        return 1251;
+    for (const LanguagePage& entry : kLanguagePages) {
+        if (entry.fLanguage == language)
+            return entry.fCodePage;
+    }
+    return kCodePageWestern;
+}
+
+std::string CharacterLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && value[0] != '\0')
+            return value;
+    }
+    return {};
 }
 
 bool SetActiveCodePage(int codePage) {

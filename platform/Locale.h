@@ -11,7 +11,9 @@
 // another one.
 //
 // Names and formatted dates are text of the active code page
-// (platform/CodePage.h); a character the page cannot hold becomes '?'.
+// (platform/CodePage.h); a character the page cannot hold becomes '?',
+// except a digit of the locale's own script in a formatted date, which is
+// written as its ASCII digit ("يناير 2027" in the Arabic page).
 //
 // Every function may be called from any thread.
 

@@ -33,6 +33,21 @@ QLocale TimeLocale() {
 
 std::string ToPage(const QString& text) { return FromUtf8(text.toUtf8().toStdString()); }
 
+// A formatted date in the active page. The locale may write its numbers in
+// digits of its own script (Arabic-Indic for Arabic); a digit the page cannot
+// hold is written as the ASCII digit of the same value, as dates formatted in
+// that page are, instead of becoming '?'.
+std::string DateToPage(QString text) {
+    for (QChar& c : text) {
+        if (c.unicode() < 0x80 || !c.isDigit()) continue;
+        const int value = c.digitValue();
+        size_t unconvertible = 0;
+        FromUtf8(QString(c).toUtf8().toStdString(), &unconvertible);
+        if (unconvertible != 0 && value >= 0 && value <= 9) c = QChar(static_cast<char16_t>(u'0' + value));
+    }
+    return ToPage(text);
+}
+
 } // namespace
 
 DateTime LocalNow() {
@@ -72,13 +87,13 @@ std::string WeekdayName(int weekday) {
 std::string MonthYearText(int year, int month) {
     const QDate date(year, month, 1, QCalendar(QCalendar::System::Gregorian));
     if (!date.isValid()) return {};
-    return ToPage(TimeLocale().toString(date, QStringLiteral("MMMM yyyy")));
+    return DateToPage(TimeLocale().toString(date, QStringLiteral("MMMM yyyy")));
 }
 
 std::string LongDateText(int year, int month, int day) {
     const QDate date(year, month, day, QCalendar(QCalendar::System::Gregorian));
     if (!date.isValid()) return {};
-    return ToPage(TimeLocale().toString(date, QLocale::LongFormat));
+    return DateToPage(TimeLocale().toString(date, QLocale::LongFormat));
 }
 
 } // namespace plat

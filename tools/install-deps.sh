@@ -26,13 +26,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The German locale, for the test that prints a calendar's month names in
-# German (tests/EditionsRoadTest.cpp).
-if ! locale -a 2>/dev/null | grep -qx 'de_DE.utf8'; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  $sudo sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
-  grep -qx 'de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+# The locales of the tests that print a calendar's month and weekday names in
+# another language: German (tests/EditionsRoadTest.cpp), Japanese and Arabic
+# (tests/CalendarLocaleRoadTest.cpp).
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo=sudo
+generate=0
+for locale in de_DE ja_JP ar_EG; do
+  if ! locale -a 2>/dev/null | grep -qx "$locale.utf8"; then
+    $sudo sed -i "s/^# *$locale.UTF-8 UTF-8/$locale.UTF-8 UTF-8/" /etc/locale.gen
+    grep -qx "$locale.UTF-8 UTF-8" /etc/locale.gen || echo "$locale.UTF-8 UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+    generate=1
+  fi
+done
+if [ "$generate" -eq 1 ]; then
   $sudo locale-gen >/dev/null
 fi
 

@@ -49,6 +49,9 @@ TEST(CalendarLocaleDataTest, NamesAndFirstWeekdayFollowTheLocale) {
         {"de_DE.UTF-8", 1252, 0, "Januar", "Juni", "Montag", 6, "Sonntag", "Juni 2025"},
         {"fr_FR.UTF-8", 1252, 0, "janvier", "juin", "lundi", 6, "dimanche", "juin 2025"},
         {"ja_JP.UTF-8", 932, 6, "1月", "6月", "日曜日", 0, "日曜日", "6月 2025"},
+        // The Arabic locale writes its numbers in Arabic-Indic digits, which
+        // the Arabic page cannot hold: the year keeps ASCII digits.
+        {"ar_EG.UTF-8", 1256, 5, "يناير", "يونيو", "السبت", 1, "الأحد", "يونيو 2025"},
         {"C", 1252, 6, "January", "June", "Sunday", 0, "Sunday", "June 2025"},
     };
     for (const LocaleCase& c : cases) {

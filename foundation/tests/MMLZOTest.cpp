@@ -260,6 +260,15 @@ TEST(MMLZODecompress, RefusesDamagedStreams) {
         const MMLZODecodeResult result = Decode(c.stream, c.outputSize);
         EXPECT_EQ(result.fError, c.error);
         EXPECT_EQ(result.fOutputLength, c.outputLength);
+        if (c.error == kMMLZOLookBehindOverrun) {
+            // Far from both ends, where the decoder takes its quick steps,
+            // every form is refused alike.
+            Bytes padded = c.stream;
+            padded.insert(padded.end(), 64, 0);
+            const MMLZODecodeResult far = Decode(padded, c.outputSize + 64);
+            EXPECT_EQ(far.fError, c.error);
+            EXPECT_EQ(far.fOutputLength, c.outputLength);
+        }
     }
     // Trailing garbage still reports where the stream ended.
     EXPECT_EQ(Decode({18, 'a', 17, 0, 0, 9}, 1).fInputUsed, 5u);
@@ -426,6 +435,11 @@ TEST(MMLZODecompress, RefusesEveryTruncationOfPackedPictures) {
     std::mt19937 rng(31);
     for (int i = 0; i < 600; ++i) {
         data.push_back(static_cast<uint8_t>(16 + (i / 40) + (rng() % 3 == 0 ? 1 : 0)));
+    }
+    // Three bits of noise on a gradient: short matches of every form
+    // between short literal runs.
+    for (int i = 0; i < 1500; ++i) {
+        data.push_back(static_cast<uint8_t>(40 + (i / 60) + (rng() >> 29)));
     }
     data.insert(data.end(), 200, 0);
     const Bytes text = Text(500, 32);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -15,25 +16,76 @@ protected:
     void TearDown() override { plat::SetActiveCodePage(plat::kCodePageWestern); }
 };
 
+TEST(CodePageOfLocale, FollowsTheLanguageAndWhereItMattersTheTerritoryOrScript) {
+    const struct {
+        const char* locale;
+        int expected;
+    } cases[] = {
+        {"", 1252},           {"C", 1252},           {"POSIX", 1252},       {"C.UTF-8", 1252},
+        {"en_US.UTF-8", 1252}, {"de_DE@euro", 1252},  {"fr", 1252},          {"ja_JP.UTF-8", 932},
+        {"ja", 932},          {"zh_CN.GB2312", 936}, {"zh_SG", 936},        {"zh_TW", 950},
+        {"zh_HK.UTF-8", 950}, {"ko_KR.EUC-KR", 949}, {"pl_PL", 1250},       {"cs_CZ.UTF-8", 1250},
+        {"hu_HU", 1250},      {"ru_RU", 1251},       {"uk_UA.UTF-8", 1251}, {"sr_RS", 1251},
+        {"sr_RS@latin", 1250}, {"el_GR", 1253},       {"tr_TR", 1254},       {"uz_UZ", 1254},
+        {"uz_UZ@cyrillic", 1251}, {"he_IL", 1255},    {"ar_EG.UTF-8", 1256}, {"fa_IR", 1256},
+        {"lt_LT", 1257},      {"et_EE", 1257},       {"vi_VN", 1258},       {"th_TH.UTF-8", 874},
+        {"JA_jp", 932},       {"jav_ID", 1252},      {"_JP", 1252},         {"@latin", 1252},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(plat::CodePageOfLocale(c.locale), c.expected) << c.locale;
+}
+
+// Every page a locale can select has a converter here, so that no locale
+// silently falls back to the western page.
+TEST_F(CodePage, EveryPageOfALocaleCanBeMadeActive) {
+    for (int page : {932, 936, 949, 950, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 874}) {
+        EXPECT_TRUE(plat::SetActiveCodePage(page)) << page;
+        EXPECT_EQ(plat::ActiveCodePage(), page);
+    }
+}
+
 // The environment is read at the first use only, so each case runs in a fresh
 // process.
-TEST(CodePageEnvironment, FirstUseHonoursPcCodePage) {
+TEST(CodePageEnvironment, FirstUseFollowsTheSettingElseTheLocale) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct {
-        const char* value; // null: unset
+        const char* setting; // PC_CODEPAGE; null: unset
+        const char* lcAll;
+        const char* lcCtype;
+        const char* lang;
         int expected;
-    } cases[] = {{nullptr, 1252}, {"932", 932}, {"1250", 1250}, {"99999", 1252}, {"932x", 1252}, {"", 1252}};
+    } cases[] = {
+        {nullptr, nullptr, nullptr, nullptr, 1252},
+        {nullptr, nullptr, nullptr, "C", 1252},
+        {nullptr, nullptr, nullptr, "POSIX", 1252},
+        {nullptr, nullptr, nullptr, "ja_JP.UTF-8", 932},
+        {nullptr, "ar_EG.UTF-8", nullptr, "de_DE.UTF-8", 1256}, // LC_ALL over LANG
+        {nullptr, "ru_RU", "pl_PL", "tr_TR", 1251},            // LC_ALL over all
+        {nullptr, nullptr, "pl_PL", "tr_TR", 1250},            // LC_CTYPE over LANG
+        {nullptr, "", "", "zh_TW", 950},                       // empty counts as unset
+        {nullptr, "C", nullptr, "zh_CN", 1252},                // C is a locale too
+        {"932", nullptr, nullptr, nullptr, 932},
+        {"1250", "ja_JP.UTF-8", nullptr, nullptr, 1250},       // the setting over the locale
+        {"1252", "ar_EG.UTF-8", nullptr, nullptr, 1252},
+        {"99999", "ja_JP.UTF-8", nullptr, nullptr, 932},       // no such page: the locale's
+        {"932x", nullptr, nullptr, "ru_RU", 1251},
+        {"", nullptr, nullptr, nullptr, 1252},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.value != nullptr ? c.value : "(unset)");
-        EXPECT_EXIT(
-            {
-                if (c.value != nullptr)
-                    setenv("PC_CODEPAGE", c.value, 1);
+        SCOPED_TRACE(testing::Message() << (c.setting ? c.setting : "-") << " " << (c.lcAll ? c.lcAll : "-")
+                                        << " " << (c.lcCtype ? c.lcCtype : "-") << " " << (c.lang ? c.lang : "-"));
+        const std::pair<const char*, const char*> variables[] = {
+            {"PC_CODEPAGE", c.setting}, {"LC_ALL", c.lcAll}, {"LC_CTYPE", c.lcCtype}, {"LANG", c.lang}};
+        const auto firstUse = [&] {
+            for (const auto& [name, value] : variables) {
+                if (value != nullptr)
+                    setenv(name, value, 1);
                 else
-                    unsetenv("PC_CODEPAGE");
-                std::exit(plat::ActiveCodePage() == c.expected ? 0 : 1);
-            },
-            ::testing::ExitedWithCode(0), "");
+                    unsetenv(name);
+            }
+            std::exit(plat::ActiveCodePage() == c.expected ? 0 : 1);
+        };
+        EXPECT_EXIT(firstUse(), ::testing::ExitedWithCode(0), "");
     }
 }
 
@@ -93,6 +145,10 @@ TEST_F(CodePage, ConvertsToAndFromUtf8) {
         {1252, "a\0b"s, "a\0b"s},
         {932, "\x82\xa0\x88\x9f" "A", "\u3042\u4e9cA"},
         {932, "\xb1", "\uff71"}, // half-width katakana: one byte
+        // The Vietnamese page writes a letter and its tone mark apart; the
+        // last letter of a text is not lost while a mark could follow.
+        {1258, "Vi\xea\xf2t", "Vi\u1ec7t"},
+        {1258, "abc", "abc"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(plat::SetActiveCodePage(c.page));
@@ -132,6 +188,7 @@ TEST_F(CodePage, ReplacesWhatCannotBeConverted) {
         {932, "a\x82", "a\ufffd", 1},          // lead byte cut off at the end
         {932, "\x82 b", "\ufffd b", 1},        // lead byte before a byte that cannot follow it
         {932, "\xfd\xa0", "\ufffd\ufffd", 2},  // bytes the page does not define
+        {1258, "ab\x81" "c", "ab\u0081c", 1},   // the letter held back comes first
     };
     for (const auto& c : toUtf8) {
         ASSERT_TRUE(plat::SetActiveCodePage(c.page));

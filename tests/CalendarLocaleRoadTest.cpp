@@ -1,0 +1,153 @@
+// The calendar road of fenk under a Japanese and an Arabic locale: the
+// stage input script clicks through the choice pages of the new project the
+// design scene starts with to a wall calendar and prints it with Ctrl+P to
+// the PDF printer. The locale selects the code page (932, 1256), so the
+// month and weekday names keep their own letters; they are read back from
+// the PDF with poppler's pdftotext, and the year of a month's title is
+// written in ASCII digits, which both pages hold. The runs are headless
+// (offscreen).
+
+#include "platform/CodePage.h"
+#include "tests/StageRoadRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace roadtest;
+
+struct LocaleCase {
+    const char* locale;
+    std::vector<std::string> months;   // January to December
+    std::vector<std::string> weekdays; // Sunday to Saturday
+};
+
+// gtest names a case by its locale.
+void PrintTo(const LocaleCase& c, std::ostream* out) { *out << c.locale; }
+
+const LocaleCase kJapanese = {
+    "ja_JP.UTF-8",
+    {"1月", "2月", "3月", "4月", "5月", "6月", "7月", "8月", "9月", "10月", "11月", "12月"},
+    {"日曜日", "月曜日", "火曜日", "水曜日", "木曜日", "金曜日", "土曜日"}};
+const LocaleCase kArabic = {
+    "ar_EG.UTF-8",
+    {"يناير", "فبراير", "مارس", "أبريل", "مايو", "يونيو", "يوليو", "أغسطس", "سبتمبر", "أكتوبر", "نوفمبر",
+     "ديسمبر"},
+    {"الأحد", "الاثنين", "الثلاثاء", "الأربعاء", "الخميس", "الجمعة", "السبت"}};
+
+// From the category page to a blank wall calendar of fenk on the stage,
+// printed.
+const std::vector<std::string> kPrintedCalendar = {
+    "wait scene CategoryDialog", "wait idle", At("click", kCalendarsCategory),
+    "wait scene PaperDialog", "wait idle", At("click", Point{485, 378}),
+    "wait scene ReadyMadeDialog", "wait idle", At("click", kFirstReadyMade),
+    "wait noscene ReadyMadeDialog", "wait idle",
+    // The print dialog, then the print job's status dialog.
+    "key p ctrl", "wait dialog 2", "wait idle", "close"};
+
+// The code points of UTF-8 text (well-formed, as pdftotext writes it).
+std::u32string CodePoints(const std::string& utf8) {
+    std::u32string result;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t k = 1; k < length && i + k < utf8.size(); ++k) c = (c << 6) | (utf8[i + k] & 0x3F);
+        result += c;
+        i += length;
+    }
+    return result;
+}
+
+std::string Utf8(const std::u32string& text) {
+    std::string result;
+    for (char32_t c : text) plat::AppendUtf8(result, c);
+    return result;
+}
+
+// The words of the PDF's text. pdftotext writes a right-to-left word with
+// its letters in the order they stand on the page (right to left read from
+// the left), between directional marks, and may join it to the number
+// beside it: the words come without the marks, a run of Arabic letters as a
+// word of its own, in reading order.
+std::set<std::string> PdfWords(const std::string& pdf) {
+    std::istringstream text(Output("pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null"));
+    std::set<std::string> words;
+    const auto isArabic = [](char32_t c) { return c >= 0x0600 && c <= 0x06FF; };
+    for (std::string word; text >> word;) {
+        std::u32string letters;
+        for (char32_t c : CodePoints(word)) {
+            const bool mark = c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+            if (!mark) letters += c;
+        }
+        for (size_t start = 0; start < letters.size();) {
+            const bool arabic = isArabic(letters[start]);
+            size_t end = start;
+            while (end < letters.size() && isArabic(letters[end]) == arabic) ++end;
+            std::u32string part = letters.substr(start, end - start);
+            if (arabic) std::reverse(part.begin(), part.end());
+            words.insert(Utf8(part));
+            start = end;
+        }
+    }
+    return words;
+}
+
+// A year as the calendars reckon it, in ASCII digits.
+bool IsAsciiYear(const std::string& word) {
+    return word.size() == 4 && word.find_first_not_of("0123456789") == std::string::npos && word >= "1601";
+}
+
+class CalendarLocaleRoadTest : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(CalendarLocaleRoadTest, TheCalendarPrintsTheMonthAndWeekdayNamesOfTheLocale) {
+    NEED_MACHINE(MissingForHeadlessRoads({"pdftotext"}));
+    const LocaleCase& c = GetParam();
+    std::string generated = c.locale;
+    generated.replace(generated.find(".UTF-8"), 6, ".utf8");
+    if (Output("locale -a 2>/dev/null").find(generated) == std::string::npos) {
+        GTEST_SKIP() << "needs the locale " << c.locale << " (Debian package locales, generated by "
+                     << "tools/install-deps.sh)";
+    }
+    StageRoadRun run;
+    run.SetEnvironment("LC_ALL", c.locale);
+    run.SetEnvironment("PC_CODEPAGE", ""); // the page comes from the locale
+    run.SetStageScript(kPrintedCalendar);
+    run.SetDialogScript({"printdialog ok", "dialog none"});
+    const RunResult result = run.RunHeadless(PC_FENK_PROGRAM);
+    ASSERT_TRUE(result.exited) << run.LastStep();
+    EXPECT_EQ(result.status, 0) << run.LastStep();
+    EXPECT_EQ(run.LastStep(), "end");
+
+    const std::string pdf = run.Root() + "/print.pdf";
+    ASSERT_TRUE(fs::exists(pdf));
+    const std::set<std::string> words = PdfWords(pdf);
+    // Every month has a page of its own, and every page names the weekdays.
+    for (const std::string& month : c.months) EXPECT_EQ(words.count(month), 1u) << month;
+    for (const std::string& weekday : c.weekdays) EXPECT_EQ(words.count(weekday), 1u) << weekday;
+    // No character was lost to the code page, and the titles' years are
+    // there in ASCII digits.
+    bool year = false;
+    for (const std::string& word : words) {
+        EXPECT_EQ(word.find('?'), std::string::npos) << word;
+        year = year || IsAsciiYear(word);
+    }
+    EXPECT_TRUE(year) << ::testing::PrintToString(words);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CalendarLocaleRoadTest, ::testing::Values(kJapanese, kArabic),
+                         [](const ::testing::TestParamInfo<LocaleCase>& info) {
+                             return std::string(info.param.locale).substr(0, 5);
+                         });
+
+} // namespace
