@@ -5,7 +5,9 @@
 // pixels. Direct pixel work (pixels, boxes, pictures, copies between
 // artists) goes through the span copiers (MMPixelSpans.h); shapes, text and
 // stretched copies through the platform's drawing context
-// (platform/DrawContext.h), where a colour index stands for its table entry.
+// (platform/DrawContext.h), where a colour index stands for its table
+// entry's colour (which 8-bit pixels then hold as the first entry of that
+// colour).
 //
 // MMArtist keeps 8-bit pixels. MM24BitArtist keeps blue, green, red pixels
 // and optionally an 8-bit companion artist into which pictures and 8-bit
@@ -172,6 +174,12 @@ protected:
     void PushOwnClip(const MMShortBox& box);
     void PopOwnClip();
     void SetOwnOrigin(MMShortPoint point);
+    // A request for the visible box (artist coordinates) of the pixels, with
+    // steps 1.0, no start and no colour map yet.
+    MMPixelBlitRequest RequestFor(const MMPixelMap& pixels, const MMShortBox& visible) const;
+    // Selects the current font into this artist again when another artist
+    // has taken it since; false when no font is set.
+    bool FontSelectedHere();
     // The colour of a table entry for the drawing context.
     static uint32_t ContextColor(uint8_t color);
 
@@ -179,6 +187,7 @@ protected:
     MMShortBox fClip[kClipStackDepth] = {};
     int16_t fClipDepth = 0;
     MMShortBox fLastAppliedClip = {};
+    bool fClipApplied = false; // false: the context's clip is to be set again
     MMShortPoint fOrigin = {};
     MMFont* fFont = nullptr;
     MMPixelMap fPixels = {};

@@ -56,20 +56,23 @@ public:
     // colour of the artist's table entry, and moves the position past it.
     virtual void DrawText(uint8_t color, const char* text, int16_t count);
 
+    // The artist the font is selected into; null when none.
+    MMArtist* SelectedArtist() const { return fArtist; }
     // The platform font, for the drawing contexts.
     const plat::Font& PlatformFont() const { return *fFont; }
 
 private:
-    void CacheMetrics();
+    // Measures once, at the first selection or the first question.
+    void CacheMetrics() const;
 
     std::unique_ptr<plat::Font> fFont;
     MMArtist* fArtist = nullptr; // the artist selected into, not owned
-    bool fMetricsCached = false;
-    int16_t fAscentLessLeading = 0;
-    int16_t fAscent = 0;
-    int16_t fDescent = 0;
-    int16_t fLineSpacing = 0;
-    int16_t fWidths[256] = {};
+    mutable bool fMetricsCached = false;
+    mutable int16_t fAscentLessLeading = 0;
+    mutable int16_t fAscent = 0;
+    mutable int16_t fDescent = 0;
+    mutable int16_t fLineSpacing = 0;
+    mutable int16_t fWidths[256] = {};
 };
 
 // The font the first-generation visuals make by name and size.

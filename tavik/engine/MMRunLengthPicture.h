@@ -59,8 +59,7 @@ uint8_t RunLengthRowPixel(const uint8_t* block, int32_t x, int32_t row);
 
 // Writes the pixels of columns first to last (inclusive) of a row to
 // destination[0], [1], ...; runs of index 0 (and a 255 fill of 0) are not
-// written, literal bytes are, zeros included. Remembers destination as the
-// last decoded row.
+// written, literal bytes are, zeros included.
 void RunLengthRowCopy(const uint8_t* rowCode, int32_t first, int32_t last, uint8_t* destination);
 // The same pixels written leftward, column first at destinationEnd[-1].
 void RunLengthRowCopyMirrored(const uint8_t* rowCode, int32_t first, int32_t last, uint8_t* destinationEnd);
