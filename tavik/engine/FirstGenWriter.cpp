@@ -2,8 +2,10 @@
 
 #include "tavik/engine/MMPictureCollection.h"
 #include "tavik/engine/MMResourceCollection.h"
+#include "tavik/engine/MMRunLengthPicture.h"
 #include "tavik/engine/MMSoundLoader.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace tavik {
@@ -43,6 +45,29 @@ std::vector<uint8_t> BuildPictureEntry(uint16_t width, uint16_t height, bool opa
         out.insert(out.end(), bytes, bytes + kColorTableBytes);
     }
     out.insert(out.end(), pixels, pixels + size_t{width} * height);
+    return out;
+}
+
+std::vector<uint8_t> BuildEncodedPictureEntry(uint16_t width, uint16_t height, bool opaque,
+                                              const MMColorEntry* colors, const uint8_t* pixels) {
+    MMPixelMap map;
+    map.width = static_cast<int16_t>(width);
+    map.height = static_cast<int16_t>(height);
+    map.topRow = const_cast<uint8_t*>(pixels);
+    map.stride = static_cast<int16_t>(width);
+    const size_t length = EncodeRunLengthPicture(map, !opaque, nullptr, SIZE_MAX);
+    std::vector<uint8_t> block(length);
+    EncodeRunLengthPicture(map, !opaque, block.data(), block.size());
+    std::vector<uint8_t> out;
+    PutU16(out, width);
+    PutU16(out, height);
+    PutU16(out, static_cast<uint16_t>(kPictureRowEncoded | (opaque ? kPictureOpaque : 0) |
+                                      (colors != nullptr ? kPictureHasColors : 0)));
+    if (colors != nullptr) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(colors);
+        out.insert(out.end(), bytes, bytes + kColorTableBytes);
+    }
+    out.insert(out.end(), block.begin(), block.end());
     return out;
 }
 

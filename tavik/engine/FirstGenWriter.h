@@ -28,6 +28,10 @@ std::vector<uint8_t> BuildScriptText(const std::string& text);
 // null.
 std::vector<uint8_t> BuildPictureEntry(uint16_t width, uint16_t height, bool opaque, const MMColorEntry* colors,
                                        const uint8_t* pixels);
+// The same picture kept as row-encoded rows (index 0 transparent unless
+// opaque).
+std::vector<uint8_t> BuildEncodedPictureEntry(uint16_t width, uint16_t height, bool opaque,
+                                              const MMColorEntry* colors, const uint8_t* pixels);
 std::vector<uint8_t> BuildSoundEntry(uint8_t format, bool streamed, const std::vector<uint8_t>& samples);
 
 // Writes the file (replacing one of that name); false after recording the
