@@ -20,7 +20,7 @@ MMShortBox Union(const MMShortBox& a, const MMShortBox& b) {
 
 MMVisual::~MMVisual() {
     if (fEnclosure != nullptr) {
-        fEnclosure->RemoveVisual(this);
+        fEnclosure->ForgetVisual(this);
     }
 }
 
@@ -113,6 +113,13 @@ void MMVisualEnclosure::RemoveVisual(MMVisual* visual) {
         InvalidateBox(visual->Bounds());
     }
     visual->SetEnclosure(nullptr);
+}
+
+void MMVisualEnclosure::ForgetVisual(MMVisual* visual) {
+    auto it = std::find(fVisuals.begin(), fVisuals.end(), visual);
+    if (it != fVisuals.end()) {
+        fVisuals.erase(it);
+    }
 }
 
 void MMVisualEnclosure::Resort(MMVisual* visual) {

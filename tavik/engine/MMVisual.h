@@ -35,6 +35,8 @@ struct MMDisplaySurface;
 class MMVisual {
 public:
     explicit MMVisual(int16_t layer) : fLayer(layer) {}
+    // A visual deleted while placed leaves its enclosure without a redraw;
+    // molecules take their visuals out first.
     virtual ~MMVisual();
     MMVisual(const MMVisual&) = delete;
     MMVisual& operator=(const MMVisual&) = delete;
@@ -104,6 +106,9 @@ public:
     // of its own layer added earlier.
     void AddVisual(MMVisual* visual);
     void RemoveVisual(MMVisual* visual);
+    // Forgets a visual being deleted (its kind is gone: nothing of it is
+    // asked, nor redrawn).
+    void ForgetVisual(MMVisual* visual);
     // Re-sorts after a layer change.
     void Resort(MMVisual* visual);
     MMVisual* FindHit(MMShortPoint point);
