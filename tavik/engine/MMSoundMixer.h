@@ -22,6 +22,7 @@
 // back. Ownership: the mixer owns the device, the buffers and the streaming
 // windows; channels belong to their makers and register with the mixer.
 
+#include "foundation/MMSemaphore.h"
 #include "tavik/engine/MMBusyTaskList.h"
 #include "tavik/engine/MMResourceCollection.h"
 #include "tavik/engine/MMWaveOut.h"
@@ -51,7 +52,9 @@ inline constexpr uint8_t kVoiceFinished = 0x04;
 // The sound reference of a first-generation sound id, on its loader.
 MMResourceReference SoundReferenceFromID(int32_t id);
 
-class MMSoundChannel {
+// A lightweight thread waits for a channel to fall silent through the
+// foundation's MMSoundFinishedSemaphore, which asks IsPlaying.
+class MMSoundChannel : public MMSoundChannelState {
 public:
     // Registers with the global mixer (disabled when the mixer is).
     explicit MMSoundChannel(const char* name);
@@ -87,6 +90,9 @@ public:
     // silence (counted as delivered with countSilence); true when the read
     // position reached the sound's end.
     virtual bool ReadSamples(uint8_t* destination, int32_t maximum, int32_t* delivered, bool countSilence);
+
+    // A sound is queued or current.
+    bool IsPlaying() const override { return !fQueued.IsEmpty() || !fCurrent.IsEmpty(); }
 
     bool IsEnabled() const { return fEnabled != 0; }
     int16_t PauseCount() const { return fPauseCount; }

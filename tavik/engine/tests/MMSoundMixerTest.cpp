@@ -1,5 +1,6 @@
 #include "tavik/engine/MMSoundMixer.h"
 
+#include "tavik/engine/EngineStage.h"
 #include "tavik/engine/FirstGenWriter.h"
 #include "tavik/engine/MMSoundLoader.h"
 #include "tavik/engine/tests/HandClock.h"
@@ -150,11 +151,16 @@ TEST_F(MMSoundMixerTest, AVoiceIsFinishedOnlyWhenTheDeviceHasPlayedItsLastBytes)
     fMixer->FillBuffers(1000);
     fMixer->Update();
     EXPECT_FALSE(channel.IsFinished());
+    tavik::EngineStage stage;
+    MMSoundFinishedSemaphore silent(nullptr, &stage, &channel);
+    EXPECT_STREQ(silent.Name().Text(), "sound channel semaphore");
+    EXPECT_FALSE(silent.IsReleased());
     Play(952);
     fMixer->FillBuffers(1000);
     EXPECT_TRUE(channel.IsFinished());
     fMixer->Update();
     EXPECT_TRUE(channel.CurrentSound().IsEmpty());
+    EXPECT_TRUE(silent.IsReleased());
     EXPECT_EQ(channel.Voice(), -1);
     EXPECT_EQ(Captured(), Filled(3000, 140));
 }
