@@ -61,15 +61,17 @@ struct MMArtist::Surface {
 
 // --- Creation and life ----------------------------------------------------------------------
 
-std::unique_ptr<MMArtist::Surface> MMArtist::CreateSurface(const MMShortBox& box, const MMColorEntry* colors,
-                                                           bool bottomUp, int16_t bitsPerPixel) {
+void MMArtist::SurfaceDeleter::operator()(Surface* surface) const { delete surface; }
+
+MMArtist::SurfaceHolder MMArtist::CreateSurface(const MMShortBox& box, const MMColorEntry* colors, bool bottomUp,
+                                                int16_t bitsPerPixel) {
     const int32_t width = box.Width();
     const int32_t height = box.Height();
     const int32_t bytesPerPixel = bitsPerPixel / 8;
     const int32_t stride = (width * bytesPerPixel + 3) & ~3;
     if (box.IsEmpty() || width > 32767 || height > 32767 || stride > 32767) return nullptr;
 
-    auto surface = std::unique_ptr<Surface>(new (std::nothrow) Surface);
+    SurfaceHolder surface(new (std::nothrow) Surface);
     if (surface == nullptr) return nullptr;
     const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
     surface->memory.reset(new (std::nothrow) uint8_t[bytes]());
@@ -101,12 +103,12 @@ std::unique_ptr<MMArtist::Surface> MMArtist::CreateSurface(const MMShortBox& box
 }
 
 std::unique_ptr<MMArtist> MMArtist::Create(const MMShortBox& box, const MMColorEntry* colors, bool bottomUp) {
-    std::unique_ptr<Surface> surface = CreateSurface(box, colors, bottomUp, 8);
+    SurfaceHolder surface = CreateSurface(box, colors, bottomUp, 8);
     if (surface == nullptr) return nullptr;
     return std::unique_ptr<MMArtist>(new (std::nothrow) MMArtist(std::move(surface), box, colors));
 }
 
-MMArtist::MMArtist(std::unique_ptr<Surface> surface, const MMShortBox& box, const MMColorEntry* colors)
+MMArtist::MMArtist(SurfaceHolder surface, const MMShortBox& box, const MMColorEntry* colors)
     : fSurface(std::move(surface)) {
     if (colors != nullptr) CopyColorTable(fColors, colors);
     fClip[0] = box;
@@ -582,13 +584,13 @@ std::unique_ptr<MM24BitArtist> MM24BitArtist::Create(const MMShortBox& box, cons
         companion = MMArtist::Create(box, colors, companionBottomUp);
         if (companion == nullptr) return nullptr;
     }
-    std::unique_ptr<Surface> surface = CreateSurface(box, colors, false, 24);
+    SurfaceHolder surface = CreateSurface(box, colors, false, 24);
     if (surface == nullptr) return nullptr;
     return std::unique_ptr<MM24BitArtist>(
         new (std::nothrow) MM24BitArtist(std::move(surface), box, colors, std::move(companion)));
 }
 
-MM24BitArtist::MM24BitArtist(std::unique_ptr<Surface> surface, const MMShortBox& box, const MMColorEntry* colors,
+MM24BitArtist::MM24BitArtist(SurfaceHolder surface, const MMShortBox& box, const MMColorEntry* colors,
                              std::unique_ptr<MMArtist> companion)
     : MMArtist(std::move(surface), box, colors), fCompanion(std::move(companion)) {}
 

@@ -163,11 +163,18 @@ public:
     void ApplyClip();
 
 protected:
+    // The pixels and the drawing context of an artist. Derived artist kinds
+    // make theirs with CreateSurface and hand it to the constructor.
     struct Surface;
-    explicit MMArtist(std::unique_ptr<Surface> surface, const MMShortBox& box, const MMColorEntry* colors);
+    struct SurfaceDeleter {
+        void operator()(Surface* surface) const;
+    };
+    using SurfaceHolder = std::unique_ptr<Surface, SurfaceDeleter>;
+
+    MMArtist(SurfaceHolder surface, const MMShortBox& box, const MMColorEntry* colors);
     // Builds the pixels and the drawing context of a box; null on failure.
-    static std::unique_ptr<Surface> CreateSurface(const MMShortBox& box, const MMColorEntry* colors, bool bottomUp,
-                                                  int16_t bitsPerPixel);
+    static SurfaceHolder CreateSurface(const MMShortBox& box, const MMColorEntry* colors, bool bottomUp,
+                                       int16_t bitsPerPixel);
     void DoRealLock(MMSurfaceState kind);
     void DoRealUnlock();
     // Pushes, pops and moves the origin of this artist only.
@@ -195,7 +202,7 @@ protected:
     int16_t fContextLocks = 0;
     int16_t fHolds = 0;
     MMSurfaceState fSurfaceState = MMSurfaceState::kReleased;
-    std::unique_ptr<Surface> fSurface;
+    SurfaceHolder fSurface;
     MMDisplaySurface* fDisplaySurface = nullptr;
 };
 
@@ -230,7 +237,7 @@ public:
     void CopyFrom24(MMArtist& source, MMShortPoint point, bool transparent);
 
 private:
-    MM24BitArtist(std::unique_ptr<Surface> surface, const MMShortBox& box, const MMColorEntry* colors,
+    MM24BitArtist(SurfaceHolder surface, const MMShortBox& box, const MMColorEntry* colors,
                   std::unique_ptr<MMArtist> companion);
 
     std::unique_ptr<MMArtist> fCompanion;

@@ -1,5 +1,6 @@
 #include "tavik/engine/MMPixelSpans.h"
 
+#include <climits>
 #include <cstring>
 
 namespace tavik {
@@ -15,15 +16,18 @@ constexpr int32_t kAlignedRectWidth = 32;
 
 inline bool IsWordAligned(const uint8_t* p) { return (reinterpret_cast<uintptr_t>(p) & 3) == 0; }
 
-// Bytes until the destination is 4-byte aligned, then 16-byte blocks, then
-// 4-byte words, then the remaining bytes. The fixed-size copies compile to
-// plain block moves.
+// Bytes until the destination is 4-byte aligned, then 16-byte blocks (all of
+// them in one block copy), then 4-byte words, then the remaining bytes.
 void CopyAligned(uint8_t* destination, const uint8_t* source, int32_t count) {
     while (count > 0 && !IsWordAligned(destination)) {
         *destination++ = *source++;
         --count;
     }
-    for (; count >= 16; count -= 16, destination += 16, source += 16) std::memcpy(destination, source, 16);
+    const int32_t blocks = count & ~15;
+    std::memcpy(destination, source, static_cast<size_t>(blocks));
+    destination += blocks;
+    source += blocks;
+    count -= blocks;
     for (; count >= 4; count -= 4, destination += 4, source += 4) std::memcpy(destination, source, 4);
     while (count-- > 0) *destination++ = *source++;
 }
@@ -33,9 +37,11 @@ void FillAligned(uint8_t* destination, uint8_t color, int32_t count) {
         *destination++ = color;
         --count;
     }
+    const int32_t blocks = count & ~15;
+    std::memset(destination, color, static_cast<size_t>(blocks));
+    destination += blocks;
+    count -= blocks;
     const uint32_t word = 0x01010101u * color;
-    const uint32_t block[4] = {word, word, word, word};
-    for (; count >= 16; count -= 16, destination += 16) std::memcpy(destination, block, 16);
     for (; count >= 4; count -= 4, destination += 4) std::memcpy(destination, &word, 4);
     while (count-- > 0) *destination++ = color;
 }
@@ -46,6 +52,11 @@ inline void CopyBytewise(uint8_t* destination, const uint8_t* source, int32_t co
 
 inline void FillBytewise(uint8_t* destination, uint8_t color, int32_t count) {
     for (int32_t i = 0; i < count; ++i) destination[i] = color;
+}
+
+// True when one of the eight bytes is 0.
+inline bool HasZeroByte(uint64_t v) {
+    return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
 }
 
 inline int32_t ScratchCount(int32_t count) { return count < kScratchRowBytes ? count : kScratchRowBytes; }
@@ -73,11 +84,35 @@ void CopySpan(uint8_t* destination, const uint8_t* source, int32_t count) {
 }
 
 void CopySpanMirrored(uint8_t* destination, const uint8_t* source, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) destination[i] = source[-i];
+    // Eight pixels at a time: the eight source bytes ending at source[-i],
+    // byte-reversed.
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, source - i - 7, 8);
+        eight = __builtin_bswap64(eight);
+        std::memcpy(destination + i, &eight, 8);
+    }
+    for (; i < count; ++i) destination[i] = source[-i];
 }
 
 void CopySpanTransparent(uint8_t* destination, const uint8_t* source, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
+    // Eight pixels at a time where they are all clear (skipped) or all set
+    // (copied whole); pixel by pixel where they are mixed.
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, source + i, 8);
+        if (eight == 0) continue;
+        if (!HasZeroByte(eight)) {
+            std::memcpy(destination + i, &eight, 8);
+            continue;
+        }
+        for (int32_t k = i; k < i + 8; ++k) {
+            if (source[k] != 0) destination[k] = source[k];
+        }
+    }
+    for (; i < count; ++i) {
         if (source[i] != 0) destination[i] = source[i];
     }
 }
@@ -158,8 +193,13 @@ void FillSpan(uint8_t* destination, uint8_t color, int32_t count) {
 
 void CopyPixelRect(uint8_t* destination, const uint8_t* source, int32_t width, ptrdiff_t destinationSkip,
                    ptrdiff_t sourceSkip, int32_t rows) {
-    if (width <= 0) return;
+    if (width <= 0 || rows <= 0) return;
     const bool aligned = width >= kAlignedRectWidth;
+    // Rows that follow each other on both sides are one block.
+    if (aligned && destinationSkip == 0 && sourceSkip == 0 && int64_t{width} * rows <= INT32_MAX) {
+        CopyAligned(destination, source, width * rows);
+        return;
+    }
     for (int32_t row = 0; row < rows; ++row) {
         if (aligned) {
             CopyAligned(destination, source, width);
@@ -172,8 +212,12 @@ void CopyPixelRect(uint8_t* destination, const uint8_t* source, int32_t width, p
 }
 
 void FillPixelRect(uint8_t* destination, uint8_t color, int32_t width, ptrdiff_t destinationSkip, int32_t rows) {
-    if (width <= 0) return;
+    if (width <= 0 || rows <= 0) return;
     const bool aligned = width >= kAlignedRectWidth;
+    if (aligned && destinationSkip == 0 && int64_t{width} * rows <= INT32_MAX) {
+        FillAligned(destination, color, width * rows);
+        return;
+    }
     for (int32_t row = 0; row < rows; ++row) {
         if (aligned) {
             FillAligned(destination, color, width);

@@ -416,6 +416,36 @@ TEST(MM24BitArtist, TwentyFourBitSourcesAreCopiedDirectlyWithWhiteAsClear) {
 
 // --- Agents ------------------------------------------------------------------------------------------
 
+// A further artist kind made outside the engine's own file, as the encoded
+// artist is: its own Create over the base's surface.
+class DerivedArtist final : public MMArtist {
+public:
+    static std::unique_ptr<DerivedArtist> Create(const MMShortBox& box, bool* destroyed) {
+        SurfaceHolder surface = CreateSurface(box, nullptr, true, 8);
+        if (surface == nullptr) return nullptr;
+        return std::unique_ptr<DerivedArtist>(new DerivedArtist(std::move(surface), box, destroyed));
+    }
+    ~DerivedArtist() override { *fDestroyed = true; }
+
+private:
+    DerivedArtist(SurfaceHolder surface, const MMShortBox& box, bool* destroyed)
+        : MMArtist(std::move(surface), box, nullptr), fDestroyed(destroyed) {}
+    bool* fDestroyed;
+};
+
+TEST(ArtistAgent, HoldsFurtherArtistKindsAndReleasesThemOnce) {
+    bool destroyed = false;
+    {
+        ArtistAgent agent;
+        MMArtist* artist = agent.SetArtist(DerivedArtist::Create({0, 0, 3, 3}, &destroyed));
+        ASSERT_NE(artist, nullptr);
+        artist->FillBox({0, 0, 3, 3}, 4);
+        EXPECT_EQ(Picture(*artist), Lines({"444", "444", "444"}));
+        EXPECT_FALSE(destroyed);
+    }
+    EXPECT_TRUE(destroyed);
+}
+
 TEST(ArtistAgent, AgentsReleaseWhatTheyHoldOnce) {
     const std::vector<MMColorEntry> colors = TestColors();
     ArtistAgent agent;

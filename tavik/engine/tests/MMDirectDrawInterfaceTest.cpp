@@ -2,7 +2,11 @@
 
 #include "tavik/engine/MMArtist.h"
 
+#include "platform/Canvas8.h"
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace tavik {
 namespace {
@@ -35,6 +39,27 @@ TEST(MMDirectDrawInterface, ArtistsKeepTheirPixelsInMemoryWithTheGlobalInterface
     EXPECT_NE(context, nullptr);
     artist->EndTransitionTarget();
     SetDisplayInterface(nullptr);
+}
+
+// The screen's path without a display driver: the 640 x 480 screen artist's
+// pixels are shown on the canvas through the artist's own colours.
+TEST(MMDirectDrawInterface, TheScreenArtistIsShownOnTheCanvasInItsColours) {
+    std::vector<MMColorEntry> colors(kColorTableEntries);
+    colors[4] = MMColorEntry{10, 20, 30, 0};
+    colors[9] = MMColorEntry{255, 0, 128, 0};
+    std::unique_ptr<MMArtist> screen =
+        MMArtist::Create({0, 0, plat::kCanvasWidth, plat::kCanvasHeight}, colors.data(), false);
+    ASSERT_NE(screen, nullptr);
+    screen->FillBox({0, 0, 640, 480}, 4);
+    screen->FillBox({100, 200, 110, 210}, 9);
+
+    plat::Canvas8 canvas(plat::kNoWindow);
+    const MMPixelMap& pixels = screen->PixelMap();
+    ASSERT_TRUE(canvas.Show(pixels.topRow, pixels.width, pixels.height, pixels.stride, plat::Box{0, 0, 640, 480},
+                            plat::Point{0, 0}, screen->Colors()));
+    EXPECT_EQ(canvas.Pixel(0, 0), 0x1E140Au);
+    EXPECT_EQ(canvas.Pixel(105, 205), 0x8000FFu);
+    EXPECT_EQ(canvas.Pixel(639, 479), 0x1E140Au);
 }
 
 } // namespace

@@ -51,33 +51,44 @@ const CopierCase kCopierCases[] = {
 // and index 5, which the map turns into 0.
 TEST(MMPixelSpans, EveryCopierWritesWhatItsRuleSays) {
     const std::vector<uint8_t> map = TestMap();
-    std::vector<uint8_t> source(200);
-    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i % 7 == 0 ? 0 : (i % 11 == 0 ? 5 : i));
+    // Scattered zeros, and stretches of 16 zeros, 16 set pixels and 16
+    // mixed ones (the copiers take eight pixels at a time where they
+    // can).
+    std::vector<uint8_t> scattered(200);
+    std::vector<uint8_t> stretches(200);
+    for (size_t i = 0; i < scattered.size(); ++i) {
+        scattered[i] = static_cast<uint8_t>(i % 7 == 0 ? 0 : (i % 11 == 0 ? 5 : i));
+        const size_t stretch = (i / 16) % 3;
+        stretches[i] = static_cast<uint8_t>(stretch == 0 ? 0 : (stretch == 1 || i % 3 != 0 ? i : 0));
+    }
     constexpr int32_t kStep = 0x18000; // 1.5 source pixels per destination pixel
     constexpr int32_t kFraction = 0x4000;
 
-    for (const CopierCase& c : kCopierCases) {
-        for (int32_t count : {0, 1, 3, 15, 16, 17, 33, 64}) {
-            for (int32_t shift = 0; shift < 4; ++shift) {
-                SCOPED_TRACE(std::string(c.name) + " count " + std::to_string(count) + " shift " +
-                             std::to_string(shift));
-                ScalingState().step = kStep;
-                ScalingState().fraction = kFraction;
-                ScalingState().map = map.data();
-                const uint8_t* from = c.walk == Walk::kMirrored ? source.data() + 120 : source.data() + 1;
-                std::vector<uint8_t> destination(100, 0xEE);
-                c.copier(destination.data() + shift, from, count);
+    for (const std::vector<uint8_t>* pattern : {&scattered, &stretches}) {
+        const std::vector<uint8_t>& source = *pattern;
+        for (const CopierCase& c : kCopierCases) {
+            for (int32_t count : {0, 1, 3, 15, 16, 17, 33, 64}) {
+                for (int32_t shift = 0; shift < 4; ++shift) {
+                    SCOPED_TRACE(std::string(c.name) + " count " + std::to_string(count) + " shift " +
+                                 std::to_string(shift));
+                    ScalingState().step = kStep;
+                    ScalingState().fraction = kFraction;
+                    ScalingState().map = map.data();
+                    const uint8_t* from = c.walk == Walk::kMirrored ? source.data() + 120 : source.data() + 1;
+                    std::vector<uint8_t> destination(100, 0xEE);
+                    c.copier(destination.data() + shift, from, count);
 
-                for (int32_t i = 0; i < 100; ++i) {
-                    const int32_t k = i - shift;
-                    uint8_t expected = 0xEE;
-                    if (k >= 0 && k < count) {
-                        const uint8_t index = c.walk == Walk::kForward    ? from[k]
-                                              : c.walk == Walk::kMirrored ? from[-k]
-                                                                          : from[(kFraction + k * kStep) >> 16];
-                        if (!c.transparent || index != 0) expected = c.mapped ? map[index] : index;
+                    for (int32_t i = 0; i < 100; ++i) {
+                        const int32_t k = i - shift;
+                        uint8_t expected = 0xEE;
+                        if (k >= 0 && k < count) {
+                            const uint8_t index = c.walk == Walk::kForward    ? from[k]
+                                                  : c.walk == Walk::kMirrored ? from[-k]
+                                                                              : from[(kFraction + k * kStep) >> 16];
+                            if (!c.transparent || index != 0) expected = c.mapped ? map[index] : index;
+                        }
+                        ASSERT_EQ(destination[i], expected) << "at " << i;
                     }
-                    ASSERT_EQ(destination[i], expected) << "at " << i;
                 }
             }
         }
