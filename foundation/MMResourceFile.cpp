@@ -101,7 +101,7 @@ bool MMGenericResourceFile::ReadHeader() {
         return ReportError(kMMStepBadHeader);
     }
     uint16_t version = 0;
-    if (!fStream.ReadShorts(&version, 1) || version != kMMContainerVersion) {
+    if (!fStream.ReadShorts(&version, 1) || version != ContainerVersion()) {
         return ReportError(kMMStepBadHeader);
     }
     fStream.ReadLongs(&fChecksum, 1);
@@ -175,7 +175,7 @@ bool MMGenericResourceFile::WriteHeader() {
         const size_t length = strnlen(name, kMMKindNameSize);
         std::memcpy(kind, name, length);
     }
-    const uint16_t version = kMMContainerVersion;
+    const uint16_t version = ContainerVersion();
     const uint16_t entryCount = static_cast<uint16_t>(fEntryCount);
     fStream.Seek(0, kUUSeekBegin);
     fStream.WriteBytes(kind, kMMKindNameSize);

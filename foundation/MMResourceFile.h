@@ -14,7 +14,7 @@
 //   offset  width       field
 //   0       char[16]    kind name, NUL-padded ("ZURO Pictures", ...)
 //   16      2           byte-order mark "II" (written) or "MM" (read swapped)
-//   18      u16         container version, always 3
+//   18      u16         container version: 3 (2 for the first-generation kinds)
 //   20      u32         checksum of every byte from offset 24 to the end
 //   24      u16         file number (the collection the entries belong to)
 //   26      u32         first time stamp (MMResourceTimeStamp.h)
@@ -123,6 +123,9 @@ public:
     virtual const char* Extension() const = 0;
     // The kind name of the header; null accepts any kind (and writes zeros).
     virtual const char* KindName() const = 0;
+    // The container version the header carries (3; the first-generation
+    // kinds write and accept 2).
+    virtual uint16_t ContainerVersion() const { return kMMContainerVersion; }
 
     // --- header and tables; derived kinds call their base first
 

@@ -7,6 +7,7 @@
 
 #include "platform/tests/DialogScriptTestSupport.h"
 #include "platform/tests/MachineNeeds.h"
+#include "tests/XvfbClose.h"
 
 #include <gtest/gtest.h>
 
@@ -255,29 +256,8 @@ inline std::string MissingForXvfb(const std::vector<const char*>& more = {}) {
 // import and convert for the screenshots.
 inline std::string MissingForRunsToTheDesignScene() { return MissingForXvfb({"import", "convert"}); }
 
-// Closes every shown top-level window that takes the close request, as a
-// window manager's close button does (without one, under Xvfb, nobody
-// else sends it); fails when there is none.
-inline const char kCloseWindows[] = R"(
-import sys
-from Xlib import X, display, protocol
-d = display.Display()
-protocols = d.intern_atom('WM_PROTOCOLS')
-delete = d.intern_atom('WM_DELETE_WINDOW')
-closed = 0
-for w in d.screen().root.query_tree().children:
-    try:
-        shown = w.get_attributes().map_state == X.IsViewable
-        takes = delete in (w.get_wm_protocols() or [])
-    except Exception:
-        continue
-    if shown and takes:
-        w.send_event(protocol.event.ClientMessage(window=w, client_type=protocols,
-                                                  data=(32, [delete, X.CurrentTime, 0, 0, 0])))
-        closed += 1
-d.flush()
-sys.exit(0 if closed else 1)
-)";
+// The close request of a window manager's close button (tests/XvfbClose.h).
+using xvfbtest::kCloseWindows;
 
 // Runs the program (with the project file to open, when one is named)
 // under Xvfb until the screen shows the design scene's background (the

@@ -1,0 +1,100 @@
+#include "tavik/engine/MMVisual.h"
+
+#include "tavik/engine/MMScene.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+// A filled box that logs its drawing.
+class BoxVisual : public tavik::MMVisual {
+public:
+    BoxVisual(const char* name, tavik::MMShortBox box, int16_t layer, Log& log)
+        : MMVisual(layer), fName(name), fBox(box), fLog(log) {}
+    tavik::MMShortBox Bounds() const override { return fBox; }
+    tavik::MMShortBox HitBox() const override { return fBox; }
+    tavik::MMShortPoint Position() const override { return fBox.TopLeft(); }
+
+protected:
+    void MoveTo(tavik::MMShortPoint p) override { fBox = fBox.Offset(p.x - fBox.left, p.y - fBox.top); }
+    void DrawContent(tavik::MMArtist& artist) override {
+        fLog.push_back(fName);
+        artist.FillBox(fBox, static_cast<uint8_t>(fName[0]));
+    }
+
+private:
+    const char* fName;
+    tavik::MMShortBox fBox;
+    Log& fLog;
+};
+
+class MMVisualTest : public ::testing::Test {
+protected:
+    MMVisualTest()
+        : fTop(nullptr, nullptr, tavik::MMArtist::Create(tavik::MMShortBox{0, 0, 40, 30}, fColors, false)) {}
+
+    uint8_t Pixel(int x, int y) { return *fTop.ScreenArtist().PixelMap().PixelAddress(x, y); }
+
+    tavik::MMColorEntry fColors[256] = {};
+    Log fLog;
+    tavik::MMTopEnclosure fTop;
+};
+
+TEST_F(MMVisualTest, VisualsDrawBackToFrontByLayerAndHitFrontToBack) {
+    BoxVisual back("b", {0, 0, 20, 20}, 1, fLog);
+    BoxVisual front("f", {10, 10, 30, 30}, 5, fLog);
+    BoxVisual middle("m", {5, 5, 15, 15}, 3, fLog);
+    fTop.AddVisual(&front);
+    fTop.AddVisual(&back);
+    fTop.AddVisual(&middle);
+    fTop.Refresh(nullptr, nullptr);
+    EXPECT_EQ(fLog, (Log{"b", "m", "f"}));
+    EXPECT_EQ(Pixel(12, 12), 'f');
+    EXPECT_EQ(Pixel(6, 6), 'm');
+    EXPECT_EQ(Pixel(1, 1), 'b');
+    EXPECT_EQ(fTop.FindHit({12, 12}), &front);
+    EXPECT_EQ(fTop.FindHit({30, 30}), nullptr); // right and bottom edges are outside
+
+    // Hidden visuals are neither hit nor drawn; only the invalid area redraws.
+    fLog.clear();
+    front.SetHidden(true);
+    EXPECT_EQ(fTop.FindHit({12, 12}), &middle);
+    fTop.Refresh(nullptr, nullptr);
+    EXPECT_EQ(fLog, (Log{"b", "m"}));
+    EXPECT_TRUE(fTop.InvalidArea().IsEmpty());
+    fLog.clear();
+    fTop.Refresh(nullptr, nullptr);
+    EXPECT_TRUE(fLog.empty());
+
+    // A layer change re-sorts.
+    back.SetLayer(9);
+    EXPECT_EQ(fTop.FindHit({6, 6}), &back);
+    fTop.RemoveVisual(&front);
+}
+
+TEST_F(MMVisualTest, AMoveRedrawsWhereTheVisualWasAndWhereItIs) {
+    BoxVisual box("x", {0, 0, 4, 4}, 1, fLog);
+    fTop.AddVisual(&box);
+    fTop.Refresh(nullptr, nullptr);
+    box.SetPosition({10, 10});
+    EXPECT_EQ(fTop.InvalidArea(), (tavik::MMShortBox{0, 0, 14, 14}));
+    box.SetPosition({10, 10}); // unchanged: nothing more
+    EXPECT_EQ(fTop.InvalidArea(), (tavik::MMShortBox{0, 0, 14, 14}));
+}
+
+TEST_F(MMVisualTest, ADeletedVisualLeavesItsEnclosure) {
+    {
+        BoxVisual box("x", {0, 0, 4, 4}, 1, fLog);
+        fTop.AddVisual(&box);
+        EXPECT_EQ(fTop.VisualCount(), 1);
+    }
+    EXPECT_EQ(fTop.VisualCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+// Runs the program tavik (editions/tavik) headless to its end: from its own
+// build folder with its disc files beside it, from a folder of its own with
+// the disc found by its volume label, and without any disc. Each run gets a
+// home, runtime and settings folder of its own, a dialog script and log, and
+// captures its sound into a WAV file.
+
+#include "tests/XvfbClose.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgram = PC_TAVIK_PROGRAM;
+const std::string kDisc = PC_TAVIK_DISC_FOLDER;
+const std::string kWork = PC_TEST_WORK_FOLDER;
+// Only turns a hung program into a failure.
+constexpr int kHangSeconds = 120;
+
+class TavikRun {
+public:
+    TavikRun() {
+        fs::create_directories(kWork);
+        std::string pattern = kWork + "/run-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            fRoot = pattern;
+        }
+        EXPECT_FALSE(fRoot.empty());
+        for (const char* folder : {"home/.config", "runtime", "config", "program"}) {
+            fs::create_directories(fRoot + "/" + folder);
+        }
+        fs::permissions(fRoot + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
+        std::ofstream(fRoot + "/script").flush();
+        fEnvironment = {
+            {"HOME", fRoot + "/home"},
+            {"XDG_CONFIG_HOME", fRoot + "/home/.config"},
+            {"XDG_RUNTIME_DIR", fRoot + "/runtime"},
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"PC_CONFIG_HOME", fRoot + "/config"},
+            {"PC_SOUND_OUTPUT", "wav:" + fRoot + "/sound.wav"},
+            {"PC_DIALOG_SCRIPT", fRoot + "/script"},
+            {"PC_DIALOG_LOG", fRoot + "/log"},
+            {"PC_EXTRA_VOLUMES", ""},
+            {"PC_TAVIK_CLOSE_AFTER_MS", "1500"},
+        };
+        for (const char* name : {"PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(name)) {
+                fEnvironment[name] = value;
+            }
+        }
+    }
+    ~TavikRun() {
+        std::error_code ignored;
+        if (!fRoot.empty()) {
+            fs::remove_all(fRoot, ignored);
+        }
+    }
+
+    // Runs the program from `program` with the working folder `cwd`; the exit
+    // status, or -1 when it had to be killed.
+    int Run(const std::string& program, const std::string& cwd, const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> entries;
+        for (const auto& [name, value] : fEnvironment) {
+            entries.push_back(name + "=" + value);
+        }
+        std::vector<char*> env;
+        for (std::string& entry : entries) {
+            env.push_back(entry.data());
+        }
+        env.push_back(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::chdir(cwd.c_str()) != 0) {
+                ::_exit(126);
+            }
+            std::vector<std::string> all = {program};
+            all.insert(all.end(), arguments.begin(), arguments.end());
+            std::vector<char*> argv;
+            for (std::string& argument : all) {
+                argv.push_back(argument.data());
+            }
+            argv.push_back(nullptr);
+            ::execve(program.c_str(), argv.data(), env.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds);
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                return -1;
+            }
+            // Polls the child's end only; nothing is synchronised by it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string Read(const std::string& name) const {
+        std::ifstream in(fRoot + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The largest deviation from silence in the captured sound.
+    int Loudness() const {
+        const std::string wav = Read("sound.wav");
+        int loudest = 0;
+        for (size_t i = 44; i + 1 < wav.size(); i += 2) {
+            const auto sample = static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | (static_cast<uint8_t>(wav[i + 1]) << 8));
+            loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+        }
+        return loudest;
+    }
+
+    std::string fRoot;
+    std::map<std::string, std::string> fEnvironment;
+};
+
+TEST(TavikTest, StartsFromItsOwnFolderShowsTheDiscAndPlaysASoundAndEndsByTheCloseKey) {
+    TavikRun run;
+    EXPECT_EQ(run.Run(kProgram, run.fRoot), 0) << run.Read("log");
+    // The first sound of the disc was mixed into the capture.
+    EXPECT_GT(run.Loudness(), 4000);
+    EXPECT_EQ(run.Read("log"), ""); // no message box
+}
+
+TEST(TavikTest, FindsItsDiscByTheVolumeLabelNeverByTheCurrentFolder) {
+    TavikRun run;
+    const std::string program = run.fRoot + "/program/tavik";
+    fs::copy_file(kProgram, program);
+    // The disc's files in the working folder are not looked at.
+    EXPECT_EQ(run.Run(program, kDisc), 1);
+    EXPECT_NE(run.Read("log").find("A required file is missing."), std::string::npos) << run.Read("log");
+    EXPECT_NE(run.Read("log").find("Vantor's Tavik Folivant"), std::string::npos);
+
+    TavikRun labelled;
+    labelled.fEnvironment["PC_EXTRA_VOLUMES"] = "GREL=" + kDisc;
+    const std::string copy = labelled.fRoot + "/program/tavik";
+    fs::copy_file(kProgram, copy);
+    EXPECT_EQ(labelled.Run(copy, labelled.fRoot), 0) << labelled.Read("log");
+    EXPECT_GT(labelled.Loudness(), 4000);
+}
+
+using xvfbtest::kCloseWindows;
+
+bool Has(const char* program) { return std::system((std::string("command -v ") + program + " >/dev/null").c_str()) == 0; }
+
+TEST(TavikUnderXvfbTest, ShowsTheCanvasCentredOnTheScreenAndEndsWhenItsWindowIsClosed) {
+    for (const char* program : {"xvfb-run", "Xvfb", "xauth", "import", "convert"}) {
+        if (!Has(program)) {
+            GTEST_SKIP() << program << " is missing";
+        }
+    }
+    if (std::system("/usr/bin/python3 -c 'import Xlib' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "Python's X library (Debian package python3-xlib) is missing";
+    }
+    TavikRun run;
+    run.fEnvironment.erase("QT_QPA_PLATFORM");
+    run.fEnvironment.erase("PC_TAVIK_CLOSE_AFTER_MS");
+    const std::string shot = run.fRoot + "/screen.png";
+    // The centre of the 1024 x 768 screen is the centre of the canvas, where
+    // the disc's second picture shows the first colour of its rings.
+    const std::string script = "until /usr/bin/python3 -c 'from Xlib import display; display.Display().close()' "
+                               "2>/dev/null; do sleep 0.2; done\n"
+                               "\"$0\" & pid=$!\n"
+                               "for i in $(seq 1 200); do\n"
+                               "  kill -0 $pid 2>/dev/null || { wait $pid; exit 2; }\n"
+                               "  if timeout 10 import -window root \"$1\" 2>/dev/null &&\n"
+                               "     [ \"$(convert \"$1\" -format '%[pixel:p{512,384}]' info:)\" = 'srgb(40,40,255)' ]; then\n"
+                               "    /usr/bin/python3 -c \"$2\" || { kill $pid; wait $pid; exit 4; }\n"
+                               "    wait $pid; exit $?\n"
+                               "  fi\n"
+                               "  sleep 0.2\n"
+                               "done\n"
+                               "kill $pid; wait $pid; exit 3\n";
+    run.fEnvironment["TAVIK_SCRIPT"] = script;
+    const std::string command = "xvfb-run -a -s '-noreset -screen 0 1024x768x24' /bin/bash -c \"$TAVIK_SCRIPT\" '" +
+                                kProgram + "' '" + shot + "' \"$TAVIK_CLOSE\"";
+    run.fEnvironment["TAVIK_CLOSE"] = kCloseWindows;
+    EXPECT_EQ(run.Run("/bin/sh", run.fRoot, {"-c", command}), 0)
+        << "2: it ended first; 3: the canvas never showed; 4: no window to close";
+    // Left of the canvas the full-screen window is black.
+    std::string pixel;
+    if (FILE* pipe = ::popen(("convert '" + shot + "' -format '%[pixel:p{100,384}]' info: 2>/dev/null").c_str(), "r")) {
+        char buffer[64] = {};
+        if (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            pixel = buffer;
+        }
+        ::pclose(pipe);
+    }
+    EXPECT_EQ(pixel, "srgb(0,0,0)");
+}
+
+} // namespace

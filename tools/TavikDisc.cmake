@@ -1,0 +1,33 @@
+# Included by tools/CMakeLists.txt: edition Tavik's disc files in
+# <build>/disc-tavik/, made by tavik-pack from the manifests of data/tavik/.
+# The names on the disc are upper case; the program matches them
+# case-insensitively.
+set(pc_tavik_disc ${PROJECT_BINARY_DIR}/disc-tavik)
+set(pc_tavik_outputs)
+foreach(pair gvt:GVT.MMS grelpic:GRELPIC.PIC grelint:GRELINT.PIC grelsnd:GRELSND.SND grelints:GRELINTS.SND)
+  string(REPLACE ":" ";" parts ${pair})
+  list(GET parts 0 manifest)
+  list(GET parts 1 disc_file)
+  add_custom_command(
+    OUTPUT ${pc_tavik_disc}/${disc_file}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${pc_tavik_disc}
+    COMMAND tavik-pack ${PC_DATA_FOLDER}/tavik/${manifest}.manifest ${pc_tavik_disc}/${disc_file}
+    DEPENDS tavik-pack ${PC_DATA_FOLDER}/tavik/${manifest}.manifest
+    COMMENT "Disc of Tavik: ${disc_file}"
+    VERBATIM)
+  list(APPEND pc_tavik_outputs ${pc_tavik_disc}/${disc_file})
+endforeach()
+# The vector clip-art file: only its presence is checked at start-up.
+add_custom_command(
+  OUTPUT ${pc_tavik_disc}/GRELVEC.VEC
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${pc_tavik_disc}
+  COMMAND ${CMAKE_COMMAND} -E touch ${pc_tavik_disc}/GRELVEC.VEC
+  COMMENT "Disc of Tavik: GRELVEC.VEC"
+  VERBATIM)
+list(APPEND pc_tavik_outputs ${pc_tavik_disc}/GRELVEC.VEC)
+add_custom_target(disc-tavik ALL DEPENDS ${pc_tavik_outputs})
+
+# The fuzz seeds that tavik-pack writes stay as committed.
+foreach(corpus tavik-script tavik-picture tavik-sound)
+  pc_add_remake_seeds_test(tavik-pack ${corpus})
+endforeach()

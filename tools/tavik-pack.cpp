@@ -1,0 +1,280 @@
+// tavik-pack: writes a first-generation script, picture or sound file of
+// edition Tavik from a manifest, through the engine's own writer
+// (tavik/engine/FirstGenWriter.h), so the file is what the loaders read.
+//
+//   tavik-pack <manifest> <output file>
+//
+// One statement a line; blank lines and lines whose first non-blank
+// character is '#' are skipped.
+//
+//   kind script | pictures | sounds
+//   file-number 1                   0 to 3: the collection bits of the ids
+//   (script)   text <the rest of the line>
+//                                   a text resource (one entry)
+//   (script)   table <row size>     starts a table entry (rows of that size)
+//   (script)   row <value>...       a row of the table: s16:N, u16:N, s32:N,
+//                                   ref:N (a 16-bit reference, none = 0xffff)
+//                                   or text:WORD (an int32 offset of WORD in
+//                                   the table's text pool)
+//   (pictures) picture <width> <height> <pattern> [opaque] [encoded]
+//                                   a generated picture with its colour table:
+//                                   pattern rings (a disc of coloured rings on
+//                                   index 0) or bars (colour bars); encoded
+//                                   keeps it as row-encoded rows
+//   (sounds)   tone <hertz> <milliseconds> [loud|soft] [streamed]
+//                                   a sine tone, 22050 Hz 8-bit mono
+//
+// The entries are written in manifest order; the same manifest always gives
+// the same bytes. On failure the program ends with status 1 and leaves no
+// output behind.
+
+#include "foundation/AFErrorState.h"
+#include "tavik/engine/FirstGenWriter.h"
+#include "tavik/engine/MMResourceCollection.h"
+#include "tools/PackTool.h"
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+using packtool::Fail;
+using packtool::ParseNumber;
+using packtool::Statement;
+
+namespace {
+
+struct Table {
+    int32_t rowSize = 0;
+    std::vector<uint8_t> rows;
+    std::string pool;
+};
+
+struct Manifest {
+    std::string kind;
+    packtool::CommonManifest common;
+    std::vector<std::vector<uint8_t>> entries;
+    bool tableOpen = false;
+    Table table;
+};
+
+void CloseTable(Manifest& m) {
+    if (m.tableOpen) {
+        m.entries.push_back(tavik::BuildScriptEntry(m.table.rowSize, m.table.rows, m.table.pool));
+        m.tableOpen = false;
+        m.table = Table{};
+    }
+}
+
+// A colour wheel in 240 steps above 16 greys; index 0 black.
+void MakeColors(tavik::MMColorEntry* colors) {
+    for (int i = 0; i < 16; ++i) {
+        const auto grey = static_cast<uint8_t>(i * 17);
+        colors[i] = {grey, grey, grey, 0};
+    }
+    for (int i = 16; i < 256; ++i) {
+        const double hue = (i - 16) / 240.0 * 6.0;
+        auto channel = [&](double shift) {
+            double x = std::fmod(hue + shift, 6.0);
+            double v = x < 1 ? x : x < 3 ? 1 : x < 4 ? 4 - x : 0;
+            return static_cast<uint8_t>(std::lround(40 + 215 * v));
+        };
+        colors[i] = {channel(2), channel(4), channel(0), 0};
+    }
+}
+
+std::vector<uint8_t> MakePicture(int width, int height, const std::string& pattern, bool opaque, bool encoded,
+                                 bool& ok) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    ok = pattern == "rings" || pattern == "bars";
+    for (int y = 0; y < height && ok; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t index = 0;
+            if (pattern == "bars") {
+                index = static_cast<uint8_t>(16 + (x * 240 / width));
+            } else {
+                const double dx = x - width / 2.0;
+                const double dy = y - height / 2.0;
+                const double r = std::sqrt(dx * dx + dy * dy);
+                const double radius = std::min(width, height) / 2.0;
+                if (r < radius) {
+                    index = static_cast<uint8_t>(16 + static_cast<int>(r / radius * 239.0) % 240);
+                }
+            }
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = index;
+        }
+    }
+    tavik::MMColorEntry colors[256];
+    MakeColors(colors);
+    const auto w = static_cast<uint16_t>(width);
+    const auto h = static_cast<uint16_t>(height);
+    return encoded ? tavik::BuildEncodedPictureEntry(w, h, opaque, colors, pixels.data())
+                   : tavik::BuildPictureEntry(w, h, opaque, colors, pixels.data());
+}
+
+std::vector<uint8_t> MakeTone(int hertz, int ms, double level, bool streamed) {
+    const size_t count = static_cast<size_t>(ms) * 22050 / 1000;
+    std::vector<uint8_t> samples(count);
+    for (size_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / 22050.0;
+        // A short fade at both ends keeps the edges from clicking.
+        const double fade = std::min({1.0, t / 0.01, (static_cast<double>(count - i) / 22050.0) / 0.01});
+        samples[i] = static_cast<uint8_t>(std::lround(128 + level * fade * 127 * std::sin(2 * M_PI * hertz * t)));
+    }
+    return tavik::BuildSoundEntry(2, streamed, samples);
+}
+
+bool ParseRowValue(const std::string& token, Table& table, std::string& error) {
+    const size_t colon = token.find(':');
+    if (colon == std::string::npos) {
+        error = "a row value is type:value";
+        return false;
+    }
+    const std::string type = token.substr(0, colon);
+    const std::string text = token.substr(colon + 1);
+    if (type == "text") {
+        tavik::PutU32(table.rows, static_cast<uint32_t>(table.pool.size()));
+        table.pool += text;
+        table.pool.push_back('\0');
+        return true;
+    }
+    if (type == "ref" && text == "none") {
+        tavik::PutU16(table.rows, 0xFFFF);
+        return true;
+    }
+    const bool negative = !text.empty() && text[0] == '-';
+    uint64_t value = 0;
+    if (!ParseNumber(negative ? text.substr(1) : text, 0xFFFFFFFFu, value)) {
+        error = "a row value's number is not valid";
+        return false;
+    }
+    const uint64_t stored = negative ? (0 - value) : value;
+    if (type == "s16" || type == "u16" || type == "ref") {
+        tavik::PutU16(table.rows, static_cast<uint16_t>(stored));
+    } else if (type == "s32") {
+        tavik::PutU32(table.rows, static_cast<uint32_t>(stored));
+    } else {
+        error = "a row value's type is s16, u16, s32, ref or text";
+        return false;
+    }
+    return true;
+}
+
+bool ReadManifest(const fs::path& path, Manifest& m) {
+    const auto statement = [&](const std::string& keyword, const std::vector<std::string>& args,
+                               const std::string& line, const std::string& where) {
+        uint64_t a = 0;
+        uint64_t b = 0;
+        if (keyword == "kind") {
+            if (args.size() != 1 || (args[0] != "script" && args[0] != "pictures" && args[0] != "sounds")) {
+                Fail(where + "kind is script, pictures or sounds");
+                return Statement::kFailed;
+            }
+            m.kind = args[0];
+        } else if (keyword == "text" && m.kind == "script") {
+            CloseTable(m);
+            const size_t start = line.find_first_not_of(" \t", line.find("text") + 4);
+            m.entries.push_back(tavik::BuildScriptText(start == std::string::npos ? "" : line.substr(start)));
+        } else if (keyword == "table" && m.kind == "script") {
+            CloseTable(m);
+            if (args.size() != 1 || !ParseNumber(args[0], 256, a) || a == 0) {
+                Fail(where + "table takes a row size of 1 to 256 bytes");
+                return Statement::kFailed;
+            }
+            m.tableOpen = true;
+            m.table.rowSize = static_cast<int32_t>(a);
+        } else if (keyword == "row" && m.tableOpen) {
+            const size_t before = m.table.rows.size();
+            std::string error;
+            for (const std::string& token : args) {
+                if (!ParseRowValue(token, m.table, error)) {
+                    Fail(where + error);
+                    return Statement::kFailed;
+                }
+            }
+            if (m.table.rows.size() - before != static_cast<size_t>(m.table.rowSize)) {
+                Fail(where + "the row's values do not fill the row size");
+                return Statement::kFailed;
+            }
+        } else if (keyword == "picture" && m.kind == "pictures") {
+            bool opaque = false;
+            bool encoded = false;
+            bool good = args.size() >= 3 && ParseNumber(args[0], 2048, a) && ParseNumber(args[1], 2048, b) && a > 0 &&
+                        b > 0;
+            for (size_t i = 3; i < args.size() && good; ++i) {
+                opaque = opaque || args[i] == "opaque";
+                encoded = encoded || args[i] == "encoded";
+                good = args[i] == "opaque" || args[i] == "encoded";
+            }
+            if (!good) {
+                Fail(where + "picture takes a width and height (1 to 2048), a pattern, then opaque or encoded");
+                return Statement::kFailed;
+            }
+            bool ok = false;
+            m.entries.push_back(MakePicture(static_cast<int>(a), static_cast<int>(b), args[2], opaque, encoded, ok));
+            if (!ok) {
+                Fail(where + "the pattern is rings or bars");
+                return Statement::kFailed;
+            }
+        } else if (keyword == "tone" && m.kind == "sounds") {
+            if (args.size() < 2 || !ParseNumber(args[0], 11025, a) || !ParseNumber(args[1], 60000, b)) {
+                Fail(where + "tone takes hertz (to 11025) and milliseconds (to 60000)");
+                return Statement::kFailed;
+            }
+            double level = 0.5;
+            bool streamed = false;
+            for (size_t i = 2; i < args.size(); ++i) {
+                if (args[i] == "loud") {
+                    level = 0.9;
+                } else if (args[i] == "soft") {
+                    level = 0.2;
+                } else if (args[i] == "streamed") {
+                    streamed = true;
+                } else {
+                    Fail(where + "a tone's options are loud, soft and streamed");
+                    return Statement::kFailed;
+                }
+            }
+            m.entries.push_back(MakeTone(static_cast<int>(a), static_cast<int>(b), level, streamed));
+        } else {
+            return Statement::kUnknown;
+        }
+        return Statement::kDone;
+    };
+    if (!packtool::ReadManifestLines(path, m.common, statement)) {
+        return false;
+    }
+    CloseTable(m);
+    if (m.kind.empty()) {
+        return Fail(path.string() + ": the manifest names no kind");
+    }
+    if (m.common.fFileNumber > 3) {
+        return Fail(path.string() + ": a first-generation file number is 0 to 3");
+    }
+    return packtool::CheckEntryCount(path, m.entries.size(), "entries");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Manifest manifest;
+    const auto read = [&](const fs::path& path) { return ReadManifest(path, manifest); };
+    const auto pack = [&](const fs::path& output) {
+        const char* kind = manifest.kind == "script"     ? tavik::kFirstGenScriptKind
+                           : manifest.kind == "pictures" ? tavik::kFirstGenPictureKind
+                                                         : tavik::kFirstGenSoundKind;
+        UUDirectory folder((output.parent_path().string() + "/").c_str());
+        if (!folder.IsSet()) {
+            return Fail(output.string() + ": the folder cannot be used");
+        }
+        if (!tavik::WriteFirstGenFile(folder, output.filename().string().c_str(), kind, manifest.common.fFileNumber,
+                                      manifest.entries)) {
+            return packtool::FailWithPendingError(output);
+        }
+        return true;
+    };
+    return packtool::RunTool(argc, argv, "tavik-pack", read, pack);
+}
