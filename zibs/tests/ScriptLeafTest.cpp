@@ -206,7 +206,9 @@ TEST(MacToWindowsText, MapsEveryByte) {
     bool seen[256] = {};
     for (int b = 0; b < 256; ++b) {
         const uint8_t w = MacToWindowsByte(static_cast<uint8_t>(b));
-        if (b < 128) EXPECT_EQ(w, b);
+        if (b < 128) {
+            EXPECT_EQ(w, b);
+        }
         if (w == 129) {
             ++unmapped;
         } else {
