@@ -4,7 +4,7 @@
 # files the build copies beside the program: the intro, then the design
 # scene, which the user leaves by closing the window.
 #
-#   run-fenk.sh [fenk|korvad|plinkoro] [project file]
+#   run-fenk.sh [fenk|korvad|plinkoro|tavik] [project file]
 #
 # The edition is edition Fenk (the program fenk) when none is named; what
 # follows goes to the program.
@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 
 edition=fenk
 case "${1:-}" in
-  fenk|korvad|plinkoro) edition=$1; shift ;;
+  fenk|korvad|plinkoro|tavik) edition=$1; shift ;;
 esac
 
 bash tools/install-deps.sh
