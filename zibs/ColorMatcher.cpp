@@ -3,6 +3,7 @@
 #include "engine/MMSurface.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace zibs {
@@ -191,28 +192,51 @@ inline int32_t ToSlot(int32_t v) {
     return v < -128 ? -128 : (v > 127 ? 127 : v);
 }
 
+// The four parts of an error e in -255..255, each k/16 of it rounded half
+// away from zero by the shift ((k e + 8) >> 4, or (k e - 8) >> 4 below 0;
+// no error has no parts), looked up at e + 255.
+struct ErrorParts {
+    int8_t fSeven;
+    int8_t fFive;
+    int8_t fThree;
+    int8_t fOne;
+};
+
+constexpr std::array<ErrorParts, 511> MakeErrorParts() {
+    std::array<ErrorParts, 511> parts{};
+    for (int32_t e = -255; e <= 255; ++e) {
+        const int32_t s = e > 0 ? 8 : (e < 0 ? -8 : 0);
+        parts[static_cast<size_t>(e + 255)] =
+            ErrorParts{static_cast<int8_t>((7 * e + s) >> 4), static_cast<int8_t>((5 * e + s) >> 4),
+                       static_cast<int8_t>((3 * e + s) >> 4), static_cast<int8_t>((e + s) >> 4)};
+    }
+    return parts;
+}
+
+constexpr std::array<ErrorParts, 511> kErrorParts = MakeErrorParts();
+
 // One channel's error row (slots -1 .. width) while a row is dithered. Pixel
 // x's error e goes 7/16 to the next pixel (carried, not stored), 1/16 to slot
-// x + 1, 5/16 to slot x and 3/16 to slot x - 1, each rounded half away from
-// zero by the shift. Slots are signed 8-bit: a sum beyond that range is held
-// at its end rather than wrapped into an error of the other sign. The two
-// slots still being added to (x - 1 and x) are kept in registers and stored
-// once final; slot x + 1 is read (the row above's error) before it is
-// overwritten.
+// x + 1, 5/16 to slot x and 3/16 to slot x - 1. Slots are signed 8-bit: a sum
+// beyond that range is held at its end rather than wrapped into an error of
+// the other sign. The two slots still being added to (x - 1 and x) are kept
+// in registers and stored once final; slot x + 1 is read (the row above's
+// error) before it is overwritten.
 struct ErrorRow {
     explicit ErrorRow(int8_t* row) : fRow(row), fCarry(row[0]) { fRow[0] = fRow[-1] = 0; }
 
     // The carried error of the current pixel.
     int32_t Carry() const { return fCarry; }
 
-    // Spreads pixel x's error and moves on to pixel x + 1.
+    // Spreads pixel x's error (-255..255) and moves on to pixel x + 1.
     void Spread(int32_t x, int32_t e) {
-        // s is 8 or -8 by e's sign, and 0 for no error, which adds nothing.
-        const int32_t s = ((e > 0) - (e < 0)) * 8;
-        fCarry = fRow[x + 1] + ((7 * e + s) >> 4);
-        fRow[x - 1] = static_cast<int8_t>(ToSlot(fBehind + ((3 * e + s) >> 4)));
-        fBehind = ToSlot(fHere + ((5 * e + s) >> 4));
-        fHere = (e + s) >> 4;
+        const ErrorParts& parts = kErrorParts[static_cast<size_t>(e + 255)];
+        fCarry = fRow[x + 1] + parts.fSeven;
+        fRow[x - 1] = static_cast<int8_t>(ToSlot(fBehind + parts.fThree));
+        // A 1/16 part (-17..16) plus a 5/16 part (-81..80) stays in the slot
+        // range: no hold needed.
+        fBehind = fHere + parts.fFive;
+        fHere = parts.fOne;
     }
 
     // Stores the two slots still held after pixel n - 1.
