@@ -85,9 +85,10 @@ void ColorMatcher::ClearAnswers() {
 }
 
 int16_t ColorMatcher::Match(uint8_t red, uint8_t green, uint8_t blue) {
+    const int32_t cell = CellOf(red, green, blue);
     uint32_t packed;
-    MatchCell(CellOf(red, green, blue), packed);
-    return fLastAnswer;
+    MatchCell(cell, packed);
+    return fCellAnswers[cell];
 }
 
 void ColorMatcher::SetAnswer(int32_t cell, int16_t index) {
@@ -262,15 +263,16 @@ void ErrorDiffusionDitherer::DitherRowBGR(const uint8_t* source, uint8_t* destin
     // at or below 0 (ceiling 0), negative ones at or above (floor 0).
     const uint32_t positiveStop = static_cast<uint16_t>(fPositiveStop);
     const uint32_t negativeStop = static_cast<uint16_t>(fNegativeStop);
+    ColorMatcher* const matcher = fMatcher;
     for (int32_t x = 0; x < n; ++x, source += 3) {
         const int32_t r = Channel(red.Carry() + source[2]);
         const int32_t g = Channel(green.Carry() + source[1]);
         const int32_t b = Channel(blue.Carry() + source[0]);
         uint32_t packed = 0;
         int32_t er = 0, eg = 0, eb = 0;
-        if (fMatcher->MatchCell(ColorMatcher::CellOf(static_cast<uint8_t>(r), static_cast<uint8_t>(g),
-                                                     static_cast<uint8_t>(b)),
-                                packed)) {
+        if (matcher->MatchCell(ColorMatcher::CellOf(static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                                                    static_cast<uint8_t>(b)),
+                               packed)) {
             const uint32_t index = packed >> 24;
             destination[x] = static_cast<uint8_t>(index);
             er = r - static_cast<int32_t>(packed & 255);

@@ -59,10 +59,14 @@ public:
     // entry's colour packed as red | green << 8 | blue << 16 | index << 24;
     // false when no index is eligible. The ditherer's step: one lookup.
     bool MatchCell(int32_t cell, uint32_t& packed) {
-        if (static_cast<uint16_t>(fCellAnswers[cell]) >= 256) SearchCell(cell);
-        fLastAnswer = fCellAnswers[cell];
+        const int16_t answer = fCellAnswers[cell];
+        if (static_cast<uint16_t>(answer) < 256) {
+            packed = fCellWords[cell];
+            return true;
+        }
+        SearchCell(cell);
         packed = fCellWords[cell];
-        return fLastAnswer >= 0;
+        return fCellAnswers[cell] >= 0;
     }
 
     const MMPalette256& Palette() const { return fPalette; }
@@ -92,7 +96,6 @@ private:
     int16_t fCenterRed = 0;
     int16_t fCenterGreen = 0;
     int16_t fCenterBlue = 0;
-    int16_t fLastAnswer = -1;
 };
 
 class ErrorDiffusionDitherer {
