@@ -1,8 +1,14 @@
 #include "engine/MMBlit.h"
 
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <type_traits>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -178,6 +184,110 @@ constexpr bool kIsBlockCopy =
       (std::is_same_v<Source, Source24> && std::is_same_v<Destination, Destination24>))) ||
     (std::is_same_v<Operator, OperatorIndexCopy> && std::is_same_v<Source, SourceIndex<false>>);
 
+// --- Whole-word copies into 32 bits ---
+// The plain copies of 8-bit indices (through the colour table) and of 24-bit
+// pixels into 32 bits write each destination pixel as one 32-bit word: the
+// colour's three bytes with the transparency byte opaque. Same bytes as the
+// byte-wise kernels, a few instructions a pixel fewer.
+
+// The colour bytes of a pixel word; the transparency byte is cleared, which
+// makes it opaque.
+constexpr uint32_t kColorBits = std::bit_cast<uint32_t>(std::array<uint8_t, 4>{255, 255, 255, 0});
+static_assert(kMMOpaque == 0, "clearing the transparency byte must make a pixel opaque");
+static_assert(sizeof(MMRGB) == 4);
+
+template <bool Mapped>
+void PaletteCopyTo32(const uint8_t* s, uint8_t* d, const MMBlitRequest& request) {
+    const MMRGB* entries = request.fColorTable->fEntries;
+    const uint8_t* map = request.fIndexMap;
+    const auto word = [entries, map](uint8_t index) {
+        uint32_t w;
+        std::memcpy(&w, &entries[Mapped ? map[index] : index], 4);
+        return w & kColorBits;
+    };
+    const int64_t n = request.fWidth;
+    int64_t i = 0;
+    const auto put = [d](int64_t at, uint32_t w) { std::memcpy(d + 4 * at, &w, 4); };
+    for (; i + 4 <= n; i += 4) {
+        put(i, word(s[i]));
+        put(i + 1, word(s[i + 1]));
+        put(i + 2, word(s[i + 2]));
+        put(i + 3, word(s[i + 3]));
+    }
+    for (; i < n; ++i) {
+        const uint32_t w = word(s[i]);
+        std::memcpy(d + 4 * i, &w, 4);
+    }
+}
+
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MM_BLIT_WIDE_TABLE 1
+// The copy without an index map sixteen pixels a step on processors with
+// AVX-512: the colour table, its transparency bytes cleared, sits in sixteen
+// registers; each step widens sixteen indices to words and looks them up in
+// eight 32-entry permutes, keeping for each pixel the permute of its block.
+__attribute__((target("avx512f"))) void PaletteCopyTo32Wide(const uint8_t* s, uint8_t* d,
+                                                            const MMBlitRequest& request) {
+    const MMRGB* entries = request.fColorTable->fEntries;
+    const int64_t n = request.fWidth;
+    const __m512i colorBits = _mm512_set1_epi32(static_cast<int>(kColorBits));
+    __m512i table[16];
+    for (int k = 0; k < 16; ++k) table[k] = _mm512_and_si512(_mm512_loadu_si512(entries + 16 * k), colorBits);
+    int64_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i index = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+        const __m512i block = _mm512_srli_epi32(index, 5);
+        __m512i words = _mm512_permutex2var_epi32(table[0], index, table[1]);
+        for (int k = 1; k < 8; ++k) {
+            const __mmask16 inBlock = _mm512_cmpeq_epi32_mask(block, _mm512_set1_epi32(k));
+            const __m512i looked = _mm512_permutex2var_epi32(table[2 * k], index, table[2 * k + 1]);
+            words = _mm512_mask_mov_epi32(words, inBlock, looked);
+        }
+        _mm512_storeu_si512(d + 4 * i, words);
+    }
+    for (; i < n; ++i) {
+        uint32_t w;
+        std::memcpy(&w, &entries[s[i]], 4);
+        w &= kColorBits;
+        std::memcpy(d + 4 * i, &w, 4);
+    }
+}
+
+bool HasWideTable() {
+    static const bool sHas = __builtin_cpu_supports("avx512f");
+    return sHas;
+}
+#endif
+
+// Each pixel but the row's last is read as four bytes, the fourth being the
+// next pixel's blue and masked off; the last is read byte by byte, so that
+// nothing past the row is read.
+void RGBCopyTo32(const uint8_t* s, uint8_t* d, const MMBlitRequest& request) {
+    const int64_t n = request.fWidth;
+    if (n <= 0) return;
+    const auto word = [s](int64_t i) {
+        uint32_t w;
+        std::memcpy(&w, s + 3 * i, 4);
+        return w & kColorBits;
+    };
+    int64_t i = 0;
+    for (; i + 5 <= n; i += 4) {
+        const uint32_t words[4] = {word(i), word(i + 1), word(i + 2), word(i + 3)};
+        std::memcpy(d + 4 * i, words, sizeof words);
+    }
+    for (; i + 1 < n; ++i) {
+        const uint32_t w = word(i);
+        std::memcpy(d + 4 * i, &w, 4);
+    }
+    const uint8_t* last = s + 3 * i;
+    uint8_t* to = d + 4 * i;
+    to[0] = last[0];
+    to[1] = last[1];
+    to[2] = last[2];
+    to[3] = kMMOpaque;
+}
+
 // --- Walks ---
 
 enum Walk { kPlain = 0, kMirrored = 1, kScaled = 2, kWalks = 3 };
@@ -263,9 +373,19 @@ struct KernelWalks {
     MMRowKernel fWalk[kWalks];
 };
 
+// The plain walk's kernel: the whole-word copy where there is one.
+template <class Source, class Destination, class Operator>
+constexpr MMRowKernel PlainKernel() {
+    constexpr bool copyTo32 = std::is_same_v<Operator, OperatorCopy> && std::is_same_v<Destination, Destination32>;
+    if constexpr (copyTo32 && std::is_same_v<Source, SourcePalette<false>>) return &PaletteCopyTo32<false>;
+    if constexpr (copyTo32 && std::is_same_v<Source, SourcePalette<true>>) return &PaletteCopyTo32<true>;
+    if constexpr (copyTo32 && std::is_same_v<Source, Source24>) return &RGBCopyTo32;
+    return &RowKernel<Source, Destination, Operator, kPlain>;
+}
+
 template <class Source, class Destination, class Operator>
 constexpr KernelWalks Walks() {
-    return KernelWalks{{&RowKernel<Source, Destination, Operator, kPlain>,
+    return KernelWalks{{PlainKernel<Source, Destination, Operator>(),
                         &RowKernel<Source, Destination, Operator, kMirrored>,
                         &RowKernel<Source, Destination, Operator, kScaled>}};
 }
@@ -475,6 +595,9 @@ bool MMBlitRequest::ChooseKernel(int32_t destinationDepthCode) {
                 fKernel = &FastKeyed8;
         } else if (toTrueColor && fColorTable != nullptr) {
             fKernel = kPaletteKernels[destinationRow][mapped].fMode[mode].fWalk[walk];
+#ifdef MM_BLIT_WIDE_TABLE
+            if (fKernel == &PaletteCopyTo32<false> && HasWideTable()) fKernel = &PaletteCopyTo32Wide;
+#endif
         }
         break;
     case kMMDepth32:

@@ -3,6 +3,7 @@
 #include "engine/MMSurface.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace zibs {
@@ -85,15 +86,23 @@ void ColorMatcher::ClearAnswers() {
 
 int16_t ColorMatcher::Match(uint8_t red, uint8_t green, uint8_t blue) {
     const int32_t cell = CellOf(red, green, blue);
-    if (static_cast<uint16_t>(fCellAnswers[cell]) >= 256) SearchCell(cell);
-    fLastAnswer = fCellAnswers[cell];
-    return fLastAnswer;
+    uint32_t packed;
+    MatchCell(cell, packed);
+    return fCellAnswers[cell];
+}
+
+void ColorMatcher::SetAnswer(int32_t cell, int16_t index) {
+    fCellAnswers[cell] = index;
+    if (index < 0) return;
+    const MMRGB& c = fPalette.fEntries[index];
+    fCellWords[cell] = uint32_t{c.fRed} | (uint32_t{c.fGreen} << 8) | (uint32_t{c.fBlue} << 16) |
+                       (static_cast<uint32_t>(index) << 24);
 }
 
 void ColorMatcher::ForceEntry(int32_t index) {
     if (index < 0 || index > 255) return;
     const MMRGB& c = fPalette.fEntries[index];
-    fCellAnswers[CellOf(c.fRed, c.fGreen, c.fBlue)] = static_cast<int16_t>(index);
+    SetAnswer(CellOf(c.fRed, c.fGreen, c.fBlue), static_cast<int16_t>(index));
 }
 
 uint32_t ColorMatcher::EntryColor(int32_t index) const {
@@ -149,7 +158,7 @@ void ColorMatcher::SearchCell(int32_t cell) {
         const int32_t reach = 16 * (k + 1) - 9;
         if (reach * reach > fBestDistance) break;
     }
-    fCellAnswers[cell] = fBestIndex;
+    SetAnswer(cell, fBestIndex);
 }
 
 // --- ErrorDiffusionDitherer -------------------------------------------------------
@@ -176,66 +185,114 @@ int8_t& ErrorDiffusionDitherer::Slot(int32_t channel, int32_t x) {
 
 namespace {
 
-// Spreads the error e of pixel x over its error row (slots -1 .. width):
-// 7/16 to the next pixel (returned: that pixel's carried value), 1/16 to
-// slot x + 1, 5/16 to slot x and 3/16 to slot x - 1, each rounded half away
-// from zero by the shift. Slots are signed 8-bit: a sum beyond that range is
-// held at its end rather than wrapped into an error of the other sign.
-inline int32_t Diffuse(int8_t* row, int32_t x, int32_t e) {
-    if (e == 0) {
-        const int32_t next = row[x + 1];
-        row[x + 1] = 0;
-        return next;
-    }
-    const int32_t s = e > 0 ? 8 : -8;
-    const int32_t next = row[x + 1] + ((7 * e + s) >> 4);
-    row[x + 1] = static_cast<int8_t>((e + s) >> 4);
-    row[x] = static_cast<int8_t>(std::clamp(row[x] + ((5 * e + s) >> 4), -128, 127));
-    row[x - 1] = static_cast<int8_t>(std::clamp(row[x - 1] + ((3 * e + s) >> 4), -128, 127));
-    return next;
-}
-
 inline int32_t Channel(int32_t v) {
     return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
+
+inline int32_t ToSlot(int32_t v) {
+    return v < -128 ? -128 : (v > 127 ? 127 : v);
+}
+
+// The four parts of an error e in -255..255, each k/16 of it rounded half
+// away from zero by the shift ((k e + 8) >> 4, or (k e - 8) >> 4 below 0;
+// no error has no parts), looked up at e + 255.
+struct ErrorParts {
+    int8_t fSeven;
+    int8_t fFive;
+    int8_t fThree;
+    int8_t fOne;
+};
+
+constexpr std::array<ErrorParts, 511> MakeErrorParts() {
+    std::array<ErrorParts, 511> parts{};
+    for (int32_t e = -255; e <= 255; ++e) {
+        const int32_t s = e > 0 ? 8 : (e < 0 ? -8 : 0);
+        parts[static_cast<size_t>(e + 255)] =
+            ErrorParts{static_cast<int8_t>((7 * e + s) >> 4), static_cast<int8_t>((5 * e + s) >> 4),
+                       static_cast<int8_t>((3 * e + s) >> 4), static_cast<int8_t>((e + s) >> 4)};
+    }
+    return parts;
+}
+
+constexpr std::array<ErrorParts, 511> kErrorParts = MakeErrorParts();
+
+// One channel's error row (slots -1 .. width) while a row is dithered. Pixel
+// x's error e goes 7/16 to the next pixel (carried, not stored), 1/16 to slot
+// x + 1, 5/16 to slot x and 3/16 to slot x - 1. Slots are signed 8-bit: a sum
+// beyond that range is held at its end rather than wrapped into an error of
+// the other sign. The two slots still being added to (x - 1 and x) are kept
+// in registers and stored once final; slot x + 1 is read (the row above's
+// error) before it is overwritten.
+struct ErrorRow {
+    explicit ErrorRow(int8_t* row) : fRow(row), fCarry(row[0]) { fRow[0] = fRow[-1] = 0; }
+
+    // The carried error of the current pixel.
+    int32_t Carry() const { return fCarry; }
+
+    // Spreads pixel x's error (-255..255) and moves on to pixel x + 1.
+    void Spread(int32_t x, int32_t e) {
+        const ErrorParts& parts = kErrorParts[static_cast<size_t>(e + 255)];
+        fCarry = fRow[x + 1] + parts.fSeven;
+        fRow[x - 1] = static_cast<int8_t>(ToSlot(fBehind + parts.fThree));
+        // A 1/16 part (-17..16) plus a 5/16 part (-81..80) stays in the slot
+        // range: no hold needed.
+        fBehind = fHere + parts.fFive;
+        fHere = parts.fOne;
+    }
+
+    // Stores the two slots still held after pixel n - 1.
+    void Finish(int32_t n) {
+        fRow[n - 1] = static_cast<int8_t>(fBehind);
+        fRow[n] = static_cast<int8_t>(fHere);
+    }
+
+    int8_t* fRow;
+    int32_t fCarry;
+    int32_t fBehind = 0;  // slot x - 1
+    int32_t fHere = 0;    // slot x
+};
 
 } // namespace
 
 void ErrorDiffusionDitherer::DitherRowBGR(const uint8_t* source, uint8_t* destination, int32_t n) {
     if (!fErrors || n <= 0 || n > fWidth || source == nullptr || destination == nullptr) return;
-    int8_t* red = &Slot(0, 0);
-    int8_t* green = &Slot(1, 0);
-    int8_t* blue = &Slot(2, 0);
-    int32_t r = red[0], g = green[0], b = blue[0];
-    for (int8_t* row : {red, green, blue}) row[0] = row[-1] = 0;
-    const MMPalette256& palette = fMatcher->Palette();
+    ErrorRow red(&Slot(0, 0));
+    ErrorRow green(&Slot(1, 0));
+    ErrorRow blue(&Slot(2, 0));
+    // A stop index's errors of one sign are dropped: positive ones are held
+    // at or below 0 (ceiling 0), negative ones at or above (floor 0).
+    const uint32_t positiveStop = static_cast<uint16_t>(fPositiveStop);
+    const uint32_t negativeStop = static_cast<uint16_t>(fNegativeStop);
+    ColorMatcher* const matcher = fMatcher;
     for (int32_t x = 0; x < n; ++x, source += 3) {
-        r = Channel(r + source[2]);
-        g = Channel(g + source[1]);
-        b = Channel(b + source[0]);
-        const int16_t index = fMatcher->Match(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
-        destination[x] = static_cast<uint8_t>(index);
+        const int32_t r = Channel(red.Carry() + source[2]);
+        const int32_t g = Channel(green.Carry() + source[1]);
+        const int32_t b = Channel(blue.Carry() + source[0]);
+        uint32_t packed = 0;
         int32_t er = 0, eg = 0, eb = 0;
-        if (index >= 0) {
-            const MMRGB& entry = palette.fEntries[index];
-            er = r - entry.fRed;
-            eg = g - entry.fGreen;
-            eb = b - entry.fBlue;
-            if (index == fPositiveStop) {
-                er = std::min(er, 0);
-                eg = std::min(eg, 0);
-                eb = std::min(eb, 0);
-            }
-            if (index == fNegativeStop) {
-                er = std::max(er, 0);
-                eg = std::max(eg, 0);
-                eb = std::max(eb, 0);
-            }
+        if (matcher->MatchCell(ColorMatcher::CellOf(static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                                                    static_cast<uint8_t>(b)),
+                               packed)) {
+            const uint32_t index = packed >> 24;
+            destination[x] = static_cast<uint8_t>(index);
+            er = r - static_cast<int32_t>(packed & 255);
+            eg = g - static_cast<int32_t>((packed >> 8) & 255);
+            eb = b - static_cast<int32_t>((packed >> 16) & 255);
+            const int32_t ceiling = index == positiveStop ? 0 : 255;
+            const int32_t floor = index == negativeStop ? 0 : -255;
+            er = std::clamp(er, floor, ceiling);
+            eg = std::clamp(eg, floor, ceiling);
+            eb = std::clamp(eb, floor, ceiling);
+        } else {
+            destination[x] = 255;
         }
-        r = Diffuse(red, x, er);
-        g = Diffuse(green, x, eg);
-        b = Diffuse(blue, x, eb);
+        red.Spread(x, er);
+        green.Spread(x, eg);
+        blue.Spread(x, eb);
     }
+    red.Finish(n);
+    green.Finish(n);
+    blue.Finish(n);
 }
 
 // --- DrawOvalMask -----------------------------------------------------------------

@@ -55,6 +55,20 @@ public:
     // Forgets every cached answer.
     void ClearAnswers();
 
+    // Match for a colour whose cell is known, answering the index with its
+    // entry's colour packed as red | green << 8 | blue << 16 | index << 24;
+    // false when no index is eligible. The ditherer's step: one lookup.
+    bool MatchCell(int32_t cell, uint32_t& packed) {
+        const int16_t answer = fCellAnswers[cell];
+        if (static_cast<uint16_t>(answer) < 256) {
+            packed = fCellWords[cell];
+            return true;
+        }
+        SearchCell(cell);
+        packed = fCellWords[cell];
+        return fCellAnswers[cell] >= 0;
+    }
+
     const MMPalette256& Palette() const { return fPalette; }
     static int32_t CellOf(uint8_t red, uint8_t green, uint8_t blue) {
         return (red >> 4) * 256 + (green >> 4) * 16 + (blue >> 4);
@@ -65,10 +79,15 @@ private:
     void SearchCell(int32_t cell);
     void ScanCell(int32_t r, int32_t g, int32_t b);
     bool IsEligible(int32_t index) const;
+    // Makes the cell answer index (-1: none), with its packed word.
+    void SetAnswer(int32_t cell, int16_t index);
 
     MMPalette256 fPalette{};
     int16_t fSkippedIndex = -1;
     int16_t fCellAnswers[kCells];
+    // Each answered cell's index and entry colour as MatchCell gives them;
+    // meaningful only where fCellAnswers holds an index.
+    uint32_t fCellWords[kCells] = {};
     int16_t fCellLists[kCells];
     int16_t fNextInCell[256];
     int16_t fExcluded[256];
@@ -77,7 +96,6 @@ private:
     int16_t fCenterRed = 0;
     int16_t fCenterGreen = 0;
     int16_t fCenterBlue = 0;
-    int16_t fLastAnswer = -1;
 };
 
 class ErrorDiffusionDitherer {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +11,30 @@ namespace zibs {
 namespace {
 
 std::atomic<ColorMatcher*> gStageMatcher{nullptr};
+
+// floor(2^32 / d) for d >= 1: with it, DivideBy divides without a division
+// instruction.
+uint64_t Reciprocal(uint32_t d) {
+    return (uint64_t{1} << 32) / d;
+}
+
+// n / d rounded down, exactly, given reciprocal = Reciprocal(d). The product
+// is below 2^64 and its top half is n / d or one less (the reciprocal is
+// short of 2^32 / d by less than 1, so n x it falls short of n x 2^32 / d by
+// less than 2^32); one step corrects it.
+inline uint32_t DivideBy(uint32_t n, uint32_t d, uint64_t reciprocal) {
+    auto q = static_cast<uint32_t>((uint64_t{n} * reciprocal) >> 32);
+    if ((uint64_t{q} + 1) * d <= n) ++q;
+    return q;
+}
+
+// The longest span of a BuildSpans table, its sources clamped below limit.
+int32_t LongestSpan(const std::vector<int32_t>& spans, int32_t limit) {
+    int32_t longest = 0;
+    for (size_t i = 0; i + 1 < spans.size(); i += 2)
+        longest = std::max(longest, std::min(spans[i + 1], limit - 1) - spans[i] + 1);
+    return longest;
+}
 
 } // namespace
 
@@ -125,6 +150,12 @@ bool ScaledDibRenderer::Render() {
     fUnpacked.assign(static_cast<size_t>(fSourceWidth), 0);
     fAveragedRow.assign(static_cast<size_t>(3 * fDestinationWidth), 0);
     std::vector<uint32_t> sums(static_cast<size_t>(4 * fDestinationWidth));
+    // The reciprocals of the pixel counts a destination pixel can have (the
+    // longest row span times the longest column span), up to a bound; a
+    // larger count is divided directly.
+    const int64_t longest = int64_t{LongestSpan(rows, INT32_MAX)} * LongestSpan(columns, fSourceWidth);
+    std::vector<uint64_t> reciprocals(static_cast<size_t>(std::clamp<int64_t>(longest, 1, 4096) + 1));
+    for (size_t d = 1; d < reciprocals.size(); ++d) reciprocals[d] = Reciprocal(static_cast<uint32_t>(d));
     const Box visible = fBox.Intersection(fClip);
     const bool eight = fHasPixels && fBitmap.fDepthCode == kMMDepth8;
     std::unique_ptr<ErrorDiffusionDitherer> ditherer;
@@ -154,8 +185,10 @@ bool ScaledDibRenderer::Render() {
         for (int32_t c = 0; c < fDestinationWidth; ++c) {
             const uint32_t* sum = &sums[static_cast<size_t>(4 * c)];
             const uint32_t count = std::max(sum[3], 1u);
+            const uint64_t reciprocal = count < reciprocals.size() ? reciprocals[count] : Reciprocal(count);
             for (int32_t k = 0; k < 3; ++k) {
-                fAveragedRow[static_cast<size_t>(3 * c + k)] = static_cast<uint8_t>((sum[k] + count / 2) / count);
+                fAveragedRow[static_cast<size_t>(3 * c + k)] =
+                    static_cast<uint8_t>(DivideBy(sum[k] + count / 2, count, reciprocal));
             }
         }
         if (fPicture.BitCount() > 8) Adjust(fAveragedRow.data(), fDestinationWidth, 3);

@@ -437,6 +437,24 @@ void FillRandomly(TestImage& image, Sequence& random) {
     }
 }
 
+// Fills source and destination at random, copies the destination into
+// expected, draws sourceBox of the source onto destinationBox of the
+// destination and the reference onto expected. False when no kernel drew.
+bool DrawBesideReference(TestImage& source, TestImage& destination, TestImage& expected, const UUBox& sourceBox,
+                         const UUBox& destinationBox, const Operands& operands, Sequence& random) {
+    FillRandomly(source, random);
+    FillRandomly(destination, random);
+    std::memcpy(expected.fBytes, destination.fBytes, destination.fSize);
+    MMBlitRequest request;
+    request.fColorTable = operands.table;
+    request.fIndexMap = operands.map;
+    if (!request.SetUpBoxToBox(source.fBitmap, destination.fBitmap, sourceBox, destinationBox) ||
+        !request.RunIfReady())
+        return false;
+    ReferenceBoxToBox(source, expected, sourceBox, destinationBox, operands);
+    return true;
+}
+
 struct Placement {
     const char* what;
     UUBox sourceBox;
@@ -483,21 +501,13 @@ TEST(MMBlitRequest, EveryKernelMatchesTheReferenceInEveryWalk) {
                                 TestImage source(sourceBounds, sourceDepth, mode, bottomUp);
                                 TestImage destination(destinationBounds, destinationDepth, kMMTransferCopy, !bottomUp);
                                 TestImage expected(destinationBounds, destinationDepth, kMMTransferCopy, !bottomUp);
-                                FillRandomly(source, random);
-                                FillRandomly(destination, random);
-                                std::memcpy(expected.fBytes, destination.fBytes, destination.fSize);
-
-                                const Operands operands{&table, mapped ? map : nullptr};
-                                MMBlitRequest request;
-                                request.fColorTable = &table;
-                                request.fIndexMap = operands.map;
-                                const bool ready = request.SetUpBoxToBox(source.fBitmap, destination.fBitmap,
-                                                                         place.sourceBox, place.destinationBox);
+                                const bool ready =
+                                    DrawBesideReference(source, destination, expected, place.sourceBox,
+                                                        place.destinationBox, Operands{&table, mapped ? map : nullptr},
+                                                        random);
                                 ASSERT_EQ(ready, KernelExists(sourceDepth, mode, destinationDepth));
                                 if (!ready) continue;
-                                ASSERT_TRUE(request.RunIfReady());
                                 ++kernelsRun;
-                                ReferenceBoxToBox(source, expected, place.sourceBox, place.destinationBox, operands);
                                 ASSERT_EQ(destination.Bytes(), expected.Bytes());
                             }
     }
@@ -597,4 +607,36 @@ TEST(MMBlitRequest, WholeRowCopiesMatchTheReference) {
                 ReferenceBoxToBox(source, expected, c.sourceBox, c.destinationBox, Operands{&table, nullptr});
                 EXPECT_EQ(0, std::memcmp(expected.fBytes, destination.fBytes, destination.fSize));
             }
+}
+
+// The copies into 32 bits that write whole pixel words (8 bits through the
+// colour table, with and without an index map, and 24 bits) at every width
+// round their steps of 4, 8 and 16 pixels and at several offsets into source
+// and destination rows. Each source row ends where the pixels sent end, so
+// that a read past the row's last pixel lands in the sanitizer's red zone.
+TEST(MMBlitRequest, WordCopiesIntoThirtyTwoBitsMatchTheReferenceAtEveryWidth) {
+    Sequence random(4242);
+    MMPalette256 table;
+    for (MMRGB& e : table.fEntries) e = MMRGB{random.Next(), random.Next(), random.Next(), random.Next()};
+    uint8_t map[256];
+    for (int i = 0; i < 256; ++i) map[i] = random.Next();
+    const int32_t widths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 49, 100};
+    for (int32_t sourceDepth : {kMMDepth8, kMMDepth24})
+        for (bool mapped : {false, true})
+            for (int32_t width : widths)
+                for (int32_t sourceOffset : {0, 1, 3})
+                    for (int32_t destinationOffset : {0, 1, 2}) {
+                        if (sourceDepth == kMMDepth24 && mapped) continue;
+                        SCOPED_TRACE(testing::Message() << "source depth " << sourceDepth << " map " << mapped
+                                                        << " width " << width << " offsets " << sourceOffset << ", "
+                                                        << destinationOffset);
+                        const UUBox sourceBox(sourceOffset, 0, sourceOffset + width, 2);
+                        const UUBox destinationBox(destinationOffset, 0, destinationOffset + width, 2);
+                        TestImage source(UUBox(0, 0, sourceOffset + width, 2), sourceDepth);
+                        TestImage destination(UUBox(0, 0, destinationOffset + width + 2, 2), kMMDepth32);
+                        TestImage expected(UUBox(0, 0, destinationOffset + width + 2, 2), kMMDepth32);
+                        ASSERT_TRUE(DrawBesideReference(source, destination, expected, sourceBox, destinationBox,
+                                                        Operands{&table, mapped ? map : nullptr}, random));
+                        ASSERT_EQ(destination.Bytes(), expected.Bytes());
+                    }
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 namespace zibs {
 namespace {
@@ -152,6 +154,119 @@ TEST(ErrorDiffusionDitherer, StopIndicesPassNoErrorOfTheirSign) {
     ErrorDiffusionDitherer plain(2, &matcher, -1, -1);
     plain.DitherRowBGR(down, out, 2);
     EXPECT_EQ(out[1], 1);
+}
+
+// A plain ditherer, pixel by pixel as the diffusion is defined: three error
+// rows of signed 8-bit slots -1 .. width, each pixel's error spread 7/16,
+// 1/16, 5/16 and 3/16 with half-away rounding, sums held at the slot range,
+// stop indices dropping errors of their sign.
+class PlainDitherer {
+public:
+    PlainDitherer(int32_t width, ColorMatcher& matcher, int32_t positiveStop, int32_t negativeStop)
+        : fMatcher(matcher), fPositiveStop(positiveStop), fNegativeStop(negativeStop) {
+        for (auto& row : fRows) row.assign(static_cast<size_t>(width + 2), 0);
+    }
+
+    void Row(const uint8_t* source, uint8_t* destination, int32_t n) {
+        int32_t carry[3];
+        for (int32_t c = 0; c < 3; ++c) {
+            carry[c] = Slot(c, 0);
+            Slot(c, 0) = Slot(c, -1) = 0;
+        }
+        for (int32_t x = 0; x < n; ++x) {
+            int32_t value[3], error[3] = {0, 0, 0};
+            for (int32_t c = 0; c < 3; ++c) value[c] = std::clamp(carry[c] + source[3 * x + 2 - c], 0, 255);
+            const int16_t index = fMatcher.Match(static_cast<uint8_t>(value[0]), static_cast<uint8_t>(value[1]),
+                                                 static_cast<uint8_t>(value[2]));
+            destination[x] = static_cast<uint8_t>(index);
+            if (index >= 0) {
+                const MMRGB& entry = fMatcher.Palette().fEntries[index];
+                const int32_t channels[3] = {entry.fRed, entry.fGreen, entry.fBlue};
+                for (int32_t c = 0; c < 3; ++c) {
+                    error[c] = value[c] - channels[c];
+                    if (index == fPositiveStop) error[c] = std::min(error[c], 0);
+                    if (index == fNegativeStop) error[c] = std::max(error[c], 0);
+                }
+            }
+            for (int32_t c = 0; c < 3; ++c) {
+                const int32_t e = error[c];
+                const int32_t half = e > 0 ? 8 : -8;
+                auto part = [&](int32_t sixteenths) { return e == 0 ? 0 : (sixteenths * e + half) >> 4; };
+                carry[c] = Slot(c, x + 1) + part(7);
+                Slot(c, x + 1) = static_cast<int8_t>(part(1));
+                Slot(c, x) = static_cast<int8_t>(std::clamp(Slot(c, x) + part(5), -128, 127));
+                Slot(c, x - 1) = static_cast<int8_t>(std::clamp(Slot(c, x - 1) + part(3), -128, 127));
+            }
+        }
+    }
+
+private:
+    int8_t& Slot(int32_t channel, int32_t x) { return fRows[channel][static_cast<size_t>(x + 1)]; }
+
+    ColorMatcher& fMatcher;
+    int32_t fPositiveStop;
+    int32_t fNegativeStop;
+    std::vector<int8_t> fRows[3];
+};
+
+// The ditherer against the plain one over rows of several widths (full and
+// shorter than the ditherer's width, so that slots past the row's end carry
+// over), pictures from smooth to harsh, palettes with stops, a skipped index,
+// exclusions, a forced entry and none eligible.
+TEST(ErrorDiffusionDitherer, MatchesThePlainDiffusionOnEveryRow) {
+    std::mt19937 random(2024);
+    MMPalette256 coloured{};
+    for (MMRGB& e : coloured.fEntries) e = MMRGB{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                                                 static_cast<uint8_t>(random()), 0};
+    MMPalette256 few{};
+    few.fEntries[3] = MMRGB::MMRGBFromValues(0, 0, 0);
+    few.fEntries[4] = MMRGB::MMRGBFromValues(255, 255, 255);
+    few.fEntries[5] = MMRGB::MMRGBFromValues(200, 40, 40);
+    const int16_t excluded[] = {3, 7, 8, 256};
+    int16_t everything[257];
+    for (int16_t i = 0; i <= 256; ++i) everything[i] = i;
+    struct Case {
+        const char* what;
+        const MMPalette256* palette;
+        int16_t skipped;
+        const int16_t* exclusions;
+        int16_t positiveStop;
+        int16_t negativeStop;
+        int32_t forced;
+    };
+    const Case cases[] = {
+        {"random palette, Zibs stops", &coloured, 0, excluded, 11, 10, -1},
+        {"random palette, one index both stops", &coloured, -1, nullptr, 20, 20, 33},
+        {"three colours, stops on them", &few, 0, nullptr, 4, 3, -1},
+        {"nothing eligible", &few, -1, everything, -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        for (int32_t width : {1, 2, 3, 7, 64, 101}) {
+            for (int32_t harshness : {4, 64, 256}) {
+                SCOPED_TRACE(testing::Message() << c.what << ", width " << width << ", harshness " << harshness);
+                ColorMatcher matcher(*c.palette, c.skipped, c.exclusions);
+                ColorMatcher plainMatcher(*c.palette, c.skipped, c.exclusions);
+                matcher.ForceEntry(c.forced);
+                plainMatcher.ForceEntry(c.forced);
+                ErrorDiffusionDitherer ditherer(static_cast<int16_t>(width), &matcher, c.positiveStop,
+                                                c.negativeStop);
+                PlainDitherer plain(width, plainMatcher, c.positiveStop, c.negativeStop);
+                for (int32_t y = 0; y < 6; ++y) {
+                    const int32_t n = y % 3 == 2 ? std::max(1, width / 2) : width;
+                    std::vector<uint8_t> row(static_cast<size_t>(3 * n));
+                    for (int32_t i = 0; i < 3 * n; ++i) {
+                        const int32_t smooth = (i * 255) / (3 * n);
+                        row[static_cast<size_t>(i)] = static_cast<uint8_t>(
+                            std::clamp(smooth + static_cast<int32_t>(random() % harshness) - harshness / 2, 0, 255));
+                    }
+                    std::vector<uint8_t> fast(static_cast<size_t>(n)), expected(static_cast<size_t>(n));
+                    ditherer.DitherRowBGR(row.data(), fast.data(), n);
+                    plain.Row(row.data(), expected.data(), n);
+                    ASSERT_EQ(fast, expected) << "row " << y;
+                }
+            }
+        }
+    }
 }
 
 TEST(DrawOvalMask, PaintsOnlyOutsideTheEllipse) {

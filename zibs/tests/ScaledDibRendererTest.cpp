@@ -52,6 +52,41 @@ TEST(ScaledDibRenderer, SpansAverageOrRepeat) {
     EXPECT_EQ(spans, (std::vector<int32_t>{0, 1, 2, 3, 4, 6}));
 }
 
+// Shrinking averages each destination pixel's spans exactly as the plain
+// rounded mean (sum + count / 2) / count, for spans of many pixel counts
+// (the whole picture into one pixel among them).
+TEST(ScaledDibRenderer, ShrinkingGivesThePlainRoundedMeanForEveryCount) {
+    const int32_t width = 197, height = 151;
+    std::vector<uint8_t> rows(static_cast<size_t>(3 * width * height));
+    uint32_t noise = 99;
+    for (uint8_t& b : rows) {
+        noise = noise * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(noise >> 24);
+    }
+    CDibPtr dib = Picture(width, height, rows);
+    const Box sizes[] = {Box(0, 0, 196, 150), Box(0, 0, 98, 75), Box(0, 0, 41, 13), Box(0, 0, 7, 5),
+                         Box(0, 0, 3, 1), Box(0, 0, 1, 1)};
+    for (const Box& box : sizes) {
+        SCOPED_TRACE(testing::Message() << box.Width() << " x " << box.Height());
+        UUOwned<WinMMOffscreenSurface> surface = MMMakeOffscreenSurface(24, box, MMPalette256{});
+        ASSERT_TRUE(dib->DrawTo(*surface, box));
+        std::vector<int32_t> rowSpans, columnSpans;
+        ScaledDibRenderer::BuildSpans(height, box.Height(), rowSpans);
+        ScaledDibRenderer::BuildSpans(width, box.Width(), columnSpans);
+        std::vector<uint8_t> expected;
+        for (int32_t r = 0; r < box.Height(); ++r)
+            for (int32_t c = 0; c < box.Width(); ++c)
+                for (int32_t k = 0; k < 3; ++k) {
+                    uint32_t sum = 0, count = 0;
+                    for (int32_t y = rowSpans[2 * r]; y <= rowSpans[2 * r + 1]; ++y)
+                        for (int32_t x = columnSpans[2 * c]; x <= columnSpans[2 * c + 1]; ++x, ++count)
+                            sum += rows[static_cast<size_t>(3 * (width * y + x) + k)];
+                    expected.push_back(static_cast<uint8_t>((sum + count / 2) / count));
+                }
+        EXPECT_EQ(Read(*surface, box), expected);
+    }
+}
+
 TEST(ScaledDibRenderer, SameSizeCopiesAndDoubleSizeRepeats) {
     const std::vector<uint8_t> rows = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
     CDibPtr dib = Picture(2, 2, rows);
