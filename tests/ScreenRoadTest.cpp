@@ -9,7 +9,8 @@
 //   the page around it (not a black square);
 // - a new pattern on the birthday card leaves the border's corner flowers
 //   pink (a pattern lends the border its ground, not the flowers' colours),
-//   and the palette of the selected pattern opens off the options panel.
+//   and the palette of the selected pattern opens off the options panel;
+// - the item stepper of flat cards names the item it shows.
 
 #include "tests/StageRoadRun.h"
 
@@ -186,6 +187,33 @@ TEST(ScreenRoadTest, ANewPatternLeavesTheBordersFlowersTheirColours) {
     // The palette opened elsewhere: the panel's top looks as it did.
     const int* panel = kPanelTop;
     EXPECT_GT(pattern.Alike(tab, panel[0], panel[1], panel[2], panel[3], 8), 0.9);
+}
+
+// The category page's Cards, the project page's Greeting Card, the paper
+// page's "Flat cards (two on a letter sheet)" and its first design; the
+// tool bar's item stepper between its arrows.
+constexpr Point kGreetingCard{360, 295};
+constexpr Point kFlatCards{485, 408};
+constexpr int kStepperLabel[4] = {535, 545, 605, 575};
+
+// The flat cards' paper has no pictures of its two items: the stepper
+// names the item in words between its arrows.
+TEST(ScreenRoadTest, TheItemStepperOfFlatCardsNamesItsItem) {
+    NEED_MACHINE(MissingForHeadlessRoads({"convert"}));
+    StageRoadRun run;
+    RunToTheEnd(run,
+                {"wait scene CategoryDialog", "wait idle", At("click", kCardsCategory), "wait idle",
+                 At("click", kGreetingCard), "wait scene PaperDialog", "wait idle", At("click", kFlatCards),
+                 "wait scene ReadyMadeDialog", "wait idle", At("click", kFirstReadyMade),
+                 "wait noscene ReadyMadeDialog", "wait idle", "shot %/flat-cards.ppm", "close"},
+                {"messagebox no"});
+    if (::testing::Test::HasFatalFailure()) return;
+    Shot flat;
+    ReadAndKeepShot(run, "flat-cards", kShots, flat);
+    if (::testing::Test::HasFatalFailure()) return;
+    const int* label = kStepperLabel;
+    EXPECT_GT(flat.Count(label[0], label[1], label[2], label[3], [](unsigned rgb) { return Brightest(rgb) < 90; }), 30u)
+        << "the text \"1 of 2\"";
 }
 
 } // namespace
