@@ -149,6 +149,9 @@ public:
 
     // --- commands: the new-project road, open, save, print, e-mail,
     // clear (DesignSceneCommands.cpp)
+    // A choice page shows (true) or went (false): the tool bar's palette
+    // hides while one is up.
+    void PageShown(bool shown);
     bool ShowCategoryPage();
     void CategoryChosen(long category);
     void ProjectChosen(long project);

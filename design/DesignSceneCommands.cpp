@@ -9,8 +9,10 @@
 #include "design/DesignScene.h"
 
 #include "design/ChoiceDialogs.h"
+#include "design/ManipulatorMolecule.h"
 #include "design/NewObject.h"
 #include "design/PaneSubScene.h"
+#include "design/UISubScene.h"
 #include "engine/MMBitmap.h"
 #include "engine/MMColor.h"
 #include "engine/MMMolecule.h"
@@ -85,9 +87,30 @@ UUOwned<MMPhotoImage> PaneAsPhoto(const ProjectPane& pane, int32_t width, int32_
     return UUOwned<MMPhotoImage>(NewObject<MMPhotoImage>(std::move(bitmap), UUOwned<MMPalette256>()));
 }
 
+// The host of a choice page: tells the scene when the page shows and goes.
+class ChoicePageHost : public MMChildWindowMolecule {
+public:
+    ChoicePageHost(DesignScene* scene, UUOwned<MMChildScene> page)
+        : MMChildWindowMolecule(scene, page), fScene(scene) {}
+
+protected:
+    void DoSetVisibility(MMVisual::Visibility visibility) override {
+        MMChildWindowMolecule::DoSetVisibility(visibility);
+        fScene->PageShown(visibility == MMVisual::kShown);
+    }
+
+private:
+    DesignScene* fScene;
+};
+
 } // namespace
 
 // --- the choice pages -------------------------------------------------------------------------
+
+void DesignScene::PageShown(bool shown) {
+    if (fToolBar == nullptr) return;
+    if (PaletteMolecule* palette = fToolBar->Palette()) palette->SetCoveredByPage(shown);
+}
 
 bool DesignScene::IsLivePage(MMChildWindowMolecule* host, MMChildScene* page) const {
     if (!host) return false;
@@ -111,8 +134,12 @@ void DesignScene::ReplaceOpenPage(MMChildScene* page) {
         fOldPage = fOpenPage;
         fOldPageScene = fOpenPageScene;
     }
-    fOpenPage = Host(UUOwned<MMChildScene>(page), kChoicePageDepth);
+    fOpenPage = nullptr;
+    if (page != nullptr) fOpenPage = NewObject<ChoicePageHost>(this, UUOwned<MMChildScene>(page));
+    if (fOpenPage != nullptr && fOpenPage->EnclosureVisual() != nullptr)
+        fOpenPage->EnclosureVisual()->SetLayer(kChoicePageDepth);
     fOpenPageScene = fOpenPage ? page : nullptr;
+    if (fOpenPage != nullptr) PageShown(true);
 }
 
 bool DesignScene::ShowCategoryPage() {

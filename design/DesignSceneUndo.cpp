@@ -11,6 +11,7 @@
 #include "engine/MMCursor.h"
 #include "engine/MMDrawingSurfaceBlit.h"
 #include "engine/MMEnclosure.h"
+#include "engine/MMImageDescription.h"
 #include "engine/MMMolecule.h"
 #include "engine/MMMouseInterpreter.h"
 #include "engine/MMStage.h"
@@ -349,8 +350,11 @@ void DesignScene::StartAssetDrag(const AssetClassInfoBase& classInfo, const Asse
             state.fPictures = std::make_unique<MMBitmapPictureCollection>(RunTimePictureSlots(fCatalog.get()),
                                                                           static_cast<int16_t>(number));
         }
-        if (state.fPictures && small->GetBitmap(bitmap))
+        // The clear pixels around the preview let the page show through.
+        if (state.fPictures && small->GetBitmap(bitmap)) {
+            bitmap.fTransferMode = kMMTransferBlend;
             picture = state.fPictures->StoreBitmapInFreeSlot(bitmap, nullptr);
+        }
     }
 
     UUOwned<MMCommand> stamp(NewObject<StampCommand>(stage, classInfo.ClassKey(), info, side, side, this));

@@ -394,3 +394,15 @@ void ManipulatorMolecule::HandleReleased(const MMStageEvent& event) {
 
 PaletteMolecule::PaletteMolecule(MMBaseScene* scene, UUOwned<MMChildScene> palette)
     : MMChildWindowMolecule(scene, palette) {}
+
+void PaletteMolecule::SetCoveredByPage(bool covered) {
+    if (covered) {
+        if (!IsHidden()) {
+            fCoveredByPage = true;
+            SetVisibility(MMVisual::kHidden);
+        }
+    } else if (fCoveredByPage) {
+        fCoveredByPage = false;
+        SetVisibility(MMVisual::kShown);
+    }
+}

@@ -260,4 +260,13 @@ class PaletteMolecule : public MMChildWindowMolecule {
 public:
     // Takes the palette scene and shows it as the base does.
     PaletteMolecule(MMBaseScene* scene, UUOwned<MMChildScene> palette);
+
+    // A choice page over the design scene hides a shown palette; when the
+    // page goes the palette shows again (a palette closed meanwhile stays
+    // closed).
+    void SetCoveredByPage(bool covered);
+    bool IsCoveredByPage() const { return fCoveredByPage; }
+
+private:
+    bool fCoveredByPage = false;
 };

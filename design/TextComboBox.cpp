@@ -20,7 +20,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileDialog.h"
 #include "platform/TextCompare.h"
-#include "project/DragInterpreter.h"
+#include "engine/MMMouseInterpreter.h"
 #include "project/TextAsset.h"
 
 #include <algorithm>
@@ -298,6 +298,26 @@ void ListVisual::DrawContent(MMSurface& surface) {
 
 // --- TextComboBox -----------------------------------------------------------------------------
 
+// The display's and the picture's interpreter: hands every event to the
+// combo, which keeps the mouse while its list is open.
+class TextComboBox::Interpreter : public MMStandardMouseInterpreter {
+public:
+    Interpreter(MMStage* stage, TextComboBox& combo)
+        : MMStandardMouseInterpreter(stage, UUOwned<MMCommand>(), nullptr), fCombo(combo) {}
+
+    bool HandleEvent(const MMStageEvent& event) override { return fCombo.HandleMouse(event); }
+    // The mouse taken away (the combo hidden, another interpreter set): an
+    // open list closes without a pick.
+    void MouseLeft() override {
+        fCombo.Cancelled();
+        MMStandardMouseInterpreter::MouseLeft();
+    }
+    bool TakesPress(const MMStageEvent& event) const { return Accepts(event); }
+
+private:
+    TextComboBox& fCombo;
+};
+
 TextComboBox::TextComboBox(MMBaseScene* scene, UUOwned<TextComboBoxInitializer> initializer, int32_t layer)
     : MMMolecule(scene), fInitializer(initializer) {
     TextComboBoxInitializer* init = fInitializer.Get();
@@ -325,14 +345,7 @@ TextComboBox::TextComboBox(MMBaseScene* scene, UUOwned<TextComboBoxInitializer> 
     fHighlightBar.Set(NewObject<ThreeDBoxVisual>(init->fBarFace, init->fBarEdges[0], init->fBarEdges[1],
                                                  UUBox(0, 0, w + 2, h + 2), layer + 3));
 
-    fInterpreter.Set(NewObject<DragInterpreter>(Stage(), nullptr));
-    if (fInterpreter.IsSet()) {
-        using Callback = MouseEventClassCallback<TextComboBox>;
-        fInterpreter->SetPressCallback(UUOwned<MouseEventCallback>(NewObject<Callback>(this, &TextComboBox::Opened)));
-        fInterpreter->SetDragCallback(UUOwned<MouseEventCallback>(NewObject<Callback>(this, &TextComboBox::Track)));
-        fInterpreter->SetReleaseCallback(
-            UUOwned<MouseEventCallback>(NewObject<Callback>(this, &TextComboBox::Closed)));
-    }
+    fInterpreter.Set(NewObject<Interpreter>(Stage(), *this));
     for (MMVisual* hidden : {static_cast<MMVisual*>(fList.Get()), static_cast<MMVisual*>(fListFrame.Get()),
                              static_cast<MMVisual*>(fHighlightBar.Get())}) {
         if (hidden != nullptr) hidden->Hide();
@@ -407,8 +420,66 @@ void TextComboBox::SetSelection(int32_t row) {
     if (fDisplay.IsSet() && fDisplay->IsShown()) fDisplay->ScrollToShow(row);
 }
 
+bool TextComboBox::HandleMouse(const MMStageEvent& event) {
+    const int32_t flags = event.MouseFlags();
+    const bool pressed = (flags & MMStageEvent::kButtonPressed) != 0;
+    const bool held = (flags & MMStageEvent::kButtonHeld) != 0;
+    const bool overRows = fListBox.Contains(UUPoint::UUPointBaseFromPOINT(event.fPoint));
+    switch (fMouse) {
+    case MouseState::kIdle:
+        if (!pressed || !fInterpreter.IsSet() || !fInterpreter->TakesPress(event)) return false;
+        fWentOverRows = false;
+        fMouse = MouseState::kHeldOpening;
+        Opened(event);
+        if (!IsOpen()) fMouse = MouseState::kIdle;
+        fWentOverRows = overRows;
+        return IsOpen();
+    case MouseState::kOpenAfterClick:
+        if (pressed && overRows) {
+            fMouse = MouseState::kHeldOnRows;
+            Track(event);
+        } else if (pressed) {
+            Cancelled();
+            fMouse = MouseState::kHeldClosing;
+        } else {
+            // Moves over the rows highlight them.
+            Track(event);
+        }
+        return true;
+    case MouseState::kHeldOpening:
+    case MouseState::kHeldOnRows:
+        if (held) {
+            Track(event);
+            fWentOverRows = fWentOverRows || overRows;
+            return true;
+        }
+        // The release: it picks unless the list was only clicked open.
+        if (fMouse == MouseState::kHeldOpening && !fWentOverRows && !overRows) {
+            fMouse = MouseState::kOpenAfterClick;
+            return true;
+        }
+        fMouse = MouseState::kIdle;
+        Closed(event);
+        return false;
+    case MouseState::kHeldClosing:
+        if (held) return true;
+        fMouse = MouseState::kIdle;
+        return false;
+    }
+    return false;
+}
+
+void TextComboBox::Cancelled() {
+    const bool open = IsOpen();
+    fMouse = MouseState::kIdle;
+    if (!open) return;
+    fSelection = fSelectionAtOpening;
+    HideList();
+}
+
 void TextComboBox::Opened(const MMStageEvent& event) {
     if (!fList.IsSet() || fInitializer.Get() == nullptr) return;
+    fSelectionAtOpening = fSelection;
     fAutoScroll = false;
     fLastScroll = 0;
     fBarRow = -1;
@@ -465,6 +536,11 @@ void TextComboBox::Track(const MMStageEvent& event) {
 
 void TextComboBox::Closed(const MMStageEvent& event) {
     Track(event);
+    HideList();
+    if (fInitializer.Get() != nullptr && fInitializer->fCommand.IsSet()) fInitializer->fCommand->Post();
+}
+
+void TextComboBox::HideList() {
     Show(fList.Get(), false);
     Show(fListFrame.Get(), false);
     Show(fHighlightBar.Get(), false);
@@ -472,7 +548,6 @@ void TextComboBox::Closed(const MMStageEvent& event) {
     if (fPicture.IsSet() && fInitializer.Get() != nullptr)
         fPicture->SetPicture(MMPictureHandle::MMPictureHandleFromID(fInitializer->fNormalPicture));
     if (fDisplay.IsSet()) fDisplay->ScrollToShow(fSelection);
-    if (fInitializer.Get() != nullptr && fInitializer->fCommand.IsSet()) fInitializer->fCommand->Post();
 }
 
 // --- PickListDialog ---------------------------------------------------------------------------

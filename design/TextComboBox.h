@@ -13,9 +13,13 @@
 //   highlighted row from the highlighted picture.
 // - TextComboBox: a one-row display over a picture; a press opens the list
 //   below it, dragging over the rows selects (holding the mouse just above
-//   or below the list scrolls it, at most one row per 100 ms), the release
-//   closes the list and posts the initializer's command, also when the
-//   selection did not change.
+//   or below the list scrolls it, at most one row per 100 ms), and a release
+//   after the mouse went over the rows closes the list and posts the
+//   initializer's command, also when the selection did not change. A plain
+//   click on the display leaves the list open, holding the mouse: moves
+//   highlight the row under them, a click on a row picks it (closes and
+//   posts), a click anywhere else closes the list and keeps the selection
+//   it had (nothing posted).
 // - ClearSurfaceToTransparent: makes a box of a 32-bit surface clear.
 // - DrawFittedRowText: a row's text, cut with "..." when wider than the row.
 // - PickListDialog: a modal list of named values over a window; OK or a
@@ -49,7 +53,6 @@
 #include <string>
 #include <vector>
 
-class DragInterpreter;
 class MMBaseScene;
 class ThreeDBoxVisual;
 struct EnumFont;
@@ -223,11 +226,16 @@ public:
     // to it.
     void SetSelection(int32_t row);
 
-    // The interpreter's callbacks: the press opens, every move tracks, the
-    // release closes and posts the command.
+    // The steps of the mouse's way (see the top of this file): the press
+    // opens, every move tracks, the release that picks closes and posts the
+    // command; Cancelled closes with the selection the opening found.
     void Opened(const MMStageEvent& event);
     void Track(const MMStageEvent& event);
     void Closed(const MMStageEvent& event);
+    void Cancelled();
+    // The interpreter's event (local coordinates): true while the combo
+    // keeps the mouse.
+    bool HandleMouse(const MMStageEvent& event);
 
     TextComboBoxInitializer* Initializer() const { return fInitializer.Get(); }
     ListVisual* Display() const { return fDisplay.Get(); }
@@ -245,6 +253,13 @@ protected:
     void DoSetVisibility(MMVisual::Visibility visibility) override;
 
 private:
+    class Interpreter;
+    // Where the mouse's way is: no list; held after the press that opened
+    // it; held after a press on its rows; open after a plain click; held
+    // after a press that closed it.
+    enum class MouseState : uint8_t { kIdle, kHeldOpening, kHeldOnRows, kOpenAfterClick, kHeldClosing };
+
+    void HideList();
     void HighlightAt(const UUPoint& point);
     void ScrollBy(int32_t step);
     // The bar under the visible row; hidden for -1.
@@ -259,12 +274,15 @@ private:
     int32_t fLastScroll = 0;
     int16_t fBarRow = -1;
     bool fAutoScroll = false;
+    MouseState fMouse = MouseState::kIdle;
+    bool fWentOverRows = false;
+    int16_t fSelectionAtOpening = 0;
     UUOwned<ListVisual> fDisplay;
     UUOwned<ListVisual> fList;
     UUOwned<MMPictureVisual> fPicture;
     UUOwned<ThreeDBoxVisual> fListFrame;
     UUOwned<ThreeDBoxVisual> fHighlightBar;
-    UUOwned<DragInterpreter> fInterpreter;
+    UUOwned<Interpreter> fInterpreter;
 };
 
 // A modal dialog of a title, a list of named values, OK and Cancel (226 x 95

@@ -20,6 +20,8 @@
 #include "project/AssetVisual.h"
 #include "project/DragInterpreter.h"
 
+#include <algorithm>
+
 namespace {
 
 // The design sub-scene that hosts the palette (the tool bar); null when the
@@ -30,6 +32,61 @@ DesignSubScene* HostingSubScene(const MMChildScene& palette) {
 }
 
 } // namespace
+
+// --- Where a palette opens --------------------------------------------------------------------
+
+UUPoint PalettePlace(const UUPoint& wanted, const UUDelta& size, const UUBox& area,
+                     const std::vector<UUBox>& keepClear) {
+    const auto boxAt = [&](int64_t x, int64_t y) {
+        return UUBox(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(x + size.fDx),
+                     static_cast<int32_t>(y + size.fDy));
+    };
+    const auto covered = [&](const UUBox& box, const UUBox& clear) {
+        const UUBox common = box.Intersection(clear);
+        return common.IsNotEmpty() ? int64_t{common.Width()} * common.Height() : 0;
+    };
+    const auto free = [&](const UUBox& box) {
+        for (const UUBox& clear : keepClear) {
+            if (covered(box, clear) > 0) return false;
+        }
+        return true;
+    };
+    const int64_t lastX = int64_t{area.fRight} - size.fDx;
+    const int64_t lastY = int64_t{area.fBottom} - size.fDy;
+    // A palette larger than the area, or no area: where it was wanted.
+    if (size.fDx <= 0 || size.fDy <= 0 || lastX < area.fLeft || lastY < area.fTop) return wanted;
+    if (wanted.fX >= area.fLeft && wanted.fX <= lastX && wanted.fY >= area.fTop && wanted.fY <= lastY &&
+        free(boxAt(wanted.fX, wanted.fY)))
+        return wanted;
+
+    bool found = false;
+    int64_t bestCover = 0;
+    int64_t bestDistance = 0;
+    UUPoint best = wanted;
+    const auto consider = [&](int64_t x, int64_t y) {
+        const UUBox box = boxAt(x, y);
+        const int64_t cover = free(box) ? -1 : keepClear.empty() ? 0 : covered(box, keepClear.front());
+        const int64_t dx = x - wanted.fX, dy = y - wanted.fY;
+        const int64_t distance = dx * dx + dy * dy;
+        // Free places (cover -1) beat every other; then less of the
+        // selection covered; then nearer.
+        if (!found || cover < bestCover || (cover == bestCover && distance < bestDistance)) {
+            found = true;
+            bestCover = cover;
+            bestDistance = distance;
+            best = UUPoint(static_cast<int32_t>(x), static_cast<int32_t>(y));
+        }
+    };
+    for (int64_t y = area.fTop;; y += kPalettePlaceStep) {
+        const int64_t row = std::min(y, lastY);
+        for (int64_t x = area.fLeft;; x += kPalettePlaceStep) {
+            consider(std::min(x, lastX), row);
+            if (x >= lastX) break;
+        }
+        if (y >= lastY) break;
+    }
+    return best;
+}
 
 // --- StupidOtherMouseVisualMolecule -----------------------------------------------------------
 

@@ -57,6 +57,7 @@
 #include "foundation/UUOwned.h"
 
 #include <cstdint>
+#include <vector>
 
 class Asset;
 class AssetMolecule;
@@ -68,6 +69,16 @@ class ToolPalettePositions;
 class ToolTipManagerBase;
 class ToolTipRedirector;
 class ToolTippedThreeStateButton;
+
+// Where a palette of `size` opens (stage coordinates): `wanted` when the
+// palette there lies inside `area` and covers none of the boxes to keep
+// clear (the selection first, then the options panel...); else the place
+// inside `area` nearest to `wanted` that covers none of them (looked for in
+// steps of kPalettePlaceStep pixels); when there is none, the place that
+// covers the least of the first box, the nearest of those.
+inline constexpr int32_t kPalettePlaceStep = 8;
+UUPoint PalettePlace(const UUPoint& wanted, const UUDelta& size, const UUBox& area,
+                     const std::vector<UUBox>& keepClear);
 
 class StupidOtherMouseVisualMolecule : public MMVisualMolecule {
 public:

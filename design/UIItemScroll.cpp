@@ -8,6 +8,8 @@
 #include "engine/MMPictureHandle.h"
 #include "engine/MMScriptFile.h"
 #include "engine/MMStage.h"
+#include "engine/MMVisual.h"
+#include "engine/MMFont.h"
 #include "foundation/UUStrings.h"
 #include "framework/Edition.h"
 #include "project/ContentCatalog.h"
@@ -52,8 +54,16 @@ UIItemScroll::UIItemScroll(UISubScene* toolBar, UUOwned<MMCommand> command, cons
 }
 
 // The buttons are the scene's molecules: the scene deletes them, possibly
-// before this one.
-UIItemScroll::~UIItemScroll() = default;
+// before this one. The label's text goes before its font.
+UIItemScroll::~UIItemScroll() {
+    if (fLabelText.IsSet()) fLabelText->ReleaseFocus();
+    fLabelText.Reset();
+    fLabelFont.reset();
+}
+
+MMPointTextVisual* UIItemScroll::LabelText() const {
+    return fLabelText.IsSet() ? static_cast<MMPointTextVisual*>(fLabelText->Visual()) : nullptr;
+}
 
 void UIItemScroll::BuildButtons(const UUPoint& position, int32_t labelLayer) {
     const MMScriptTable layout(kDesignLayoutTableID);
@@ -77,12 +87,30 @@ void UIItemScroll::BuildButtons(const UUPoint& position, int32_t labelLayer) {
     for (ToolTippedThreeStateButton* button : {fPrevious, fNext}) {
         if (button && button->Visual()) button->Visual()->SetHitThreshold(kButtonHitThreshold);
     }
+    UUFixedString face;
+    (void)UUGetString(kLabelFaceText, face);
+    fLabelFont = std::make_unique<MMSystemFont>(face.Text(), kLabelTextSize, MMSystemFont::kWeightBold, false, false);
+    auto* text = NewObject<MMPointTextVisual>(position, "", labelLayer);
+    if (text != nullptr) {
+        fLabelText.Set(NewObject<MMVisualMolecule>(fToolBar, UUOwned<MMVisual>(text)));
+        // Anchored half a cap height above its point: centred on it.
+        text->SetStyle(fLabelFont.get(), MMColor::MMColorFromRGB(0, 0, 0), 1, 0);
+    }
+    if (fLabelText.IsSet()) {
+        fLabelText->SetOwnedByScene(0);
+        fLabelText->SetVisibility(MMVisual::kHidden);
+    }
+}
+
+void UIItemScroll::ShowLabelText(bool shown) {
+    if (fLabelText.IsSet()) fLabelText->SetVisibility(shown ? MMVisual::kShown : MMVisual::kHidden);
 }
 
 void UIItemScroll::DoSetVisibility(MMVisual::Visibility visibility) {
     for (ToolTippedThreeStateButton* button : {fPrevious, fNext, fLabelButton}) {
         if (button) button->SetVisibility(visibility);
     }
+    ShowLabelText(visibility == MMVisual::kShown && fLabelTextWanted);
     MMMolecule::DoSetVisibility(visibility);
 }
 
@@ -127,6 +155,14 @@ void UIItemScroll::SetCurrent(int16_t index) {
         visual->SetPosition(fLabelPosition);
     }
     fLabelButton->SetTipText(label.c_str());
+    // Without the paper's picture the text stands between the arrows.
+    fLabelTextWanted = picture == -1;
+    if (MMPointTextVisual* text = LabelText()) {
+        const UUBox previous = fPrevious && fPrevious->Visual() ? fPrevious->Visual()->Bounds() : UUBox(0, 0, 0, 0);
+        text->SetPosition(UUPoint(previous.fRight + kLabelTextGap, previous.fTop + previous.Height() / 2));
+        text->SetText(label.c_str(), -1);
+    }
+    ShowLabelText(fLabelTextWanted && !IsHidden());
 }
 
 void UIItemScroll::Step(short flags) {

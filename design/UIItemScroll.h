@@ -12,6 +12,9 @@
 // column 0 and the next button's at column 2 (relative references). A
 // missing table gives buttons without pictures.
 //
+// A paper without a picture for an item shows the label's text there
+// instead, so the scroller never shows its arrows around nothing.
+//
 // A scroller of one item (or none) is hidden; so is it until SetCount.
 //
 // Threads: the stage thread only.
@@ -27,7 +30,11 @@
 #include "foundation/UUOwned.h"
 
 #include <cstdint>
+#include <memory>
 
+class MMPointTextVisual;
+class MMSystemFont;
+class MMVisualMolecule;
 class ToolTippedThreeStateButton;
 class UISubScene;
 
@@ -42,6 +49,11 @@ public:
     static constexpr int32_t kButtonHitThreshold = 255;
     // Edition Plinkoro's label pattern in its text table.
     static constexpr uint32_t kPlinkoroLabelText = 201;
+    // The label's text: the face (the tool tips' edition text), its size and
+    // its gap from the previous button.
+    static constexpr uint32_t kLabelFaceText = 102;
+    static constexpr int16_t kLabelTextSize = 12;
+    static constexpr int32_t kLabelTextGap = 6;
 
     // Current 0, count 0; the three buttons built; hidden. The command (a
     // ValuedCommand<short>, ownership passes in) carries the chosen index;
@@ -70,6 +82,9 @@ public:
     ToolTippedThreeStateButton* PreviousButton() const { return fPrevious; }
     ToolTippedThreeStateButton* NextButton() const { return fNext; }
     ToolTippedThreeStateButton* LabelButton() const { return fLabelButton; }
+    // The label's text, shown where the paper has no picture for the item;
+    // null when it could not be made.
+    MMPointTextVisual* LabelText() const;
 
 protected:
     // The three buttons follow the scroller.
@@ -82,6 +97,9 @@ private:
     void LayOutLabel();
     // The paper's picture of the item (-1: none).
     int32_t ItemPicture(int16_t index) const;
+    // The label's text in place of a missing picture, shown while the
+    // scroller shows.
+    void ShowLabelText(bool shown);
 
     UISubScene* fToolBar; // not owned
     UUOwned<MMCommand> fCommand;
@@ -93,4 +111,7 @@ private:
     ToolTippedThreeStateButton* fPrevious = nullptr;    // the scene's
     ToolTippedThreeStateButton* fNext = nullptr;        // the scene's
     ToolTippedThreeStateButton* fLabelButton = nullptr; // the scene's
+    std::unique_ptr<MMSystemFont> fLabelFont;
+    UUOwned<MMVisualMolecule> fLabelText; // owned here (it uses the font)
+    bool fLabelTextWanted = false;
 };

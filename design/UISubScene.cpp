@@ -13,6 +13,7 @@
 #include "design/ToolTippedButton.h"
 #include "design/UIItemScroll.h"
 #include "design/UIPaneScroll.h"
+#include "engine/MMEnclosure.h"
 #include "engine/MMStage.h"
 #include "foundation/AFCallback.h"
 #include "foundation/UUStrings.h"
@@ -22,10 +23,13 @@
 #include "framework/Edition.h"
 #include "framework/ToolPalettePositions.h"
 #include "framework/VantorStage.h"
+#include "project/AssetVisual.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectItem.h"
 #include "project/ProjectPane.h"
 #include "project/TextAsset.h"
+
+#include <vector>
 
 namespace {
 
@@ -273,9 +277,10 @@ void UISubScene::ChangeToolPalette(Asset* asset) {
     const UUDelta size = palette->Size();
     Application* application = Application::Current();
     ToolPalettePositions* positions = application != nullptr ? application->PalettePositions() : nullptr;
-    const UUPoint at = positions != nullptr ? positions->Position(asset->AssetClass(), size)
-                                            : TablePoint(MMScriptTable(kDesignLayoutTableID), 0,
-                                                         ToolPalettePositions::kDefaultPointColumn, UUPoint(0, 0));
+    UUPoint at = positions != nullptr ? positions->Position(asset->AssetClass(), size)
+                                      : TablePoint(MMScriptTable(kDesignLayoutTableID), 0,
+                                                   ToolPalettePositions::kDefaultPointColumn, UUPoint(0, 0));
+    at = PaletteOpeningPoint(at, size, *asset);
     fPalette = NewObject<PaletteMolecule>(this, UUOwned<MMChildScene>(palette));
     if (fPalette == nullptr) return;
     if (MMEnclosureVisual* host = fPalette->EnclosureVisual()) host->SetPosition(at);
@@ -288,6 +293,29 @@ void UISubScene::ChangeToolPalette(Asset* asset) {
         scene->MakeSelectAssetCommand(asset)->Post();
     }
     palette->SetUndoCallback(scene->MakeUndoSnapshotCallback());
+}
+
+// The remembered point moved, when needed, to where the palette covers
+// neither the selection (with its handles) nor anything but the pane area
+// (so never the options panel or the tool bar's buttons).
+UUPoint UISubScene::PaletteOpeningPoint(const UUPoint& wanted, const UUDelta& size, const Asset& asset) {
+    constexpr int32_t kHandleRoom = 12;
+    const DesignScene* scene = Scene();
+    const ::PaneSubScene* pane = scene != nullptr ? scene->PaneSubScene() : nullptr;
+    MMEnclosure* toolBar = Enclosure();
+    if (pane == nullptr || toolBar == nullptr) return wanted;
+    std::vector<UUBox> keepClear;
+    if (const MMVisual* visual = asset.Visual(); visual != nullptr && visual->Enclosure() != nullptr) {
+        UUBox selection = visual->Bounds();
+        visual->Enclosure()->BoxToStage(selection);
+        selection.Inflate(kHandleRoom);
+        keepClear.push_back(selection);
+    }
+    UUPoint stagePoint = wanted;
+    toolBar->PointToStage(stagePoint);
+    UUPoint place = PalettePlace(stagePoint, size, pane->Area(), keepClear);
+    toolBar->PointToLocal(place);
+    return place;
 }
 
 // The frame of the selected asset: the selection frame's, else the text

@@ -105,6 +105,8 @@ public:
     // Both frames are given the asset (each takes only its kind; null
     // detaches both); the palette follows.
     void SelectAsset(Asset* asset);
+    // The host of the open palette; null without one.
+    PaletteMolecule* Palette() const { return fPalette; }
     // The selection frame's asset, else the text frame's; null without one.
     Asset* SelectedAsset() const;
     // Print shown only when the design scene can print, E-mail only when
@@ -181,6 +183,9 @@ private:
     // Opens the tool palette of the selected asset in place of the one
     // shown (null: none).
     void ChangeToolPalette(Asset* asset);
+    // Where a new palette of that size opens for the asset, from the point
+    // remembered for its class (tool bar coordinates).
+    UUPoint PaletteOpeningPoint(const UUPoint& wanted, const UUDelta& size, const Asset& asset);
     HandleFrameMolecule* SelectionFrame() const;
 
     ToolTippedThreeStateButton* fNewButton = nullptr;   // the scene's

@@ -10,6 +10,13 @@
 // brings the reports of one face together, and thinning keeps one of them:
 // the first with the Western or the default character set, else the last.
 //
+// Before that, EnumerateFonts keeps only the faces a greeting can be
+// written in (WritableFamilies): families reported for the Western set or
+// for the set of the user's code page, so symbol and picture fonts go; and
+// a family that only narrows or lightens another one listed ("DejaVu Sans
+// Condensed" beside "DejaVu Sans") goes too, as the same face under a
+// second name.
+//
 // Threads: the list belongs to its owner's thread (the UI thread, which fills
 // it before the stage thread reads it); these functions take no lock.
 // Ownership: the list owns its entries.
@@ -38,6 +45,10 @@ int CompareEnumFonts(const EnumFont* a, const EnumFont* b);
 int32_t EnumerateFonts(UUList<EnumFont>& list);
 // The same over a given report instead of the platform's.
 int32_t EnumerateFonts(UUList<EnumFont>& list, const std::vector<plat::FontFamily>& reported);
+
+// The families of the report a greeting can be written in (see above), for
+// the code page (0: the active one).
+std::vector<plat::FontFamily> WritableFamilies(const std::vector<plat::FontFamily>& reported, int codePage = 0);
 
 // The enumeration step: appends an entry for each reported outline face
 // whose name does not start with '@', its name cut to 31 bytes.

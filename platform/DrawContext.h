@@ -29,7 +29,9 @@
 //
 // Pixels: 32-bit pixels are blue, green, red and a transparency byte (0
 // opaque, 255 clear). A pixel that drawing paints gets transparency 0; the
-// others keep theirs. 8-bit pixels are indexes into the context's palette:
+// others keep theirs. Text edges, the one antialiased drawing, lay their
+// colour over a pixel by its opacity: over a clear pixel an edge keeps the
+// text's colour and becomes partly clear. 8-bit pixels are indexes into the context's palette:
 // drawing happens in full colour and each changed pixel becomes the palette
 // entry nearest its colour; text is drawn without antialiasing there. 24-bit
 // pixels are blue, green, red.

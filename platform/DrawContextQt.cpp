@@ -167,6 +167,26 @@ uint32_t PixelRgb(const uint8_t* row, int32_t bitsPerPixel, int32_t x, const Pal
     }
 }
 
+// An engine pixel (transparency byte on top) as Qt's premultiplied pixel
+// (opacity on top), and back. A pixel without opacity is clear black.
+uint32_t Premultiplied(uint32_t pixel) {
+    const uint32_t opacity = 255 - (pixel >> 24);
+    if (opacity == 255) return 0xFF000000u | pixel;
+    uint32_t result = opacity << 24;
+    for (int shift : {0, 8, 16}) result |= (((pixel >> shift) & 0xFF) * opacity + 127) / 255 << shift;
+    return result;
+}
+uint32_t WithTransparency(uint32_t premultiplied) {
+    const uint32_t opacity = premultiplied >> 24;
+    if (opacity == 0) return 0xFF000000u;
+    uint32_t result = (255 - opacity) << 24;
+    for (int shift : {0, 8, 16}) {
+        const uint32_t channel = (((premultiplied >> shift) & 0xFF) * 255 + opacity / 2) / opacity;
+        result |= std::min<uint32_t>(channel, 255) << shift;
+    }
+    return result;
+}
+
 class Target {
 public:
     virtual ~Target() = default;
@@ -188,6 +208,13 @@ public:
 // here, not by Qt (whose raster operations keep the transparency byte): the
 // shape is painted in its colours on an empty scratch and each painted
 // colour is combined with the pixel.
+// Plain painting on 32-bit pixels takes their transparency into account: the
+// scratch holds them as Qt's premultiplied alpha (opacity = 255 minus the
+// transparency byte), so a text edge that partly covers a clear pixel keeps
+// the text's colour and becomes partly clear, instead of being mixed with
+// whatever colour the clear pixel happens to hold (black in a new drawing:
+// a dark fringe once the drawing is laid over the page). Only pixels whose
+// scratch value changed are written back, so untouched ones keep their bytes.
 class PixelTarget : public Target {
 public:
     PixelTarget(const PixelImage& image, PaletteMap& palette) : fImage(image), fPalette(palette) {}
@@ -211,18 +238,25 @@ public:
                const std::function<void(QPainter&)>& draw) override {
         const int w = bounds.width(), h = bounds.height();
         fScratch.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        const bool withTransparency = mode == PaintMode::kColour && fImage.bitsPerPixel == 32;
         if (mode == PaintMode::kXor)
             std::fill(fScratch.begin(), fScratch.end(), 0u);
+        else if (withTransparency)
+            LoadPremultiplied(bounds);
         else
             Load(bounds);
         {
-            QImage image(reinterpret_cast<uchar*>(fScratch.data()), w, h, w * 4, QImage::Format_RGB32);
+            QImage image(reinterpret_cast<uchar*>(fScratch.data()), w, h, w * 4,
+                         withTransparency ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
             QPainter painter(&image);
             painter.translate(-bounds.x(), -bounds.y());
             clip.ApplyTo(painter);
             draw(painter);
         }
-        Store(bounds, mode, textRgb);
+        if (withTransparency)
+            StorePremultiplied(bounds);
+        else
+            Store(bounds, mode, textRgb);
         Touched(bounds);
     }
 
@@ -302,6 +336,33 @@ private:
             for (int x = bounds.left(); x <= bounds.right(); ++x) *out++ = Read(x, y);
     }
 
+    // 32-bit pixels as premultiplied Qt pixels; fLoaded keeps them to tell
+    // what painting changed.
+    void LoadPremultiplied(const QRect& bounds) {
+        uint32_t* out = fScratch.data();
+        for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+            const uint8_t* row = Row(y);
+            for (int x = bounds.left(); x <= bounds.right(); ++x) {
+                uint32_t v;
+                std::memcpy(&v, row + static_cast<size_t>(x) * 4, 4);
+                *out++ = Premultiplied(v);
+            }
+        }
+        fLoaded = fScratch;
+    }
+    void StorePremultiplied(const QRect& bounds) {
+        const uint32_t* in = fScratch.data();
+        const uint32_t* was = fLoaded.data();
+        for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+            uint8_t* row = Row(y);
+            for (int x = bounds.left(); x <= bounds.right(); ++x, ++in, ++was) {
+                if (*in == *was) continue;
+                const uint32_t v = WithTransparency(*in);
+                std::memcpy(row + static_cast<size_t>(x) * 4, &v, 4);
+            }
+        }
+    }
+
     void Store(const QRect& bounds, PaintMode mode, uint32_t textRgb) {
         const uint32_t* in = fScratch.data();
         const int32_t textIndex = (mode == PaintMode::kTextOnIndex) ? fPalette.Nearest(textRgb) : -1;
@@ -329,6 +390,7 @@ private:
     PixelImage fImage;
     PaletteMap& fPalette;
     std::vector<uint32_t> fScratch;
+    std::vector<uint32_t> fLoaded;
 };
 
 // A window's pixels: kept here at the client size and presented after every

@@ -90,7 +90,10 @@ MessageBoxAnswer Shown(WindowHandle owner, const std::string& text, const std::s
                        MessageBoxIcon icon) {
     MessageBoxAnswer answer = MessageBoxAnswer::kFailed;
     CallOnUiThread([&] {
+        // Without an owner the box still belongs over the program's window
+        // that is active, so that it opens there.
         QWidget* parent = ws::TopLevelWidgetOf(owner);
+        if (parent == nullptr) parent = QApplication::activeWindow();
         const QMessageBox::Icon qtIcon = icon == MessageBoxIcon::kQuestion ? QMessageBox::Question
                                          : icon == MessageBoxIcon::kStop   ? QMessageBox::Critical
                                          : icon == MessageBoxIcon::kNone   ? QMessageBox::NoIcon

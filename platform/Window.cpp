@@ -353,6 +353,7 @@ bool WidgetStateOf(WindowHandle window, WidgetState& state) {
     WindowRecord* w = FindLocked(s, window);
     if (!w) return false;
     state.fParent = w->fParent;
+    state.fOwner = w->fOwner;
     state.fChild = w->IsChild();
     state.fStyle = w->fStyle;
     state.fExStyle = w->fExStyle;

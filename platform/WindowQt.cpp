@@ -20,6 +20,7 @@
 #include <QPaintEvent>
 #include <QPixmap>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -302,6 +303,15 @@ void SyncNow(WindowHandle window) {
     }
     if (widget->isEnabled() != state.fEnabled) widget->setEnabled(state.fEnabled);
     if (made && state.fChild) UiRestack(state.fParent);
+    // A top-level window with an owner (a dialog) belongs with its owner: the
+    // window manager keeps it over the owner and places it there, instead
+    // of wherever it puts a new window of its own.
+    if (made && !state.fChild && state.fOwner != kNoWindow) {
+        if (QWidget* owner = TopLevelWidgetOf(state.fOwner); owner != nullptr && owner->windowHandle() != nullptr) {
+            widget->winId();
+            if (QWindow* window = widget->windowHandle()) window->setTransientParent(owner->windowHandle());
+        }
+    }
     if (widget->isVisibleTo(widget->parentWidget()) != state.fVisible || (made && state.fVisible)) {
         widget->setVisible(state.fVisible);
     }

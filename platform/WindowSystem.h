@@ -210,6 +210,7 @@ void SetCursorPosition(Point screen);
 // What the widget of a window needs to know, copied under the lock.
 struct WidgetState {
     WindowHandle fParent = kNoWindow;
+    WindowHandle fOwner = kNoWindow; // a top-level window's owner
     bool fChild = false;
     uint32_t fStyle = 0;
     uint32_t fExStyle = 0;

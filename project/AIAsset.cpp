@@ -2,6 +2,8 @@
 
 #include "engine/MMBitmap.h"
 #include "engine/MMCursor.h"
+#include "engine/MMDrawingSurfaceBlit.h"
+#include "engine/MMImageDescription.h"
 #include "engine/MMPhotoImage.h"
 #include "engine/MMScriptFile.h"
 #include "engine/MMSurface.h"
@@ -116,6 +118,8 @@ MMPhotoImage PictureOf(const MMSurface& surface) {
         std::memcpy(bitmap->fPixelBase + (int64_t{y} - box.fTop) * bitmap->fRowStride, pixels.PixelAddress(box.fLeft, y),
                     rowBytes);
     }
+    // Where the art left the surface clear, the picture lets the page show.
+    bitmap->fTransferMode = kMMTransferBlend;
     MMPhotoImage picture(std::move(bitmap), UUOwned<MMPalette256>());
     picture.FlipVertical();
     return picture;
@@ -255,6 +259,9 @@ void PatternAsset::Draw(MMSurface& surface, const UUBox& target, int32_t extraRo
             const UUBox first = cells.fBoxes[0];
             UUOwned<WinMMOffscreenSurface> offscreen = MakeOffscreenSurface(32, first, drawing->Palette());
             if (offscreen.IsSet()) {
+                // The cell starts clear, not black: art that leaves gaps
+                // shows the page between its shapes.
+                MMFillAlpha(*offscreen, first, kMMClear);
                 AIDrawArt(blob.Words(), *offscreen, first, rotation, HorizFlip(), false, Info());
                 const MMPhotoImage picture = PictureOf(*offscreen);
                 offscreen->ReleaseResources();

@@ -227,7 +227,7 @@ TEST(FenkEditingRoadTest, EachKindOfAssetIsPlacedEditedUndoneReorderedDeletedSav
     // The opened file holds the edited card.
     EXPECT_TRUE(same("opened.dump", "delete-redone.dump"));
 
-    // The shots: whole stages, not blank; the text palette over the panel,
+    // The shots: whole stages, not blank; the text palette over the page,
     // the photo editor over the page, and the shape's photo changed by it.
     Shot options, text, editor, placed, inShape;
     ReadAndKeepShot(run, "options-panel", kShots, options);
@@ -238,8 +238,8 @@ TEST(FenkEditingRoadTest, EachKindOfAssetIsPlacedEditedUndoneReorderedDeletedSav
     if (::testing::Test::HasFatalFailure()) return;
     // The panel's cells show their art (many colours left of the page).
     EXPECT_GT(options.Colours(100, 110, 220, 530), 100u);
-    EXPECT_LT(text.Alike(options, 12, 100, 312, 205, 8), 0.5) << "the text palette over the panel";
-    EXPECT_GT(text.Colours(12, 100, 312, 205), 30u) << "the text palette's controls";
+    EXPECT_LT(text.Alike(options, 462, 260, 758, 378, 8), 0.5) << "the text palette over the page";
+    EXPECT_GT(text.Colours(462, 260, 758, 378), 30u) << "the text palette's controls";
     const int* box = kPhotoInside;
     EXPECT_LT(inShape.Alike(placed, box[0], box[1], box[2], box[3], 24), 0.5) << "a new photo in the shape";
     EXPECT_LT(editor.Alike(placed, 100, 80, 700, 520, 8), 0.5) << "the photo editor over the page";

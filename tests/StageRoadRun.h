@@ -56,26 +56,27 @@ constexpr Point kTabsDown{57, 570};
 constexpr Point kTab[5] = {{38, 150}, {38, 218}, {38, 283}, {38, 348}, {38, 414}};
 constexpr Point kCell[4] = {{162, 165}, {162, 268}, {162, 370}, {162, 472}};
 // The "Edit This Photo" frame of the first cell (its left edge, beside the
-// photo, which itself carries a new photo asset; below the palette of a
-// selected asset, which opens over the panel's top).
+// photo, which itself carries a new photo asset).
 constexpr Point kEditFirstPhoto{112, 190};
-// The palette of a selected asset other than a text, as it first opens:
-// its close, delete, forward, backward, flip and turn buttons.
-constexpr Point kPaletteClose{232, 110};
-constexpr Point kPaletteDelete{35, 140};
-constexpr Point kPaletteBackward{108, 140};
-constexpr Point kPaletteFlipAcross{144, 140};
-constexpr Point kPaletteTurn{216, 140};
-// The text palette: its close button, its bold toggle, and its font and
-// size combo boxes (a press opens the list below, the release chooses the
-// row under the mouse): a row of the size list (the sixth, 36 points) and
-// one of the font list (the sixth of the installed fonts).
-constexpr Point kTextPaletteClose{301, 110};
-constexpr Point kTextPaletteBold{68, 179};
-constexpr Point kSizeCombo{230, 140};
-constexpr Point kSizeRow{195, 222};
-constexpr Point kFontCombo{148, 140};
-constexpr Point kFontRow{60, 221};
+// The palette of a selected clip art right of the card's middle (palettes
+// open in the pane's area, off the selection), as it first opens: its
+// close, delete, forward, backward, flip and turn buttons.
+constexpr Point kPaletteClose{460, 110};
+constexpr Point kPaletteDelete{263, 140};
+constexpr Point kPaletteBackward{336, 140};
+constexpr Point kPaletteFlipAcross{372, 140};
+constexpr Point kPaletteTurn{444, 140};
+// The text palette of a new text near the card's top, which opens at the
+// text's lower right: its close button, its bold toggle, and its font and
+// size combo boxes (a press opens the list below, dragging to a row and
+// releasing there chooses it): a row of the size list (the sixth, 36
+// points) and one of the font list (the sixth of the installed fonts).
+constexpr Point kTextPaletteClose{749, 266};
+constexpr Point kTextPaletteBold{516, 335};
+constexpr Point kSizeCombo{678, 296};
+constexpr Point kSizeRow{643, 378};
+constexpr Point kFontCombo{596, 296};
+constexpr Point kFontRow{508, 377};
 // The photo editor's buttons.
 constexpr Point kImportFile{625, 167};
 constexpr Point kImportScanner{625, 227};

@@ -9,6 +9,7 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <utility>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -694,6 +695,9 @@ struct Item {
     double fStrokeWidth = 0;
     int32_t fJoin = 0;
     int32_t fCap = 0;
+    // Painted by a picture of the art set (see the region numbers in the
+    // header).
+    bool fArtSet = false;
 };
 
 class Converter {
@@ -1023,6 +1027,7 @@ private:
         }
         Item item;
         item.fLayer = layer;
+        item.fArtSet = fDepth > 0;
         item.fShape = std::move(shape);
         if (filled) item.fFill = style.fFill.fColour;
         if (stroked) {
@@ -1109,6 +1114,10 @@ void AddCurveExtremes(Pt p0, const Segment& s, double margin, Bounds& bounds) {
     }
 }
 
+int32_t ArtSetRegion(Rgb colour) {
+    return kArtSetRegionBase + (int32_t{colour.fRed} << 16 | int32_t{colour.fGreen} << 8 | int32_t{colour.fBlue});
+}
+
 ClipArtWriter::Point ArtPoint(Pt p) {
     return {static_cast<int32_t>(std::lround(p.fX)), static_cast<int32_t>(std::lround(p.fY))};
 }
@@ -1122,9 +1131,14 @@ void WriteDrawing(const std::vector<Item>& items, ClipArtWriter& writer) {
     const auto check = [&](Pt p) { inRange = inRange && std::fabs(p.fX) < kLimit && std::fabs(p.fY) < kLimit; };
     Bounds bounds;
     bool painted = false;
-    std::vector<Rgb> colours;
-    const auto remember = [&](Rgb colour) {
-        if (std::find(colours.begin(), colours.end(), colour) == colours.end()) colours.push_back(colour);
+    // Each colour with its region, in order of first use.
+    std::vector<std::pair<Rgb, int32_t>> colours;
+    int32_t ownRegions = 0;
+    const auto remember = [&](Rgb colour, bool artSet) {
+        for (const auto& known : colours) {
+            if (known.first == colour) return;
+        }
+        colours.emplace_back(colour, artSet ? ArtSetRegion(colour) : 1 + ownRegions++);
     };
     for (const Item& item : items) {
         const double margin = item.fStroke ? item.fStrokeWidth / 2 : 0;
@@ -1147,8 +1161,8 @@ void WriteDrawing(const std::vector<Item>& items, ClipArtWriter& writer) {
                 from = segment.fEnd;
             }
         }
-        if (item.fFill) remember(*item.fFill);
-        if (item.fStroke) remember(*item.fStroke);
+        if (item.fFill) remember(*item.fFill, item.fArtSet);
+        if (item.fStroke) remember(*item.fStroke, item.fArtSet);
     }
     if (!painted) throw Refusal("the picture paints nothing");
     if (!inRange || !(bounds.fLeft > -kLimit && bounds.fTop > -kLimit && bounds.fRight < kLimit &&
@@ -1162,9 +1176,7 @@ void WriteDrawing(const std::vector<Item>& items, ClipArtWriter& writer) {
                    static_cast<int32_t>(std::floor(bounds.fTop + kSlack)),
                    static_cast<int32_t>(std::ceil(bounds.fRight - kSlack)),
                    static_cast<int32_t>(std::ceil(bounds.fBottom - kSlack))});
-    for (size_t k = 0; k < colours.size(); ++k) {
-        writer.ColorLayer(colours[k], static_cast<int32_t>(k + 1), colours[k]);
-    }
+    for (const auto& [colour, region] : colours) writer.ColorLayer(colour, region, colour);
     // The layers in the order their first items come, each drawn on its own:
     // its paint settings are written afresh, since a drawing may switch the
     // layers before it off.
@@ -1235,10 +1247,16 @@ bool ConvertSvgToClipArt(std::string_view svg, ClipArtWriter& writer, std::strin
 
 bool ConvertSvgToClipArt(std::string_view svg, const SvgPieceReader& pieces, ClipArtWriter& writer,
                          std::string& error) {
+    return ConvertSvgToClipArt(svg, pieces, SvgPictureKind::kOwnArt, writer, error);
+}
+
+bool ConvertSvgToClipArt(std::string_view svg, const SvgPieceReader& pieces, SvgPictureKind kind,
+                         ClipArtWriter& writer, std::string& error) {
     try {
         XmlReader reader(svg);
         const std::unique_ptr<XmlElement> root = reader.ReadDocument();
-        Converter converter(*root, pieces);
+        // A picture of the art set is converted as a piece of one.
+        Converter converter(*root, pieces, kind == SvgPictureKind::kArtSet ? 1 : 0);
         const std::vector<Item> items = converter.Convert();
         ClipArtWriter drawing;
         WriteDrawing(items, drawing);

@@ -25,8 +25,18 @@
 // units; the art box is the tight box of what is painted (curves by their
 // extremes, strokes widened by half their width); every distinct colour,
 // in order of first use, is declared as a colour layer "Color <n>- r.g.b"
-// with regions from 1, so the user can recolour it; the paths are drawn in
-// one layer named "Art" in document order.
+// with region n, so the user can recolour it; the paths are drawn in one
+// layer named "Art" in document order.
+//
+// Region numbers: a pattern on a page lends its colours to the border and
+// the photo shapes there by region number. The colours a picture paints
+// itself are numbered from 1 in order of first use (a pattern's ground is
+// its colour 1, a border's ribbon and a shape's mat take it). A colour first
+// painted by a picture of the art set (a placed piece, or the whole picture
+// when it is converted as one of the art set) has the region
+// kArtSetRegionBase + 0xRRGGBB: the same in every picture, so a pattern
+// never gives a flower of the art set in a border or a shape another
+// colour, and a pattern of the art set lends nothing to our own art.
 //
 // Two attributes of g elements of our own art build drawings of several
 // layers and from pieces of the art set:
@@ -53,6 +63,11 @@
 
 // Art units of the larger side of an SVG's view box.
 constexpr int32_t kClipArtSize = 6400;
+// The region of black painted by a picture of the art set (see above).
+constexpr int32_t kArtSetRegionBase = 1000;
+
+// Whose picture is converted: our own art, or a picture of the art set.
+enum class SvgPictureKind { kOwnArt, kArtSet };
 
 // Reads the picture a data-art attribute names into svg; false (with a reason
 // in why, or none) when it cannot.
@@ -64,3 +79,5 @@ using SvgPieceReader = std::function<bool(const std::string& name, std::string& 
 bool ConvertSvgToClipArt(std::string_view svg, ClipArtWriter& writer, std::string& error);
 bool ConvertSvgToClipArt(std::string_view svg, const SvgPieceReader& pieces, ClipArtWriter& writer,
                          std::string& error);
+bool ConvertSvgToClipArt(std::string_view svg, const SvgPieceReader& pieces, SvgPictureKind kind,
+                         ClipArtWriter& writer, std::string& error);

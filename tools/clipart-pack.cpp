@@ -148,7 +148,9 @@ bool Pack(const std::vector<Piece>& pieces, uint16_t fileNumber, const fs::path&
         }
         ClipArtWriter writer;
         std::string error;
-        if (!ConvertSvgToClipArt(svg, artPieces, writer, error)) {
+        const SvgPictureKind kind =
+            piece.fSource.rfind("./", 0) == 0 ? SvgPictureKind::kOwnArt : SvgPictureKind::kArtSet;
+        if (!ConvertSvgToClipArt(svg, artPieces, kind, writer, error)) {
             return Fail(piece.fWhere + piece.fName + " (" + source.string() + ") cannot be converted: " + error);
         }
         blobs.push_back(writer.Bytes(ClipArtWriter::ByteOrder::kIntel));

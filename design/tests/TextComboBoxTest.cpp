@@ -278,11 +278,59 @@ TEST_F(TextComboBoxTest, ReleasingPostsTheCommandWithTheLastHighlightedRow) {
     EXPECT_EQ(fPicks.fHits, 2);
     EXPECT_EQ(fCombo->Selection(), 1);
 
-    // Opening and closing on the display without choosing: posted all the
-    // same, the selection kept.
-    Click(DisplayPoint().fX, DisplayPoint().fY);
+    // Pressed on the display, dragged over no row and released there:
+    // posted all the same, the selection kept.
+    Press(DisplayPoint().fX, DisplayPoint().fY);
+    Drag(DisplayPoint().fX + 3, DisplayPoint().fY);
+    Drag(RowPoint(0).fX, fCombo->ListBox().fTop - 1);
+    EXPECT_TRUE(fCombo->IsOpen());
+    Release(RowPoint(0).fX, fCombo->ListBox().fTop - 1);
+    EXPECT_TRUE(fCombo->IsOpen()) << "no row was gone over: the list stays";
+    Click(RowPoint(2).fX, RowPoint(2).fY);
     EXPECT_EQ(fPicks.fHits, 3);
-    EXPECT_EQ(fCombo->Selection(), 1);
+    EXPECT_EQ(fCombo->Selection(), 2);
+    EXPECT_FALSE(fCombo->IsOpen());
+}
+
+// A plain click opens the list and leaves it open, keeping the mouse:
+// moves highlight the row under them, a click on a row picks it; a click
+// elsewhere, on the display too, closes the list with the selection it had
+// and posts nothing.
+TEST_F(TextComboBoxTest, AClickOpensTheListAndASecondClickPicks) {
+    MakeFontCombo(20);
+    Click(DisplayPoint().fX, DisplayPoint().fY);
+    ASSERT_TRUE(fCombo->IsOpen());
+    EXPECT_EQ(fPicks.fHits, 0);
+    TickAfter(20); // an idle tick repeats the release as a move
+    EXPECT_TRUE(fCombo->IsOpen());
+    Move(RowPoint(4).fX, RowPoint(4).fY);
+    EXPECT_EQ(fCombo->List()->Highlight(), 4);
+    EXPECT_TRUE(fCombo->HighlightBar()->IsShown());
+    Click(RowPoint(3).fX, RowPoint(3).fY);
+    EXPECT_FALSE(fCombo->IsOpen());
+    EXPECT_EQ(fPicks.fHits, 1);
+    EXPECT_EQ(fCombo->Selection(), 3);
+    EXPECT_EQ(fCombo->Display()->Top(), 3);
+    EXPECT_EQ(fCombo->Picture()->Picture().GlobalID(), fCombo->Initializer()->fNormalPicture);
+
+    for (const UUPoint elsewhere : {UUPoint(300, 200), DisplayPoint()}) {
+        SCOPED_TRACE(elsewhere.fX);
+        Click(DisplayPoint().fX, DisplayPoint().fY);
+        ASSERT_TRUE(fCombo->IsOpen());
+        Move(RowPoint(1).fX, RowPoint(1).fY);
+        Click(elsewhere.fX, elsewhere.fY);
+        EXPECT_FALSE(fCombo->IsOpen());
+        EXPECT_FALSE(fCombo->ListFrame()->IsShown());
+        EXPECT_EQ(fPicks.fHits, 1) << "nothing picked";
+        EXPECT_EQ(fCombo->Selection(), 3);
+    }
+
+    // Hiding the combo closes an open list without a pick.
+    Click(DisplayPoint().fX, DisplayPoint().fY);
+    ASSERT_TRUE(fCombo->IsOpen());
+    fCombo->SetVisibility(MMVisual::kHidden);
+    EXPECT_FALSE(fCombo->IsOpen());
+    EXPECT_EQ(fPicks.fHits, 1);
 }
 
 TEST_F(TextComboBoxTest, HoldingBelowOrAboveScrollsOneRowPer100MsUpToTheEnds) {
@@ -350,7 +398,10 @@ TEST_F(TextComboBoxTest, OpeningScrollsTheListToTheSelection) {
     EXPECT_EQ(list->Highlight(), visible + 1);
     EXPECT_EQ(fCombo->HighlightBar()->Bounds().fTop,
               fCombo->ListBox().fTop + (visible - 1) * fCombo->Initializer()->fRowHeight - 1);
+    // Released on the display the list stays; a click there closes it.
     Release(DisplayPoint().fX, DisplayPoint().fY);
+    Click(DisplayPoint().fX, DisplayPoint().fY);
+    ASSERT_FALSE(fCombo->IsOpen());
 
     // Far away: centred.
     fCombo->SetSelection(15);

@@ -385,4 +385,40 @@ TEST_F(ToolPaletteTest, ClosingSavesThePositionPerClassInsideTheStage) {
     EXPECT_EQ(UUPoint(static_cast<int32_t>(x), static_cast<int32_t>(y)), kPaletteAt);
 }
 
+// Where a palette opens: the wanted place when it is inside the area and
+// clear; else the nearest clear place in steps of the search; with no clear
+// place, the one that covers the least of the selection.
+TEST(PalettePlace, OpensNearestToTheWantedPlaceOffTheBoxesToKeepClear) {
+    const UUBox area(200, 100, 800, 500);
+    const UUDelta size(200, 60);
+    struct Case {
+        const char* what;
+        UUPoint wanted;
+        std::vector<UUBox> keepClear;
+        UUPoint expected;
+    };
+    const Case cases[] = {
+        {"clear where wanted", UUPoint(300, 200), {UUBox(600, 300, 700, 400)}, UUPoint(300, 200)},
+        {"left of the area", UUPoint(12, 100), {}, UUPoint(200, 100)},
+        {"below the area", UUPoint(700, 480), {}, UUPoint(600, 440)},
+        {"on the selection", UUPoint(300, 200), {UUBox(250, 150, 450, 300)}, UUPoint(296, 300)},
+        {"on the selection, others clear too", UUPoint(12, 100), {UUBox(350, 100, 500, 170), UUBox(200, 100, 260, 500)},
+         UUPoint(264, 172)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const UUPoint place = PalettePlace(c.wanted, size, area, c.keepClear);
+        EXPECT_EQ(place, c.expected);
+        const UUBox box(place.fX, place.fY, place.fX + size.fDx, place.fY + size.fDy);
+        EXPECT_EQ(box.Intersection(area), box) << "inside the area";
+        for (const UUBox& clear : c.keepClear) EXPECT_FALSE(box.Intersection(clear).IsNotEmpty());
+    }
+    // A selection as large as the area: the place covering the least of it.
+    const UUBox selection(220, 120, 780, 480);
+    const UUPoint least = PalettePlace(UUPoint(12, 100), size, area, {selection});
+    EXPECT_EQ(least, UUPoint(200, 100));
+    // A palette larger than the area stays where it was wanted.
+    EXPECT_EQ(PalettePlace(UUPoint(5, 6), UUDelta(700, 60), area, {}), UUPoint(5, 6));
+}
+
 } // namespace

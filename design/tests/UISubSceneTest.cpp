@@ -16,6 +16,7 @@
 #include "design/PictureScrollBar.h"
 #include "design/ToolTippedButton.h"
 #include "design/UIItemScroll.h"
+#include "engine/MMVisual.h"
 #include "design/UIPaneScroll.h"
 #include "design/tests/DesignStageFixture.h"
 #include "engine/FrameVisual.h"
@@ -488,6 +489,9 @@ TEST_F(ToolBarTest, TheItemScrollerStepsWithWrapAndLabelsTheItemWithItsPicture) 
     EXPECT_EQ(label->NormalPicture().GlobalID(), picture);
     EXPECT_EQ(label->HighlightedPicture().GlobalID(), picture);
     EXPECT_EQ(label->PressedPicture().GlobalID(), picture);
+    // With the paper's picture, no text stands in for it.
+    ASSERT_NE(items->LabelText(), nullptr);
+    EXPECT_FALSE(items->LabelText()->IsShown());
 
     // Steps wrap at both ends; each posts the chosen index, which the
     // design scene shows on the next pass.

@@ -102,6 +102,7 @@ TEST(EnumFont, EnumerateFontsFiltersSortsAndThins) {
         Outline("apple"),
         Outline(longName),
         Outline("\xe9tude", plat::kGreekCharSet),
+        Outline("\xe9tude", plat::kAnsiCharSet),
         Outline("\xe9tude", plat::kRussianCharSet),
         Outline(""),
     };
@@ -112,11 +113,44 @@ TEST(EnumFont, EnumerateFontsFiltersSortsAndThins) {
         {"apple", 0},
         {"Banana", 0},
         {"cherry", 0},
-        {"\xe9tude", 204},
+        {"\xe9tude", 0},
     };
     EXPECT_EQ(Entries(list), expected);
     EXPECT_EQ(std::strlen(list.Front().fFaceName), 31u);
     EXPECT_EQ(list.Front().fPitchAndFamily, kVariable);
+}
+
+// Only faces a greeting can be written in: a face of the Western set or of
+// the code page's own set; a face that only narrows or lightens a listed
+// one goes with it.
+TEST(EnumFont, OnlyFacesAGreetingCanBeWrittenInAreListed) {
+    const std::vector<FontFamily> reported = {
+        Outline("Dingbats", plat::kSymbolCharSet),
+        Outline("Pictures", plat::kDefaultCharSet),
+        Outline("Greek Only", plat::kGreekCharSet),
+        Outline("Sans", plat::kAnsiCharSet),
+        Outline("Sans", plat::kGreekCharSet),
+        Outline("Sans Condensed", plat::kAnsiCharSet),
+        Outline("Sans Condensed", plat::kGreekCharSet),
+        Outline("Sans Extra Light", plat::kAnsiCharSet),
+        Outline("Sans Mono", plat::kAnsiCharSet),
+        Outline("Sans Serif Display", plat::kAnsiCharSet),
+        Outline("Narrow", plat::kAnsiCharSet),
+    };
+    struct Case {
+        int codePage;
+        std::vector<std::string> faces;
+    };
+    const Case cases[] = {
+        {1252, {"Sans", "Sans", "Sans Mono", "Sans Serif Display", "Narrow"}},
+        {1253, {"Greek Only", "Sans", "Sans", "Sans Mono", "Sans Serif Display", "Narrow"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        std::vector<std::string> faces;
+        for (const FontFamily& family : WritableFamilies(reported, c.codePage)) faces.push_back(family.face);
+        EXPECT_EQ(faces, c.faces);
+    }
 }
 
 TEST(EnumFont, WithoutOutlineFontsTheListIsEmpty) {
@@ -155,6 +189,7 @@ TEST(EnumFont, EnumerateFontsListsTheMachinesOutlineFamilies) {
     }
     EXPECT_EQ(seen.count("DejaVu Sans"), 1u);
     EXPECT_EQ(seen.count("DejaVu Sans Mono"), 1u);
+    EXPECT_EQ(seen.count("DejaVu Sans Condensed"), 0u) << "the same face as DejaVu Sans";
 }
 
 } // namespace

@@ -406,20 +406,59 @@ TEST(DrawContext, DrawingMakesOnlyThePaintedPixelsOpaque) {
     dc->SetTextColour(kWhite);
     dc->TextOutAt(Point{40, 30}, "Wq");
     size_t opaque = 0;
+    size_t textEdges = 0;
     for (int32_t y = 0; y < 40; ++y)
         for (int32_t x = 0; x < 80; ++x) {
             const uint32_t v = canvas.Raw(x, y);
             if ((v >> 24) == 0) {
                 ++opaque;
                 EXPECT_NE(v, 0u) << "an opaque pixel was painted: " << x << "," << y;
+            } else if (x >= 40 && v != 0xFF000000u) {
+                // A text edge over a clear pixel: the text's own white,
+                // partly clear, not white mixed with the clear black.
+                ++textEdges;
+                EXPECT_EQ(v & 0x00FFFFFFu, 0x00FFFFFFu) << x << "," << y;
             } else {
                 EXPECT_EQ(v, 0xFF000000u) << "an unpainted pixel is as it was: " << x << "," << y;
             }
         }
     EXPECT_GT(opaque, 16u + 40u + 1u + 20u);
+    EXPECT_GT(textEdges, 0u) << "the text's edges are smoothed";
     EXPECT_EQ(canvas.Raw(2, 2), 0x00FF0000u);
     EXPECT_EQ(canvas.Raw(12, 12), 0xFF000000u) << "inside the outline";
     EXPECT_EQ(canvas.Raw(3, 30), 0x00FFFFFFu);
+}
+
+// Text edges over pixels of partial transparency: the text's colour is laid
+// over the pixel's by its opacity, and the pixel becomes no clearer; over an
+// opaque pixel the edge mixes the two colours and stays opaque.
+TEST(DrawContext, TextEdgesBlendWithThePixelsByTheirOpacity) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
+    const Font font(DejaVu(20));
+    for (const uint32_t ground : {0x000000FFu, 0x800000FFu}) { // opaque blue, half-clear blue
+        SCOPED_TRACE(ground);
+        Canvas canvas(60, 30, 32);
+        canvas.FillRaw(ground);
+        auto dc = canvas.Context();
+        dc->SelectFont(&font);
+        dc->SetTextColour(kRed);
+        dc->TextOutAt(Point{4, 24}, "Wq");
+        size_t edges = 0;
+        size_t partlyClear = 0;
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 60; ++x) {
+                const uint32_t v = canvas.Raw(x, y);
+                if (v == ground || v == 0x00FF0000u) continue;
+                ++edges;
+                partlyClear += (v >> 24) != 0 ? 1 : 0;
+                EXPECT_LE(v >> 24, ground >> 24) << x << "," << y;
+                EXPECT_EQ((v >> 8) & 0xFF, 0u) << "no green from anywhere: " << x << "," << y;
+                EXPECT_GT(((v >> 16) & 0xFF) + (v & 0xFF), 200u) << "red and blue, not darker: " << x << "," << y;
+            }
+        EXPECT_GT(edges, 0u);
+        // Over the half-clear ground an edge stays partly clear.
+        EXPECT_EQ(partlyClear > 0, (ground >> 24) != 0);
+    }
 }
 
 TEST(DrawContext, EightBitPixelsMapBackThroughThePalette) {

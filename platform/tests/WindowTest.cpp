@@ -574,6 +574,10 @@ TEST_F(Window, AnOwnedWindowThatGoesGivesTheActivationBackToItsOwner) {
     ASSERT_NE(widget, nullptr);
     EXPECT_TRUE(widget->isVisible());
     EXPECT_EQ(QApplication::activeWindow(), widget);
+    // The window manager is told whose it is, so that it opens over its
+    // owner.
+    ASSERT_NE(widget->windowHandle(), nullptr);
+    EXPECT_EQ(widget->windowHandle()->transientParent(), ws::TopLevelWidgetOf(owner)->windowHandle());
 
     EXPECT_TRUE(DestroyWindow(owned));
     Drain();

@@ -64,6 +64,7 @@ enum Entry : int32_t {
     kTinted,    // colour layers of regions 1, 2, 3
     kPalette,   // colour layers of regions 1, 2 (a pattern's)
     kCells,     // 250 x 100: a pattern 2.5 cells wide
+    kSpot,      // 20 x 20: only a red top-left quarter painted
     kEntryCount
 };
 
@@ -124,14 +125,18 @@ std::vector<int32_t> Drawing(int32_t entry) {
         s.ArtBox(0, 0, 250, 100);
         Layer(s, "Art", kBlue, UUBox(0, 0, 250, 100));
         break;
+    case kSpot:
+        s.ArtBox(0, 0, 20, 20);
+        Layer(s, "Art", kRed, UUBox(0, 0, 10, 10));
+        break;
     default: break;
     }
     s.End();
     return s.Raw();
 }
 
-const char* const kEntryNames[kEntryCount] = {"Wide",   "Quarters", "Border",  "HugeBorder",
-                                              "Empty",  "Tinted",   "Palette", "Cells"};
+const char* const kEntryNames[kEntryCount] = {"Wide",   "Quarters", "Border", "HugeBorder", "Empty",
+                                              "Tinted", "Palette",  "Cells",  "Spot"};
 
 // --- Surfaces --------------------------------------------------------------------------
 
@@ -505,6 +510,21 @@ TEST_F(AIAssetTest, APatternOnScreenLooksAsItsPrintedCells) {
     upright->Draw(screen.Surface(), UUBox(0, 0, 100, 100), 0);
     for (const UUBox& red : {UUBox(0, 0, 25, 25), UUBox(50, 0, 75, 25), UUBox(0, 50, 25, 75), UUBox(50, 50, 75, 75)})
         EXPECT_EQ(screen.Count(red, kRed.Pixel()), 625);
+}
+
+// Where a pattern's art paints nothing, its cells show what lies beneath,
+// on screen as on a printed page: 2 x 2 cells of 50 pixels over white, a
+// red quarter in each.
+TEST_F(AIAssetTest, APatternOnScreenShowsThePageBetweenItsArt) {
+    SetPatternScale(25);
+    const auto asset = Make(kAssetKindPattern, Fields(kClipArtClass, 0, UUBox(0, 0, 100, 100)), Id(kSpot));
+    const UUBox target(0, 0, 100, 100);
+    const Colour white{255, 255, 255};
+    Screen screen(target);
+    screen.Surface().FillBox(target, MMColor::MMColorFromRGB(255, 255, 255));
+    asset->Draw(screen.Surface(), target, 0);
+    EXPECT_EQ(screen.Count(target, kRed.Pixel()), 4 * 25 * 25);
+    EXPECT_EQ(screen.Count(target, white.Pixel()), 4 * 3 * 25 * 25);
 }
 
 TEST_F(AIAssetTest, APatternRecoloursThePanesBorderAndRedrawsItsPhotos) {

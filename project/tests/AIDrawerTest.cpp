@@ -350,8 +350,9 @@ TEST(AIDrawer, DrawsEverySampleClipArtPiece) {
         AIBlob blob(id);
         ASSERT_TRUE(blob.IsLoaded()) << std::hex << id;
 
-        // What it declares: a box, layers with bounds inside it, colour
-        // layers from 1 for every colour it paints with.
+        // What it declares: a box, layers with bounds inside it, a colour
+        // layer for every colour it paints with: our own art's colours of
+        // regions from 1, the art set's of the region 1000 + 0xRRGGBB.
         auto info = GrabAIInfo(blob.Words(), true);
         ASSERT_NE(info, nullptr) << std::hex << id;
         const UUBox bounds = info->Bounds();
@@ -371,10 +372,15 @@ TEST(AIDrawer, DrawsEverySampleClipArtPiece) {
         ColourCollector colours(blob.Words());
         ASSERT_TRUE(colours.Parse());
         ASSERT_GE(info->ColorLayerCount(), 1) << std::hex << id;
+        std::set<int32_t> regions;
         for (int32_t c = 0; c < info->ColorLayerCount(); ++c) {
             const MMColor art = info->ColorLayerAt(c).fArtColor;
-            EXPECT_EQ(info->ColorLayerAt(c).fRegionNumber, c + 1);
             ASSERT_TRUE(art.IsSet());
+            const int32_t region = info->ColorLayerAt(c).fRegionNumber;
+            const int32_t artSetRegion =
+                1000 + static_cast<int32_t>(Pixel(art.fRGB.fRed, art.fRGB.fGreen, art.fRGB.fBlue) & 0xFFFFFF);
+            EXPECT_TRUE((region >= 1 && region <= info->ColorLayerCount()) || region == artSetRegion) << region;
+            EXPECT_TRUE(regions.insert(region).second) << "region " << region << " twice";
             EXPECT_EQ(colours.fColours.count(Pixel(art.fRGB.fRed, art.fRGB.fGreen, art.fRGB.fBlue)), 1u);
         }
 

@@ -40,10 +40,12 @@ std::string ReadFile(const fs::path& path) {
     return bytes.str();
 }
 
+// The drawing of a picture of the art folder (the art set's numbering of
+// colour regions).
 std::string Drawing(const char* svg) {
     ClipArtWriter writer;
     std::string error;
-    EXPECT_TRUE(ConvertSvgToClipArt(svg, writer, error)) << error;
+    EXPECT_TRUE(ConvertSvgToClipArt(svg, SvgPieceReader(), SvgPictureKind::kArtSet, writer, error)) << error;
     return writer.Bytes(ClipArtWriter::ByteOrder::kIntel);
 }
 

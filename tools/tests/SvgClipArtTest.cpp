@@ -335,6 +335,46 @@ TEST(SvgClipArt, GroupsNameLayersAndPlacePiecesOfTheArtSet) {
     }
 }
 
+// The colours a picture paints itself take regions from 1, those a piece of
+// the art set paints first 1000 + 0xRRGGBB (a colour keeps the region of its
+// first use); so does every colour of a picture converted as one of the art
+// set.
+TEST(SvgClipArt, ColoursOfTheArtSetTakeRegionsOfTheirOwn) {
+    const SvgPieceReader pieces = [](const std::string&, std::string& svg, std::string&) {
+        svg = "<svg viewBox=\"0 0 2 2\"><rect width=\"2\" height=\"1\" fill=\"red\"/>"
+              "<rect y=\"1\" width=\"2\" height=\"1\" fill=\"lime\"/></svg>";
+        return true;
+    };
+    // The colour layer names of a drawing, in order: they follow its art
+    // box (five words).
+    const auto names = [](const std::vector<int32_t>& words) {
+        std::vector<std::string> found;
+        for (size_t i = 5; i + 2 < words.size() && words[i] == W::kColorLayer;) {
+            const auto length = static_cast<size_t>(words[i + 2]);
+            std::string name;
+            for (size_t k = 0; k < length && i + 3 + k < words.size(); ++k) name += static_cast<char>(words[i + 3 + k]);
+            found.push_back(name);
+            i += 3 + length;
+        }
+        return found;
+    };
+    ClipArtWriter own;
+    std::string error;
+    ASSERT_TRUE(ConvertSvgToClipArt(Svg("<rect width=\"1\" height=\"1\" fill=\"red\"/>"
+                                        "<g data-art=\"piece.svg\"/>"
+                                        "<rect x=\"3\" width=\"1\" height=\"1\" fill=\"blue\"/>"),
+                                    pieces, own, error))
+        << error;
+    EXPECT_EQ(names(own.Words()),
+              (std::vector<std::string>{"Color 1- 255.0.0", "Color 66280- 0.255.0", "Color 2- 0.0.255"}));
+    ClipArtWriter artSet;
+    ASSERT_TRUE(ConvertSvgToClipArt(Svg("<rect width=\"1\" height=\"1\" fill=\"red\"/>"
+                                        "<rect x=\"3\" width=\"1\" height=\"1\" fill=\"blue\"/>"),
+                                    pieces, SvgPictureKind::kArtSet, artSet, error))
+        << error;
+    EXPECT_EQ(names(artSet.Words()), (std::vector<std::string>{"Color 16712680- 255.0.0", "Color 1255- 0.0.255"}));
+}
+
 TEST(SvgClipArt, RefusesWhatItCannotConvertAndSaysWhy) {
     struct Case {
         std::string fSvg;
