@@ -145,7 +145,7 @@ void ColorMatcher::SearchCell(int32_t cell) {
                 for (int32_t g = g0; g <= g1; ++g)
                     for (int32_t b = b0; b <= b1; ++b) ScanCell(r, g, b);
         };
-        const Range fr = full(cr), fg = full(cg), fb = full(cb);
+        const Range fg = full(cg), fb = full(cb);
         const Range ir = inner(cr), ig = inner(cg);
         if (cr - k >= 0) face(cr - k, cr - k, fg.fFirst, fg.fLast, fb.fFirst, fb.fLast);
         if (k > 0) {
