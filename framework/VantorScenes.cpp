@@ -107,7 +107,12 @@ VantorBaseScene::~VantorBaseScene() = default;
 
 // --- IntroScene -----------------------------------------------------------------------------
 
-IntroScene::IntroScene(MMStage* stage) : VantorBaseScene(stage) {}
+// The scenes are made with the stage, on the UI thread, which is where their
+// fonts are made too: a first font made on the stage thread while the UI
+// thread starts up raced with it.
+IntroScene::IntroScene(MMStage* stage)
+    : VantorBaseScene(stage),
+      fTitleFont(std::make_unique<MMSystemFont>(kTitleFace, kTitleSize, MMSystemFont::kWeightBold, false, false)) {}
 
 IntroScene::~IntroScene() = default;
 
@@ -115,7 +120,6 @@ void IntroScene::Start() {
     VantorStage* stage = ThemedStage(this);
     BuildAnimationScene(this, kScriptId, stage ? stage->MakeDesignSceneCommand() : UUOwned<MMCommand>(),
                         stage ? stage->MakeDesignSceneCommand() : UUOwned<MMCommand>());
-    fTitleFont = std::make_unique<MMSystemFont>(kTitleFace, kTitleSize, MMSystemFont::kWeightBold, false, false);
     ShowEditionName(this, fTitleFont.get(), kTitleBaseline, MMColor::MMColorFromRGB(255, 255, 255),
                     MMColor::MMColorFromRGB(0x6a, 0x2c, 0x91), kTitleOutline);
 }
@@ -131,13 +135,14 @@ bool IntroScene::KeyDown(uint32_t key) {
 
 // --- CreditsScene ---------------------------------------------------------------------------
 
-CreditsScene::CreditsScene(MMStage* stage) : VantorBaseScene(stage) {}
+CreditsScene::CreditsScene(MMStage* stage)
+    : VantorBaseScene(stage),
+      fNameFont(std::make_unique<MMSystemFont>(kTitleFace, kNameSize, MMSystemFont::kWeightBold, false, false)) {}
 
 CreditsScene::~CreditsScene() = default;
 
 void CreditsScene::Start() {
     BuildAnimationScene(this, kScriptId, MakeQuitCommand(Stage()), MakeQuitCommand(Stage()));
-    fNameFont = std::make_unique<MMSystemFont>(kTitleFace, kNameSize, MMSystemFont::kWeightBold, false, false);
     ShowEditionName(this, fNameFont.get(), kNameBaseline, MMColor::MMColorFromRGB(255, 255, 255),
                     MMColor::MMColorFromRGB(0, 0, 0), 0);
 }

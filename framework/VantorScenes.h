@@ -47,7 +47,8 @@ public:
     // The script of the opening animation.
     static constexpr int32_t kScriptId = 0;
 
-    // The scene part only; the molecules are made by Start.
+    // The scene part and the title's font (made here, on the thread that
+    // makes the stage); the molecules are made by Start.
     explicit IntroScene(MMStage* stage);
     ~IntroScene() override;
 
@@ -73,7 +74,7 @@ public:
     // The script of the closing animation.
     static constexpr int32_t kScriptId = 1;
 
-    // The scene part only; the molecules are made by Start.
+    // The scene part and the name's font; the molecules are made by Start.
     explicit CreditsScene(MMStage* stage);
     ~CreditsScene() override;
 
