@@ -340,6 +340,10 @@ private:
     // project files' filter name, no printer.
     static constexpr uint32_t kSaveChangesText = 100;
     static constexpr uint32_t kNotSavedText = 166;
+    // A project file that could not be made where the user chose (a folder
+    // that cannot be written to; another reason), and the system's reason.
+    static constexpr uint32_t kFolderNotWritableText = 169;
+    static constexpr uint32_t kSaveReasonText = 170;
     static constexpr uint32_t kPictureFilterText = 167;
     static constexpr uint32_t kPictureFailedText = 205;
     static constexpr uint32_t kProjectFilesText = 207;
@@ -359,8 +363,15 @@ private:
     // Whether the molecule is still one of the scene's, hosting that child
     // scene: the scene's Stop deletes the pages with its other molecules.
     bool IsLivePage(MMChildWindowMolecule* host, MMChildScene* page) const;
-    // The project files' filter for the file dialogs, and their extension.
-    void ProjectFilter(char* filter, uint32_t capacity) const;
+    // The project files' filter for the file dialogs, and their extension:
+    // for saving the current project's own extension; for opening every
+    // extension of the catalog's project types (the current one's first),
+    // since any of the program's projects can be opened.
+    void ProjectFilter(char* filter, uint32_t capacity, bool forOpening = false) const;
+    // Tells the user that the project file could not be made: that the
+    // folder cannot be written to, or that it was not saved, with the
+    // system's reason after it.
+    void ShowSaveFailure(int32_t systemError, const char* fileName);
     const char* ProjectExtension() const;
 
     MMChildWindowMolecule* fOpenPage = nullptr; // the scene's molecule

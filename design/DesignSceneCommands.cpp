@@ -24,6 +24,7 @@
 #include "foundation/UUPath.h"
 #include "foundation/UUSafeFile.h"
 #include "foundation/UUStrings.h"
+#include "foundation/UUText.h"
 #include "framework/AFApplication.h"
 #include "framework/AFWindow.h"
 #include "framework/Application.h"
@@ -40,7 +41,11 @@
 #include "project/ProjectFile.h"
 #include "project/ProjectPane.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <string>
+#include <vector>
 #include <cstring>
 #include <utility>
 
@@ -256,11 +261,20 @@ const char* DesignScene::ProjectExtension() const {
     return extension ? extension : "";
 }
 
-void DesignScene::ProjectFilter(char* filter, uint32_t capacity) const {
+void DesignScene::ProjectFilter(char* filter, uint32_t capacity, bool forOpening) const {
     UUFixedString name;
     UUGetStringWithDefault(kProjectFilesText, name, "");
-    const char* extension = ProjectExtension();
-    std::snprintf(filter, capacity, "%s (*.%s)|*.%s||", name.Text(), extension, extension);
+    std::vector<std::string> extensions = {ProjectExtension()};
+    for (int32_t i = 0; forOpening && fCatalog && i < fCatalog->ProjectTypeCount(); ++i) {
+        const ProjectTypeRecord* type = fCatalog->ProjectTypeAt(i);
+        const char* extension = type ? type->Extension() : nullptr;
+        if (extension && extension[0] != '\0' &&
+            std::find(extensions.begin(), extensions.end(), extension) == extensions.end())
+            extensions.emplace_back(extension);
+    }
+    std::string patterns;
+    for (const std::string& extension : extensions) patterns += (patterns.empty() ? "*." : ";*.") + extension;
+    std::snprintf(filter, capacity, "%s (%s)|%s||", name.Text(), patterns.c_str(), patterns.c_str());
 }
 
 void DesignScene::Open() {
@@ -271,7 +285,7 @@ void DesignScene::Open() {
     UUDirectory projects;
     if (Application* application = Application::Current()) application->ProjectsFolder(projects);
     char filter[kFileMessageCapacity];
-    ProjectFilter(filter, sizeof filter);
+    ProjectFilter(filter, sizeof filter, true);
     AFFileDialog dialog(true, ProjectExtension(), nullptr, filter, projects.Text());
     if (!dialog.Choose()) return;
 
@@ -296,6 +310,7 @@ void DesignScene::Open() {
     }
     document->SetFolder(directory);
     document->SetFileName(dialog.ResultName());
+    if (Application* application = Application::Current()) (void)application->SetProjectsFolder(directory);
     MarkOptionsStateStale();
     TakeDocument(std::move(document));
     // Showing the pane hands the project to the tool bar, which shows its
@@ -329,7 +344,7 @@ bool DesignScene::Save() {
     UUSafeFile file;
     if (!file.Create(directory, name)) {
         AFErrorState::Clear();
-        ShowFileMessage(kCannotOpenText, path.Text());
+        ShowSaveFailure(file.Error(), path.Text());
         return false;
     }
     // The project goes into the temporary file, which replaces the chosen
@@ -341,8 +356,30 @@ bool DesignScene::Save() {
     }
     fDocument->SetFolder(directory);
     fDocument->SetFileName(dialog.ResultName());
+    if (Application* application = Application::Current()) (void)application->SetProjectsFolder(directory);
     SetUnsaved(0);
     return true;
+}
+
+void DesignScene::ShowSaveFailure(int32_t systemError, const char* fileName) {
+    const bool notWritable = systemError == EACCES || systemError == EPERM || systemError == EROFS;
+    UUFixedString text;
+    UUGetStringWithDefault(notWritable ? kFolderNotWritableText : kNotSavedText, text, "");
+    char message[kFileMessageCapacity];
+    AFReplaceFileMark(text.Text(), fileName, message, sizeof message);
+    const std::string reason = AFSystemErrorText(systemError);
+    if (!reason.empty()) {
+        UUFixedString reasonText;
+        UUGetStringWithDefault(kSaveReasonText, reasonText, "");
+        char line[kFileMessageCapacity];
+        AFReplaceFileMark(reasonText.Text(), reason.c_str(), line, sizeof line);
+        if (line[0] != '\0') {
+            UUAppendString(" ", message, sizeof message);
+            UUAppendString(line, message, sizeof message);
+        }
+    }
+    AFMessageBox box(message, AFMessageBox::kButtonsOk, AFMessageBox::kIconStop);
+    (void)box.Show();
 }
 
 // --- print and e-mail -------------------------------------------------------------------------

@@ -73,7 +73,7 @@ UUOwned<MMPhotoImage> RunPictureImportDialog(const UUDirectory& startFolder, UUD
     plat::FileDialogRequest request;
     request.kind = plat::FileDialogKind::kOpen;
     request.title = "Import";
-    request.filters = {{"BMP JPEG (*.bmp,*.jpg)", "*.bmp;*.jpg"}};
+    request.filters = {{"BMP JPEG (*.bmp,*.jpg,*.jpeg)", "*.bmp;*.jpg;*.jpeg"}};
     request.initialDirectory = startFolder.Text();
     request.confirmOverwrite = false;
     request.refuseReadOnly = false;

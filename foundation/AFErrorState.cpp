@@ -180,6 +180,8 @@ std::string SystemErrorText(int32_t error) {
 
 } // namespace
 
+std::string AFSystemErrorText(int32_t error) { return SystemErrorText(error); }
+
 // The message with its first "%s" replaced by the file text, bounded by the
 // buffer. Nothing else of the message is interpreted: the message is never a
 // printf format. What does not fit is cut at the first character that does

@@ -27,6 +27,7 @@
 #include "foundation/UUPath.h"
 
 #include <cstdint>
+#include <string>
 
 // The error codes. The enumerator names are also the keys of the messages in
 // list 425 (AFErrorCodeName gives them as texts). Each resource-file kind owns
@@ -96,6 +97,10 @@ const char* AFErrorCodeName(int32_t code);
 // message is never a printf format). What does not fit is cut at a whole
 // character.
 void AFReplaceFileMark(const char* message, const char* fileText, char* out, uint32_t capacity);
+
+// The system's text for an error number (errno), in the system code page;
+// empty when the system has none for it.
+std::string AFSystemErrorText(int32_t error);
 
 // Numbers of the edition text table used for errors, with the program's own
 // texts for when the table lacks them.

@@ -16,6 +16,7 @@ constexpr char kPaperValue[] = "paper";
 constexpr char kPhotoFolderValueDefault[] = "Photo Directory";
 constexpr char kPhotosFolderDefault[] = "Photos";
 constexpr char kProjectsFolderDefault[] = "Projects";
+constexpr char kProjectFolderValue[] = "Project Directory";
 
 constexpr char kPrintingSection[] = "Printing";
 constexpr char kNudgeXKey[] = "NudgeX";
@@ -67,7 +68,12 @@ int32_t AFSettings::PaperRegion() const {
 
 void AFSettings::PhotoFolder(UUDirectory& out) const {
     UUDirectory photos;
-    (void)EnsurePhotosFolder(photos);
+    if (!EnsurePhotosFolder(photos)) {
+        // Pictures the user imports start in the user's pictures folder.
+        std::string pictures = plat::PicturesFolder();
+        if (pictures.empty()) pictures = plat::HomeFolder();
+        (void)photos.Set(pictures.c_str());
+    }
     out.Clear();
     if (!fRegistryKey.IsSet()) {
         out = photos;
@@ -115,6 +121,22 @@ bool AFSettings::EnsurePhotosFolder(UUDirectory& out) const {
 
 void AFSettings::ProjectsFolder(UUDirectory& out) const {
     out.Clear();
+    // The folder the user last saved in or opened from, while it exists.
+    if (fRegistryKey.IsSet()) {
+        char text[kUUPathCapacity];
+        if (fRegistryKey->GetString(kProjectFolderValue, "", text, sizeof text) && text[0] == '/' &&
+            out.Set(text) && UUDirectoryExists(out)) {
+            return;
+        }
+        out.Clear();
+    }
+    // A visible folder named after the edition in the user's documents
+    // folder, made when missing.
+    UUDirectory documents;
+    if (EditionDocumentsFolder(documents) && MakeDirectories(documents)) {
+        out = documents;
+        return;
+    }
     UUDirectory data;
     if (!DataFolder(data)) {
         return;
@@ -129,6 +151,25 @@ void AFSettings::ProjectsFolder(UUDirectory& out) const {
         return;
     }
     out = data;
+}
+
+bool AFSettings::SetProjectsFolder(const UUDirectory& directory) {
+    return fRegistryKey.IsSet() && directory.IsSet() && fRegistryKey->SetString(kProjectFolderValue, directory.Text());
+}
+
+bool AFSettings::EditionDocumentsFolder(UUDirectory& out) const {
+    out.Clear();
+    const std::string documents = plat::DocumentsFolder();
+    if (documents.empty()) return false;
+    UUFixedString edition;
+    (void)UUGetStringWithDefault(kEditionNameText, edition, fNames.fDataFolderName ? fNames.fDataFolderName : "");
+    // The name is one folder: a slash in it would make two.
+    std::string name = edition.Text();
+    for (char& c : name) {
+        if (c == '/') c = '-';
+    }
+    if (name.empty() || name == "." || name == "..") return false;
+    return out.Set((documents + name + "/").c_str());
 }
 
 // --- Ini values --------------------------------------------------------------------

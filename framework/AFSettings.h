@@ -15,11 +15,18 @@
 // - The shared ini file, named without a folder, so it lives in the user's
 //   settings folder (platform/IniFile.h): section "Debug", key "Monitor", the
 //   display monitor that carries the window.
-// - The projects folder and the photos folder are folders of the edition's
-//   own folder in the user's data folder ("papercraft/<edition>/" there), not
-//   of the program folder, which may be read-only. Their names are texts 208
-//   ("Projects") and 203 ("Photos"). The projects folder is made when it is
-//   missing; the photos folder is only used when it exists.
+// - The projects folder is a visible folder named after the edition (text 1
+//   of the edition text table) in the user's documents folder, made when
+//   missing; the folder the user last saved a project in or opened one from
+//   (registry string "Project Directory") takes its place while it exists.
+//   Where no documents folder can be made, it is the folder of text 208
+//   ("Projects") in the edition's own folder in the user's data folder
+//   ("papercraft/<edition>/" there). Never the program folder, which may be
+//   read-only.
+// - The photos folder, where the photo import starts: the last folder a
+//   picture was imported from (registry string, text 206); by default the
+//   folder of text 203 ("Photos") in the edition's data folder when it
+//   exists, else the user's pictures folder, else the home folder.
 //
 // The edition names its key, its files and its data folder (AFSettingsNames);
 // nothing here is particular to one edition.
@@ -62,6 +69,7 @@ public:
     static constexpr uint32_t kPhotoFolderValueText = 206; // "Photo Directory"
     static constexpr uint32_t kPhotosFolderText = 203;     // "Photos"
     static constexpr uint32_t kProjectsFolderText = 208;   // "Projects"
+    static constexpr uint32_t kEditionNameText = 1;        // the edition's name
 
     // Keeps the names and the program folder (where the edition's ini file
     // is). Opens nothing.
@@ -82,8 +90,9 @@ public:
     // The registry number "paper": 1 or 2; anything else (and no value) is 0.
     int32_t PaperRegion() const;
     // The registry string named by text 206, by default the photos folder
-    // when it exists (else empty), as a directory: empty when the text is
-    // empty or does not start at the root.
+    // when it exists (else the user's pictures folder, else the home
+    // folder), as a directory: empty when the text is empty or does not
+    // start at the root.
     void PhotoFolder(UUDirectory& out) const;
     // Writes that string value; false when it could not be written.
     bool SetPhotoFolder(const UUDirectory& directory);
@@ -93,10 +102,16 @@ public:
     // The photos folder when it exists (true); else an empty directory
     // (false). Nothing is created.
     bool EnsurePhotosFolder(UUDirectory& out) const;
-    // The projects folder; made (with the folders above it) when missing;
-    // when it cannot be made, the edition's data folder itself (empty when
-    // the user has no data folder).
+    // The projects folder (see the header comment); made (with the folders
+    // above it) when missing; when it cannot be made, the edition's data
+    // folder itself (empty when the user has no data folder).
     void ProjectsFolder(UUDirectory& out) const;
+    // Remembers the folder a project was last saved in or opened from;
+    // false when it could not be written.
+    bool SetProjectsFolder(const UUDirectory& directory);
+    // The edition's folder in the user's documents folder (not made here);
+    // false and empty without a documents folder or an edition name.
+    bool EditionDocumentsFolder(UUDirectory& out) const;
     // The edition's folder in the user's data folder (not made here); false
     // and empty when the user has no data folder.
     bool DataFolder(UUDirectory& out) const;

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -45,6 +46,8 @@ constexpr uint32_t kListItemLimit = 0x10000;
 // Defaults of the texts the start checks show, for a program whose text
 // table is missing.
 constexpr char kAlreadyRunningDefault[] = "The program is already running.";
+constexpr char kProjectNotOpenedDefault[] =
+    "The project %s was not opened. Open it in the program that is running, with Open.";
 constexpr char kColorDepthDefault[] = "The program needs a display of at least 16 bits per pixel.";
 constexpr char kScreenSizeDefault[] = "The program needs a screen of at least 800 x 600 pixels.";
 
@@ -129,14 +132,45 @@ UUBox CenteredWindowBox() {
     return CenteredWindowBox(ScreenBox());
 }
 
+namespace {
+
+// The project the command line names after the program (true), else false.
+bool CommandLineProject(std::string& path) {
+    // Room for the whole line: a token cut short would leave its rest to be
+    // read as the next token (a long program path would name a project), and
+    // a project path cut short would name another file.
+    const char* line = AFCommandLine();
+    std::vector<char> token(std::strlen(line) + 2);
+    const uint32_t size = static_cast<uint32_t>(token.size());
+    const char* position = AFNextCommandLineToken(line, token.data(), size);
+    path.clear();
+    if (position == nullptr || AFNextCommandLineToken(position, token.data(), size) == nullptr) return false;
+    path = token.data();
+    return true;
+}
+
+} // namespace
+
 bool CheckStartConditions() {
-    const UUFixedString caption = StringResource(kDataDiscLabelString);
+    // The box is the edition's own, titled with its name.
+    UUFixedString caption = Text(kEditionTitleText, "");
+    if (caption.Text()[0] == '\0') caption = StringResource(kDataDiscLabelString);
 
     // Another copy holds the lock. A lock that cannot be tried at all (no
-    // runtime folder) does not keep the program from starting.
+    // runtime folder) does not keep the program from starting. A project
+    // named on the command line is not lost without a word: the box says
+    // that it was not opened.
     if (RunningCopyLock().Acquire(kApplicationInstanceName) == plat::InstanceLockResult::kHeldElsewhere) {
-        const UUFixedString text = Text(kAlreadyRunningText, kAlreadyRunningDefault);
-        (void)plat::ShowMessageBox(plat::kNoWindow, text.Text(), caption.Text(), plat::MessageBoxButtons::kOk,
+        std::string text = Text(kAlreadyRunningText, kAlreadyRunningDefault).Text();
+        std::string project;
+        if (CommandLineProject(project)) {
+            const UUFixedString notOpened = Text(kProjectNotOpenedText, kProjectNotOpenedDefault);
+            std::vector<char> line(std::strlen(notOpened.Text()) + project.size() + 1);
+            AFReplaceFileMark(notOpened.Text(), project.c_str(), line.data(), static_cast<uint32_t>(line.size()));
+            text += " ";
+            text += line.data();
+        }
+        (void)plat::ShowMessageBox(plat::kNoWindow, text, caption.Text(), plat::MessageBoxButtons::kOk,
                                    plat::MessageBoxIcon::kInformation);
         return false;
     }
@@ -281,18 +315,10 @@ void Application::Exit() {
 }
 
 bool Application::ParseCommandLine() {
-    // Room for the whole line: a token cut short would leave its rest to be
-    // read as the next token (a long program path would name a project), and
-    // a project path cut short would name another file. A path too long for
-    // a path name names no project.
-    const char* line = AFCommandLine();
-    std::vector<char> token(std::strlen(line) + 2);
-    const uint32_t size = static_cast<uint32_t>(token.size());
-    const char* position = AFNextCommandLineToken(line, token.data(), size);
+    // A path too long for a path name names no project.
     fProjectPath.Clear();
-    if (position != nullptr && AFNextCommandLineToken(position, token.data(), size) != nullptr) {
-        (void)fProjectPath.Set(token.data());
-    }
+    std::string project;
+    if (CommandLineProject(project)) (void)fProjectPath.Set(project.c_str());
     return false;
 }
 
@@ -584,6 +610,10 @@ void Application::ProjectsFolder(UUDirectory& out) const {
     if (fSettings.IsSet()) {
         fSettings->ProjectsFolder(out);
     }
+}
+
+bool Application::SetProjectsFolder(const UUDirectory& directory) {
+    return fSettings.IsSet() && fSettings->SetProjectsFolder(directory);
 }
 
 void Application::IniPath(UUPathName& out) const {

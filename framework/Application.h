@@ -82,7 +82,8 @@ inline constexpr char kApplicationInstanceName[] = "KorvadFolivantSemephore";
 inline constexpr char kApplicationWindowClassName[] = "KorvadAppClass";
 
 // String resources of the program: the text table's base name and the data
-// disc's volume label (also the caption of the second-copy box).
+// disc's volume label (the caption of the second-copy box when the text
+// table has no title, text 1).
 inline constexpr uint32_t kTextTableNameString = 651;
 inline constexpr char kTextTableNameDefault[] = "System";
 inline constexpr uint32_t kDataDiscLabelString = 475;
@@ -93,7 +94,11 @@ inline constexpr int32_t kStageHeight = 600;
 inline constexpr int32_t kMinimumBitsPerPixel = 16;
 
 // Texts of the edition text table that the start-up shows.
+inline constexpr uint32_t kEditionTitleText = 1;
 inline constexpr uint32_t kAlreadyRunningText = 157;
+// After text 157 when the command line names a project: it was not opened
+// (%s stands for the project).
+inline constexpr uint32_t kProjectNotOpenedText = 158;
 inline constexpr uint32_t kColorDepthText = 162;
 inline constexpr uint32_t kScreenSizeText = 163;
 inline constexpr char kDisplaySettingsCaption[] = "Display Settings";
@@ -230,6 +235,7 @@ public:
     bool SetPhotoFolder(const UUDirectory& directory);
     bool EnsurePhotosFolder(UUDirectory& out) const;
     void ProjectsFolder(UUDirectory& out) const;
+    bool SetProjectsFolder(const UUDirectory& directory);
     void IniPath(UUPathName& out) const;
     UUDelta PrintNudge() const;
     bool IsVantorUser() const;

@@ -18,6 +18,10 @@ UUPoint ProjectDocumentServices::CellSize() const { return UUPoint(0, 0); }
 
 UUPoint ProjectDocumentServices::CellsAcrossDown() const { return UUPoint(1, 1); }
 
+UUPoint ProjectDocumentServices::CellGap() const { return UUPoint(0, 0); }
+
+const char* ProjectDocumentServices::Name() const { return ""; }
+
 int32_t ProjectDocumentServices::PaperSize() const { return 0; }
 
 int32_t ProjectDocumentServices::Orientation() const { return 0; }

@@ -39,6 +39,12 @@ public:
     virtual UUPoint CellSize() const;
     // Sheet cells across and down the printer's sheet; (1, 1) without a paper.
     virtual UUPoint CellsAcrossDown() const;
+    // The gap between neighbouring sheet cells, paper units; (0, 0) without a
+    // paper.
+    virtual UUPoint CellGap() const;
+    // The project's kind as the user knows it ("Greeting Card"); empty
+    // without one.
+    virtual const char* Name() const;
     // The printer paper code of the paper.
     virtual int32_t PaperSize() const;
     // kLandscape for a landscape paper.

@@ -3,6 +3,7 @@
 #include "engine/MMSurface.h"
 #include "framework/AFApplication.h"
 #include "framework/AFWindow.h"
+#include "foundation/AFErrorState.h"
 #include "framework/ContentCatalogServices.h"
 #include "framework/ProjectDocumentServices.h"
 #include "framework/Application.h"
@@ -11,9 +12,11 @@
 #include "platform/Printing.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -269,11 +272,49 @@ int16_t VantorPrintSession::PageCount() {
 
 int16_t VantorPrintSession::Copies() { return fPrintConfiguration ? To16(fPrintConfiguration->CopyCount()) : 0; }
 
-const char* VantorPrintSession::SheetPrompt(int32_t sheet) const {
+std::string VantorPrintSession::SheetPrompt(int32_t sheet) const {
+    // A file has no paper to act on: its pages follow one another.
+    if (PrintsToFile()) return {};
     Application* application = Application::Current();
     const ContentCatalogServices* catalog = application ? application->ContentCatalog() : nullptr;
-    if (!catalog || !fProject) return nullptr;
-    return catalog->PagePrompt(fProject->PaperID(), sheet);
+    if (!catalog || !fProject) return {};
+    const char* prompt = catalog->PagePrompt(fProject->PaperID(), sheet);
+    if (!prompt) return {};
+    // The prompt names the project's kind where it has a mark for it, in
+    // the middle of its sentence.
+    std::string kind = fProject->Name() ? fProject->Name() : "";
+    for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    char text[kPromptCapacity];
+    AFReplaceFileMark(prompt, kind.c_str(), text, sizeof text);
+    return text;
+}
+
+bool VantorPrintSession::PrintsToFile() const {
+    const plat::PrinterNames* names = fPrintConfiguration ? fPrintConfiguration->DevNames() : nullptr;
+    return names && names->driver == plat::kPdfDriverName;
+}
+
+bool VantorPrintSession::CellsShareThePaper() const {
+    const plat::PrintDocument* document = DC();
+    if (!document || !fProject || fProject->FaceDPI() <= 0) return false;
+    const UUPoint cells = fProject->CellsAcrossDown();
+    if (int64_t{cells.fX} * cells.fY <= 1) return false;
+    const plat::DeviceCaps caps = document->Capabilities();
+    const UUPoint layout = LayoutSize();
+    const int64_t width = MulDiv(layout.fX, caps.dpiX, fProject->FaceDPI());
+    const int64_t height = MulDiv(layout.fY, caps.dpiY, fProject->FaceDPI());
+    // Sizes converted from the paper's units round either way: a
+    // twentieth of an inch over still fits.
+    return width >= 0 && height >= 0 && width <= int64_t{caps.physicalWidth} + caps.dpiX / 20 &&
+           height <= int64_t{caps.physicalHeight} + caps.dpiY / 20;
+}
+
+UUPoint VantorPrintSession::LayoutSize() const {
+    if (!fProject) return UUPoint(0, 0);
+    const UUPoint cells = fProject->CellsAcrossDown(), size = fProject->CellSize(), gap = fProject->CellGap();
+    const int64_t across = std::max(1, cells.fX), down = std::max(1, cells.fY);
+    return UUPoint(UUDefaultGeometryTraits::Saturate(across * size.fX + (across - 1) * gap.fX),
+                   UUDefaultGeometryTraits::Saturate(down * size.fY + (down - 1) * gap.fY));
 }
 
 int32_t VantorPrintSession::PrintDocument(const char* documentName) {
@@ -282,15 +323,25 @@ int32_t VantorPrintSession::PrintDocument(const char* documentName) {
         const int16_t copies = Copies();
         const int16_t sheets = PageCount();
         const int32_t first = fPrintConfiguration ? fPrintConfiguration->FirstSheet() : 0;
+        // Cells of one paper sheet print on one page; cells on sheets of
+        // their own each on a page.
+        const bool shared = CellsShareThePaper();
+        bool pageOpen = false;
         for (int16_t copy = 0; copy < copies && result == kPrintDone; ++copy) {
             for (int16_t index = 0; index < sheets && result == kPrintDone; ++index) {
                 const int32_t sheet = first + index;
-                if (const char* prompt = SheetPrompt(sheet)) {
+                const std::string prompt = SheetPrompt(sheet);
+                if (pageOpen && (!shared || index == 0 || !prompt.empty())) {
+                    pageOpen = false;
+                    result = EndPage();
+                    if (result != kPrintDone) break;
+                }
+                if (!prompt.empty()) {
                     // What printed so far goes out as a job of its own before
                     // the user acts on the paper.
                     result = EndDocument();
                     if (result != kPrintDone) break;
-                    AFMessageBox box(prompt, AFMessageBox::kButtonsOkCancel, AFMessageBox::kIconInformation);
+                    AFMessageBox box(prompt.c_str(), AFMessageBox::kButtonsOkCancel, AFMessageBox::kIconInformation);
                     box.SetOwner(StatusDialog());
                     if (box.Show() != AFMessageBox::kAnswerOkOrYes) {
                         // The user stopped the print: the sheets before
@@ -301,9 +352,18 @@ int32_t VantorPrintSession::PrintDocument(const char* documentName) {
                     result = StartDocument(documentName);
                     if (result != kPrintDone) break;
                 }
-                result = PrintOnePage(To16(sheet));
+                if (!pageOpen) {
+                    result = StartPage();
+                    if (result != kPrintDone) break;
+                    pageOpen = true;
+                }
+                if (!PrintPage(To16(sheet))) {
+                    AbortDocument();
+                    return kPrintPageFailed;
+                }
             }
         }
+        if (pageOpen && result == kPrintDone) result = EndPage();
         return result;
     });
 }
@@ -340,9 +400,13 @@ bool VantorPrintSession::PrintPage(int16_t sheet) {
     }
 
     // The project's page, the far margins, the printable part of the page
-    // and the paper's corner as seen from the printable area.
-    const int64_t pageX = MulDiv(fProject->CellSize().fX, dpiX, fProject->FaceDPI());
-    const int64_t pageY = MulDiv(fProject->CellSize().fY, dpiY, fProject->FaceDPI());
+    // and the paper's corner as seen from the printable area. When the
+    // cells share the paper sheet the page is the whole layout, and the
+    // cell is its part of it; else the page is the cell.
+    const bool shared = CellsShareThePaper();
+    const UUPoint pageSize = shared ? LayoutSize() : fProject->CellSize();
+    const int64_t pageX = MulDiv(pageSize.fX, dpiX, fProject->FaceDPI());
+    const int64_t pageY = MulDiv(pageSize.fY, dpiY, fProject->FaceDPI());
     const int64_t farX = paperX - areaX - offsetX, farY = paperY - areaY - offsetY;
     const int64_t printableX = pageX - offsetX - farX, printableY = pageY - offsetY - farY;
     const int64_t originX = -offsetX, originY = -offsetY;
@@ -366,6 +430,20 @@ bool VantorPrintSession::PrintPage(int16_t sheet) {
         }
     }
 
+    if (shared) {
+        // The cell's part of the page, and what of it the printer reaches.
+        const UUPoint cells = fProject->CellsAcrossDown(), size = fProject->CellSize(), gap = fProject->CellGap();
+        const int64_t across = std::max(1, cells.fX);
+        const int64_t col = sheet % across, row = sheet / across;
+        const int64_t left = pageBox.fLeft + MulDiv(col * (int64_t{size.fX} + gap.fX), dpiX, fProject->FaceDPI());
+        const int64_t top = pageBox.fTop + MulDiv(row * (int64_t{size.fY} + gap.fY), dpiY, fProject->FaceDPI());
+        const UUBox cellBox = BoxFrom(left, top, MulDiv(size.fX, dpiX, fProject->FaceDPI()),
+                                      MulDiv(size.fY, dpiY, fProject->FaceDPI()));
+        printableBox = UUBox(std::max(cellBox.fLeft, printableBox.fLeft), std::max(cellBox.fTop, printableBox.fTop),
+                             std::min(cellBox.fRight, printableBox.fRight),
+                             std::min(cellBox.fBottom, printableBox.fBottom));
+        pageBox = cellBox;
+    }
     fProject->PrintSheet(sheet, surface, printableBox, pageBox);
     surface.ReleaseResources();
     return true;

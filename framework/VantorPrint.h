@@ -15,10 +15,16 @@
 //
 // The session prints the range once per copy. Before a sheet whose paper
 // definition (found in the application's content catalog by the project's
-// paper id) has a prompt (turn the paper over, load special paper), the
-// document printed so far ends as a job of its own and the prompt asks the
-// user with OK and Cancel; OK goes on with the sheet as a new job, Cancel
-// ends the print as cancelled. Each sheet is placed on the paper from the
+// paper id) has a prompt (turn the paper over, load special paper, feed the
+// sheet again for its next cell), the document printed so far ends as a job
+// of its own and the prompt asks the user with OK and Cancel; OK goes on
+// with the sheet as a new job, Cancel ends the print as cancelled. A printer
+// that writes a file (the PDF printer) has no paper to act on: it gets no
+// prompt and the whole print as one document. Cells that all lie on one
+// sheet of the paper (two cards on a letter sheet) print each in its own
+// place on that sheet, on one page unless a prompt comes between them;
+// cells that each fill a sheet (a calendar's months) print a page each.
+// Each sheet is placed on the paper from the
 // printer's unprintable margins and the ini nudge values of the application
 // (AFSettings.h), and the project draws the sheet cell
 // (ProjectDocumentServices::PrintSheet).
@@ -40,6 +46,7 @@
 #include "framework/AFPrintSession.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class AFWindow;
@@ -181,9 +188,23 @@ public:
     VantorPrintConfiguration* PrintConfiguration() const { return fPrintConfiguration; }
     ProjectDocumentServices* Project() const { return fProject; }
 
+    // The prompt to act on before the sheet prints, its mark ("%s") replaced
+    // by the project's kind in lower case; empty when there is none, and
+    // always when the printer writes a file.
+    std::string SheetPrompt(int32_t sheet) const;
+    // The printer writes a file (the PDF printer), not on paper.
+    bool PrintsToFile() const;
+    // Every cell of the layout lies on one sheet of the printer's paper (a
+    // layout of two cards on a letter sheet), so each prints in its own
+    // place on the page; false for one cell, or cells a sheet each (a
+    // calendar's months), which each print on a page of their own.
+    bool CellsShareThePaper() const;
+
 private:
-    // The prompt to act on before the sheet prints; null when there is none.
-    const char* SheetPrompt(int32_t sheet) const;
+    static constexpr size_t kPromptCapacity = 1024;
+
+    // The whole layout of the cells with their gaps, paper units.
+    UUPoint LayoutSize() const;
 
     ProjectDocumentServices* fProject;                      // not owned
     VantorPrintConfiguration* fPrintConfiguration;  // not owned

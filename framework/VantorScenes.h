@@ -7,6 +7,8 @@
 //   then goes to the design scene.
 // - CreditsScene: the closing animation (script 1), which then quits the
 //   program.
+// Both show the edition's own name (text 1 of the edition text table) over
+// their animation, where its pictures leave room for it.
 // In both a click anywhere on the stage or the space bar skips to the end at
 // once. Both clear the application's unsaved flag when they start, so that
 // quitting from the credits asks nothing.
@@ -24,9 +26,13 @@
 #include "foundation/MMCommand.h"
 #include "foundation/UUOwned.h"
 
+#include "engine/UUBox.h"
+
 #include <cstdint>
+#include <memory>
 
 class AFApplication;
+class MMSystemFont;
 class MMStage;
 class MMStageBase;
 
@@ -41,7 +47,8 @@ public:
     // The script of the opening animation.
     static constexpr int32_t kScriptId = 0;
 
-    // The scene part only; the molecules are made by Start.
+    // The scene part and the title's font (made here, on the thread that
+    // makes the stage); the molecules are made by Start.
     explicit IntroScene(MMStage* stage);
     ~IntroScene() override;
 
@@ -53,6 +60,13 @@ public:
     // The space bar (a plain character 32) changes to the design scene at
     // once (true); any other key is not handled (false).
     bool KeyDown(uint32_t key) override;
+
+private:
+    // The title: white on a purple outline, centred on this baseline.
+    static constexpr int32_t kTitleSize = 64;
+    static constexpr int32_t kTitleOutline = 4;
+    static constexpr UUPoint kTitleBaseline{400, 322};
+    std::unique_ptr<MMSystemFont> fTitleFont;
 };
 
 class CreditsScene : public VantorBaseScene {
@@ -60,7 +74,7 @@ public:
     // The script of the closing animation.
     static constexpr int32_t kScriptId = 1;
 
-    // The scene part only; the molecules are made by Start.
+    // The scene part and the name's font; the molecules are made by Start.
     explicit CreditsScene(MMStage* stage);
     ~CreditsScene() override;
 
@@ -69,6 +83,12 @@ public:
     void Start() override;
     // The space bar quits at once (true); any other key is not handled.
     bool KeyDown(uint32_t key) override;
+
+private:
+    // The name above the credits' lines, centred on this baseline.
+    static constexpr int32_t kNameSize = 28;
+    static constexpr UUPoint kNameBaseline{400, 232};
+    std::unique_ptr<MMSystemFont> fNameFont;
 };
 
 // A new command that calls `member` on the application under the trace name;

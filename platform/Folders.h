@@ -38,5 +38,11 @@ std::string UserRuntimeFolder();
 // XDG_DESKTOP_DIR of the user's user-dirs.dirs, else ~/Desktop/; empty when
 // that folder does not exist.
 std::string DesktopFolder();
+// XDG_DOCUMENTS_DIR of the user's user-dirs.dirs, else ~/Documents/, whether
+// or not it exists yet (a caller may make it).
+std::string DocumentsFolder();
+// XDG_PICTURES_DIR of the user's user-dirs.dirs, else ~/Pictures/; empty
+// when that folder does not exist.
+std::string PicturesFolder();
 
 } // namespace plat

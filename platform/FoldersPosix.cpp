@@ -71,9 +71,10 @@ std::string NativeTemp() {
     return NativeIsDirectory(temp) ? temp : std::string("/tmp/");
 }
 
-// The value of XDG_DESKTOP_DIR in user-dirs.dirs: a quoted path that may start
-// with $HOME. Empty when the line is missing or malformed.
-std::string DesktopFromUserDirs(const std::string& home) {
+// The value of the key (XDG_DESKTOP_DIR, XDG_DOCUMENTS_DIR...) in
+// user-dirs.dirs: a quoted path that may start with $HOME. Empty when the
+// line is missing or malformed.
+std::string FromUserDirs(const std::string& home, const char* name) {
     const std::string file = XdgFolder("XDG_CONFIG_HOME", ".config/") + "user-dirs.dirs";
     FILE* stream = std::fopen(file.c_str(), "re");
     if (!stream) {
@@ -86,7 +87,7 @@ std::string DesktopFromUserDirs(const std::string& home) {
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
             text.pop_back();
         }
-        const std::string key = "XDG_DESKTOP_DIR=\"";
+        const std::string key = std::string(name) + "=\"";
         if (text.compare(0, key.size(), key) != 0 || text.size() < key.size() + 1 || text.back() != '"') {
             continue;
         }
@@ -173,12 +174,32 @@ std::string UserRuntimeFolder() {
     return ToSystem(folder);
 }
 
-std::string DesktopFolder() {
+namespace {
+
+// The user folder of the key in user-dirs.dirs, else the home folder's
+// subfolder of the fallback name; empty without either.
+std::string NativeUserFolder(const char* key, const char* fallback) {
     const std::string home = NativeHome();
-    std::string folder = DesktopFromUserDirs(home);
+    std::string folder = FromUserDirs(home, key);
     if (folder.empty() && !home.empty()) {
-        folder = home + "Desktop/";
+        folder = home + fallback;
     }
+    return folder;
+}
+
+} // namespace
+
+std::string DesktopFolder() {
+    const std::string folder = NativeUserFolder("XDG_DESKTOP_DIR", "Desktop/");
+    return NativeIsDirectory(folder) ? ToSystem(folder) : std::string();
+}
+
+std::string DocumentsFolder() {
+    return ToSystem(NativeUserFolder("XDG_DOCUMENTS_DIR", "Documents/"));
+}
+
+std::string PicturesFolder() {
+    const std::string folder = NativeUserFolder("XDG_PICTURES_DIR", "Pictures/");
     return NativeIsDirectory(folder) ? ToSystem(folder) : std::string();
 }
 

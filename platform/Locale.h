@@ -35,7 +35,10 @@ struct DateTime {
     int16_t fMillisecond = 0;
 };
 
-// The local date and time now.
+// The local date and time now. When the environment variable PC_TODAY names
+// a real date as "YYYY-MM-DD", that date at noon stands for today (so that
+// a test of what depends on the date does not depend on the clock); any
+// other value is not used.
 DateTime LocalNow();
 
 // The locale's weekday that opens a week: 0 Monday to 6 Sunday.

@@ -51,7 +51,11 @@ std::string DateToPage(QString text) {
 } // namespace
 
 DateTime LocalNow() {
-    const QDateTime now = QDateTime::currentDateTime();
+    QDateTime now = QDateTime::currentDateTime();
+    if (const char* today = std::getenv("PC_TODAY"); today != nullptr && today[0] != '\0') {
+        const QDate date = QDate::fromString(QString::fromLatin1(today), QStringLiteral("yyyy-MM-dd"));
+        if (date.isValid()) now = QDateTime(date, QTime(12, 0));
+    }
     const QDate date = now.date();
     const QTime time = now.time();
     DateTime result;

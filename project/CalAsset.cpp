@@ -104,11 +104,34 @@ void CalAsset::StepMonths(int32_t offset) {
     Invalidate();
 }
 
-int32_t CalAsset::MonthsFromToday() const {
+namespace {
+
+// The year and month a new wall calendar starts with, from the calendar
+// date set to today.
+void FirstMonth(CalendarLocaleData& calendar, int32_t& year, int32_t& month) {
+    calendar.SetToday();
+    year = calendar.Year() + (calendar.Month() >= CalAsset::kLastMonthOfTheYearsCalendar + 1 ? 1 : 0);
+    month = 1;
+}
+
+} // namespace
+
+void CalAsset::SetToFirstMonth() {
+    CalendarLocaleData* calendar = Date();
+    if (!calendar) return;
+    int32_t year = 0, month = 0;
+    FirstMonth(*calendar, year, month);
+    fYear = static_cast<int16_t>(year);
+    fMonth = static_cast<int16_t>(month);
+    Invalidate();
+}
+
+int32_t CalAsset::MonthsFromFirstMonth() const {
     CalendarLocaleData* calendar = Date();
     if (!calendar) return 0;
-    calendar->SetToday();
-    return (int32_t{fYear} * 12 + fMonth) - (int32_t{calendar->Year()} * 12 + calendar->Month());
+    int32_t year = 0, month = 0;
+    FirstMonth(*calendar, year, month);
+    return (int32_t{fYear} * 12 + fMonth) - (year * 12 + month);
 }
 
 bool CalAsset::WriteBinary(UUWriter& stream) const {
@@ -136,7 +159,7 @@ bool CalAsset::WriteTextDump(UUWriter& stream, const char* namePrefix) const {
     return Asset::WriteTextDump(stream, namePrefix) &&
            WriteDumpLine(stream, ",\r\n    { styleID(%sCalendarTextStyleItem%dPane%dLayer%d) }", prefix, ItemIndex(),
                          Pane().PaneIndex(), Depth()) &&
-           WriteDumpLine(stream, ",\r\n    { cookieIndex(%d) }", MonthsFromToday());
+           WriteDumpLine(stream, ",\r\n    { cookieIndex(%d) }", MonthsFromFirstMonth());
 }
 
 bool CalAsset::ReadExtra(UURandomAccessStream& stream) {
@@ -187,6 +210,7 @@ bool RegisterCalendarAssetKind() {
                 asset->SetTextColor(style.fColour.fRGB);
             }
         }
+        asset->SetToFirstMonth();
         asset->StepMonths(rows.fTable.LongAt(rows.Row(kMonthOffsetRow), kRowValue));
         return asset;
     };

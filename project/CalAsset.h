@@ -39,6 +39,9 @@ public:
     static constexpr uint32_t kFaceText = 104;
     static constexpr const char* kDefaultFace = "Arial";
     static constexpr int16_t kDefaultSize = 10;
+    // The last month in which a new wall calendar starts with this year's
+    // January; later, it starts with the coming January.
+    static constexpr int16_t kLastMonthOfTheYearsCalendar = 11;
 
     // The current month; date null: the program's calendar date
     // (ProgramCalendarDate).
@@ -63,17 +66,24 @@ public:
     void MonthText(std::string& result) const;
     void YearText(std::string& result) const;
 
-    // Moves the calendar's own month by a number of months (a ready-made's
-    // month offset), the year following; a step that leaves the years the
-    // calendar reckons with stops there.
+    // Moves the calendar's own month by a number of months, the year
+    // following; a step that leaves the years the calendar reckons with
+    // stops there.
     void StepMonths(int32_t offset);
-    // How many months the calendar's month lies after the current month.
-    int32_t MonthsFromToday() const;
+    // Sets the calendar to the first month of a new wall calendar: January
+    // of the current year, or of the coming year from December on (a
+    // calendar made in December is for the year ahead). A ready-made's
+    // month offset counts from there, so that its sheet for January, with
+    // January's picture, shows January.
+    void SetToFirstMonth();
+    // How many months the calendar's month lies after that first month.
+    int32_t MonthsFromFirstMonth() const;
 
     bool WriteBinary(UUWriter& stream) const override;
     // The ready-made text: the calendar's text style (its face, bold, italic,
     // underline and colour; size 0, left justified), and after the common
-    // lines its style's name and its own month offset from today.
+    // lines its style's name and its own month offset from the first month
+    // (MonthsFromFirstMonth).
     bool WriteStyleDeclarations(UUWriter& stream, const char* namePrefix) const override;
     bool WriteTextDump(UUWriter& stream, const char* namePrefix) const override;
     // Fills the box with the background, then the month page.

@@ -123,12 +123,12 @@ public:
     int32_t PaperID() const override { return fPaperID; }
     UUPoint CellSize() const override { return fSheet.fCellSize; }
     UUPoint CellsAcrossDown() const override { return fSheet.fCellsAcrossDown; }
-    UUPoint CellGap() const { return fSheet.fCellGap; }
+    UUPoint CellGap() const override { return fSheet.fCellGap; }
     int32_t PrintFitMode() const { return fSheet.fPrintFitMode; }
     int32_t PaperSize() const override { return fSheet.fPaperSize; }
     int32_t Orientation() const override { return fSheet.fOrientation; }
     const char* Extension() const { return fExtension.Text(); }
-    const char* Name() const { return fName.Text(); }
+    const char* Name() const override { return fName.Text(); }
     int32_t PaneButtonTable() const { return fPaneButtonTable; }
     const ContentPack* Pack() const { return fPack; }
     DesignScene* Scene() const { return fDesignScene; }

@@ -160,7 +160,10 @@ TEST_P(EditionsRoadTest, APhotoFromTheScannerAndFromAFileIsPutInAShapeAdjustedSa
         << log[0];
     EXPECT_EQ(log[1].rfind("scanner source=\"frontend-tester (test:0)\" resolution=50 mode=\"Color\" -> scan", 0), 0u)
         << log[1];
-    EXPECT_EQ(log[2], "filedialog kind=open folder=\"\" name=\"\" filters=\"BMP JPEG (*.bmp,*.jpg) (*.bmp;*.jpg)\" -> \"" +
+    // The import starts in the user's pictures folder, here (none made) the
+    // home folder.
+    EXPECT_EQ(log[2], "filedialog kind=open folder=\"" + run.Root() + "/home/\" name=\"\" filters=\"BMP JPEG "
+                      "(*.bmp,*.jpg,*.jpeg) (*.bmp;*.jpg;*.jpeg)\" -> \"" +
                           kPhotoFile + "\"");
     EXPECT_NE(log[3].find("filedialog kind=save"), std::string::npos) << log[3];
     EXPECT_NE(log[4].find("filedialog kind=open"), std::string::npos) << log[4];

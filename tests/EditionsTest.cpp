@@ -73,13 +73,23 @@ TEST(EditionsTest, ASecondCopyIsRefusedWithTheEditionsOwnText) {
             taken = running.Acquire("KorvadFolivantSemephore");
         }
         ASSERT_EQ(taken, plat::InstanceLockResult::kAcquired);
-        run.SetScript("messagebox ok\n");
+        // The box carries the edition's name; a project named on the
+        // command line is said not to be opened.
+        run.SetScript("messagebox ok\nmessagebox ok\n");
         const RunResult result = run.Run(edition.program);
         ASSERT_TRUE(result.exited) << "the program did not end";
         EXPECT_NE(result.status, 0);
+        const RunResult withProject = run.Run(edition.program, {"/home/me/Kalender 2027.cal"});
+        ASSERT_TRUE(withProject.exited) << "the program did not end";
+        EXPECT_NE(withProject.status, 0);
+        const std::string refused = std::string(edition.productName) + " is already running.";
         EXPECT_EQ(run.LogLines(),
-                  (std::vector<std::string>{BoxLine("information", "ok", "PCSAMPLE",
-                                                    std::string(edition.productName) + " is already running.", "ok")}));
+                  (std::vector<std::string>{
+                      BoxLine("information", "ok", edition.productName, refused, "ok"),
+                      BoxLine("information", "ok", edition.productName,
+                              refused + " The project /home/me/Kalender 2027.cal was not opened. Open it in the " +
+                                  edition.productName + " that is running, with Open.",
+                              "ok")}));
     }
 }
 

@@ -122,10 +122,13 @@ TEST(FenkEditingRoadTest, EachKindOfAssetIsPlacedEditedUndoneReorderedDeletedSav
     EXPECT_EQ(log[0].rfind("choice ", 0), 0u) << log[0];
     EXPECT_EQ(log[1].rfind("scanner ", 0), 0u) << log[1];
     EXPECT_NE(log[2].find("-> \"" + kPhotoFile + "\""), std::string::npos) << log[2];
-    EXPECT_EQ(log[3], run.InFolder("filedialog kind=save folder=\"%/home/.local/share/papercraft/fenk/Projects\" "
+    // Saving starts in the edition's folder of the documents folder, opening
+    // where the project was saved, listing every kind of project.
+    EXPECT_EQ(log[3], run.InFolder("filedialog kind=save folder=\"%/home/Documents/Fenk Folivant\" "
                                    "name=\"\" filters=\"Fenk Folivant Projects (*.gcd) (*.gcd)\" -> \"%/edited.gcd\""));
-    EXPECT_EQ(log[4], run.InFolder("filedialog kind=open folder=\"%/home/.local/share/papercraft/fenk/Projects\" "
-                                   "name=\"\" filters=\"Fenk Folivant Projects (*.gcd) (*.gcd)\" -> \"%/edited.gcd\""));
+    EXPECT_EQ(log[4], run.InFolder("filedialog kind=open folder=\"%\" name=\"\" filters=\"Fenk Folivant Projects "
+                                   "(*.gcd;*.pcd;*.cal;*.inv;*.crt) (*.gcd;*.pcd;*.cal;*.inv;*.crt)\" -> "
+                                   "\"%/edited.gcd\""));
     // Undo reads the pane back as a file does (the pack's texts by their
     // words), and selecting an asset brings it to the front: the
     // comparisons take these and the stacking order out.

@@ -210,14 +210,17 @@ std::string MissingForPrintAndPictures() {
 }
 
 // The dialog log's lines, in the words the checks use.
-std::string SaveDialog(const std::string& answer) {
-    return "filedialog kind=save folder=\"%/home/.local/share/papercraft/fenk/Projects\" name=\"\" "
-           "filters=\"Fenk Folivant Projects (*.gcd) (*.gcd)\" -> " +
+// The projects folder starts as the edition's folder in the documents
+// folder; later it is the one last saved in or opened from. Saving offers
+// the project's own kind, opening every kind.
+const std::string kProjectsFolder = "%/home/Documents/Fenk Folivant";
+std::string SaveDialog(const std::string& answer, const std::string& folder = kProjectsFolder) {
+    return "filedialog kind=save folder=\"" + folder + "\" name=\"\" filters=\"Fenk Folivant Projects (*.gcd) (*.gcd)\" -> " +
            answer;
 }
-std::string OpenDialog(const std::string& answer) {
-    return "filedialog kind=open folder=\"%/home/.local/share/papercraft/fenk/Projects\" name=\"\" "
-           "filters=\"Fenk Folivant Projects (*.gcd) (*.gcd)\" -> " +
+std::string OpenDialog(const std::string& answer, const std::string& folder = kProjectsFolder) {
+    return "filedialog kind=open folder=\"" + folder + "\" name=\"\" filters=\"Fenk Folivant Projects "
+           "(*.gcd;*.pcd;*.cal;*.inv;*.crt) (*.gcd;*.pcd;*.cal;*.inv;*.crt)\" -> " +
            answer;
 }
 std::string PictureDialog(const std::string& answer) {
@@ -273,7 +276,7 @@ TEST(FenkRoadTest, TheWholeRoadOfACardAndAPostcardSavedOpenedPrintedAndSentAsAPi
     // No question on the way: every project was saved or unchanged when
     // the next one came, and Exit came after the e-mail picture.
     EXPECT_EQ(run.LogLines(),
-              InFolder(run, {SaveDialog("\"%/card.gcd\""), OpenDialog("\"%/card.gcd\""), PrintDialog("ok"),
+              InFolder(run, {SaveDialog("\"%/card.gcd\""), OpenDialog("\"%/card.gcd\"", "%"), PrintDialog("ok"),
                              "dialog caption=\"Print Status\" -> none", PictureDialog("cancel"),
                              PictureDialog("\"%/postcard.jpg\"")}));
 

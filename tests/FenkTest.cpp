@@ -88,7 +88,7 @@ TEST(FenkTest, ASecondCopyIsRefusedWhileOneRuns) {
     const RunResult result = run.Run(kProgram);
     ASSERT_TRUE(result.exited);
     EXPECT_NE(result.status, 0);
-    EXPECT_EQ(run.LogLines(), (std::vector<std::string>{BoxLine("information", "ok", "PCSAMPLE",
+    EXPECT_EQ(run.LogLines(), (std::vector<std::string>{BoxLine("information", "ok", "Fenk Folivant",
                                                                 "Fenk Folivant is already running.", "ok")}));
 }
 

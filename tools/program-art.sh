@@ -102,7 +102,8 @@ title() {
 # --- Intro: the title over a spring sky, balloons rising, a butterfly --------------------------
 
 s=$work/scenes
-title "Fenk Folivant" 84 white '#6a2c91' "$render/title.png"
+# The edition's name is not drawn here: the program writes its own name over
+# the free band below the rainbows (stage rows 250 to 340).
 convert -font "$bold" -pointsize 28 -background none -fill '#1d4f7a' \
   label:"Cards, calendars and crafts to make and print" "PNG32:$render/subtitle.png"
 
@@ -114,7 +115,6 @@ convert -size 800x600 gradient:'#5fb4f0'-'#dff3ff' \
   "$(svg sun-with-face 120)" -geometry +28+24 -composite \
   "$(svg cloud 150)" -geometry +600+20 -composite \
   "$(svg cloud 100)" -geometry +20+170 -composite \
-  "$render/title.png" -gravity north -geometry +0+250 -composite \
   -fill '#ffffffd0' -draw "roundrectangle 20 352 780 400 22 22" \
   "$render/subtitle.png" -gravity north -geometry +0+360 -composite -gravity northwest \
   "$(svg tulip 72)" -geometry +40+500 -composite \
@@ -134,10 +134,12 @@ cutout "$(svg party-popper 110)" "$s/party-popper"
 cutout "$(svg confetti-ball 90)" "$s/confetti"
 
 # --- Credits: thanks and credits under an evening sky, a shooting star -------------------------
+# The edition's name above the credits' lines (stage rows 206 to 240) is the
+# program's own, as on the intro.
 
 title "Thank you!" 72 '#ffe066' '#7a2f12' "$render/thanks.png"
 convert -background none -font "$plain" -pointsize 21 -fill white -gravity center -interline-spacing 6 \
-  label:"Fenk Folivant\nPictures: Fluent Emoji (MIT licence)\nSounds: freedesktop.org sound theme,\nDr. Richard Boulanger et al. (CC BY 3.0)\nMade with care for young card makers" \
+  label:"Pictures: Fluent Emoji (MIT licence)\nSounds: freedesktop.org sound theme,\nDr. Richard Boulanger et al. (CC BY 3.0)\nMade with care for young card makers" \
   "PNG32:$render/credits-text.png"
 convert -size 800x600 gradient:'#1b1f5e'-'#f08a5d' \
   "$(svg crescent-moon 110)" -geometry +640+30 -compose over -composite \
@@ -147,7 +149,7 @@ convert -size 800x600 gradient:'#1b1f5e'-'#f08a5d' \
   "$(svg star 22)" -geometry +60+210 -composite \
   "$(svg star 24)" -geometry +730+220 -composite \
   "$render/thanks.png" -gravity north -geometry +0+96 -composite \
-  "$render/credits-text.png" -gravity north -geometry +0+206 -composite -gravity northwest \
+  "$render/credits-text.png" -gravity north -geometry +0+244 -composite -gravity northwest \
   "$(svg wrapped-gift 84)" -geometry +60+480 -composite \
   "$(svg birthday-cake 96)" -geometry +640+470 -composite \
   "PNG24:$render/credits-backdrop.png"

@@ -39,8 +39,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -59,6 +64,7 @@ constexpr GlobalProjectID kPostcard = 22;
 constexpr GlobalPaperID kTwoUpPostcard = 1;
 // Edition texts: a project not written, a picture not written, no printer.
 constexpr uint32_t kNotSavedText = 166;
+constexpr uint32_t kFolderNotWritableText = 169;
 constexpr uint32_t kPictureFailedText = 205;
 constexpr uint32_t kNoPrinterText = 209;
 
@@ -304,6 +310,50 @@ TEST_F(CommandsTest, AFailedSaveLeavesTheFileThatWasThereAsItWas) {
     EXPECT_EQ(FilesInFolder(), 1u) << "no temporary file stays";
     EXPECT_EQ(fApplication->UnsavedCount(), 1);
     EXPECT_STREQ(fDesign->Document()->FileName().Text(), "") << "the project did not become that file";
+}
+
+// A folder the user may not write in is named as the reason, with the
+// system's words; another failure (a name too long) says the project was not
+// saved, with the system's words too.
+TEST_F(CommandsTest, ASaveWhereNoFileCanBeMadeSaysWhy) {
+    // A folder that refuses new files: one without write permission, or for
+    // the superuser, who may write anywhere else, the kernel's /sys.
+    std::string readOnly = fFiles.Path() + "locked/";
+    std::filesystem::create_directory(readOnly);
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (geteuid() == 0) readOnly = "/sys/";
+    const int probe = ::open((readOnly + "probe").c_str(), O_CREAT | O_WRONLY | O_EXCL, 0600);
+    const int refused = errno;
+    if (probe >= 0) {
+        ::close(probe);
+        ::unlink((readOnly + "probe").c_str());
+    }
+    const bool lockedHere = probe < 0 && (refused == EACCES || refused == EPERM || refused == EROFS);
+    // A name longer than a folder's entries may be.
+    const std::string missing = fFiles.Path() + std::string(300, 'k') + ".gcd";
+    const std::string locked = readOnly + "Kalender 2027.gcd";
+    std::string script = "filedialog " + missing + "\nmessagebox ok\n";
+    if (lockedHere) script += "filedialog " + locked + "\nmessagebox ok\n";
+    frameworktest::DialogLog log(&script);
+    fApplication->SetUnsaved(1);
+    EXPECT_FALSE(fDesign->Save());
+    if (lockedHere) {
+        EXPECT_FALSE(fDesign->Save());
+    }
+    EXPECT_EQ(fApplication->UnsavedCount(), 1);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), lockedHere ? 4u : 2u) << ::testing::PrintToString(lines);
+    const auto stopBecause = [](uint32_t number, const std::string& path, int error) {
+        std::string text = Text(number);
+        text.replace(text.find("%s"), 2, path);
+        text += " (The system says: " + std::generic_category().message(error) + ".)";
+        return frameworktest::MessageBoxLine("stop", "ok", "Fenk Folivant", text, "ok");
+    };
+    EXPECT_EQ(lines[1], stopBecause(kNotSavedText, missing, ENAMETOOLONG));
+    if (lockedHere) {
+        EXPECT_EQ(lines[3], stopBecause(kFolderNotWritableText, locked, refused));
+    }
+    std::filesystem::permissions(fFiles.Path() + "locked/", std::filesystem::perms::owner_all);
 }
 
 // --- e-mail -----------------------------------------------------------------------------------

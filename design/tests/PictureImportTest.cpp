@@ -72,7 +72,9 @@ TEST_F(PictureImportTest, TakesThePictureChosenAndItsFolderOrNothing) {
     }
     const std::vector<std::string> log = Log();
     ASSERT_EQ(log.size(), 4u);
-    EXPECT_NE(log[0].find("filters=\"BMP JPEG (*.bmp,*.jpg) (*.bmp;*.jpg)\" -> \""), std::string::npos) << log[0];
+    // A camera's ".jpeg" files are listed with the others.
+    EXPECT_NE(log[0].find("filters=\"BMP JPEG (*.bmp,*.jpg,*.jpeg) (*.bmp;*.jpg;*.jpeg)\" -> \""), std::string::npos)
+        << log[0];
     EXPECT_NE(log[1].find("-> cancel (script: \"" + fFolder + "/notes.jpg\" shows no picture)"), std::string::npos)
         << log[1];
     EXPECT_NE(log[2].find("shows no picture"), std::string::npos) << log[2];

@@ -19,20 +19,28 @@ const AFSettingsNames kNames = {kKeyPath, "program.ini", "shared.ini", "program"
 
 // Every place a setting may live is a folder of the test: the settings store
 // and shared ini files (PC_CONFIG_HOME), the user's data folder
-// (XDG_DATA_HOME) and the program folder.
+// (XDG_DATA_HOME), the home folder with its user folders (no user-dirs.dirs:
+// Documents and Pictures) and the program folder.
 class AFSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string& root = fRoot.Path();
         setenv("PC_CONFIG_HOME", (root + "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (root + "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root + "xdg-config").c_str(), 1);
+        fOldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+        setenv("HOME", (root + "home").c_str(), 1);
+        fs::create_directories(root + "home");
         fs::create_directories(root + "program");
         ASSERT_TRUE(fProgram.Set((root + "program").c_str()));
         fEdition = root + "data/papercraft/program/";
+        fDocuments = root + "home/Documents/program/";
     }
     void TearDown() override {
         unsetenv("PC_CONFIG_HOME");
         unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
+        setenv("HOME", fOldHome.c_str(), 1);
     }
 
     // The edition's key as another part of the program sees it.
@@ -44,7 +52,9 @@ protected:
 
     frameworktest::TempFolder fRoot;
     UUDirectory fProgram;
-    std::string fEdition; // the edition's data folder
+    std::string fEdition;   // the edition's data folder
+    std::string fDocuments; // the edition's folder in the documents folder
+    std::string fOldHome;
 };
 
 // Only the numbers 1 and 2 are regions; a value of any other type (the store
@@ -79,13 +89,17 @@ TEST_F(AFSettingsTest, PaperRegionIsOneTwoOrZero) {
 }
 
 // The last photo folder: a string value named by text 206; by default the
-// photos folder when it exists, else nothing.
-TEST_F(AFSettingsTest, PhotoFolderIsAStringValueWithThePhotosFolderAsDefault) {
+// photos folder when it exists, else the user's pictures folder, else the
+// home folder.
+TEST_F(AFSettingsTest, PhotoFolderIsAStringValueWithThePhotosOrPicturesFolderAsDefault) {
     AFSettings settings(kNames, fProgram);
     settings.OpenRegistryKey();
     UUDirectory folder;
     settings.PhotoFolder(folder);
-    EXPECT_FALSE(folder.IsSet());
+    EXPECT_EQ(Text(folder), fRoot.Path() + "home/");
+    fs::create_directories(fRoot.Path() + "home/Pictures");
+    settings.PhotoFolder(folder);
+    EXPECT_EQ(Text(folder), fRoot.Path() + "home/Pictures/");
 
     fs::create_directories(fEdition + "Photos");
     settings.PhotoFolder(folder);
@@ -111,9 +125,11 @@ TEST_F(AFSettingsTest, PhotoFolderIsAStringValueWithThePhotosFolderAsDefault) {
     EXPECT_FALSE(folder.IsSet());
 }
 
-// The texts of the edition text table name the value and the two folders.
+// The texts of the edition text table name the value and the folders: the
+// edition's name (text 1) its folder in the documents folder.
 TEST_F(AFSettingsTest, EditionTextsNameTheValueAndTheFolders) {
-    frameworktest::EditionTexts texts("203, \"Fotos\"\n206, \"Fotoordner\"\n208, \"Projekte\"\n");
+    frameworktest::EditionTexts texts(
+        "1, \"Fenk / Folivant\"\n203, \"Fotos\"\n206, \"Fotoordner\"\n208, \"Projekte\"\n");
     AFSettings settings(kNames, fProgram);
     settings.OpenRegistryKey();
     fs::create_directories(fEdition + "Fotos");
@@ -126,6 +142,12 @@ TEST_F(AFSettingsTest, EditionTextsNameTheValueAndTheFolders) {
     EXPECT_TRUE(Key().GetString("Fotoordner", "", stored, sizeof stored));
     EXPECT_FALSE(Key().GetString("Photo Directory", "", stored, sizeof stored));
 
+    settings.ProjectsFolder(folder);
+    EXPECT_EQ(Text(folder), fRoot.Path() + "home/Documents/Fenk - Folivant/") << "one folder, named after the edition";
+
+    // Without a documents folder to make it in, the data folder's.
+    fs::remove_all(fRoot.Path() + "home/Documents");
+    PutIni(fRoot.Path() + "home/Documents", "a file where the folder would be");
     settings.ProjectsFolder(folder);
     EXPECT_EQ(Text(folder), fEdition + "Projekte/");
 }
@@ -152,20 +174,32 @@ TEST_F(AFSettingsTest, UnopenedKeyReadsDefaultsAndWritesNothing) {
     EXPECT_EQ(Text(folder), fEdition + "Photos/");
 }
 
-// The photos folder is only looked for; the projects folder is made, with the
-// folders above it, in the user's data folder.
-TEST_F(AFSettingsTest, FoldersLiveInTheUserDataFolder) {
+// The photos folder is only looked for; the projects folder is a visible
+// folder named after the edition in the user's documents folder, made with
+// the folders above it; the folder last saved in or opened from takes its
+// place while it exists.
+TEST_F(AFSettingsTest, TheProjectsFolderIsTheEditionsFolderInDocumentsOrTheLastOneUsed) {
     AFSettings settings(kNames, fProgram);
+    settings.OpenRegistryKey();
     UUDirectory folder;
     EXPECT_FALSE(settings.EnsurePhotosFolder(folder));
     EXPECT_FALSE(folder.IsSet());
     EXPECT_FALSE(fs::exists(fEdition + "Photos"));
 
     settings.ProjectsFolder(folder);
-    EXPECT_EQ(Text(folder), fEdition + "Projects/");
-    EXPECT_TRUE(fs::is_directory(fEdition + "Projects"));
+    EXPECT_EQ(Text(folder), fDocuments);
+    EXPECT_TRUE(fs::is_directory(fDocuments));
     settings.ProjectsFolder(folder); // found the second time
-    EXPECT_EQ(Text(folder), fEdition + "Projects/");
+    EXPECT_EQ(Text(folder), fDocuments);
+
+    const std::string used = fRoot.Path() + "elsewhere/";
+    fs::create_directories(used);
+    ASSERT_TRUE(settings.SetProjectsFolder(UUDirectory(used.c_str())));
+    settings.ProjectsFolder(folder);
+    EXPECT_EQ(Text(folder), used);
+    fs::remove_all(used);
+    settings.ProjectsFolder(folder);
+    EXPECT_EQ(Text(folder), fDocuments) << "a remembered folder that is gone";
 
     ASSERT_TRUE(settings.DataFolder(folder));
     EXPECT_EQ(Text(folder), fEdition);
@@ -173,9 +207,11 @@ TEST_F(AFSettingsTest, FoldersLiveInTheUserDataFolder) {
     EXPECT_TRUE(fs::is_empty(fRoot.Path() + "program"));
 }
 
-// When the projects folder cannot be made, the edition's data folder stands
-// in for it; without a data folder name there is no folder at all.
+// When neither the documents folder's nor the data folder's projects folder
+// can be made, the edition's data folder stands in for it; without a data
+// folder name there is no folder at all.
 TEST_F(AFSettingsTest, ProjectsFolderFallsBackToTheDataFolder) {
+    PutIni(fRoot.Path() + "home/Documents", "a file where the folder would be");
     fs::create_directories(fEdition);
     PutIni(fEdition + "Projects", "a file where the folder would be");
     AFSettings settings(kNames, fProgram);

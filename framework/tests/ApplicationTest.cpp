@@ -151,8 +151,9 @@ TEST_F(ApplicationTest, ASecondCopyIsToldAndRefused) {
     const std::string script = "messagebox ok\n";
     DialogLog log(&script);
     EXPECT_FALSE(CheckStartConditions());
+    // The box carries the edition's title (text 1), not the disc's label.
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{
-                               MessageBoxLine("information", "ok", "TESTDISC", "Already running.", "ok")}));
+                               MessageBoxLine("information", "ok", "Fenk Folivant", "Already running.", "ok")}));
 }
 
 TEST_F(ApplicationTest, AMonitorSettingThatNamesNoMonitorFailsTheSizeCheck) {

@@ -109,6 +109,8 @@ public:
     int16_t FaceDPI() const override { return fUnitsPerInch; }
     UUPoint CellSize() const override { return UUPoint(fPageWidth, fPageHeight); }
     UUPoint CellsAcrossDown() const override { return UUPoint(fPagesAcross, fPagesDown); }
+    UUPoint CellGap() const override { return fGap; }
+    const char* Name() const override { return fName.c_str(); }
     int32_t PaperSize() const override { return fWindowsPaperCode; }
     int32_t Orientation() const override { return fOrientation; }
 
@@ -132,6 +134,8 @@ public:
     int32_t fPageHeight = 0;
     int32_t fPagesAcross = 1;
     int32_t fPagesDown = 1;
+    UUPoint fGap{0, 0};
+    std::string fName;
     int32_t fWindowsPaperCode = 0;
     int32_t fOrientation = 0;
 
@@ -654,7 +658,10 @@ TEST_F(ApplicationPrintTest, ExtremeNudgesAndPageSizesStillPlaceTheSheet) {
 class PromptCatalog : public ContentCatalogServices {
 public:
     const char* PagePrompt(int32_t paperID, int32_t cellIndex) const override {
-        return paperID == 42 && cellIndex == 1 ? "Turn the paper over." : nullptr;
+        if (cellIndex != 1) return nullptr;
+        return paperID == 42 ? "Turn the paper over."
+               : paperID == 43 ? "The second %s prints now. Put the sheet back in and click OK."
+                               : nullptr;
     }
     static ContentCatalogServices* Make() { return new PromptCatalog(); }
 };
@@ -760,3 +767,63 @@ TEST_F(PromptTest, APromptOnTheFirstSheetComesBeforeAnythingPrints) {
 }
 
 } // namespace
+
+// Two cards on a letter sheet, one above the other (5.25 inches each, half
+// an inch apart), made as a greeting card, with a prompt before the second.
+class TwoUpTest : public PromptTest {
+protected:
+    void SetUp() override {
+        PromptTest::SetUp();
+        fProject.fPageHeight = 525;
+        fProject.fPagesAcross = 1;
+        fProject.fPagesDown = 2;
+        fProject.fPaperID = 43;
+        fProject.fGap = UUPoint(0, 50);
+        fProject.fName = "Greeting Card";
+    }
+    // The page's marks (inches from the paper's top-left corner, a mark's
+    // centre less an eighth) of the PDF file's first page.
+    Mark MarkOf(int number) { return FindMark(Output(number), fFolder.Path() + "page"); }
+};
+
+TEST_F(TwoUpTest, APrinterTakesTheSheetAgainForTheSecondCardWhichPrintsInTheLowerCell) {
+    NEED_MACHINE(testsupport::MissingProgram("pdftoppm"));
+    const std::string script = "printdialog ok\ndialog none\nmessagebox ok\n";
+    DialogLog log(&script);
+    EXPECT_EQ(PrintProject(), AFPrintSession::kPrintDone);
+    EXPECT_EQ(fProject.Printed(), (std::vector<int16_t>{0, 1}));
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], frameworktest::MessageBoxLine("information", "ok-cancel", "Fenk Folivant",
+                                                      "The second greeting card prints now. Put the sheet back in "
+                                                      "and click OK.",
+                                                      "ok"));
+    // The first card's mark an inch into its cell, the second's an inch
+    // into the lower cell (5.75 inches down), each in a job of its own.
+    const Mark first = MarkOf(1), second = MarkOf(2);
+    EXPECT_NEAR(first.x, 1.0, 0.1);
+    EXPECT_NEAR(first.y, 1.0, 0.1);
+    EXPECT_NEAR(second.x, 1.0, 0.1);
+    EXPECT_NEAR(second.y, 6.75, 0.1);
+}
+
+TEST_F(TwoUpTest, AFileGetsBothCardsOnOnePageWithoutAPrompt) {
+    NEED_MACHINE(testsupport::MissingProgram("pdfinfo"));
+    plat::RemoveTestPrinters();
+    const std::string script = "printdialog ok\ndialog none\n";
+    DialogLog log(&script);
+    EXPECT_EQ(PrintProject(), AFPrintSession::kPrintDone);
+    EXPECT_EQ(fProject.Printed(), (std::vector<int16_t>{0, 1}));
+    EXPECT_EQ(log.Lines().size(), 2u) << "no prompt: " << ::testing::PrintToString(log.Lines());
+    EXPECT_EQ(ReadPdfInfo(Output(1)).pages, 1);
+    EXPECT_FALSE(Exists(2));
+    // The two cells, 5.75 inches apart on the one page.
+    ASSERT_EQ(fProject.fSheets.size(), 2u);
+    const TestProject::Sheet& top = fProject.fSheets[0];
+    const TestProject::Sheet& bottom = fProject.fSheets[1];
+    EXPECT_EQ(bottom.page.fLeft, top.page.fLeft);
+    EXPECT_NEAR(bottom.page.fTop - top.page.fTop, 575 * top.dpiY / 100, 1);
+    EXPECT_EQ(bottom.page.Height(), top.page.Height());
+    EXPECT_GE(bottom.printable.fTop, bottom.page.fTop);
+    EXPECT_LE(bottom.printable.fBottom, bottom.page.fBottom);
+}

@@ -420,6 +420,25 @@ TEST(Folders, DesktopFromUserDirsOrDefault) {
     EXPECT_EQ(plat::DesktopFolder(), home.Path() + "/Schreibtisch/");
 }
 
+// The documents folder is named whether or not it exists (the caller makes
+// its own folder in it); the pictures folder only when it exists.
+TEST(Folders, DocumentsAndPicturesFromUserDirsOrDefault) {
+    TempFolder home;
+    ScopedEnvironment homeVariable("HOME", home.Path().c_str());
+    ScopedEnvironment config("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(plat::DocumentsFolder(), home.Path() + "/Documents/");
+    EXPECT_EQ(plat::PicturesFolder(), "") << "no pictures folder exists";
+    fs::create_directory(home / "Pictures");
+    EXPECT_EQ(plat::PicturesFolder(), home.Path() + "/Pictures/");
+
+    fs::create_directories(home / ".config");
+    fs::create_directory(home / "Bilder");
+    WriteText(home / ".config/user-dirs.dirs",
+              "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    EXPECT_EQ(plat::DocumentsFolder(), home.Path() + "/Dokumente/");
+    EXPECT_EQ(plat::PicturesFolder(), home.Path() + "/Bilder/");
+}
+
 TEST(Folders, CurrentFolderRoundTrip) {
     TempFolder folder;
     const std::string old = plat::CurrentFolder();

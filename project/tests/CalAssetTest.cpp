@@ -27,8 +27,15 @@ constexpr int32_t kCalendarClass = 40;
 
 class CalAssetTest : public scripttable::ScriptTableTest {
 protected:
-    static void SetUpTestSuite() { setenv("LC_ALL", "de_DE.UTF-8", 1); }
-    static void TearDownTestSuite() { unsetenv("LC_ALL"); }
+    // Today is a day of the tests' own, not the clock's.
+    static void SetUpTestSuite() {
+        setenv("LC_ALL", "de_DE.UTF-8", 1);
+        setenv("PC_TODAY", "2026-06-15", 1);
+    }
+    static void TearDownTestSuite() {
+        unsetenv("LC_ALL");
+        unsetenv("PC_TODAY");
+    }
     void SetUp() override {
         ScriptTableTest::SetUp();
         fClasses.fClasses = {{kCalendarClass, {kAssetKindCalendar, 0, 7}}};
@@ -76,7 +83,8 @@ TEST_F(CalAssetTest, ANewCalendarShowsTheCurrentMonthBlackOnWhite) {
     EXPECT_EQ(calendar->BackgroundColor().fRed & calendar->BackgroundColor().fGreen & calendar->BackgroundColor().fBlue,
               255);
     EXPECT_EQ(calendar->Font().fSize, CalAsset::kDefaultSize);
-    EXPECT_EQ(calendar->MonthsFromToday(), 0);
+    EXPECT_EQ(fToday.fMonth, 6);
+    EXPECT_EQ(calendar->MonthsFromFirstMonth(), 5) << "June is five months after January";
     calendar->SetMonth(3);
     calendar->SetYear(2031);
     std::string text;
@@ -122,8 +130,8 @@ TEST_F(CalAssetTest, AReadCalendarKeepsItsSavedMonthFontAndColours) {
     }
 }
 
-// The month offset of a ready-made design moves the calendar's own month;
-// the style table gives its font.
+// The month offset of a ready-made design counts from January of this
+// year (today is 15 June 2026); the style table gives its font.
 TEST_F(CalAssetTest, AReadyMadeCalendarIsSteppedByItsOwnMonthOffset) {
     // A style table: face offset 0 in the text area, size 12, bold.
     Table style{22, {0, 0, 12, 0, 1, 0, 0, 0, 0, 0, 0}, std::string("DejaVu Sans\0", 12)};
@@ -153,16 +161,43 @@ TEST_F(CalAssetTest, AReadyMadeCalendarIsSteppedByItsOwnMonthOffset) {
     ASSERT_NE(ahead, nullptr);
     EXPECT_EQ(cursor, 9);
     const auto& first = static_cast<const CalAsset&>(*ahead);
-    EXPECT_EQ(first.MonthsFromToday(), 3);
+    EXPECT_EQ(first.MonthsFromFirstMonth(), 3);
+    EXPECT_EQ(first.Year(), 2026);
+    EXPECT_EQ(first.Month(), 4);
     EXPECT_STREQ(first.Font().fFace, "DejaVu Sans");
     EXPECT_EQ(first.Font().fBold, 1);
 
     const auto behind = Asset::BuildAssetsFromRows(fPane, table, &cursor, fClasses, texts);
     ASSERT_NE(behind, nullptr);
-    EXPECT_EQ(static_cast<const CalAsset&>(*behind).MonthsFromToday(), -14);
+    EXPECT_EQ(static_cast<const CalAsset&>(*behind).MonthsFromFirstMonth(), -14);
+    EXPECT_EQ(static_cast<const CalAsset&>(*behind).Year(), 2024);
+    EXPECT_EQ(static_cast<const CalAsset&>(*behind).Month(), 11);
     // Each calendar keeps its own month: building the second did not move
     // the first.
-    EXPECT_EQ(first.MonthsFromToday(), 3);
+    EXPECT_EQ(first.MonthsFromFirstMonth(), 3);
+}
+
+// A wall calendar made in December is for the year ahead: its sheets run
+// from the coming January. Up to November they run from this January.
+TEST_F(CalAssetTest, AWallCalendarMadeInDecemberStartsWithTheComingJanuary) {
+    struct Case {
+        const char* today;
+        int32_t offset;
+        int16_t year;
+        int16_t month;
+    };
+    const Case cases[] = {{"2026-12-17", 0, 2027, 1}, {"2026-12-01", 11, 2027, 12}, {"2026-11-30", 0, 2026, 1},
+                          {"2027-01-01", 6, 2027, 7}, {"2026-12-31", -1, 2026, 12}};
+    for (const Case& c : cases) {
+        setenv("PC_TODAY", c.today, 1);
+        auto calendar = Make();
+        calendar->SetToFirstMonth();
+        calendar->StepMonths(c.offset);
+        EXPECT_EQ(calendar->Year(), c.year) << c.today << " + " << c.offset;
+        EXPECT_EQ(calendar->Month(), c.month) << c.today << " + " << c.offset;
+        EXPECT_EQ(calendar->MonthsFromFirstMonth(), c.offset) << c.today;
+    }
+    setenv("PC_TODAY", "2026-06-15", 1);
 }
 
 // The ready-made text names the calendar's style with size 0, left
@@ -170,6 +205,7 @@ TEST_F(CalAssetTest, AReadyMadeCalendarIsSteppedByItsOwnMonthOffset) {
 // date was last moved to.
 TEST_F(CalAssetTest, ReadyMadeLinesCarryTheCalendarsOwnMonthOffset) {
     auto calendar = Make();
+    calendar->SetToFirstMonth();
     calendar->StepMonths(5);
     FontInfo font;
     font.SetFace("DejaVu Serif");
