@@ -259,7 +259,9 @@ TEST_F(CookieSubSceneTest, OpeningTheEditorEndsTheEditOfAText) {
         ASSERT_EQ(frame->TheAsset(), text);
         CookieSubScene* opened = Open(kPhotoClass, 0);
         ASSERT_NE(opened, nullptr);
-        if (editor != nullptr) EXPECT_EQ(opened, editor);
+        if (editor != nullptr) {
+            EXPECT_EQ(opened, editor);
+        }
         editor = opened;
         EXPECT_EQ(fDesign->SelectedAsset(), nullptr);
         EXPECT_EQ(frame->TheAsset(), nullptr);
