@@ -14,9 +14,11 @@
 #include "engine/MMBitmap.h"
 #include "engine/MMCursor.h"
 #include "engine/MMLogicalSoundChannel.h"
+#include "engine/MMMolecule.h"
 #include "engine/MMScriptFile.h"
 #include "engine/MMStageEvent.h"
 #include "engine/MMSurface.h"
+#include "engine/MMVisual.h"
 #include "engine/ProjectServices.h"
 #include "foundation/AFCursorSet.h"
 #include "foundation/AFErrorState.h"
@@ -404,6 +406,28 @@ TEST_F(VantorStageTest, EnteringEitherSceneClearsTheUnsavedFlagSoClosingAsksNoth
         StartWith(which == 0 ? static_cast<MMBaseScene*>(stage->Intro()) : stage->Credits());
         EXPECT_TRUE(application.ConfirmDiscard()) << which;
         EXPECT_TRUE(log.Lines().empty()) << "no question was asked";
+    }
+}
+
+TEST_F(VantorStageTest, IntroAndCreditsShowTheEditionsOwnNameFromItsTextTable) {
+    for (const char* name : {"Korvad Folivant", "Plinkoro Folivant"}) {
+        EditionTexts texts(std::string("1, \"") + name + "\"\n");
+        for (int which = 0; which < 2; ++which) {
+            SCOPED_TRACE(std::string(name) + (which == 0 ? " intro" : " credits"));
+            CountingApplication application;
+            VantorStage* stage = RemakeStage();
+            MMBaseScene* scene = which == 0 ? static_cast<MMBaseScene*>(stage->Intro()) : stage->Credits();
+            StartWith(scene);
+            int32_t shown = 0;
+            for (auto it = scene->Molecules().Begin(); it != scene->Molecules().End(); ++it) {
+                auto* molecule = dynamic_cast<MMVisualMolecule*>(*it.Value());
+                auto* text = molecule ? dynamic_cast<MMPointTextVisual*>(molecule->Visual()) : nullptr;
+                if (!text) continue;
+                EXPECT_STREQ(text->Text(), name);
+                ++shown;
+            }
+            EXPECT_GT(shown, 0) << "the edition's name is shown";
+        }
     }
 }
 
