@@ -3,10 +3,18 @@
 # test program, so a test file that does not build stops only itself.
 #
 #   pc_add_layer(NAME <layer> [DEPENDS <lower layers and libraries>...]
-#                [EXCLUDE <file names that are chosen elsewhere>...])
+#                [EXCLUDE <file names that are chosen elsewhere>...]
+#                [SUBDIRS <theme subfolders whose .cpp files join the library>...])
+# A large layer keeps its files in theme subfolders (included by their path
+# from the project root, `zibs/scenes/BaseScene.h`); their tests stay in the
+# layer's own tests/ folder.
 function(pc_add_layer)
-  cmake_parse_arguments(L "" "NAME" "DEPENDS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(L "" "NAME" "DEPENDS;EXCLUDE;SUBDIRS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(sub IN LISTS L_SUBDIRS)
+    file(GLOB sub_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+    list(APPEND sources ${sub_sources})
+  endforeach()
   foreach(ex IN LISTS L_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
   endforeach()
