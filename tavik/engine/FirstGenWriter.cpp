@@ -1,5 +1,6 @@
 #include "tavik/engine/FirstGenWriter.h"
 
+#include "tavik/engine/MMAnimationMolecule.h"
 #include "tavik/engine/MMPictureCollection.h"
 #include "tavik/engine/MMResourceCollection.h"
 #include "tavik/engine/MMRunLengthPicture.h"
@@ -32,6 +33,18 @@ std::vector<uint8_t> BuildScriptText(const std::string& text) {
     std::vector<uint8_t> row;
     PutU32(row, 0);
     return BuildScriptEntry(4, row, text + std::string(1, '\0'));
+}
+
+std::vector<uint8_t> BuildAnimationEntry(const std::vector<AnimationRow>& rows) {
+    std::vector<uint8_t> bytes;
+    for (const AnimationRow& row : rows) {
+        PutU16(bytes, static_cast<uint16_t>(row.type));
+        for (int16_t value : row.values) {
+            PutU16(bytes, static_cast<uint16_t>(value));
+        }
+    }
+    static_assert(sizeof(AnimationRow) == kAnimationRowSize);
+    return BuildScriptEntry(kAnimationRowSize, bytes, std::string());
 }
 
 std::vector<uint8_t> BuildPictureEntry(uint16_t width, uint16_t height, bool opaque, const MMColorEntry* colors,
