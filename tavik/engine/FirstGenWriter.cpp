@@ -1,6 +1,5 @@
 #include "tavik/engine/FirstGenWriter.h"
 
-#include "tavik/engine/MMAnimationMolecule.h"
 #include "tavik/engine/MMPictureCollection.h"
 #include "tavik/engine/MMResourceCollection.h"
 #include "tavik/engine/MMRunLengthPicture.h"

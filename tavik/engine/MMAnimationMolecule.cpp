@@ -79,23 +79,23 @@ private:
 
 MMAnimationMolecule::MMAnimationMolecule(int32_t animationID, MMAnimationMode mode)
     : fMode(mode), fThread(std::make_unique<Thread>(*this, EngineStage::Current())) {
-    fValid = ReadScript(animationID) && CheckScript();
+    fValid = ReadScript(animationID) && CheckAnimationScript(fRows);
     if (!fValid) {
         fRows.clear();
         return;
     }
     int32_t layerCount = 0;
-    for (const Row& row : fRows) {
+    for (const AnimationRow& row : fRows) {
         if (row.type == kAnimationFrame) {
-            layerCount = std::max(layerCount, row.value[0] + 1);
+            layerCount = std::max(layerCount, row.values[0] + 1);
         }
     }
     for (int32_t i = 0; i < layerCount; ++i) {
         // The first frame row of the layer, if any.
         auto first = std::find_if(fRows.begin(), fRows.end(),
-                                  [i](const Row& r) { return r.type == kAnimationFrame && r.value[0] == i; });
-        const int32_t picture = first != fRows.end() ? PictureOfRow(first->value[1]) : -1;
-        const MMShortPoint offset = first != fRows.end() ? MMShortPoint{first->value[2], first->value[3]} : MMShortPoint{};
+                                  [i](const AnimationRow& r) { return r.type == kAnimationFrame && r.values[0] == i; });
+        const int32_t picture = first != fRows.end() ? PictureOfRow(first->values[1]) : -1;
+        const MMShortPoint offset = first != fRows.end() ? MMShortPoint{first->values[2], first->values[3]} : MMShortPoint{};
         fLayers.push_back(std::make_unique<MMAnimationLayer>(static_cast<int16_t>(i), picture, offset, fPosition));
     }
 }
@@ -112,78 +112,13 @@ bool MMAnimationMolecule::ReadScript(int32_t animationID) {
     }
     fRows.resize(static_cast<size_t>(table.RowCount()));
     for (int32_t r = 0; r < table.RowCount(); ++r) {
-        Row& row = fRows[static_cast<size_t>(r)];
+        AnimationRow& row = fRows[static_cast<size_t>(r)];
         row.type = table.ShortAt(r, 0);
         for (int32_t v = 0; v < 5; ++v) {
-            row.value[v] = table.ShortAt(r, 2 + 2 * v);
+            row.values[v] = table.ShortAt(r, 2 + 2 * v);
         }
     }
     return true;
-}
-
-bool MMAnimationMolecule::CheckScript() const {
-    for (size_t r = 0; r < fRows.size(); ++r) {
-        const Row& row = fRows[r];
-        switch (row.type) {
-        case kAnimationFrame:
-            if (row.value[0] < 0 || row.value[0] >= kAnimationMaxLayers || row.value[4] < 0) {
-                return false;
-            }
-            break;
-        case kAnimationGoto:
-            if (LabelRow(row.value[0]) < 0) {
-                return false;
-            }
-            break;
-        case kAnimationLabel:
-            if (LabelRow(row.value[0]) != static_cast<int32_t>(r)) {
-                return false; // given twice
-            }
-            break;
-        case kAnimationCue:
-        case kAnimationEnd:
-            break;
-        default:
-            return false;
-        }
-    }
-    // From every label, the rows run must reach a lasting frame, an end row or
-    // the last row before coming round to a row again.
-    const auto count = static_cast<int32_t>(fRows.size());
-    for (int32_t start = 0; start < count; ++start) {
-        if (fRows[static_cast<size_t>(start)].type != kAnimationLabel) {
-            continue;
-        }
-        int32_t pc = start;
-        bool settled = false;
-        for (int32_t steps = 0; steps <= count && !settled; ++steps) {
-            if (pc >= count) {
-                settled = true;
-                break;
-            }
-            const Row& row = fRows[static_cast<size_t>(pc)];
-            if ((row.type == kAnimationFrame && row.value[4] > 0) || row.type == kAnimationEnd) {
-                settled = true;
-            } else if (row.type == kAnimationGoto) {
-                pc = LabelRow(row.value[0]) + 1;
-            } else {
-                ++pc;
-            }
-        }
-        if (!settled) {
-            return false;
-        }
-    }
-    return true;
-}
-
-int32_t MMAnimationMolecule::LabelRow(int16_t label) const {
-    for (size_t r = 0; r < fRows.size(); ++r) {
-        if (fRows[r].type == kAnimationLabel && fRows[r].value[0] == label) {
-            return static_cast<int32_t>(r);
-        }
-    }
-    return -1;
 }
 
 void MMAnimationMolecule::AddToEnclosure(MMVisualEnclosure* enclosure) {
@@ -204,10 +139,10 @@ void MMAnimationMolecule::RemoveFromEnclosure(MMVisualEnclosure* enclosure) {
     }
 }
 
-bool MMAnimationMolecule::HasLabel(int16_t label) const { return LabelRow(label) >= 0; }
+bool MMAnimationMolecule::HasLabel(int16_t label) const { return FindAnimationLabel(fRows, label) >= 0; }
 
 bool MMAnimationMolecule::StartAt(int16_t label) {
-    const int32_t row = LabelRow(label);
+    const int32_t row = FindAnimationLabel(fRows, label);
     if (row < 0) {
         return false;
     }
@@ -265,12 +200,12 @@ bool MMAnimationMolecule::Advance() {
     // A checked script reaches a lasting frame or its end within a pass over
     // its rows; a realtime catch-up passes at most a second of frames.
     while (fPC >= 0 && fPC < static_cast<int32_t>(fRows.size())) {
-        const Row& row = fRows[static_cast<size_t>(fPC++)];
+        const AnimationRow& row = fRows[static_cast<size_t>(fPC++)];
         switch (row.type) {
         case kAnimationFrame: {
-            fLayers[static_cast<size_t>(row.value[0])]->ShowFrame(PictureOfRow(row.value[1]),
-                                                                  MMShortPoint{row.value[2], row.value[3]});
-            const int32_t duration = row.value[4];
+            fLayers[static_cast<size_t>(row.values[0])]->ShowFrame(PictureOfRow(row.values[1]),
+                                                                  MMShortPoint{row.values[2], row.values[3]});
+            const int32_t duration = row.values[4];
             if (duration > 0) {
                 fDue = fMode == kAnimationRealtime ? fDue + duration : now + duration;
                 if (fDue > now) {
@@ -281,10 +216,10 @@ bool MMAnimationMolecule::Advance() {
             break;
         }
         case kAnimationCue:
-            fCueCommands.PostFor(CueKey(row.value[0]));
+            fCueCommands.PostFor(CueKey(row.values[0]));
             break;
         case kAnimationGoto:
-            fPC = LabelRow(row.value[0]) + 1;
+            fPC = FindAnimationLabel(fRows, row.values[0]) + 1;
             break;
         case kAnimationEnd:
             Ended();

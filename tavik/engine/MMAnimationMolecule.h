@@ -4,26 +4,9 @@
 // visual layers shows, where, and for how long, with labels to start at,
 // jumps, cues and an end.
 //
-// Script rows are 12 bytes: six int16 in the file's byte order, the row
-// type first, then values a to e:
-//   1 frame   a layer (0 to 15), b picture id (16 bits; 0xffff hides the
-//             layer), c x, d y (the picture's offset from the animation's
-//             position), e duration in milliseconds of the engine clock
-//             (0 to 32767; 0 goes straight on to the next row)
-//   2 cue     a cue number: posts the command bound to it (SetCommand)
-//   3 goto    a label number: goes on after that label's row
-//   4 label   a label number (unique in the script): where StartAt begins
-//   5 end     the animation ends: its end command is posted
-// Running past the last row ends the animation too. Values a row type does
-// not use are 0. The number of visual layers is one more than the highest
-// layer of a frame row; a layer shows the picture of its first frame row
-// until the animation plays.
-//
-// A script is checked whole when the molecule is made, and refused (no
-// layers, no labels, it never plays) when a row type is unknown, a layer or
-// a duration is out of range, a label is given twice, a goto names no label,
-// or a jump can come round again without passing a frame that lasts (which
-// would play for ever without time passing).
+// The script's rows and the checks a script must pass are in
+// MMAnimationScript.h; a script that fails them is refused (no layers, no
+// labels, it never plays).
 //
 // Playing: the molecule's lightweight thread "Animation Thread" runs on the
 // current stage's scheduler (EngineStage::Current), which the application
@@ -42,6 +25,7 @@
 #include "foundation/MMAbstractThread.h"
 #include "foundation/MMCommand.h"
 #include "foundation/UUOwned.h"
+#include "tavik/engine/MMAnimationScript.h"
 #include "tavik/engine/MMMolecule.h"
 #include "tavik/engine/MMShortBox.h"
 #include "tavik/engine/MMVisual.h"
@@ -51,17 +35,6 @@
 #include <vector>
 
 namespace tavik {
-
-// The script's row layout.
-inline constexpr int32_t kAnimationRowSize = 12;
-inline constexpr int32_t kAnimationMaxLayers = 16;
-enum MMAnimationRowType : int16_t {
-    kAnimationFrame = 1,
-    kAnimationCue = 2,
-    kAnimationGoto = 3,
-    kAnimationLabel = 4,
-    kAnimationEnd = 5,
-};
 
 enum MMAnimationMode : int16_t {
     kAnimationPaced = 0,
@@ -142,15 +115,8 @@ public:
 
 private:
     class Thread;
-    struct Row {
-        int16_t type;
-        int16_t value[5];
-    };
 
     bool ReadScript(int32_t animationID);
-    bool CheckScript() const;
-    // The row of the label, or -1.
-    int32_t LabelRow(int16_t label) const;
     // The thread's step: runs the rows that are due; false once the
     // animation ended.
     bool Advance();
@@ -158,7 +124,7 @@ private:
 
     MMAnimationMode fMode;
     bool fValid = false;
-    std::vector<Row> fRows;
+    std::vector<AnimationRow> fRows;
     std::vector<std::unique_ptr<MMAnimationLayer>> fLayers;
     std::unique_ptr<Thread> fThread;
     UUOwned<MMCommand> fEndCommand;
