@@ -95,7 +95,8 @@ MMAnimationMolecule::MMAnimationMolecule(int32_t animationID, MMAnimationMode mo
         auto first = std::find_if(fRows.begin(), fRows.end(),
                                   [i](const AnimationRow& r) { return r.type == kAnimationFrame && r.values[0] == i; });
         const int32_t picture = first != fRows.end() ? PictureOfRow(first->values[1]) : -1;
-        const MMShortPoint offset = first != fRows.end() ? MMShortPoint{first->values[2], first->values[3]} : MMShortPoint{};
+        const MMShortPoint offset =
+            first != fRows.end() ? MMShortPoint{first->values[2], first->values[3]} : MMShortPoint{};
         fLayers.push_back(std::make_unique<MMAnimationLayer>(static_cast<int16_t>(i), picture, offset, fPosition));
     }
 }

@@ -206,6 +206,19 @@ TEST_F(MMAnimationMoleculeTest, RealtimeSkipsTheFramesALateTickMissedButPostsThe
         EXPECT_EQ(Picture(0), c.picture) << c.mode;
         EXPECT_EQ(fRecorder.fLog, c.log) << c.mode;
     }
+
+    // Far behind (the program was held up), it starts its timing afresh
+    // instead of racing through the loops it missed.
+    fRecorder.fLog.clear();
+    tavik::MMAnimationMolecule& a =
+        Make(Rows{Label(1), Cue(1), Frame(0, 1, 0, 0, 10), Goto(1)}, tavik::kAnimationRealtime);
+    a.SetCommand(1, Command(1));
+    ASSERT_TRUE(a.StartAt(1));
+    Tick(0);
+    Tick(5000);
+    EXPECT_EQ(fRecorder.fLog, (std::vector<int16_t>{1, 1}));
+    Tick(10);
+    EXPECT_EQ(fRecorder.fLog, (std::vector<int16_t>{1, 1, 1}));
 }
 
 TEST_F(MMAnimationMoleculeTest, SetLayerMovesEveryLayerByTheChangeAndSetOrderRequeuesTheThread) {
