@@ -1,10 +1,12 @@
 // The bytes as a first-generation script file of edition Tavik: opened by the
 // script loader, then every entry read as a table of 10-byte and of 4-byte
-// rows at every row and offset in and around it, searched, and read as a
-// script text.
+// rows at every row and offset in and around it, searched, read as a
+// script text and as an animation script.
 
 #include "fuzz/ContainerFuzzSupport.h"
 #include "foundation/AFErrorState.h"
+#include "tavik/engine/MMAnimationMolecule.h"
+#include "tavik/engine/MMAnimationScript.h"
 #include "tavik/engine/MMScriptTable.h"
 
 #include <cstdint>
@@ -40,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     (void)table.FindRow(0, 2, 1, 0);
                 }
                 (void)std::strlen(tavik::ScriptText(id));
+                const std::vector<tavik::AnimationRow> rows = tavik::ReadAnimationRows(id);
+                if (tavik::CheckAnimationScript(rows)) {
+                    (void)tavik::FindAnimationLabel(rows, 1);
+                }
             }
         }
     }

@@ -106,20 +106,22 @@ MMAnimationMolecule::~MMAnimationMolecule() {
     fThread->StopIfScheduled();
 }
 
-bool MMAnimationMolecule::ReadScript(int32_t animationID) {
+std::vector<AnimationRow> ReadAnimationRows(int32_t animationID) {
     const MMScriptTable table(animationID, kAnimationRowSize);
-    if (table.RowCount() <= 0) {
-        return false;
-    }
-    fRows.resize(static_cast<size_t>(table.RowCount()));
+    std::vector<AnimationRow> rows(static_cast<size_t>(std::max(table.RowCount(), 0)));
     for (int32_t r = 0; r < table.RowCount(); ++r) {
-        AnimationRow& row = fRows[static_cast<size_t>(r)];
+        AnimationRow& row = rows[static_cast<size_t>(r)];
         row.type = table.ShortAt(r, 0);
         for (int32_t v = 0; v < 5; ++v) {
             row.values[v] = table.ShortAt(r, 2 + 2 * v);
         }
     }
-    return true;
+    return rows;
+}
+
+bool MMAnimationMolecule::ReadScript(int32_t animationID) {
+    fRows = ReadAnimationRows(animationID);
+    return !fRows.empty();
 }
 
 void MMAnimationMolecule::AddToEnclosure(MMVisualEnclosure* enclosure) {

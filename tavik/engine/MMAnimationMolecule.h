@@ -68,6 +68,10 @@ private:
     MMShortPoint fOrigin;
 };
 
+// The rows of the animation script `animationID` as the script file holds
+// them (empty when the table is missing or has no rows); not yet checked.
+std::vector<AnimationRow> ReadAnimationRows(int32_t animationID);
+
 class MMAnimationMolecule : public MMMolecule {
 public:
     // Reads and checks the script of the 16-bit script reference (top two
