@@ -5,7 +5,7 @@
 #include "platform/tests/MachineNeeds.h"
 #include "platform/tests/PrintTestSupport.h"
 #include "tavik/engine/MMArtist.h"
-#include "tavik/engine/tests/TempFolder.h"
+#include "tavik/engine/tests/PrintFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -128,18 +128,8 @@ public:
     bool fAccept = true;
 };
 
-class MMBandedPrintSessionTest : public taviktest::TempFolder {
+class MMBandedPrintSessionTest : public taviktest::PrintFolder {
 protected:
-    void SetUp() override {
-        taviktest::TempFolder::SetUp();
-        fOutput = fPath + "out.pdf";
-        setenv("PC_PDF_OUTPUT", fOutput.c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("PC_PDF_OUTPUT");
-        plat::RemoveTestPrinters();
-        taviktest::TempFolder::TearDown();
-    }
     // The default printer: A4 at 100 dpi without margins, so a page unit is
     // a pixel of the page rasterised at 100 dpi.
     static void AddCoarsePrinter() {
@@ -152,9 +142,6 @@ protected:
         printer.isDefault = true;
         plat::AddTestPrinter(printer);
     }
-
-    std::string fOutput;
-    testsupport::Watchdog fWatchdog;
 };
 
 TEST(MMBandedPrintArithmeticTest, PagesAreMeasuredInSquareUnitsOfTheFinerResolution) {
