@@ -116,9 +116,12 @@ bool MMBandedPrintSession::WalkBands(int16_t page, int16_t depth) {
     // Not even a band of 4 fits the budget: the page cannot be printed.
     if (thickness <= 0) return false;
 
+    // The sizes are within int16 (checked above) and so is every edge.
+    const auto side = static_cast<int16_t>(strips ? height : width);
     auto bandAt = [&](int32_t start, int32_t end) {
-        return strips ? MMShortBox{static_cast<int16_t>(start), 0, static_cast<int16_t>(end), static_cast<int16_t>(height)}
-                      : MMShortBox{0, static_cast<int16_t>(start), static_cast<int16_t>(width), static_cast<int16_t>(end)};
+        const auto from = static_cast<int16_t>(start);
+        const auto to = static_cast<int16_t>(end);
+        return strips ? MMShortBox{from, 0, to, side} : MMShortBox{0, from, side, to};
     };
     MMShortBox band = bandAt(0, thickness);
     std::unique_ptr<MMArtist> artist = CreateBandArtist(band, depth);

@@ -111,7 +111,9 @@ public:
 
     bool Begin(int32_t division) override;
     bool ShortMessage(int32_t message) override;
-    bool SysEx(bool continuation, int32_t length, const uint8_t* bytes) override { return WriteSysEx(continuation, length, bytes); }
+    bool SysEx(bool continuation, int32_t length, const uint8_t* bytes) override {
+        return WriteSysEx(continuation, length, bytes);
+    }
     bool Meta(uint8_t type, int32_t length, const uint8_t* bytes) override { return WriteMeta(type, length, bytes); }
     // Not aborted: the end-of-track event; then flushes.
     bool End(bool aborted) override;

@@ -208,8 +208,10 @@ TEST_F(MMBandedPrintSessionTest, ThePageIsWalkedInBandsWithinTheMemoryBudget) {
         for (size_t i = 0; i < session.fBands.size(); ++i) {
             const MMShortBox& band = session.fBands[i];
             const int32_t thickness = i + 1 < session.fBands.size() ? c.thickness : c.last;
-            const MMShortBox expected = c.strips ? MMShortBox{int16_t(edge), 0, int16_t(edge + thickness), int16_t(c.height)}
-                                                 : MMShortBox{0, int16_t(edge), int16_t(c.width), int16_t(edge + thickness)};
+            const auto from = static_cast<int16_t>(edge);
+            const auto to = static_cast<int16_t>(edge + thickness);
+            const MMShortBox expected = c.strips ? MMShortBox{from, 0, to, static_cast<int16_t>(c.height)}
+                                                 : MMShortBox{0, from, static_cast<int16_t>(c.width), to};
             EXPECT_EQ(band, expected) << "band " << i;
             // The band's top-left is the artist's pixel (0, 0).
             EXPECT_EQ(session.fOrigins[i], (tavik::MMShortPoint{int16_t(-band.left), int16_t(-band.top)}));

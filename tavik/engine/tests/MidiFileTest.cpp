@@ -339,7 +339,8 @@ TEST(MidiFileReaderTest, ASongWrittenHereIsReadBackAsWritten) {
     tavik::MidiTimer timer(&sink);
     EXPECT_TRUE(PlayAll(reader, timer));
     EXPECT_EQ(sink.fLines,
-              (std::vector<std::string>{"begin 96", "@0 meta 51 061a80", "@0 meta 03 54756e65", "@0 meta 2f ", "@0 short 0005c0",
+              (std::vector<std::string>{"begin 96", "@0 meta 51 061a80", "@0 meta 03 54756e65", "@0 meta 2f ",
+                                        "@0 short 0005c0",
                                         "@0 short 6407b0", "@0 short 643c90", "@0 short 5a4090",
                                         "@96 short 003c90", "@96 short 004090", "@144 short 0000e1",
                                         "@144 sysex 5 7e7f0901f7", "@192 short 702499", "@288 short 002499",
@@ -387,7 +388,8 @@ TEST_F(MidiOutsideReaderTest, AnOutsideReaderReadsTheSameNotesAndTimes) {
     const std::string script = fPath + "list.py";
     std::ofstream(script) << "import sys, mido\n"
                              "song = mido.MidiFile(sys.argv[1])\n"
-                             "print('type', song.type, 'ticks', song.ticks_per_beat, 'seconds', round(song.length, 6))\n"
+                             "print('type', song.type, 'ticks', song.ticks_per_beat,\n"
+                             "      'seconds', round(song.length, 6))\n"
                              "for number, track in enumerate(song.tracks):\n"
                              "    for message in track:\n"
                              "        print(number, message)\n";
