@@ -10,7 +10,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-ipafont-gothic
   libgtest-dev libgmock-dev libbenchmark-dev liblzo2-dev
   poppler-utils imagemagick libjpeg-turbo-progs
-  xvfb xauth python3-xlib
+  xvfb xauth python3-xlib python3-mido
   librsvg2-bin sox libsox-fmt-base sound-theme-freedesktop
   lomiri-wallpapers-16.04 locales
 )

@@ -5,6 +5,7 @@
 #include "platform/PrintDocument.h"
 #include "platform/Printing.h"
 #include "platform/Window.h"
+#include "tavik/engine/MMArtist.h"
 
 #include <algorithm>
 
@@ -237,6 +238,21 @@ void MMPrintSession::AbortDocument() {
     if (!fDC) return;
     fDC->AbortDocument();
     fDC->SetAbortProcedure({});
+}
+
+bool MMPrintSession::SendArtistToPrinter(MMArtist& artist, const plat::Box& destination) {
+    if (fPageDC == nullptr) return false;
+    const MMShortPoint origin = artist.Origin();
+    const MMShortBox source = artist.ClipBox().Offset(origin.x, origin.y);
+    const MMBitmapInfo* info = nullptr;
+    (void)artist.PixelRowInfo(info);
+    const MMPixelMap& pixels = artist.PixelMap();
+    const plat::PixelImage image{pixels.topRow, pixels.width, pixels.height, pixels.stride,
+                                 static_cast<int32_t>(pixels.bytesPerPixel) * 8};
+    const plat::Box sourceBox{source.left, source.top, source.right, source.bottom};
+    const bool sent = fPageDC->StretchPixels(image, info->colors, sourceBox, destination);
+    artist.EndPixelRowInfo();
+    return sent;
 }
 
 bool MMPrintSession::IsPortrait() const {

@@ -17,6 +17,10 @@
 // while a sheet printed); kPrintFailed 3 (a document or sheet could not be
 // started or ended); kPrintPageFailed 5 (PrintPage answered false).
 //
+// SendArtistToPrinter draws an artist's current clip box, in one piece, onto
+// a box of the open page in device pixels (every valid session takes whole
+// bands: the platform's printer pages take images of any size).
+//
 // Threads: a job runs on the thread that calls PrintDocument, its message
 // pumping included. Ownership: the configuration owns its settings and
 // names; the session owns its print document and must not outlive the
@@ -36,6 +40,8 @@ struct PrinterSettings;
 } // namespace plat
 
 namespace tavik {
+
+class MMArtist;
 
 // Two int16 values of a printer measure: pixels, or pixels per inch (a
 // resolution the printer offers, a page's resolution).
@@ -141,6 +147,13 @@ public:
     int32_t EndDocument();
     // Does nothing: an abandoned document ends with its session.
     void AbortDocument();
+
+    // --- Pixels ---
+
+    // The artist's clip box (its pixels) stretched onto the destination box
+    // of the open page (device pixels); false outside a page or when nothing
+    // could be drawn.
+    bool SendArtistToPrinter(MMArtist& artist, const plat::Box& destination);
 
     // --- Measures of the page; (0, 0) without a print document ---
 

@@ -57,6 +57,9 @@ public:
 
     MMMouseInterpreter* MouseInterpreter() const { return fInterpreter.get(); }
     void SetMouseInterpreter(std::unique_ptr<MMMouseInterpreter> interpreter) { fInterpreter = std::move(interpreter); }
+    // Gives the interpreter back to the caller (an interpreter that moves
+    // between the visuals of one molecule).
+    std::unique_ptr<MMMouseInterpreter> TakeMouseInterpreter() { return std::move(fInterpreter); }
     MMVisualEnclosure* Enclosure() const { return fEnclosure; }
     void SetEnclosure(MMVisualEnclosure* enclosure) { fEnclosure = enclosure; }
     int16_t Layer() const { return fLayer; }

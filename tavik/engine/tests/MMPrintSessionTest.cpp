@@ -5,7 +5,7 @@
 #include "platform/tests/GuiTestSupport.h"
 #include "platform/tests/MachineNeeds.h"
 #include "platform/tests/PrintTestSupport.h"
-#include "tavik/engine/tests/TempFolder.h"
+#include "tavik/engine/tests/PrintFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -41,22 +41,7 @@ public:
 
 // Every test prints into a PDF file of its own folder; the default printer
 // is the PDF printer writing there.
-class MMPrintSessionTest : public taviktest::TempFolder {
-protected:
-    void SetUp() override {
-        taviktest::TempFolder::SetUp();
-        fOutput = fPath + "out.pdf";
-        setenv("PC_PDF_OUTPUT", fOutput.c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("PC_PDF_OUTPUT");
-        plat::RemoveTestPrinters();
-        taviktest::TempFolder::TearDown();
-    }
-
-    std::string fOutput;
-    testsupport::Watchdog fWatchdog;
-};
+class MMPrintSessionTest : public taviktest::PrintFolder {};
 
 TEST_F(MMPrintSessionTest, TheDefaultPrinterPrintsEveryPageOfTheDocument) {
     NEED_MACHINE(testsupport::MissingProgram("pdfinfo"));
