@@ -16,6 +16,19 @@
 //                                   ref:N (a 16-bit reference, none = 0xffff)
 //                                   or text:WORD (an int32 offset of WORD in
 //                                   the table's text pool)
+//   (script)   animation            starts an animation entry (the rows of
+//                                   tavik/engine/MMAnimationScript.h), whose
+//                                   rows follow, one statement each:
+//     label <n>                     a label row
+//     frame <layer> <picture> <x> <y> <milliseconds>
+//                                   a frame row; picture is a picture id or
+//                                   none (the layer hidden)
+//     cue <n>                       a cue row
+//     goto <label>                  a goto row
+//     end                           an end row
+//                                   numbers are -32768 to 32767 (picture ids
+//                                   0 to 65534); an animation the engine
+//                                   would refuse is refused here
 //   (pictures) picture <width> <height> <pattern> [opaque] [encoded]
 //                                   a generated picture with its colour table:
 //                                   pattern rings (a disc of coloured rings on
@@ -59,14 +72,76 @@ struct Manifest {
     std::vector<std::vector<uint8_t>> entries;
     bool tableOpen = false;
     Table table;
+    bool animationOpen = false;
+    std::string animationStart; // "<manifest>:<line>: " of its statement
+    std::vector<tavik::AnimationRow> animation;
 };
 
-void CloseTable(Manifest& m) {
+// Ends an open table or animation entry; false after a message when the
+// animation would be refused.
+bool CloseEntry(Manifest& m) {
     if (m.tableOpen) {
         m.entries.push_back(tavik::BuildScriptEntry(m.table.rowSize, m.table.rows, m.table.pool));
         m.tableOpen = false;
         m.table = Table{};
     }
+    if (m.animationOpen) {
+        m.animationOpen = false;
+        if (!tavik::CheckAnimationScript(m.animation)) {
+            return Fail(m.animationStart +
+                        "the animation is refused: no rows, a label given twice, or a loop without a lasting frame");
+        }
+        m.entries.push_back(tavik::BuildAnimationEntry(m.animation));
+        m.animation.clear();
+    }
+    return true;
+}
+
+// A number from -32768 to 32767.
+bool ParseShort(const std::string& token, int16_t& out) {
+    const bool negative = !token.empty() && token[0] == '-';
+    uint64_t value = 0;
+    if (!ParseNumber(negative ? token.substr(1) : token, negative ? 32768 : 32767, value)) {
+        return false;
+    }
+    out = static_cast<int16_t>(negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value));
+    return true;
+}
+
+// One row statement of an open animation; kUnknown for other keywords.
+Statement ReadAnimationRow(const std::string& keyword, const std::vector<std::string>& args, const std::string& where,
+                       Manifest& m) {
+    tavik::AnimationRow row{0, {0, 0, 0, 0, 0}};
+    bool good = true;
+    if (keyword == "label" || keyword == "cue" || keyword == "goto") {
+        row.type = keyword == "label" ? tavik::kAnimationLabel
+                   : keyword == "cue" ? tavik::kAnimationCue
+                                      : tavik::kAnimationGoto;
+        good = args.size() == 1 && ParseShort(args[0], row.values[0]);
+    } else if (keyword == "end") {
+        row.type = tavik::kAnimationEnd;
+        good = args.empty();
+    } else if (keyword == "frame") {
+        row.type = tavik::kAnimationFrame;
+        uint64_t picture = 0xFFFF;
+        good = args.size() == 5 && ParseShort(args[0], row.values[0]) && row.values[0] >= 0 &&
+               row.values[0] < tavik::kAnimationMaxLayers &&
+               (args[1] == "none" || ParseNumber(args[1], 0xFFFE, picture)) && ParseShort(args[2], row.values[2]) &&
+               ParseShort(args[3], row.values[3]) && ParseShort(args[4], row.values[4]) && row.values[4] >= 0;
+        row.values[1] = static_cast<int16_t>(static_cast<uint16_t>(picture));
+        if (!good) {
+            Fail(where + "frame takes a layer (0 to 15), a picture id or none, x, y and milliseconds (0 to 32767)");
+            return Statement::kFailed;
+        }
+    } else {
+        return Statement::kUnknown;
+    }
+    if (!good) {
+        Fail(where + keyword + (keyword == "end" ? " takes nothing" : " takes one number"));
+        return Statement::kFailed;
+    }
+    m.animation.push_back(row);
+    return Statement::kDone;
 }
 
 // A colour wheel in 240 steps above 16 greys; index 0 black.
@@ -168,18 +243,32 @@ bool ReadManifest(const fs::path& path, Manifest& m) {
                                const std::string& line, const std::string& where) {
         uint64_t a = 0;
         uint64_t b = 0;
+        Statement rowResult = Statement::kUnknown;
         if (keyword == "kind") {
             if (args.size() != 1 || (args[0] != "script" && args[0] != "pictures" && args[0] != "sounds")) {
                 Fail(where + "kind is script, pictures or sounds");
                 return Statement::kFailed;
             }
             m.kind = args[0];
+        } else if (m.animationOpen &&
+                   (rowResult = ReadAnimationRow(keyword, args, where, m)) != Statement::kUnknown) {
+            return rowResult;
         } else if (keyword == "text" && m.kind == "script") {
-            CloseTable(m);
+            if (!CloseEntry(m)) {
+                return Statement::kFailed;
+            }
             const size_t start = line.find_first_not_of(" \t", line.find("text") + 4);
             m.entries.push_back(tavik::BuildScriptText(start == std::string::npos ? "" : line.substr(start)));
+        } else if (keyword == "animation" && m.kind == "script" && args.empty()) {
+            if (!CloseEntry(m)) {
+                return Statement::kFailed;
+            }
+            m.animationOpen = true;
+            m.animationStart = where;
         } else if (keyword == "table" && m.kind == "script") {
-            CloseTable(m);
+            if (!CloseEntry(m)) {
+                return Statement::kFailed;
+            }
             if (args.size() != 1 || !ParseNumber(args[0], 256, a) || a == 0) {
                 Fail(where + "table takes a row size of 1 to 256 bytes");
                 return Statement::kFailed;
@@ -247,7 +336,9 @@ bool ReadManifest(const fs::path& path, Manifest& m) {
     if (!packtool::ReadManifestLines(path, m.common, statement)) {
         return false;
     }
-    CloseTable(m);
+    if (!CloseEntry(m)) {
+        return false;
+    }
     if (m.kind.empty()) {
         return Fail(path.string() + ": the manifest names no kind");
     }

@@ -1,7 +1,7 @@
 // Edition Tavik's program: the first-generation application over the disc's
 // script, picture and sound files. Its opening screen shows the first
-// picture of the disc with a smaller one over it and plays the first sound;
-// the close key of the desktop ends it.
+// picture of the disc with the disc's first animation over it and plays the
+// first sound; the close key of the desktop ends it.
 //
 // Settings for tests (environment): PC_TAVIK_CLOSE_AFTER_MS=<n> posts the
 // close request to the main window n milliseconds after the main loop
@@ -14,6 +14,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
 #include "tavik/engine/EngineStage.h"
+#include "tavik/engine/MMAnimationMolecule.h"
 #include "tavik/engine/MMApplication.h"
 #include "tavik/engine/MMScene.h"
 #include "tavik/engine/MMSoundMixer.h"
@@ -30,16 +31,22 @@
 namespace {
 
 // The opening screen until the title scene exists: picture 0 over the whole
-// canvas, picture 1 centred on it, sound 0 played once.
+// canvas, the animation of script entry 2 (the small rings of picture 1
+// hopping on a loop) centred on it, sound 0 played once.
 class OpeningScene : public tavik::MMScene {
 public:
+    static constexpr int32_t kOpeningAnimation = 2;
+
     explicit OpeningScene(tavik::MMSoundChannel& channel) : fChannel(channel) {}
 
     void Build() override {
         AddMolecule(std::make_unique<tavik::MMVisualMolecule<tavik::MMPictureVisual>>(
             std::make_unique<tavik::MMPictureVisual>(0, tavik::MMShortPoint{0, 0}, 0)));
-        AddMolecule(std::make_unique<tavik::MMVisualMolecule<tavik::MMPictureVisual>>(
-            std::make_unique<tavik::MMPictureVisual>(1, tavik::MMShortPoint{288, 208}, 1)));
+        auto animation = std::make_unique<tavik::MMAnimationMolecule>(kOpeningAnimation, tavik::kAnimationRealtime);
+        animation->SetPosition(tavik::MMShortPoint{288, 208});
+        animation->SetLayer(1);
+        animation->StartAt(1);
+        AddMolecule(std::move(animation));
         fChannel.Queue(tavik::SoundReferenceFromID(0), false);
     }
 

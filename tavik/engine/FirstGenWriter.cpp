@@ -34,6 +34,18 @@ std::vector<uint8_t> BuildScriptText(const std::string& text) {
     return BuildScriptEntry(4, row, text + std::string(1, '\0'));
 }
 
+std::vector<uint8_t> BuildAnimationEntry(const std::vector<AnimationRow>& rows) {
+    std::vector<uint8_t> bytes;
+    for (const AnimationRow& row : rows) {
+        PutU16(bytes, static_cast<uint16_t>(row.type));
+        for (int16_t value : row.values) {
+            PutU16(bytes, static_cast<uint16_t>(value));
+        }
+    }
+    static_assert(sizeof(AnimationRow) == kAnimationRowSize);
+    return BuildScriptEntry(kAnimationRowSize, bytes, std::string());
+}
+
 std::vector<uint8_t> BuildPictureEntry(uint16_t width, uint16_t height, bool opaque, const MMColorEntry* colors,
                                        const uint8_t* pixels) {
     std::vector<uint8_t> out;

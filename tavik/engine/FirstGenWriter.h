@@ -7,6 +7,7 @@
 // Threads: any one thread at a time; plain functions.
 
 #include "foundation/UUPath.h"
+#include "tavik/engine/MMAnimationScript.h"
 #include "tavik/engine/MMColorTable.h"
 
 #include <cstdint>
@@ -24,6 +25,8 @@ void PutU32(std::vector<uint8_t>& out, uint32_t value);
 std::vector<uint8_t> BuildScriptEntry(int32_t rowSize, const std::vector<uint8_t>& rows, const std::string& pool);
 // A text resource: one 4-byte row holding offset 0, then the text.
 std::vector<uint8_t> BuildScriptText(const std::string& text);
+// An animation script (MMAnimationScript.h), its rows as they stand.
+std::vector<uint8_t> BuildAnimationEntry(const std::vector<AnimationRow>& rows);
 // A picture of raw rows (width x height bytes, top row first); colors may be
 // null.
 std::vector<uint8_t> BuildPictureEntry(uint16_t width, uint16_t height, bool opaque, const MMColorEntry* colors,

@@ -496,12 +496,12 @@ bool MMApplication::EndAccelerators() {
 
 // --- scenes, colours ----------------------------------------------------------
 
-void MMApplication::SetScene(MMScene* scene, const void* transition) {
+void MMApplication::SetScene(MMScene* scene, const MMTransitionEffect* transition) {
     fPendingScene = scene;
     fPendingTransition = transition;
 }
 
-UUOwned<MMCommand> MMApplication::MakeChangeSceneCommand(MMScene* scene, const void* transition) {
+UUOwned<MMCommand> MMApplication::MakeChangeSceneCommand(MMScene* scene, const MMTransitionEffect* transition) {
     return MakeClassCommand("Change Scenes", fStage.get(), this, &MMApplication::SetScene, scene, transition);
 }
 

@@ -42,6 +42,7 @@ class MMCursorManager;
 class MMScene;
 class MMSoundMixer;
 class MMTopEnclosure;
+class MMTransitionEffect;
 
 enum MMStartupError : int16_t {
     kStartupNone = 0,
@@ -90,9 +91,11 @@ public:
     // False when the start failed (after ReportStartupFailure).
     virtual bool Run();
     virtual void Quit() { fQuit = 1; }
-    // The scene (and transition) to switch to at the end of the tick.
-    virtual void SetScene(MMScene* scene, const void* transition);
-    virtual UUOwned<MMCommand> MakeChangeSceneCommand(MMScene* scene, const void* transition);
+    // The scene to switch to at the end of the tick, and the transition its
+    // first redraw shows through (null: a cut). The transition is borrowed:
+    // its maker keeps it until that redraw.
+    virtual void SetScene(MMScene* scene, const MMTransitionEffect* transition);
+    virtual UUOwned<MMCommand> MakeChangeSceneCommand(MMScene* scene, const MMTransitionEffect* transition);
     virtual UUOwned<MMCommand> MakeQuitCommand();
     // The folder that holds the file (program folder first, then the data
     // disc) and the file's own spelling there; false and both empty when
@@ -204,14 +207,14 @@ private:
     std::unique_ptr<MMTopEnclosure> fTopEnclosure;
     MMScene* fCurrentScene = nullptr;
     MMScene* fPendingScene = nullptr;
-    const void* fPendingTransition = nullptr;
+    const MMTransitionEffect* fPendingTransition = nullptr;
     int32_t fQuit = 0;
     uint32_t fPauseStart = 0;
     MMMouseEvent fLastMouse;
     MMCommandSet fCommands;
     std::unique_ptr<MMMouseInterpreter> fDefaultInterpreter;
     int32_t fMouseHeld = 0;
-    const void* fSceneTransition = nullptr;
+    const MMTransitionEffect* fSceneTransition = nullptr;
     int32_t fColorsChanged = 0;
     MMColorEntry fPendingColors[kColorTableEntries] = {};
     int16_t fErrorCode = 0;

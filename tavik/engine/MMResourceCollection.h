@@ -11,8 +11,9 @@
 // Entry layouts (values in the file's byte order, "II" little-endian as the
 // tools write them, "MM" big-endian):
 //   script table   int32 row count, the rows (the reader knows the row
-//                  size: 10 for tables, 4 for texts), then a text pool that
-//                  row fields point into by int32 offsets
+//                  size: 10 for tables, 4 for texts, 12 for animations),
+//                  then a text pool that row fields point into by int32
+//                  offsets
 //   picture        u16 width, u16 height, u16 flags (1 opaque, 2 row-encoded
 //                  rows, 4 a colour table follows), [1024-byte colour table
 //                  of blue, green, red, 0], then the pixels: width x height

@@ -262,6 +262,7 @@ void MMSoundMixer::Stop() {
 }
 
 void MMSoundMixer::SuspendDevice() {
+    ++fSuspendDepth;
     for (MMSoundChannel* channel : fChannels) {
         channel->PushPause();
     }
@@ -269,6 +270,10 @@ void MMSoundMixer::SuspendDevice() {
 }
 
 void MMSoundMixer::ResumeDevice() {
+    if (fSuspendDepth <= 0) {
+        return;
+    }
+    --fSuspendDepth;
     OpenDevice();
     for (MMSoundChannel* channel : fChannels) {
         channel->PopPause();
@@ -294,7 +299,9 @@ void MMSoundMixer::ResumeAll() {
 
 void MMSoundMixer::AddChannel(MMSoundChannel* channel) {
     fChannels.push_back(channel);
-    channel->fPauseCount = fPauseDepth;
+    // A channel made while every channel is paused or the device suspended
+    // starts paused as deep, so the matching resumes balance for it too.
+    channel->fPauseCount = static_cast<int16_t>(fPauseDepth + fSuspendDepth);
     if (fEnabled == 0) {
         channel->Stop();
         channel->Disable();

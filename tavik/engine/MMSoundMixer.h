@@ -143,8 +143,14 @@ public:
     void Start();
     void Stop();
     void Update();
+    // Pauses every channel (one more pause count each) and closes the device;
+    // ResumeDevice reopens it and takes those pauses back. A resume without
+    // a suspension does nothing, so it cannot undo another pause.
     void SuspendDevice();
     void ResumeDevice();
+    // A nested pause of every channel, the device left open; channels made
+    // meanwhile start with the current depth. ResumeAll beyond the depth
+    // does nothing.
     void PauseAll();
     void ResumeAll();
     void FillBuffers(int32_t ms);
@@ -187,6 +193,7 @@ private:
     void SetTimes(MMSoundChannel& channel);
 
     int16_t fPauseDepth = 0;
+    int16_t fSuspendDepth = 0;
     int32_t fEnabled = 0;
     std::vector<MMSoundChannel*> fChannels;
     std::unique_ptr<MMWaveOut> fDevice;

@@ -1,5 +1,7 @@
 #include "tavik/engine/MMVisual.h"
 
+#include "tavik/engine/MMTransitionEffect.h"
+
 #include <algorithm>
 
 namespace tavik {
@@ -70,6 +72,12 @@ void MMVisual::SetHidden(bool hidden) {
 
 MMPictureVisual::MMPictureVisual(int32_t pictureID, MMShortPoint position, int16_t layer)
     : MMVisual(layer), fPicture(MMPictureHandle::MMPictureHandleFromID(pictureID)), fPosition(position) {}
+
+void MMPictureVisual::SetPicture(int32_t pictureID) {
+    Invalidate();
+    fPicture = MMPictureHandle::MMPictureHandleFromID(pictureID);
+    Invalidate();
+}
 
 MMShortBox MMPictureVisual::Bounds() const {
     int16_t width = 0;
@@ -160,7 +168,7 @@ MMTopEnclosure::~MMTopEnclosure() = default;
 
 void MMTopEnclosure::InvalidateBox(const MMShortBox& box) { fInvalid = Union(fInvalid, Intersect(box, fArtist->Bounds())); }
 
-void MMTopEnclosure::Refresh(const void* /*transition*/, const MMColorEntry* colors) {
+void MMTopEnclosure::Refresh(const MMTransitionEffect* transition, const MMColorEntry* colors) {
     if (!fRunning || (fInvalid.IsEmpty() && colors == nullptr)) {
         return;
     }
@@ -169,23 +177,22 @@ void MMTopEnclosure::Refresh(const void* /*transition*/, const MMColorEntry* col
         Draw(*fArtist, fInvalid);
         fArtist->PopClip();
     }
-    Show(colors != nullptr ? fArtist->Bounds() : fInvalid, colors);
+    Show(colors != nullptr ? fArtist->Bounds() : fInvalid, colors, transition);
     fInvalid = {};
 }
 
-void MMTopEnclosure::RedrawBox(const MMShortBox& box) { Show(Intersect(box, fArtist->Bounds()), nullptr); }
+void MMTopEnclosure::RedrawBox(const MMShortBox& box) { Show(Intersect(box, fArtist->Bounds()), nullptr, nullptr); }
 
-void MMTopEnclosure::Show(const MMShortBox& box, const MMColorEntry* colors) {
+void MMTopEnclosure::Show(const MMShortBox& box, const MMColorEntry* colors, const MMTransitionEffect* transition) {
     if (fCanvas == nullptr || box.IsEmpty()) {
         return;
     }
-    const MMPixelMap& pixels = fArtist->PixelMap();
+    static const MMTransitionCut kCut;
     const MMShortBox bounds = fArtist->Bounds();
     // Artist coordinates to pixel columns and rows.
-    const plat::Box source{box.left - bounds.left, box.top - bounds.top, box.right - bounds.left,
-                           box.bottom - bounds.top};
-    fCanvas->Show(pixels.topRow, pixels.width, pixels.height, pixels.stride, source, plat::Point{source.left, source.top},
-                  colors != nullptr ? colors : fArtist->Colors());
+    const MMShortBox source = box.Offset(-bounds.left, -bounds.top);
+    (transition != nullptr ? transition : &kCut)
+        ->Show(*fCanvas, fArtist->PixelMap(), source, colors != nullptr ? colors : fArtist->Colors());
 }
 
 } // namespace tavik

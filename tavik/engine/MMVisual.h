@@ -29,6 +29,7 @@
 
 namespace tavik {
 
+class MMTransitionEffect;
 class MMVisualEnclosure;
 struct MMDisplaySurface;
 
@@ -78,6 +79,10 @@ private:
 class MMPictureVisual : public MMVisual {
 public:
     MMPictureVisual(int32_t pictureID, MMShortPoint position, int16_t layer);
+
+    // Shows another picture (-1: none) at the same position; redraws where
+    // the old one was and where the new one is.
+    void SetPicture(int32_t pictureID);
 
     MMShortBox Bounds() const override;
     MMShortBox HitBox() const override { return Bounds(); }
@@ -129,11 +134,11 @@ public:
 
     void InvalidateBox(const MMShortBox& box) override;
     // Draws the invalid area (the whole screen when a colour table is given)
-    // into the screen artist and shows it on the canvas with the given colours
-    // (the artist's when null); then nothing is invalid. The transition is a
-    // cut: the screen changes at once.
-    void Refresh(const void* transition, const MMColorEntry* colors);
-    // Shows the box of the screen artist on the canvas again.
+    // into the screen artist and shows it on the canvas through the
+    // transition (null: a cut) with the given colours (the artist's when
+    // null); then nothing is invalid.
+    void Refresh(const MMTransitionEffect* transition, const MMColorEntry* colors);
+    // Shows the box of the screen artist on the canvas again, with a cut.
     void RedrawBox(const MMShortBox& box);
 
     MMArtist& ScreenArtist() { return *fArtist; }
@@ -142,7 +147,7 @@ public:
     void SetRunning(bool running) { fRunning = running; }
 
 private:
-    void Show(const MMShortBox& box, const MMColorEntry* colors);
+    void Show(const MMShortBox& box, const MMColorEntry* colors, const MMTransitionEffect* transition);
 
     MMDisplaySurface* fPrimary;
     plat::Canvas8* fCanvas;

@@ -250,4 +250,69 @@ TEST_F(MMSoundMixerTest, PausedChannelsKeepTheirTimeAndALoopRestartsPaused) {
     EXPECT_NE(channel.Voice(), -1);
 }
 
+TEST_F(MMSoundMixerTest, SuspendingTheDevicePausesEveryChannelAndResumingRestartsOnlyTheLoops) {
+    fMixer->Start();
+    tavik::MMSoundChannel& loop = Channel();
+    loop.PlayNow(tavik::SoundReferenceFromID(kHigh), true);
+    tavik::MMSoundChannel& once = Channel();
+    once.PlayNow(tavik::SoundReferenceFromID(kLow), false);
+    ASSERT_NE(once.Voice(), -1);
+
+    fMixer->SuspendDevice();
+    EXPECT_EQ(fMixer->Device(), nullptr);
+    for (const tavik::MMSoundChannel* channel : {&loop, &once}) {
+        EXPECT_EQ(channel->Voice(), -1);
+        EXPECT_EQ(channel->PauseCount(), 1);
+    }
+    fMixer->FillBuffers(1000); // no device: nothing to fill
+
+    fMixer->ResumeDevice();
+    ASSERT_NE(fMixer->Device(), nullptr);
+    EXPECT_EQ(loop.PauseCount(), 0);
+    EXPECT_EQ(once.PauseCount(), 0);
+    EXPECT_NE(loop.Voice(), -1);
+    EXPECT_EQ(once.Voice(), -1);
+    // The reopened device hears the loop alone.
+    fMixer->FillBuffers(100);
+    Play(2048);
+    EXPECT_EQ(Captured(), Filled(2048, 200));
+
+    // A resume without a suspension leaves the channels as they are.
+    fMixer->PauseAll();
+    fMixer->ResumeDevice();
+    EXPECT_EQ(loop.PauseCount(), 1);
+    EXPECT_EQ(loop.Voice(), -1);
+    fMixer->ResumeAll();
+    EXPECT_NE(loop.Voice(), -1);
+}
+
+TEST_F(MMSoundMixerTest, PauseAllNestsKeepsTheDeviceOpenAndAChannelMadeMeanwhileStartsPaused) {
+    fMixer->Start();
+    tavik::MMSoundChannel& first = Channel();
+    first.PlayNow(tavik::SoundReferenceFromID(kHigh), true);
+    fMixer->PauseAll();
+    fMixer->PauseAll();
+    EXPECT_NE(fMixer->Device(), nullptr);
+    EXPECT_EQ(first.PauseCount(), 2);
+    EXPECT_EQ(first.Voice(), -1);
+    tavik::MMSoundChannel& late = Channel();
+    EXPECT_EQ(late.PauseCount(), 2);
+    late.PlayNow(tavik::SoundReferenceFromID(kLow), true);
+    EXPECT_EQ(late.Voice(), -1);
+
+    fMixer->ResumeAll();
+    EXPECT_EQ(first.PauseCount(), 1);
+    EXPECT_EQ(first.Voice(), -1);
+    fMixer->ResumeAll();
+    EXPECT_NE(first.Voice(), -1);
+    EXPECT_NE(late.Voice(), -1);
+    fMixer->ResumeAll(); // one more than paused: nothing
+    EXPECT_EQ(first.PauseCount(), 0);
+    EXPECT_EQ(tavik::MMSoundChannel("after").PauseCount(), 0);
+
+    fMixer->FillBuffers(100);
+    Play(2048);
+    EXPECT_EQ(Captured(), Filled(2048, 172)); // both loops, 200 + 100 - 128
+}
+
 } // namespace

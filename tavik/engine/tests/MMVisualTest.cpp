@@ -1,6 +1,7 @@
 #include "tavik/engine/MMVisual.h"
 
 #include "tavik/engine/MMScene.h"
+#include "tavik/engine/MMTransitionEffect.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,62 @@ TEST_F(MMVisualTest, ADeletedVisualLeavesItsEnclosure) {
         EXPECT_EQ(fTop.VisualCount(), 1);
     }
     EXPECT_EQ(fTop.VisualCount(), 0);
+}
+
+// Records what the top enclosure hands to a transition, then cuts.
+class RecordingTransition : public tavik::MMTransitionEffect {
+public:
+    void Show(plat::Canvas8& canvas, const tavik::MMPixelMap& pixels, const tavik::MMShortBox& box,
+              const tavik::MMColorEntry* colors) const override {
+        fBoxes.push_back(box);
+        fColors = colors;
+        tavik::MMTransitionCut().Show(canvas, pixels, box, colors);
+    }
+    mutable std::vector<tavik::MMShortBox> fBoxes;
+    mutable const tavik::MMColorEntry* fColors = nullptr;
+};
+
+TEST(MMTopEnclosureTransition, ACutShowsTheInvalidAreaAtOnceAndAGivenTransitionGetsItWithTheColours) {
+    tavik::MMColorEntry grey[256];
+    tavik::MMColorEntry red[256];
+    for (int i = 0; i < 256; ++i) {
+        grey[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
+        red[i] = {0, 0, static_cast<uint8_t>(i), 0};
+    }
+    plat::Canvas8 canvas(plat::kNoWindow, 40, 30);
+    // The artist's bounds start away from 0: the canvas gets pixel columns.
+    tavik::MMTopEnclosure top(nullptr, &canvas, tavik::MMArtist::Create(tavik::MMShortBox{10, 5, 50, 35}, grey, false));
+    Log log;
+    BoxVisual background("b", {10, 5, 50, 35}, 0, log);
+    BoxVisual box("x", {20, 15, 24, 19}, 1, log);
+    top.AddVisual(&background);
+    top.AddVisual(&box);
+
+    // Null: a cut of the invalid area through the artist's colours.
+    top.Refresh(nullptr, nullptr);
+    EXPECT_EQ(canvas.Pixel(10, 10), 0x787878u); // 'x' is 120
+    EXPECT_EQ(canvas.Pixel(14, 14), 0x626262u); // 'b' is 98
+    EXPECT_TRUE(top.InvalidArea().IsEmpty());
+
+    RecordingTransition transition;
+    top.Refresh(&transition, nullptr); // nothing invalid: nothing shown
+    EXPECT_TRUE(transition.fBoxes.empty());
+    box.SetPosition({30, 15});
+    top.Refresh(&transition, nullptr);
+    ASSERT_EQ(transition.fBoxes.size(), 1u);
+    EXPECT_EQ(transition.fBoxes[0], (tavik::MMShortBox{10, 10, 24, 14}));
+    EXPECT_EQ(transition.fColors, top.ScreenArtist().Colors());
+    EXPECT_EQ(canvas.Pixel(10, 10), 0x626262u);
+    EXPECT_EQ(canvas.Pixel(20, 10), 0x787878u);
+
+    // A colour table shows the whole screen through it.
+    top.Refresh(&transition, red);
+    ASSERT_EQ(transition.fBoxes.size(), 2u);
+    EXPECT_EQ(transition.fBoxes[1], (tavik::MMShortBox{0, 0, 40, 30}));
+    EXPECT_EQ(transition.fColors, red);
+    EXPECT_EQ(canvas.Pixel(20, 10), 0x780000u);
+    top.RemoveVisual(&box);
+    top.RemoveVisual(&background);
 }
 
 } // namespace
