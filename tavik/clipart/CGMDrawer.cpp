@@ -230,14 +230,22 @@ void CGMDrawer::Rotate(double& x, double& y) const {
 void CGMDrawer::BeginPictureBody() {
     CGMExtent& e = fVDCExtent;
     if (fAngle != 0) {
-        double ax = e.x1;
-        double ay = e.y1;
-        double bx = e.x2;
-        double by = e.y2;
-        Rotate(ax, ay);
-        Rotate(bx, by);
-        e = CGMExtent{ClampToShort(Held(std::min(ax, bx))), ClampToShort(Held(std::min(ay, by))),
-                      ClampToShort(Held(std::max(ax, bx))), ClampToShort(Held(std::max(ay, by)))};
+        // The box of all four turned corners: two opposite corners alone
+        // span no width at 45 degrees.
+        const double corners[4][2] = {{double(e.x1), double(e.y1)}, {double(e.x2), double(e.y1)},
+                                      {double(e.x2), double(e.y2)}, {double(e.x1), double(e.y2)}};
+        double minX = 0, minY = 0, maxX = 0, maxY = 0;
+        for (int i = 0; i < 4; ++i) {
+            double x = corners[i][0];
+            double y = corners[i][1];
+            Rotate(x, y);
+            minX = i == 0 ? x : std::min(minX, x);
+            minY = i == 0 ? y : std::min(minY, y);
+            maxX = i == 0 ? x : std::max(maxX, x);
+            maxY = i == 0 ? y : std::max(maxY, y);
+        }
+        e = CGMExtent{ClampToShort(Held(minX)), ClampToShort(Held(minY)), ClampToShort(Held(maxX)),
+                      ClampToShort(Held(maxY))};
     }
     const int32_t ew = Span(e.x1, e.x2);
     const int32_t eh = Span(e.y1, e.y2);

@@ -493,8 +493,11 @@ void CGMReader::Attribute() {
 void CGMParser::AddPoints(const CGMPointList& points) {
     for (int32_t i = 0; i < points.count; ++i) {
         const CGMPoint p = points.points[i];
-        if (fBounds.x1 == 0 && fBounds.y1 == 0 && fBounds.x2 == 0 && fBounds.y2 == 0) {
+        // A flag, not all-zero bounds, says whether a point was seen: a first
+        // point at the origin counts like any other.
+        if (!fSeenPoint) {
             fBounds = CGMExtent{p.x, p.y, p.x, p.y};
+            fSeenPoint = true;
             continue;
         }
         fBounds.x1 = std::min(fBounds.x1, p.x);

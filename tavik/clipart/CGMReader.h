@@ -218,8 +218,8 @@ private:
     }
 };
 
-// Measures a picture: the box of all primitive points (all four zero: none
-// seen) and the largest point count of one primitive.
+// Measures a picture: the box of all primitive points (all four zero when
+// none was seen) and the largest point count of one primitive.
 class CGMParser : public CGMReader {
 public:
     CGMParser() = default;
@@ -238,6 +238,7 @@ private:
     void AddPoints(const CGMPointList& points);
 
     CGMExtent fBounds{};
+    bool fSeenPoint = false;
     int32_t fMaxPointCount = 0;
 };
 

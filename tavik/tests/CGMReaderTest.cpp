@@ -259,6 +259,13 @@ TEST(CGMParser, MeasuresAllPoints) {
     EXPECT_EQ(parser.Bounds().y2, 90);
     EXPECT_EQ(parser.MaxPointCount(), 4);
 
+    // A first point at the origin counts like any other.
+    CGMParser origin;
+    const Bytes fromOrigin = Cgm().Open().Polygon({0, 0, 100, 10, 100, 100}).Close();
+    ASSERT_TRUE(origin.Parse(fromOrigin.data(), fromOrigin.size()));
+    EXPECT_EQ(origin.Bounds().x1, 0);
+    EXPECT_EQ(origin.Bounds().y1, 0);
+
     CGMParser empty;
     const Bytes none = Cgm().Open().Close();
     ASSERT_TRUE(empty.Parse(none.data(), none.size()));
