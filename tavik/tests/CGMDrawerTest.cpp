@@ -96,7 +96,7 @@ bool DrawInto(MMArtist& artist, const Bytes& bytes, plat::Box box, bool hflip = 
               int16_t angle = 0, bool stretch = false, bool encoded = false, bool whiteOut = false) {
     CGMDrawer drawer(&artist);
     drawer.SetStretch(stretch);
-    return drawer.Draw(bytes.data(), bytes.size(), box, MMShortBox{-1000, -1000, 1000, 1000}, hflip, upright, angle,
+    return drawer.Draw(bytes.data(), bytes.size(), box, MMShortBox{-32768, -32768, 32767, 32767}, hflip, upright, angle,
                        encoded, whiteOut);
 }
 
@@ -244,6 +244,17 @@ TEST(CGMDrawer, RefusesEmptyBoxesBadDataAndInvisibleBoxes) {
     }
 }
 
+TEST(CGMDrawer, WithoutRoomForTheDoubledPictureDrawsDirectly) {
+    // Twice 16400 columns pass the 16-bit range of a temporary artist.
+    auto artist = Artist(16400, 4);
+    ASSERT_NE(artist, nullptr);
+    ASSERT_TRUE(DrawInto(*artist, Quadrants(), plat::Box{0, 0, 16400, 4}, false, true, 0, true));
+    const MMPixelMap& p = artist->PixelMap();
+    EXPECT_EQ(*p.PixelAddress(100, 1), 20);
+    EXPECT_EQ(*p.PixelAddress(16000, 0), 21);
+    EXPECT_EQ(*p.PixelAddress(16000, 3), 5);
+}
+
 // Drawing through a drawing context: no smoothing, the clip box flattens.
 class CGMDrawerContext : public ::testing::Test {
 protected:
@@ -270,6 +281,17 @@ TEST_F(CGMDrawerContext, APolygonOutsideTheClipIsDroppedAndOneAcrossItFlattened)
                             0, false, false));
     const char* row = "nnnRRnnnnn";
     EXPECT_EQ(Text(), Lines({row, row, row, row, row, row, row, row, row, row}));
+}
+
+TEST_F(CGMDrawerContext, ABoxBeyondTheShortRangeIsMappedIn32Bits) {
+    const Bytes bytes = Quadrants();
+    CGMDrawer drawer(fContext.get());
+    drawer.SetStretch(true);
+    ASSERT_TRUE(drawer.Draw(bytes.data(), bytes.size(), plat::Box{-50000, 0, 50010, 10}, MMShortBox{0, 0, 10, 10},
+                            false, true, 0, false, false));
+    const char* top = "RRRRRBBBBB";
+    const char* bottom = "RRRRRnnnnn";
+    EXPECT_EQ(Text(), Lines({top, top, top, top, top, bottom, bottom, bottom, bottom, bottom}));
 }
 
 TEST_F(CGMDrawerContext, NarrowLinesAreOnePixel) {
