@@ -17,11 +17,12 @@ foreach(pair gvt:GVT.MMS grelpic:GRELPIC.PIC grelint:GRELINT.PIC grelsnd:GRELSND
     VERBATIM)
   list(APPEND pc_tavik_outputs ${pc_tavik_disc}/${disc_file})
 endforeach()
-# The vector clip-art file: only its presence is checked at start-up.
+# The vector clip-art file: pictures drawn from simple shapes.
 add_custom_command(
   OUTPUT ${pc_tavik_disc}/GRELVEC.VEC
   COMMAND ${CMAKE_COMMAND} -E make_directory ${pc_tavik_disc}
-  COMMAND ${CMAKE_COMMAND} -E touch ${pc_tavik_disc}/GRELVEC.VEC
+  COMMAND tavik-clipart-pack ${PC_DATA_FOLDER}/tavik/grelvec.manifest ${pc_tavik_disc}/GRELVEC.VEC
+  DEPENDS tavik-clipart-pack ${PC_DATA_FOLDER}/tavik/grelvec.manifest
   COMMENT "Disc of Tavik: GRELVEC.VEC"
   VERBATIM)
 list(APPEND pc_tavik_outputs ${pc_tavik_disc}/GRELVEC.VEC)
@@ -31,3 +32,4 @@ add_custom_target(disc-tavik ALL DEPENDS ${pc_tavik_outputs})
 foreach(corpus tavik-script tavik-picture tavik-sound)
   pc_add_remake_seeds_test(tavik-pack ${corpus})
 endforeach()
+pc_add_remake_seeds_test(tavik-clipart-pack tavik-vector)
