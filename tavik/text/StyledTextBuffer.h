@@ -1,0 +1,151 @@
+#pragma once
+// StyledTextBuffer: the editable model of a styled text. A growable 8-bit
+// zero-terminated string in the system code page, its style runs
+// (StyleRuns.h), a selection, a one-step undo record and the listeners told
+// about each change.
+//
+// Text is handled by characters: an index that would fall inside a
+// double-byte character is moved to that character's start (SetCaret,
+// Select's start) or past it (Select's end), and Delete before the caret
+// removes the whole character, so a character is never cut.
+//
+// The buffer refuses any change that would make the text maximum length
+// characters long or longer. Every refused or failed change returns false
+// and leaves text, runs and selection as they were.
+//
+// Undo: each editing operation replaces the record; undoing is itself an
+// edit that records its inverse, so a second Undo redoes (except after a
+// style change at a caret, which leaves nothing recorded).
+//
+// Listeners: after every change, in the order added, each listener's
+// TextChanged(a, b, c, d) is called; a..b and c..d together cover the
+// characters affected:
+//   insertion of n at caret q (current style)   q + n, q + n, q, q + n
+//   insertion of n at caret q with runs         q, q, q, q + n
+//   insertion of n over s0..s1 (current style)  s0, s0 + n, s0, s0 + n
+//   insertion of n over s0..s1 with runs        s0, s1, s0, s0 + n
+//   deletion before caret c (k bytes)           c - k, c - k, c - k, c - k
+//   deletion of s0..s1                          s0, s0, s0, s1
+//   style change of s0..s1 (or at a caret)      s0, s1, s0, s1
+//
+// Threads: the main loop's thread only; listeners are called synchronously.
+// Ownership: the buffer owns its text, runs and undo record; listeners and
+// the runs callers pass in are not owned (the buffer takes copies).
+
+#include "tavik/text/StyleRuns.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tavik {
+
+class TextStateCallback {
+public:
+    virtual ~TextStateCallback() = default;
+    virtual void TextChanged(int32_t a, int32_t b, int32_t c, int32_t d) = 0;
+};
+
+class StyledTextBuffer {
+public:
+    static constexpr int32_t kPointTextGrowStep = 512;
+    static constexpr int32_t kWordWrapGrowStep = 128;
+
+    enum UndoKindValue : int32_t {
+        kUndoNothing = -1,
+        kUndoDeletion = 0,   // re-insert the saved characters at undo start
+        kUndoInsertion = 1,  // delete undo start..undo end
+        kUndoReplacement = 2, // put the saved characters and runs back over the new text
+        kUndoRestyle = 3,    // put the saved runs back over the range
+        kUndoCaretStyle = 4, // drop the empty run added at the caret
+    };
+
+    // Capacity becomes at least the text's length + 1; a null text is empty.
+    // One run of the style covers the text; caret at 0. A text as long as
+    // the maximum length or longer is cut to maximum length - 1 characters
+    // (never inside a double-byte character).
+    StyledTextBuffer(int32_t capacity, int32_t growStep, const char* text, const RunStyle& style,
+                     int32_t maximumLength);
+    ~StyledTextBuffer();
+    StyledTextBuffer(const StyledTextBuffer&) = delete;
+    StyledTextBuffer& operator=(const StyledTextBuffer&) = delete;
+
+    // A caret at index; the current run is the run of the character before it.
+    void SetCaret(int32_t index);
+    // Selects start..end (held to 0..length, start <= end); the current run
+    // is the run at end.
+    void Select(int32_t start, int32_t end);
+
+    bool InsertChar(char c);
+    bool InsertCharWithStyle(char c, const RunStyle& style);
+    // Inserts s in the current style, replacing the selection.
+    bool InsertString(const char* s);
+    // Inserts s with copies of runs (their counts add up to strlen(s)).
+    bool InsertStringWithRuns(const char* s, const StyleRun* runs);
+    // Deletes the selection, or the character before the caret; false at
+    // caret 0.
+    bool Delete();
+    // Gives the selection the style; at a caret, the next typed text.
+    bool ApplyStyle(const RunStyle& style);
+    bool ApplyRuns(const StyleRun* runs);
+    void Undo();
+    void ClearUndo();
+    // A copy of the selection's runs (the caller frees it); null when memory
+    // runs out.
+    StyleRun* CopySelectionRuns() const;
+
+    void AddListener(TextStateCallback* listener);
+    void RemoveListener(TextStateCallback* listener);
+
+    const char* Text() const { return fText.get(); }
+    int32_t Length() const { return fLength; }
+    int32_t Capacity() const { return fCapacity; }
+    int32_t SelectionStart() const { return fSelectionStart; }
+    int32_t SelectionEnd() const { return fSelectionEnd; }
+    StyleRun* FirstRun() const { return fFirstRun; }
+    StyleRun* CurrentRun() const { return fCurrentRun; }
+    int32_t MaximumLength() const { return fMaximumLength; }
+    int32_t UndoKind() const { return fUndoKind; }
+
+private:
+    friend void NormalizeRuns(StyledTextBuffer& buffer);
+
+    bool MakeRoom(int32_t n, int32_t at);
+    // Writes s over start..end of the text (characters only).
+    bool ReplaceSelectionText(int32_t start, int32_t end, const char* s, int32_t n);
+    // Replaces the runs over start..end by the list (taken over; it may be
+    // null when start = end); answers the first run of the list, or of what
+    // follows the range when the list is null.
+    void SpliceRuns(int32_t start, int32_t end, StyleRun* runs);
+    bool SaveUndoText(int32_t start, int32_t n);
+    void FreeUndo();
+    void Notify(int32_t a, int32_t b, int32_t c, int32_t d);
+    bool Fits(int32_t n) const;
+    void InsertAtCaretWithRuns(int32_t q, const char* s, int32_t n, StyleRun* copies);
+    bool DeleteRange(int32_t s0, int32_t s1);
+    // The start of the character that holds index (an index inside a
+    // double-byte character moves back to its lead byte).
+    int32_t CharacterStart(int32_t index) const;
+
+    std::unique_ptr<char[]> fText;
+    int32_t fCapacity = 0;
+    int32_t fGrowStep = 0;
+    int32_t fLength = 0;
+    StyleRun* fCurrentRun = nullptr;
+    StyleRun* fFirstRun = nullptr;
+    std::unique_ptr<char[]> fUndoText;
+    int32_t fUndoTextCapacity = 0;
+    int32_t fUndoTextLength = 0;
+    int32_t fUndoStart = 0;
+    int32_t fUndoEnd = 0;
+    StyleRun* fUndoRuns = nullptr;
+    int32_t fUndoSelectionStart = 0;
+    int32_t fUndoSelectionEnd = 0;
+    int32_t fUndoKind = kUndoNothing;
+    int32_t fSelectionStart = 0;
+    int32_t fSelectionEnd = 0;
+    std::vector<TextStateCallback*> fListeners;
+    int32_t fMaximumLength = 0;
+};
+
+} // namespace tavik
