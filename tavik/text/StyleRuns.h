@@ -53,6 +53,10 @@ struct StyleRun {
     StyleRun* next = nullptr;
 };
 
+// The length of the longest start of text (length bytes) that has at most
+// limit bytes and does not cut a double-byte character.
+int32_t CharacterCutLength(const char* text, int32_t length, int32_t limit);
+
 // A new unlinked run; null when memory runs out.
 StyleRun* NewRun(const RunStyle& style, int32_t count);
 

@@ -76,17 +76,21 @@ public:
     // is the run at end.
     void Select(int32_t start, int32_t end);
 
+    // One typed byte; the caret follows it. A lead byte of a double-byte
+    // character is held (and true returned) until its second byte comes.
     bool InsertChar(char c);
     bool InsertCharWithStyle(char c, const RunStyle& style);
     // Inserts s in the current style, replacing the selection.
     bool InsertString(const char* s);
-    // Inserts s with copies of runs (their counts add up to strlen(s)).
+    // Inserts s with copies of runs, whose counts must add up to strlen(s)
+    // (false otherwise). The inserted text is selected afterwards.
     bool InsertStringWithRuns(const char* s, const StyleRun* runs);
     // Deletes the selection, or the character before the caret; false at
     // caret 0.
     bool Delete();
     // Gives the selection the style; at a caret, the next typed text.
     bool ApplyStyle(const RunStyle& style);
+    // The runs' counts must add up to the selection's length (0 at a caret).
     bool ApplyRuns(const StyleRun* runs);
     void Undo();
     void ClearUndo();
@@ -110,19 +114,36 @@ public:
 private:
     friend void NormalizeRuns(StyledTextBuffer& buffer);
 
+    // Grows the block for n more characters; false when it cannot.
+    bool Reserve(int32_t n);
+    // Reserves and moves the characters from at n places right.
     bool MakeRoom(int32_t n, int32_t at);
-    // Writes s over start..end of the text (characters only).
-    bool ReplaceSelectionText(int32_t start, int32_t end, const char* s, int32_t n);
-    // Replaces the runs over start..end by the list (taken over; it may be
-    // null when start = end); answers the first run of the list, or of what
-    // follows the range when the list is null.
+    // Writes n characters over start..end (room reserved by the caller).
+    void ReplaceSelectionText(int32_t start, int32_t end, const char* s, int32_t n);
+    // A copy of the runs of start..end; null when memory runs out.
+    StyleRun* SegmentRuns(int32_t start, int32_t end) const;
+    // Puts a run boundary at index; false when memory runs out.
+    bool SplitAt(int32_t index);
+    // Takes start..end out of the run counts (runs left empty stay).
+    void RemoveRunCounts(int32_t start, int32_t end);
+    // Replaces the runs over start..end by the list (taken over; null
+    // removes them); a boundary must lie at start.
     void SpliceRuns(int32_t start, int32_t end, StyleRun* runs);
-    bool SaveUndoText(int32_t start, int32_t n);
+    // Links a list at caret q beside the current run (follower: the run a
+    // split of the current run at q made).
+    void PlaceAtCaret(int32_t q, StyleRun* copies, StyleRun* follower);
+    // Makes sure the current run is a run of the list that touches q.
+    void MakeCurrentRunAdjacent(int32_t q);
+    // The bytes of one typed character in s; false while a lead byte waits
+    // for its second byte.
+    bool TakeCharacter(char c, char* s);
+    // The undo record of a replacement of start..end by n characters.
+    void RecordReplacement(int32_t start, int32_t end, int32_t n);
+    // Replaces the undo text by n characters; false when memory runs out.
+    bool SaveUndoText(const char* s, int32_t n);
     void FreeUndo();
     void Notify(int32_t a, int32_t b, int32_t c, int32_t d);
     bool Fits(int32_t n) const;
-    void InsertAtCaretWithRuns(int32_t q, const char* s, int32_t n, StyleRun* copies);
-    bool DeleteRange(int32_t s0, int32_t s1);
     // The start of the character that holds index (an index inside a
     // double-byte character moves back to its lead byte).
     int32_t CharacterStart(int32_t index) const;
@@ -146,6 +167,7 @@ private:
     int32_t fSelectionEnd = 0;
     std::vector<TextStateCallback*> fListeners;
     int32_t fMaximumLength = 0;
+    uint8_t fPendingLead = 0; // a typed lead byte waiting for its second byte
 };
 
 } // namespace tavik
