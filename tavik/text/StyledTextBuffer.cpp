@@ -71,6 +71,8 @@ int32_t StyledTextBuffer::CharacterStart(int32_t index) const {
 
 void StyledTextBuffer::SetCaret(int32_t index) {
     fPendingLead = 0;
+    // A style given at the old caret (an empty run) is dropped.
+    NormalizeRuns(*this);
     index = CharacterStart(index);
     fSelectionStart = index;
     fSelectionEnd = index;
@@ -80,6 +82,7 @@ void StyledTextBuffer::SetCaret(int32_t index) {
 
 void StyledTextBuffer::Select(int32_t start, int32_t end) {
     fPendingLead = 0;
+    NormalizeRuns(*this);
     if (start > end) {
         std::swap(start, end);
     }
@@ -346,15 +349,19 @@ bool StyledTextBuffer::InsertString(const char* s) {
         FreeRuns(newRun);
         return false;
     }
-    RecordReplacement(s0, s1, n);
-    ReplaceSelectionText(s0, s1, s, n);
-    SpliceRuns(s0, s1, newRun);
-    fSelectionStart = s0;
-    fSelectionEnd = s0 + n;
-    NormalizeRuns(*this);
+    ReplaceSelection(s0, s1, s, n, newRun);
     fCurrentRun = RunAt(fFirstRun, fLength, s0, true, offset);
     Notify(s0, s0 + n, s0, s0 + n);
     return true;
+}
+
+void StyledTextBuffer::ReplaceSelection(int32_t s0, int32_t s1, const char* s, int32_t n, StyleRun* runs) {
+    RecordReplacement(s0, s1, n);
+    ReplaceSelectionText(s0, s1, s, n);
+    SpliceRuns(s0, s1, runs);
+    fSelectionStart = s0;
+    fSelectionEnd = s0 + n;
+    NormalizeRuns(*this);
 }
 
 void StyledTextBuffer::RecordReplacement(int32_t s0, int32_t s1, int32_t n) {
@@ -414,12 +421,7 @@ bool StyledTextBuffer::InsertStringWithRuns(const char* s, const StyleRun* runs)
         FreeRuns(copies);
         return false;
     }
-    RecordReplacement(s0, s1, n);
-    ReplaceSelectionText(s0, s1, s, n);
-    SpliceRuns(s0, s1, copies);
-    fSelectionStart = s0;
-    fSelectionEnd = s0 + n;
-    NormalizeRuns(*this);
+    ReplaceSelection(s0, s1, s, n, copies);
     int32_t offset = 0;
     fCurrentRun = RunAt(fFirstRun, fLength, s0 + n, false, offset);
     Notify(s0, s1, s0, s0 + n);

@@ -70,6 +70,7 @@ public:
     StyledTextBuffer(const StyledTextBuffer&) = delete;
     StyledTextBuffer& operator=(const StyledTextBuffer&) = delete;
 
+    // Both drop a style given at the caret before (they normalise the runs).
     // A caret at index; the current run is the run of the character before it.
     void SetCaret(int32_t index);
     // Selects start..end (held to 0..length, start <= end); the current run
@@ -137,6 +138,9 @@ private:
     // The bytes of one typed character in s; false while a lead byte waits
     // for its second byte.
     bool TakeCharacter(char c, char* s);
+    // Replaces the selection s0..s1 by n characters and the runs (taken
+    // over), records the undo, selects the new text and normalises.
+    void ReplaceSelection(int32_t s0, int32_t s1, const char* s, int32_t n, StyleRun* runs);
     // The undo record of a replacement of start..end by n characters.
     void RecordReplacement(int32_t start, int32_t end, int32_t n);
     // Replaces the undo text by n characters; false when memory runs out.
