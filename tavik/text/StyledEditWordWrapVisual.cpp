@@ -417,6 +417,12 @@ bool StyledEditWordWrapVisual::ApplyRuns(const StyleRun* runs) {
 void StyledEditWordWrapVisual::FixFinalNewlineStyle() {
     const int32_t length = fBuffer.Length();
     if (length < 3 || fBuffer.Text()[length - 1] != '\n') return;
+    // Already in that style: nothing to do, and the undo record of the edit
+    // just made stays (restyling would replace it with a style change).
+    int32_t offset = 0;
+    const StyleRun* before = RunAt(fBuffer.FirstRun(), length, PrevChar(length - 1), true, offset);
+    const StyleRun* newline = RunAt(fBuffer.FirstRun(), length, length - 1, true, offset);
+    if (before != nullptr && newline != nullptr && RunStylesEqual(before->style, newline->style)) return;
     const int32_t start = fBuffer.SelectionStart();
     const int32_t end = fBuffer.SelectionEnd();
     fBuffer.Select(PrevChar(length - 1), length - 1);
