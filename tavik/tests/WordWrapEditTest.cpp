@@ -391,6 +391,26 @@ TEST_F(WordWrapEditTest, TheCaretBlinksWhileFocusedAndASelectionStaysSteady) {
     EXPECT_FALSE(fScene.HandleChar('x'));
 }
 
+TEST_F(WordWrapEditTest, AReplacedTextVisualTakesOverTheTextAndTheMouse) {
+    fMolecule->InsertText("one two", nullptr);
+    auto replacement = std::make_unique<tavik::StyledEditWordWrapVisual>(11, nullptr, fVisual->Buffer().FirstRun(), 1000);
+    tavik::TextRegion box;
+    box.box = kBox;
+    replacement->AddRegion(box);
+    tavik::StyledEditWordWrapVisual* next = replacement.get();
+    fMolecule->ReplaceTextVisual(std::move(replacement));
+    fVisual = fMolecule->TextVisual();
+    ASSERT_EQ(fVisual, next);
+    EXPECT_EQ(Text(), "one two");
+    EXPECT_EQ(fScene.FindInterpreter({25, 25, 0}), fMolecule->Interpreter());
+    Click(At(4));
+    Click(At(4), 100);
+    EXPECT_EQ(Selection(), std::make_pair(4, 7));
+    // The caret after the laid-out text: at the end of "one two", raised by
+    // the line spacing.
+    EXPECT_EQ(fMolecule->CaretPointAtEnd(), (MMShortPoint{At(7).x, 20}));
+}
+
 TEST_F(WordWrapEditTest, SetBoxLaysTheTextOutInTheNewBoxAndTheEditedScreenIsDrawn) {
     Click({100, 50});
     Type("The quick brown fox jumps over the lazy dog");

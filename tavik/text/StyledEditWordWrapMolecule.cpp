@@ -26,7 +26,7 @@ StyledEditWordWrapMolecule::StyledEditWordWrapMolecule(int16_t layer, int16_t cu
     : fTextVisual(std::make_unique<StyledEditWordWrapVisual>(static_cast<int16_t>(layer + 1), text, runs,
                                                              maximumLength)),
       fCursorColor(cursorColor), fCaretWidth(caretWidth), fBlinkPeriod(blinkPeriodMs) {
-    Build(layer);
+    Build();
 }
 
 StyledEditWordWrapMolecule::StyledEditWordWrapMolecule(int16_t layer, int16_t cursorColor, const RunStyle& style,
@@ -37,10 +37,10 @@ StyledEditWordWrapMolecule::StyledEditWordWrapMolecule(int16_t layer, int16_t cu
     run.style = style;
     fTextVisual = std::make_unique<StyledEditWordWrapVisual>(static_cast<int16_t>(layer + 1), nullptr, &run,
                                                              maximumLength);
-    Build(layer);
+    Build();
 }
 
-void StyledEditWordWrapMolecule::Build(int16_t /*layer*/) {
+void StyledEditWordWrapMolecule::Build() {
     MMCursorManager* cursors = MMCursorManager::Global();
     auto interpreter = std::make_unique<TripleClickMouseInterpreter>(
         EngineStage::Current(), fTextVisual.get(), MakeEventCommand(SEWWMPress), MakeEventCommand(SEWWMRelease),
@@ -71,13 +71,11 @@ void StyledEditWordWrapMolecule::AddToEnclosure(MMVisualEnclosure* enclosure) {
                                                            fCursorColor, fBlinkPeriod);
     fCursorVisual->SetHidden(true);
     enclosure->AddVisual(fCursorVisual.get());
-    fCursorVisual->Register();
     UpdateCursorClip();
 }
 
 void StyledEditWordWrapMolecule::RemoveFromEnclosure(MMVisualEnclosure* enclosure) {
     if (fCursorVisual) {
-        if (fCursorVisual->IsRegistered()) fCursorVisual->Unregister();
         if (enclosure != nullptr) enclosure->RemoveVisual(fCursorVisual.get());
         fCursorVisual.reset();
     }
@@ -417,6 +415,21 @@ void StyledEditWordWrapMolecule::Undo() {
 }
 
 // --- replacements ------------------------------------------------------------
+
+void StyledEditWordWrapMolecule::ReplaceTextVisual(std::unique_ptr<StyledEditWordWrapVisual> visual) {
+    if (!visual) return;
+    StyleRun* runs = CopyRuns(fTextVisual->Buffer().FirstRun());
+    if (runs == nullptr) return;
+    visual->SetText(fTextVisual->Buffer().Text(), runs);
+    FreeRuns(runs);
+    if (fEnclosure != nullptr) {
+        fEnclosure->RemoveVisual(fTextVisual.get());
+        fEnclosure->AddVisual(visual.get());
+    }
+    fTextVisual = std::move(visual);
+    Build();
+    UpdateCursorClip();
+}
 
 void StyledEditWordWrapMolecule::ReplaceInterpreter(std::unique_ptr<TripleClickMouseInterpreter> interpreter) {
     fInterpreter = interpreter.get();

@@ -92,6 +92,9 @@ public:
     bool InsertCharacter(int32_t character);
 
     UUOwned<MMCommand> MakeEventCommand(SEWWMEvent event);
+    // The new visual takes over the text and its runs (and the old one's
+    // place in the enclosure) and gets a new interpreter; the old one goes.
+    void ReplaceTextVisual(std::unique_ptr<StyledEditWordWrapVisual> visual);
     // Deletes the old interpreter; the new one works on the text visual.
     void ReplaceInterpreter(std::unique_ptr<TripleClickMouseInterpreter> interpreter);
     // Top-left of a caret placed after the laid-out text.
@@ -103,7 +106,9 @@ public:
     bool IsSelecting() const { return fSelecting != 0; }
 
 private:
-    void Build(int16_t layer);
+    // Makes the interpreter (with the four event commands) of the text
+    // visual.
+    void Build();
     // Shows start..end: a caret box, or the selection's boxes.
     void ShowSelection(int32_t start, int32_t end, int16_t startRegion = -1, int16_t startLine = -1,
                        int16_t endRegion = -1, int16_t endLine = -1);
