@@ -167,7 +167,13 @@ WrappedLine LineBreaker::NextLine(int32_t maxWidth) {
             TakeMaxima(line, rest);
             line.end = end;
             // An empty last line still gets the height of its run's font.
-            TakeMaxima(line, MeasureRange(fPosition, fPosition == length ? length : fPosition + 1));
+            if (fRun != nullptr && fRun->style.font != nullptr) {
+                WrappedLine metrics;
+                metrics.ascent = fRun->style.font->Ascent();
+                metrics.descent = fRun->style.font->Descent();
+                metrics.height = fRun->style.font->LineSpacing();
+                TakeMaxima(line, metrics);
+            }
             endedAtBreak = true;
             done = true;
         }
@@ -535,19 +541,6 @@ int32_t StyledWordWrapVisual::JustifyOffset(int32_t justification, int32_t regio
     if (justification == kJustifyCentre) return (regionWidth - lineWidth) / 2;
     if (justification == kJustifyRight) return regionWidth - lineWidth;
     return 0;
-}
-
-WrappedLine StyledWordWrapVisual::MetricsAt(int32_t index) {
-    WrappedLine metrics;
-    int32_t offset = 0;
-    const StyleRun* run = RunAt(fBuffer.FirstRun(), fBuffer.Length(), index, false, offset);
-    MMFont* font = run != nullptr ? run->style.font : nullptr;
-    if (font != nullptr) {
-        metrics.ascent = font->Ascent();
-        metrics.descent = font->Descent();
-        metrics.height = font->LineSpacing();
-    }
-    return metrics;
 }
 
 // --- redrawing -----------------------------------------------------------

@@ -177,8 +177,6 @@ protected:
     int32_t JustificationAt(int32_t index) const;
     // x offset of a line of the width in a region of the width.
     static int32_t JustifyOffset(int32_t justification, int32_t regionWidth, int32_t lineWidth);
-    // The font metrics of the run at index (height = line spacing).
-    WrappedLine MetricsAt(int32_t index);
 
     std::vector<std::unique_ptr<TextRegion>> fRegions;
     StyledTextBuffer fBuffer;
