@@ -304,8 +304,15 @@ TEST_F(WordWrapEditTest, DraggingSelectsAndShiftWithTheArrowsGrowsTheSelection) 
     EXPECT_EQ(boxes[0], (MMShortBox{20, 20, At(10).x, static_cast<int16_t>(20 + fH)}));
     EXPECT_FALSE(fMolecule->CursorVisual()->ShowAllowed());
 
-    // Dragging backwards selects from the point to the anchor.
-    Drag(At(16), At(6));
+    // Dragging backwards selects from the point to the anchor; keys and
+    // characters that arrive while the button is held are not taken.
+    fClock.Advance(1000);
+    Mouse(At(16), tavik::kMouseWentDown | tavik::kMouseDown);
+    EXPECT_TRUE(fMolecule->IsSelecting());
+    EXPECT_FALSE(fScene.HandleKeyDown(Molecule::kKeyLeft));
+    EXPECT_FALSE(fScene.HandleChar('x'));
+    Mouse(At(6), tavik::kMouseWentUp);
+    EXPECT_FALSE(fMolecule->IsSelecting());
     EXPECT_EQ(Selection(), std::make_pair(6, 16));
 
     Key(Molecule::kKeyShiftLeft);
