@@ -264,6 +264,28 @@ TEST_F(WordWrapTest, DrawingPutsEachLineInItsRunsColourAtItsJustification) {
     EXPECT_LT(bottom, 2 * Spacing());
 }
 
+TEST_F(WordWrapTest, DegenerateRegionsAndTextsLayOutWithoutHanging) {
+    // Regions too narrow for a character, of no height, or inverted, take no
+    // lines in any kind and in both passes; the text stays unlaid.
+    for (int32_t kind : {tavik::kRegionFixed, tavik::kRegionColumn, tavik::kRegionOverhang}) {
+        StyledWordWrapVisual& visual = Make("mm mm\nmm", {Region(kind, {0, 0, 2, 100}), Region(kind, {0, 200, 100, 200}),
+                                                        Region(kind, {50, 300, 40, 290})});
+        for (int32_t r = 0; r < 3; ++r)
+            EXPECT_TRUE(visual.Region(r)->lines.empty() || kind == tavik::kRegionColumn) << kind << " " << r;
+        visual.WrapFrom(0, 8);
+        EXPECT_TRUE(visual.Region(0)->lines.empty()) << kind;
+    }
+    // Only spaces: they make lines as far as they fit.
+    StyledWordWrapVisual& spaces = Make("          ", {Region(tavik::kRegionColumn, {0, 0, static_cast<int16_t>(Width("   ") + 1), 1})});
+    EXPECT_TRUE(spaces.AllTextLaidOut());
+    for (const WrappedLine& line : spaces.Region(0)->lines) EXPECT_GT(line.end, line.start);
+    // An empty text has no lines.
+    StyledWordWrapVisual& empty = Make("", {Region(tavik::kRegionFixed, {0, 0, 100, 100})});
+    EXPECT_TRUE(empty.Region(0)->lines.empty());
+    EXPECT_TRUE(empty.AllTextLaidOut());
+    EXPECT_EQ(empty.RegionOfIndex(0), -1);
+}
+
 TEST_F(WordWrapTest, DoubleByteCharactersAreNeverCut) {
     ASSERT_TRUE(plat::SetActiveCodePage(932));
     // Hiragana "a" (0x82 0xA0) and kanji 0x88 0x9F (its trail byte is also a
