@@ -12,10 +12,10 @@
 //   edge, so the last one may hang below; the bounds reach down to top +
 //   max(sum of line heights, box height).
 //
-// Lines break after spaces (which end a line, adding no width when they do
-// not fit), at newlines (which belong to the line they end), at a change of
-// justification, and inside a word only when it is longer than a line. A
-// double-byte character is never cut. Lines are measured with the fonts of
+// Lines break between words (the spaces after a line's last word stay on it
+// while they fit), after newlines (which belong to the line they end), at a
+// change of justification, and inside a word only when it is longer than a
+// line. A double-byte character is never cut. Lines are measured with the fonts of
 // the runs through a small measuring artist of the visual's own, so the
 // layout does not depend on the screen; it is made only while the visual is
 // in an enclosure (a change made outside one wraps on the next question).
