@@ -232,6 +232,16 @@ TEST_F(WordWrapTest, EditsOfTheBufferLayOutAgain) {
     visual.Buffer().Select(2, 8);
     ASSERT_TRUE(visual.Buffer().Delete());
     EXPECT_EQ(Lines(visual, 0), "0-5");
+
+    // Runs that do not cover a new text leave it in the first run's style.
+    StyleRun shortRun;
+    shortRun.style = fStyle;
+    shortRun.count = 2;
+    visual.SetText("abcdef", &shortRun);
+    EXPECT_STREQ(visual.Buffer().Text(), "abcdef");
+    EXPECT_EQ(tavik::TotalCount(visual.Buffer().FirstRun()), 6);
+    StyledWordWrapVisual made(1, "abc", &shortRun, 100);
+    EXPECT_STREQ(made.Buffer().Text(), "abc");
 }
 
 TEST_F(WordWrapTest, DrawingPutsEachLineInItsRunsColourAtItsJustification) {

@@ -222,13 +222,10 @@ StyledWordWrapVisual::StyledWordWrapVisual(int16_t layer, const char* text, cons
     : MMVisual(layer),
       fBuffer(text != nullptr ? TextLength(text) + 1 : 256, StyledTextBuffer::kWordWrapGrowStep, nullptr,
               FirstStyle(runs), maximumLength) {
-    if (text != nullptr && *text != '\0') {
-        if (runs != nullptr) {
-            fBuffer.InsertStringWithRuns(text, runs);
-        } else {
-            fBuffer.InsertString(text);
-        }
-    }
+    // Runs that do not cover the text exactly are not used: the text then
+    // takes the first run's style.
+    if (text != nullptr && *text != '\0' && (runs == nullptr || !fBuffer.InsertStringWithRuns(text, runs)))
+        fBuffer.InsertString(text);
     fBuffer.ClearUndo();
     fBuffer.AddListener(this);
 }
@@ -272,22 +269,16 @@ void StyledWordWrapVisual::SetRegionGeometry(int32_t index, const MMShortBox& bo
 
 void StyledWordWrapVisual::SetText(const char* text, const StyleRun* runs) {
     fBuffer.Select(0, fBuffer.Length());
-    if (runs != nullptr) {
-        fBuffer.InsertStringWithRuns(text != nullptr ? text : "", runs);
-    } else {
-        fBuffer.InsertString(text != nullptr ? text : "");
-    }
+    const char* s = text != nullptr ? text : "";
+    if (runs == nullptr || !fBuffer.InsertStringWithRuns(s, runs)) fBuffer.InsertString(s);
     fRewrapPending = 1;
 }
 
 void StyledWordWrapVisual::AppendText(const char* text, const StyleRun* runs) {
     const int32_t oldEnd = fBuffer.Length();
     fBuffer.SetCaret(oldEnd);
-    if (runs != nullptr) {
-        fBuffer.InsertStringWithRuns(text != nullptr ? text : "", runs);
-    } else {
-        fBuffer.InsertString(text != nullptr ? text : "");
-    }
+    const char* s = text != nullptr ? text : "";
+    if (runs == nullptr || !fBuffer.InsertStringWithRuns(s, runs)) fBuffer.InsertString(s);
     InvalidateFromIndex(oldEnd);
     fRewrapPending = 1;
 }
