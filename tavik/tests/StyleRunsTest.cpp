@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -223,8 +225,8 @@ TEST_F(StyleRunsFontTest, TheFontListSharesAFontPerDescriptionAndSize) {
     EXPECT_NE(fList.FindOrCreate(12, Description(fFace.c_str(), 9)), font); // the stored size counts
     EXPECT_NE(fList.FindOrCreate(12, Description(fFace.c_str(), 12, true)), font);
     std::string otherCase = fFace;
-    otherCase[0] = static_cast<char>(std::islower(static_cast<unsigned char>(otherCase[0])) ? std::toupper(otherCase[0])
-                                                                                             : std::tolower(otherCase[0]));
+    const unsigned char initial = static_cast<unsigned char>(otherCase[0]);
+    otherCase[0] = static_cast<char>(std::islower(initial) ? std::toupper(initial) : std::tolower(initial));
     EXPECT_NE(fList.FindOrCreate(12, Description(otherCase.c_str(), 12)), font);
     EXPECT_EQ(fList.Count(), 5);
     EXPECT_EQ(fList.FindOrCreate(0, Description(fFace.c_str(), 12)), nullptr);

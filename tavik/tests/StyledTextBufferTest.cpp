@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -63,7 +66,9 @@ protected:
         return std::string(1, static_cast<char>('A' + (reinterpret_cast<const char*>(buffer.CurrentRun()->style.font) -
                                                        fFonts.storage.data())));
     }
-    static std::pair<int32_t, int32_t> Selection(const StyledTextBuffer& b) { return {b.SelectionStart(), b.SelectionEnd()}; }
+    static std::pair<int32_t, int32_t> Selection(const StyledTextBuffer& b) {
+        return {b.SelectionStart(), b.SelectionEnd()};
+    }
 
     // Gives s0..s1 style i through the buffer itself.
     void Restyle(StyledTextBuffer& buffer, int32_t s0, int32_t s1, int i) {
@@ -160,6 +165,18 @@ TEST_F(StyledTextBufferTest, DeletingTheOnlyCharacterOfARunAndUndoingRestoresIts
     buffer->SetCaret(0);
     EXPECT_FALSE(buffer->Delete());
     EXPECT_STREQ(buffer->Text(), "abc");
+
+    // The first or last character of a longer run comes back in its own
+    // style too, not in its neighbour's.
+    for (int32_t caret : {3, 4}) {
+        auto longer = Make("abcdef");
+        Restyle(*longer, 2, 4, 1);
+        longer->SetCaret(caret);
+        ASSERT_TRUE(longer->Delete());
+        longer->Undo();
+        EXPECT_STREQ(longer->Text(), "abcdef");
+        EXPECT_EQ(Runs(*longer), "A2 B2 A2");
+    }
 }
 
 TEST_F(StyledTextBufferTest, DeletingASelectionKeepsTheRunsAroundItAndUndoBringsItBack) {
@@ -433,6 +450,119 @@ TEST_F(StyledTextBufferTest, DoubleByteCharactersAreNeverCut) {
     auto cut = Make(text, 6); // room for 5 bytes: "a", a character, "b", not half of the last one
     EXPECT_STREQ(cut->Text(), "a\x82\xa0"
                               "b");
+}
+
+TEST_F(StyledTextBufferTest, RandomEditsKeepTheInvariantsAndEveryUndoRestoresTheTextAndItsStyles) {
+    ASSERT_TRUE(plat::SetActiveCodePage(932));
+    const char* pieces[] = {"a", "xyz", "\x82\xa0", "q\x88\xe0r", "\n", ""};
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
+        // A tight maximum length on every other run, so that edits are refused too.
+        auto buffer = Make("start \x82\xa0 text", seed % 2 == 0 ? 14 : 60);
+        // The runs as they read once normalised (a pending caret style aside).
+        auto normalised = [&](const StyledTextBuffer& b) {
+            StyleRun* copy = tavik::CopyRuns(b.FirstRun());
+            StyleRun* current = nullptr;
+            tavik::NormalizeRunList(copy, current);
+            std::string out;
+            for (const StyleRun* run = copy; run != nullptr; run = run->next) {
+                out += std::to_string(reinterpret_cast<const char*>(run->style.font) - fFonts.storage.data()) + ":" +
+                       std::to_string(run->count) + " ";
+            }
+            tavik::FreeRuns(copy);
+            return out;
+        };
+        auto check = [&](const StyledTextBuffer& b) {
+            ASSERT_EQ(static_cast<int32_t>(std::strlen(b.Text())), b.Length());
+            ASSERT_LT(b.Length(), b.MaximumLength());
+            ASSERT_EQ(tavik::TotalCount(b.FirstRun()), b.Length());
+            ASSERT_LE(0, b.SelectionStart());
+            ASSERT_LE(b.SelectionStart(), b.SelectionEnd());
+            ASSERT_LE(b.SelectionEnd(), b.Length());
+            // Run boundaries and the selection's ends are character starts.
+            std::vector<int32_t> starts;
+            const std::string_view text(b.Text(), static_cast<size_t>(b.Length()));
+            for (size_t i = 0; i <= text.size(); i = i < text.size() ? plat::CharNext(text, i) : i + 1) {
+                starts.push_back(static_cast<int32_t>(i));
+            }
+            auto isStart = [&](int32_t i) { return std::find(starts.begin(), starts.end(), i) != starts.end(); };
+            EXPECT_TRUE(isStart(b.SelectionStart()));
+            EXPECT_TRUE(isStart(b.SelectionEnd()));
+            bool currentFound = false;
+            int32_t at = 0;
+            for (const StyleRun* run = b.FirstRun(); run != nullptr; run = run->next) {
+                ASSERT_TRUE(isStart(at)) << at;
+                currentFound = currentFound || run == b.CurrentRun();
+                at += run->count;
+            }
+            EXPECT_TRUE(currentFound);
+        };
+        for (int step = 0; step < 400; ++step) {
+            SCOPED_TRACE(step);
+            const std::string textBefore = buffer->Text();
+            const std::string runsBefore = normalised(*buffer);
+            bool edited = false;
+            const int32_t length = buffer->Length();
+            const int32_t operation = pick(9);
+            SCOPED_TRACE("operation " + std::to_string(operation) + " at " +
+                         std::to_string(buffer->SelectionStart()) + ".." + std::to_string(buffer->SelectionEnd()));
+            switch (operation) {
+            case 0:
+                buffer->SetCaret(pick(length + 1));
+                break;
+            case 1:
+                buffer->Select(pick(length + 1), pick(length + 1));
+                break;
+            case 2: {
+                // An empty string at a caret changes nothing and leaves the
+                // record of the edit before it.
+                const char* piece = pieces[pick(6)];
+                const bool nothing = *piece == '\0' && buffer->SelectionStart() == buffer->SelectionEnd();
+                edited = buffer->InsertString(piece) && !nothing;
+                EXPECT_TRUE(!nothing || (buffer->Text() == textBefore && normalised(*buffer) == runsBefore));
+                break;
+            }
+            case 3:
+                edited = buffer->InsertChar("b\n"[pick(2)]);
+                break;
+            case 4:
+            case 5:
+                edited = buffer->Delete();
+                break;
+            case 6: {
+                const char* piece = pieces[pick(5)];
+                StyleRun* runs = tavik::NewRun(fStyle[pick(4)], static_cast<int32_t>(std::strlen(piece)));
+                edited = buffer->InsertStringWithRuns(piece, runs);
+                tavik::FreeRuns(runs);
+                break;
+            }
+            case 7:
+                edited = buffer->ApplyStyle(fStyle[pick(4)]) && buffer->SelectionStart() != buffer->SelectionEnd();
+                break;
+            default:
+                buffer->Undo();
+                break;
+            }
+            check(*buffer);
+            if (!edited || buffer->UndoKind() == StyledTextBuffer::kUndoNothing) {
+                continue;
+            }
+            const std::string textAfter = buffer->Text();
+            const std::string runsAfter = normalised(*buffer);
+            buffer->Undo();
+            check(*buffer);
+            EXPECT_EQ(buffer->Text(), textBefore);
+            if (!textBefore.empty()) { // an empty text keeps the style of what was taken out
+                EXPECT_EQ(normalised(*buffer), runsBefore);
+            }
+            buffer->Undo();
+            check(*buffer);
+            EXPECT_EQ(buffer->Text(), textAfter);
+            EXPECT_EQ(normalised(*buffer), runsAfter);
+        }
+    }
 }
 
 } // namespace

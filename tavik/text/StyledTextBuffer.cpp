@@ -327,6 +327,9 @@ bool StyledTextBuffer::InsertString(const char* s) {
     const int32_t s1 = fSelectionEnd;
     if (s0 == s1) {
         const int32_t q = s0;
+        if (n == 0) {
+            return true; // nothing to insert, nothing to undo
+        }
         if (!MakeRoom(n, q)) {
             return false;
         }
@@ -394,6 +397,10 @@ bool StyledTextBuffer::InsertStringWithRuns(const char* s, const StyleRun* runs)
     const int32_t s1 = fSelectionEnd;
     if (s0 == s1) {
         const int32_t q = s0;
+        if (n == 0) {
+            FreeRuns(copies);
+            return true; // nothing to insert, nothing to undo
+        }
         MakeCurrentRunAdjacent(q);
         StyleRun* follower = nullptr;
         if (!SplitRunAt(fCurrentRun, q - RunStart(fFirstRun, fCurrentRun), follower)) {
@@ -444,9 +451,9 @@ bool StyledTextBuffer::Delete() {
         int32_t offset = 0;
         StyleRun* run = RunAt(fFirstRun, fLength, from, true, offset);
         FreeUndo();
-        if (run->count == k) {
-            fUndoRuns = NewRun(run->style, k);
-        }
+        // The character's own style is kept for undo whatever the run's
+        // length: the runs beside the caret need not share it.
+        fUndoRuns = NewRun(run->style, k);
         RemoveRunCounts(from, c);
         NormalizeRuns(*this);
         fUndoKind = SaveUndoText(fText.get() + from, k) ? kUndoDeletion : kUndoNothing;
