@@ -9,6 +9,7 @@
 #include "tavik/engine/MMFocusManager.h"
 #include "tavik/engine/MMFont.h"
 #include "tavik/engine/MMScene.h"
+#include "tavik/engine/SimpleTask.h"
 #include "tavik/engine/tests/HandClock.h"
 
 #include <gtest/gtest.h>
@@ -396,6 +397,21 @@ TEST_F(WordWrapEditTest, TheCaretBlinksWhileFocusedAndASelectionStaysSteady) {
     EXPECT_FALSE(cursor.IsActive());
     // A molecule without the focus takes no keys.
     EXPECT_FALSE(fScene.HandleChar('x'));
+
+    // The cursor blinks as a task of the global simple-task thread while
+    // its molecule is placed.
+    tavik::SimpleTaskThread thread(&fStage, tavik::SimpleTaskThread::kDefaultPeriodMs);
+    tavik::SimpleTaskThread::SetGlobal(&thread);
+    {
+        tavik::RunStyle style;
+        tavik::InitRunStyle(style, &fFont, 4, tavik::kJustifyLeft);
+        Molecule other(10, 9, style, 100, kCaretWidth, kBlinkMs);
+        other.AddToEnclosure(&fTop);
+        EXPECT_EQ(thread.TaskCount(), 1);
+        other.RemoveFromEnclosure(&fTop);
+        EXPECT_EQ(thread.TaskCount(), 0);
+    }
+    tavik::SimpleTaskThread::SetGlobal(nullptr);
 }
 
 TEST_F(WordWrapEditTest, AReplacedTextVisualTakesOverTheTextAndTheMouse) {
