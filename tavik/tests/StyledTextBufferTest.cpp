@@ -445,6 +445,8 @@ TEST_F(StyledTextBufferTest, DoubleByteCharactersAreNeverCut) {
     EXPECT_EQ(std::string(buffer->Text()), std::string(text) + "\x83\x40");
     EXPECT_EQ(Selection(*buffer), std::make_pair(8, 8));
     EXPECT_EQ(fRecorder.changes, (std::vector<Change>{{8, 8, 6, 8}}));
+    EXPECT_FALSE(buffer->InsertChar('\0'));
+    EXPECT_EQ(buffer->Length(), 8);
 
     // A text cut to the maximum length keeps its last character whole.
     auto cut = Make(text, 6); // room for 5 bytes: "a", a character, "b", not half of the last one

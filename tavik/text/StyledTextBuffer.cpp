@@ -265,7 +265,7 @@ void StyledTextBuffer::MakeCurrentRunAdjacent(int32_t q) {
 // --- Editing --------------------------------------------------------------------------------
 
 bool StyledTextBuffer::InsertChar(char c) {
-    if (fLength >= fMaximumLength) {
+    if (c == '\0' || fLength >= fMaximumLength) {
         fPendingLead = 0;
         return false;
     }
@@ -281,7 +281,7 @@ bool StyledTextBuffer::InsertChar(char c) {
 }
 
 bool StyledTextBuffer::InsertCharWithStyle(char c, const RunStyle& style) {
-    if (fLength >= fMaximumLength) {
+    if (c == '\0' || fLength >= fMaximumLength) {
         fPendingLead = 0;
         return false;
     }
@@ -307,14 +307,14 @@ bool StyledTextBuffer::TakeCharacter(char c, char* s) {
         s[0] = static_cast<char>(fPendingLead);
         s[1] = c;
         fPendingLead = 0;
-        return c != '\0';
+        return true;
     }
     if (plat::IsLeadByte(byte)) {
         fPendingLead = byte;
         return false;
     }
     s[0] = c;
-    return c != '\0';
+    return true;
 }
 
 bool StyledTextBuffer::InsertString(const char* s) {
