@@ -455,7 +455,8 @@ TEST_F(StyleRunsFontTest, BadStoredStylesAndListsAreRefused) {
     ASSERT_TRUE(tavik::WriteRunList(list, stored));
     EXPECT_EQ(stored.Size(), 2 * (4 + tavik::kRunStyleBytes) + 4);
     stored.Seek(0, kUUSeekBegin);
-    StyleRun* back = tavik::ReadRunList(stored, 0, 5);
+    StyleRun* back = nullptr;
+    ASSERT_TRUE(tavik::ReadRunList(stored, 0, 5, back));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->count, 3);
     EXPECT_EQ(back->style.font, list->style.font);
@@ -465,15 +466,28 @@ TEST_F(StyleRunsFontTest, BadStoredStylesAndListsAreRefused) {
     tavik::FreeRuns(back);
 
     stored.Seek(0, kUUSeekBegin);
-    EXPECT_EQ(tavik::ReadRunList(stored, 0, 4), nullptr); // more characters than the text has
+    EXPECT_FALSE(tavik::ReadRunList(stored, 0, 4, back)); // more characters than the text has
+    EXPECT_EQ(back, nullptr);
     std::vector<uint8_t> negative(stored.Data(), stored.Data() + stored.Size());
     const int32_t minus = -1;
     std::memcpy(&negative[4 + tavik::kRunStyleBytes], &minus, 4);
     UUMemory negativeStream(negative.data(), static_cast<int32_t>(negative.size()));
-    EXPECT_EQ(tavik::ReadRunList(negativeStream, 0, 5), nullptr);
+    EXPECT_FALSE(tavik::ReadRunList(negativeStream, 0, 5, back));
     UUMemory cut(negative.data(), 60);
-    EXPECT_EQ(tavik::ReadRunList(cut, 0, 5), nullptr);
+    EXPECT_FALSE(tavik::ReadRunList(cut, 0, 5, back));
     tavik::FreeRuns(list);
+
+    // The list of an empty text: its one empty run is not stored, and an
+    // empty list reads back.
+    StyleRun* empty = tavik::NewRun(style, 0);
+    FSGrowableMemory emptyStored(0, 16);
+    ASSERT_TRUE(tavik::WriteRunList(empty, emptyStored));
+    EXPECT_EQ(emptyStored.Size(), 4);
+    emptyStored.Seek(0, kUUSeekBegin);
+    back = empty;
+    EXPECT_TRUE(tavik::ReadRunList(emptyStored, 0, 0, back));
+    EXPECT_EQ(back, nullptr);
+    tavik::FreeRuns(empty);
 }
 
 TEST(StyleRuns, CutsKeepDoubleByteCharactersWhole) {

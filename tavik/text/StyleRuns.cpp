@@ -375,7 +375,8 @@ bool WriteRunList(const StyleRun* first, UUWriter& stream) {
     return stream.WriteLongs(&end, 1);
 }
 
-StyleRun* ReadRunList(UUReader& stream, int32_t assetKind, int32_t maximumTotal) {
+bool ReadRunList(UUReader& stream, int32_t assetKind, int32_t maximumTotal, StyleRun*& runs) {
+    runs = nullptr;
     StyleRun* head = nullptr;
     int64_t total = 0;
     for (;;) {
@@ -384,10 +385,8 @@ StyleRun* ReadRunList(UUReader& stream, int32_t assetKind, int32_t maximumTotal)
             break;
         }
         if (count == 0) {
-            if (head != nullptr) {
-                return head;
-            }
-            break;
+            runs = head;
+            return true;
         }
         total += count;
         RunStyle style;
@@ -402,7 +401,7 @@ StyleRun* ReadRunList(UUReader& stream, int32_t assetKind, int32_t maximumTotal)
         }
     }
     FreeRuns(head);
-    return nullptr;
+    return false;
 }
 
 } // namespace tavik

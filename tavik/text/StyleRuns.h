@@ -120,10 +120,11 @@ bool WriteRunStyle(const RunStyle& style, UUWriter& stream);
 // and the font taken from the application's FontList. False on a stream
 // error or when no font can be made.
 bool ReadRunStyle(RunStyle& style, UUReader& stream, int32_t assetKind);
-// A whole list, closed by a count of 0.
+// A whole list, closed by a count of 0 (runs of count 0 are left out).
 bool WriteRunList(const StyleRun* first, UUWriter& stream);
-// Reads a stored list; null on a stream error, a bad style, a negative
-// count, counts that add up to more than maximumTotal, or no entry at all.
-StyleRun* ReadRunList(UUReader& stream, int32_t assetKind, int32_t maximumTotal);
+// Reads a stored list into runs (null for a list with no entry, as an empty
+// text's is stored). False, and runs null, on a stream error, a bad style, a
+// negative count or counts that add up to more than maximumTotal.
+bool ReadRunList(UUReader& stream, int32_t assetKind, int32_t maximumTotal, StyleRun*& runs);
 
 } // namespace tavik
