@@ -31,9 +31,9 @@ struct FakeFonts {
 };
 
 // A list from "A3 B0 C2": style letter (font) and count of each run.
-StyleRun* MakeList(FakeFonts& fonts, const std::vector<std::pair<char, int32_t>>& spec) {
+StyleRun* MakeList(FakeFonts& fonts, const std::vector<std::pair<char, int32_t>>& counts) {
     StyleRun* first = nullptr;
-    for (const auto& [letter, count] : spec) {
+    for (const auto& [letter, count] : counts) {
         RunStyle style;
         tavik::InitRunStyle(style, fonts.Get(letter - 'A'), 0, 0);
         StyleRun* run = tavik::NewRun(style, count);
