@@ -16,8 +16,7 @@ bool gWaitPending = false;
 MMScene::~MMScene() { DeleteMolecules(); }
 
 void MMScene::Start(MMVisualEnclosure* enclosure) {
-    fEnclosure = enclosure;
-    Build();
+    Attach(enclosure);
     if (gWaitPending) {
         gWaitPending = false;
         if (MMCursorManager* manager = MMCursorManager::Global()) {
@@ -33,6 +32,15 @@ void MMScene::Stop() {
             gWaitPending = true;
         }
     }
+    Detach();
+}
+
+void MMScene::Attach(MMVisualEnclosure* enclosure) {
+    fEnclosure = enclosure;
+    Build();
+}
+
+void MMScene::Detach() {
     DeleteMolecules();
     fEnclosure = nullptr;
 }
@@ -64,12 +72,17 @@ void MMScene::AddMolecule(std::unique_ptr<MMMolecule> molecule) {
     fMolecules.push_back(std::move(molecule));
 }
 
-void MMScene::RemoveMolecule(MMMolecule* molecule) {
+std::unique_ptr<MMMolecule> MMScene::TakeMolecule(MMMolecule* molecule) {
     auto it = std::find_if(fMolecules.begin(), fMolecules.end(), [&](const auto& m) { return m.get() == molecule; });
-    if (it != fMolecules.end()) {
-        (*it)->RemoveFromEnclosure(fEnclosure);
-        fMolecules.erase(it);
+    if (it == fMolecules.end()) {
+        return nullptr;
     }
+    std::unique_ptr<MMMolecule> taken = std::move(*it);
+    fMolecules.erase(it);
+    taken->RemoveFromEnclosure(fEnclosure);
+    return taken;
 }
+
+void MMScene::RemoveMolecule(MMMolecule* molecule) { TakeMolecule(molecule); }
 
 } // namespace tavik

@@ -41,9 +41,19 @@ public:
 
     void AddMolecule(std::unique_ptr<MMMolecule> molecule);
     void RemoveMolecule(MMMolecule* molecule);
+    // Takes the molecule out of its enclosure and the scene and hands it to
+    // the caller; null when the scene does not hold it.
+    std::unique_ptr<MMMolecule> TakeMolecule(MMMolecule* molecule);
 
     MMVisualEnclosure* Enclosure() const { return fEnclosure; }
     int32_t MoleculeCount() const { return static_cast<int32_t>(fMolecules.size()); }
+
+protected:
+    // Start and Stop without the wait between scenes: a scene shown inside
+    // another (a container molecule) builds into an enclosure and deletes its
+    // molecules again.
+    void Attach(MMVisualEnclosure* enclosure);
+    void Detach();
 
 private:
     MMVisualEnclosure* fEnclosure = nullptr;

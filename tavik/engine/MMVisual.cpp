@@ -141,8 +141,9 @@ void MMVisualEnclosure::Resort(MMVisual* visual) {
     fVisuals.insert(at, visual);
 }
 
-MMVisual* MMVisualEnclosure::FindHit(MMShortPoint point) {
-    const MMShortPoint local = GlobalToLocal(point);
+MMVisual* MMVisualEnclosure::FindHit(MMShortPoint point) { return FindHitLocal(GlobalToLocal(point)); }
+
+MMVisual* MMVisualEnclosure::FindHitLocal(MMShortPoint local) {
     for (auto it = fVisuals.rbegin(); it != fVisuals.rend(); ++it) {
         if (!(*it)->IsHidden()) {
             if (MMVisual* hit = (*it)->FindHit(local)) {

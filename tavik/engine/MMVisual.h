@@ -119,11 +119,18 @@ public:
     void ForgetVisual(MMVisual* visual);
     // Re-sorts after a layer change.
     void Resort(MMVisual* visual);
+    // The front-most visible visual under a stage point (converted with
+    // GlobalToLocal), or under a point already in the enclosure's own
+    // coordinates.
     MMVisual* FindHit(MMShortPoint point);
+    MMVisual* FindHitLocal(MMShortPoint point);
     // The visible visuals that meet the box, back to front.
     void Draw(MMArtist& artist, const MMShortBox& box);
     virtual void InvalidateBox(const MMShortBox& box) = 0;
     virtual MMShortPoint GlobalToLocal(MMShortPoint point) const { return point; }
+    // The artist the enclosure draws into, for measuring and for the bounds
+    // of its drawing surface; null when it has none.
+    virtual MMArtist* Artist() { return nullptr; }
     int32_t VisualCount() const { return static_cast<int32_t>(fVisuals.size()); }
 
 private:
@@ -145,6 +152,7 @@ public:
     void RedrawBox(const MMShortBox& box);
 
     MMArtist& ScreenArtist() { return *fArtist; }
+    MMArtist* Artist() override { return fArtist.get(); }
     const MMShortBox& InvalidArea() const { return fInvalid; }
     // Whether the application runs (Refresh draws only then).
     void SetRunning(bool running) { fRunning = running; }

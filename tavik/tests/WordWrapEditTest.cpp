@@ -1,0 +1,470 @@
+// A first-generation scene edits word-wrapped styled text with keys and the
+// mouse, headless: typing, deleting, arrows, Return, selection by drag, Shift
+// with the arrows, double and triple clicks, and the caret's blinking. The
+// edited screen is written as word-wrap-edit.png beside the test program.
+#include "tavik/text/StyledEditWordWrapMolecule.h"
+
+#include "platform/Deflate.h"
+#include "tavik/engine/EngineStage.h"
+#include "tavik/engine/MMFocusManager.h"
+#include "tavik/engine/MMFont.h"
+#include "tavik/engine/MMScene.h"
+#include "tavik/engine/SimpleTask.h"
+#include "tavik/engine/tests/HandClock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Molecule = tavik::StyledEditWordWrapMolecule;
+using tavik::MMShortBox;
+using tavik::MMShortPoint;
+
+constexpr MMShortBox kBox{20, 20, 220, 120};
+constexpr int16_t kCaretWidth = 2;
+constexpr int16_t kBlinkMs = 400;
+
+// --- a PNG of an 8-bit artist, to look at ----------------------------------
+
+uint32_t Crc(const uint8_t* data, size_t n) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void PutBig(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    PutBig(out, static_cast<uint32_t>(data.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    PutBig(out, Crc(out.data() + start, out.size() - start));
+}
+
+bool WritePng(const tavik::MMArtist& artist, const std::string& path) {
+    const MMShortBox b = artist.Bounds();
+    std::vector<uint8_t> raw;
+    for (int16_t y = b.top; y < b.bottom; ++y) {
+        raw.push_back(0);
+        for (int16_t x = b.left; x < b.right; ++x) {
+            const tavik::MMColorEntry& c = artist.Colors()[*artist.PixelMap().PixelAddress(x, y)];
+            raw.insert(raw.end(), {c.red, c.green, c.blue});
+        }
+    }
+    plat::Deflater deflater;
+    if (!deflater.Start(9)) return false;
+    std::vector<uint8_t> packed(raw.size() + raw.size() / 100 + 1024);
+    deflater.SetInput(raw.data(), raw.size());
+    deflater.SetOutput(packed.data(), packed.size());
+    if (deflater.Deflate(true) != plat::CodecResult::kStreamEnd) return false;
+    packed.resize(packed.size() - deflater.OutputLeft());
+    deflater.End();
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    PutBig(header, static_cast<uint32_t>(b.Width()));
+    PutBig(header, static_cast<uint32_t>(b.Height()));
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    Chunk(png, "IHDR", header);
+    Chunk(png, "IDAT", packed);
+    Chunk(png, "IEND", {});
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// --- the scene ---------------------------------------------------------------
+
+// One editor with the visible box and a far-away column for what does not
+// fit.
+class EditScene : public tavik::MMScene {
+public:
+    explicit EditScene(tavik::MMFont& font) : fFont(font) {}
+    void Build() override {
+        tavik::RunStyle style;
+        tavik::InitRunStyle(style, static_cast<tavik::MMSystemFont*>(&fFont), 4, tavik::kJustifyLeft);
+        auto molecule = std::make_unique<Molecule>(10, 9, style, 1000, kCaretWidth, kBlinkMs);
+        tavik::TextRegion box;
+        box.kind = tavik::kRegionFixed;
+        box.box = kBox;
+        molecule->AddRegion(box);
+        tavik::TextRegion column;
+        column.kind = tavik::kRegionColumn;
+        column.box = {20, 3000, 220, 3001};
+        molecule->AddRegion(column);
+        fMolecule = molecule.get();
+        AddMolecule(std::move(molecule));
+    }
+    Molecule* fMolecule = nullptr;
+
+private:
+    tavik::MMFont& fFont;
+};
+
+std::vector<tavik::MMColorEntry> Colors() {
+    // Every entry its own colour, so that pixels keep their index.
+    std::vector<tavik::MMColorEntry> colors(tavik::kColorTableEntries);
+    for (int i = 0; i < tavik::kColorTableEntries; ++i)
+        colors[static_cast<size_t>(i)] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 100, 0};
+    colors[0] = {255, 255, 255, 0}; // white paper
+    colors[4] = {0, 0, 0, 0};       // black text
+    colors[9] = {255, 200, 150, 0}; // light blue caret and selection
+    return colors;
+}
+
+class WordWrapEditTest : public ::testing::Test {
+protected:
+    WordWrapEditTest()
+        : fColors(Colors()), fFont("Sans", 16, false, false, false),
+          fTop(nullptr, nullptr, tavik::MMArtist::Create(MMShortBox{0, 0, 240, 140}, fColors.data(), false)),
+          fScene(fFont) {
+        tavik::EngineStage::SetCurrent(&fStage);
+        fScene.Start(&fTop);
+        fMolecule = fScene.fMolecule;
+        fVisual = fMolecule->TextVisual();
+        fH = fFont.LineSpacing();
+    }
+    ~WordWrapEditTest() override {
+        fScene.Stop();
+        tavik::MMFocusManager::Global().Clear();
+        tavik::EngineStage::SetCurrent(nullptr);
+    }
+
+    std::string Text() const { return fVisual->Buffer().Text(); }
+    std::pair<int32_t, int32_t> Selection() const {
+        return {fVisual->Buffer().SelectionStart(), fVisual->Buffer().SelectionEnd()};
+    }
+    void Type(const char* text) {
+        for (const char* p = text; *p != '\0'; ++p) EXPECT_TRUE(fScene.HandleChar(static_cast<uint8_t>(*p)));
+    }
+    void Key(int32_t key) { EXPECT_TRUE(fScene.HandleKeyDown(key)); }
+    // One mouse sample through the interpreter under the point (or the one
+    // holding the mouse), then the scheduler's pass.
+    void Mouse(MMShortPoint p, int16_t flags) {
+        const tavik::MMMouseEvent event{p.x, p.y, flags};
+        if (fHolder == nullptr) fHolder = fScene.FindInterpreter(event);
+        ASSERT_NE(fHolder, nullptr);
+        if (!fHolder->HandleEvent(event)) fHolder = nullptr;
+        fStage.Scheduler().RunPass();
+    }
+    void Drag(MMShortPoint from, MMShortPoint to) {
+        fClock.Advance(1000);
+        Mouse(from, tavik::kMouseWentDown | tavik::kMouseDown);
+        Mouse({static_cast<int16_t>((from.x + to.x) / 2), static_cast<int16_t>((from.y + to.y) / 2)},
+              tavik::kMouseDown);
+        Mouse(to, tavik::kMouseWentUp);
+    }
+    void Click(MMShortPoint p, uint32_t gap = 1000) {
+        fClock.Advance(gap);
+        Mouse(p, tavik::kMouseWentDown | tavik::kMouseDown);
+        Mouse(p, tavik::kMouseWentUp);
+    }
+    // A point in the middle of line `line`'s height just left of index.
+    MMShortPoint At(int32_t index) {
+        const MMShortPoint p = fVisual->PointOfIndexAnywhere(index);
+        return {p.x, static_cast<int16_t>(p.y - fH / 2)};
+    }
+    MMShortBox CaretBox() {
+        const auto& boxes = fMolecule->CursorVisual()->Boxes();
+        EXPECT_EQ(boxes.size(), 1u);
+        return boxes.empty() ? MMShortBox{} : boxes[0];
+    }
+
+    taviktest::HandClock fClock{70000};
+    tavik::EngineStage fStage;
+    std::vector<tavik::MMColorEntry> fColors;
+    tavik::MMSystemFont fFont;
+    tavik::MMTopEnclosure fTop;
+    EditScene fScene;
+    Molecule* fMolecule = nullptr;
+    tavik::StyledEditWordWrapVisual* fVisual = nullptr;
+    tavik::MMMouseInterpreter* fHolder = nullptr;
+    int16_t fH = 0;
+};
+
+TEST_F(WordWrapEditTest, TypingDeletingArrowsAndReturnEditTheText) {
+    // A click into the empty box takes the focus; the caret stands at the
+    // box's left edge.
+    Click({100, 50});
+    EXPECT_TRUE(fMolecule->IsFocused());
+    EXPECT_EQ(CaretBox(), (MMShortBox{20, 20, 22, static_cast<int16_t>(20 + fH)}));
+
+    Type("Hello world");
+    EXPECT_EQ(Text(), "Hello world");
+    Key(Molecule::kKeyBackspace);
+    for (int i = 0; i < 3; ++i) Key(Molecule::kKeyLeft);
+    EXPECT_EQ(Selection(), std::make_pair(7, 7));
+    Type("X");
+    Key(Molecule::kKeyDelete);
+    EXPECT_EQ(Text(), "Hello wXrl");
+    EXPECT_EQ(Selection(), std::make_pair(8, 8));
+    EXPECT_EQ(CaretBox().left, At(8).x);
+
+    // Characters under 32 are not taken; Delete at the end does nothing.
+    EXPECT_FALSE(fScene.HandleChar('\t'));
+    EXPECT_FALSE(fScene.HandleKeyDown(1005));
+
+    // Return inside a line splits it; the caret stands at the new line's
+    // start.
+    Key(Molecule::kKeyReturn);
+    EXPECT_EQ(Text(), "Hello wX\nrl");
+    EXPECT_EQ(Selection(), std::make_pair(9, 9));
+    EXPECT_EQ(CaretBox(), (MMShortBox{20, static_cast<int16_t>(20 + fH), 22, static_cast<int16_t>(20 + 2 * fH)}));
+
+    // Up keeps the caret's share of the line; Left at a line's start goes
+    // to the end of the line above, before its newline.
+    Key(Molecule::kKeyUp);
+    EXPECT_EQ(Selection(), std::make_pair(0, 0));
+    Key(Molecule::kKeyDown);
+    EXPECT_EQ(Selection(), std::make_pair(9, 9));
+    Key(Molecule::kKeyLeft);
+    EXPECT_EQ(Selection(), std::make_pair(8, 8));
+    EXPECT_EQ(CaretBox().bottom, 20 + fH);
+    Key(Molecule::kKeyRight);
+    EXPECT_EQ(Selection(), std::make_pair(9, 9));
+    EXPECT_EQ(CaretBox().bottom, 20 + 2 * fH);
+
+    // Return at the end of a text without a final newline adds two and
+    // leaves the caret on the new empty line before the final one.
+    fMolecule->SetSelection(11, 11);
+    Key(Molecule::kKeyReturn);
+    EXPECT_EQ(Text(), "Hello wX\nrl\n\n");
+    EXPECT_EQ(Selection(), std::make_pair(12, 12));
+    EXPECT_EQ(CaretBox(), (MMShortBox{20, static_cast<int16_t>(20 + 2 * fH), 22, static_cast<int16_t>(20 + 3 * fH)}));
+    Type("ok");
+    EXPECT_EQ(Text(), "Hello wX\nrl\nok\n");
+
+    // Up from the first line leaves the caret where it is.
+    fMolecule->SetSelection(2, 2);
+    Key(Molecule::kKeyUp);
+    EXPECT_EQ(Selection(), std::make_pair(2, 2));
+
+    // Undo takes the last typed character back.
+    fMolecule->SetSelection(14, 14);
+    Type("!");
+    fMolecule->Undo();
+    EXPECT_EQ(Text(), "Hello wX\nrl\nok\n");
+}
+
+TEST_F(WordWrapEditTest, TextThatFillsTheBoxGoesOnInTheColumnAndAFullLastBoxRefusesMore) {
+    Click({100, 50});
+    // Words wrap at the box's width; what the box cannot hold goes on in the
+    // far-away column.
+    std::string typed;
+    for (int i = 0; i < 40; ++i) typed += "word ";
+    Type(typed.c_str());
+    EXPECT_EQ(Text(), typed);
+    const tavik::TextRegion& box = *fVisual->Region(0);
+    ASSERT_GT(box.lines.size(), 1u);
+    for (const tavik::WrappedLine& line : box.lines) {
+        EXPECT_LE(line.width, kBox.Width());
+        EXPECT_EQ(Text()[static_cast<size_t>(line.end - 1)], ' ');
+    }
+    EXPECT_LT(box.LinesHeight(), kBox.Height());
+    EXPECT_GT(box.LinesHeight() + fH, kBox.Height() - 1);
+    ASSERT_FALSE(fVisual->Region(1)->lines.empty());
+    EXPECT_EQ(fVisual->Region(1)->lines.front().start, box.lines.back().end);
+    EXPECT_EQ(fVisual->LastLaidOutIndex(), static_cast<int32_t>(typed.size()));
+
+    // An editor whose last region is a fixed box swallows what does not fit:
+    // the text stops when the box's last line is full.
+    tavik::RunStyle style;
+    tavik::InitRunStyle(style, &fFont, 4, tavik::kJustifyLeft);
+    Molecule alone(10, 9, style, 1000, kCaretWidth, kBlinkMs);
+    tavik::TextRegion region;
+    region.box = {20, 20, 120, static_cast<int16_t>(20 + 2 * fH + 1)};
+    alone.AddRegion(region);
+    alone.AddToEnclosure(&fTop);
+    for (char c : typed) EXPECT_TRUE(alone.InsertCharacter(static_cast<uint8_t>(c)));
+    const tavik::StyledEditWordWrapVisual& visual = *alone.TextVisual();
+    EXPECT_LT(visual.Buffer().Length(), static_cast<int32_t>(typed.size()));
+    EXPECT_GT(visual.Buffer().Length(), 10);
+    EXPECT_EQ(visual.Region(0)->lines.size(), 2u);
+    EXPECT_EQ(visual.LastLaidOutIndex(), visual.Buffer().Length());
+    EXPECT_EQ(visual.Buffer().SelectionStart(), visual.Buffer().Length());
+    alone.RemoveFromEnclosure(&fTop);
+}
+
+TEST_F(WordWrapEditTest, DraggingSelectsAndShiftWithTheArrowsGrowsTheSelection) {
+    fMolecule->InsertText("alpha beta gamma", nullptr);
+    Drag(At(0), At(10));
+    EXPECT_EQ(Selection(), std::make_pair(0, 10));
+    const auto& boxes = fMolecule->CursorVisual()->Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], (MMShortBox{20, 20, At(10).x, static_cast<int16_t>(20 + fH)}));
+    EXPECT_FALSE(fMolecule->CursorVisual()->ShowAllowed());
+
+    // Dragging backwards selects from the point to the anchor; keys and
+    // characters that arrive while the button is held are not taken.
+    fClock.Advance(1000);
+    Mouse(At(16), tavik::kMouseWentDown | tavik::kMouseDown);
+    EXPECT_TRUE(fMolecule->IsSelecting());
+    EXPECT_FALSE(fScene.HandleKeyDown(Molecule::kKeyLeft));
+    EXPECT_FALSE(fScene.HandleChar('x'));
+    Mouse(At(6), tavik::kMouseWentUp);
+    EXPECT_FALSE(fMolecule->IsSelecting());
+    EXPECT_EQ(Selection(), std::make_pair(6, 16));
+
+    Key(Molecule::kKeyShiftLeft);
+    EXPECT_EQ(Selection(), std::make_pair(5, 16));
+    Key(Molecule::kKeyShiftRight); // at the end of the laid-out text: nothing
+    EXPECT_EQ(Selection(), std::make_pair(5, 16));
+    Key(Molecule::kKeyLeft);
+    EXPECT_EQ(Selection(), std::make_pair(5, 5));
+    Key(Molecule::kKeyShiftRight);
+    Key(Molecule::kKeyShiftRight);
+    EXPECT_EQ(Selection(), std::make_pair(5, 7));
+    Key(Molecule::kKeyRight);
+    EXPECT_EQ(Selection(), std::make_pair(7, 7));
+    fMolecule->SetSelection(0, 0);
+    Key(Molecule::kKeyShiftLeft);
+    EXPECT_EQ(Selection(), std::make_pair(0, 0));
+
+    // Typing over a selection replaces it.
+    Drag(At(6), At(10));
+    Type("B");
+    EXPECT_EQ(Text(), "alpha B gamma");
+}
+
+TEST_F(WordWrapEditTest, ASelectionOverThreeLinesShowsThreeBoxes) {
+    fMolecule->InsertText("one two\nthree four\nfive six", nullptr);
+    Drag(At(4), At(23));
+    EXPECT_EQ(Selection(), std::make_pair(4, 23));
+    const auto& boxes = fMolecule->CursorVisual()->Boxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].left, At(4).x);
+    EXPECT_EQ(boxes[1].left, 20);
+    EXPECT_EQ(boxes[1].top, 20 + fH);
+    EXPECT_EQ(boxes[2], (MMShortBox{20, static_cast<int16_t>(20 + 2 * fH), At(23).x, static_cast<int16_t>(20 + 3 * fH)}));
+    // Deleting the selection joins the lines.
+    Key(Molecule::kKeyBackspace);
+    EXPECT_EQ(Text(), "one  six");
+}
+
+TEST_F(WordWrapEditTest, DoubleClickSelectsAWordAndTripleClickALine) {
+    fMolecule->InsertText("alpha beta gamma\nsecond line", nullptr);
+    const MMShortPoint inBeta = At(8);
+    Click(inBeta);
+    EXPECT_EQ(Selection(), std::make_pair(8, 8));
+    Click(inBeta, 100);
+    EXPECT_EQ(Selection(), std::make_pair(6, 10));
+    EXPECT_FALSE(fMolecule->IsSelecting());
+    // The third press within the time selects the line with its newline.
+    Click(inBeta, 100);
+    EXPECT_EQ(Selection(), std::make_pair(0, 17));
+    EXPECT_EQ(fMolecule->CursorVisual()->Boxes().size(), 1u);
+    // A fourth starts again: a caret.
+    Click(inBeta, 100);
+    EXPECT_EQ(Selection(), std::make_pair(8, 8));
+    // On the space right after a word, a double click selects that word.
+    Click(At(5));
+    Click(At(5), 100);
+    EXPECT_EQ(Selection(), std::make_pair(0, 5));
+}
+
+TEST_F(WordWrapEditTest, TheCaretBlinksWhileFocusedAndASelectionStaysSteady) {
+    fMolecule->InsertText("blink", nullptr);
+    Click(At(2));
+    tavik::WordWrapCursorVisual& cursor = *fMolecule->CursorVisual();
+    ASSERT_TRUE(cursor.IsActive());
+    EXPECT_FALSE(cursor.IsHidden());
+    cursor.Step(kBlinkMs);
+    EXPECT_TRUE(cursor.IsHidden());
+    cursor.Step(kBlinkMs / 2);
+    EXPECT_TRUE(cursor.IsHidden());
+    cursor.Step(kBlinkMs / 2);
+    EXPECT_FALSE(cursor.IsHidden());
+
+    fMolecule->SetSelection(0, 3);
+    cursor.Step(kBlinkMs);
+    cursor.Step(kBlinkMs);
+    EXPECT_FALSE(cursor.IsHidden());
+
+    // Losing the focus hides the cursor and stops the blinking.
+    tavik::MMFocusManager::Global().SetFocus(nullptr);
+    EXPECT_TRUE(cursor.IsHidden());
+    EXPECT_FALSE(cursor.IsActive());
+    // A molecule without the focus takes no keys.
+    EXPECT_FALSE(fScene.HandleChar('x'));
+
+    // The cursor blinks as a task of the global simple-task thread while
+    // its molecule is placed.
+    tavik::SimpleTaskThread thread(&fStage, tavik::SimpleTaskThread::kDefaultPeriodMs);
+    tavik::SimpleTaskThread::SetGlobal(&thread);
+    {
+        tavik::RunStyle style;
+        tavik::InitRunStyle(style, &fFont, 4, tavik::kJustifyLeft);
+        Molecule other(10, 9, style, 100, kCaretWidth, kBlinkMs);
+        other.AddToEnclosure(&fTop);
+        EXPECT_EQ(thread.TaskCount(), 1);
+        other.RemoveFromEnclosure(&fTop);
+        EXPECT_EQ(thread.TaskCount(), 0);
+    }
+    tavik::SimpleTaskThread::SetGlobal(nullptr);
+}
+
+TEST_F(WordWrapEditTest, AReplacedTextVisualTakesOverTheTextAndTheMouse) {
+    fMolecule->InsertText("one two", nullptr);
+    auto replacement = std::make_unique<tavik::StyledEditWordWrapVisual>(11, nullptr, fVisual->Buffer().FirstRun(), 1000);
+    tavik::TextRegion box;
+    box.box = kBox;
+    replacement->AddRegion(box);
+    tavik::StyledEditWordWrapVisual* next = replacement.get();
+    fMolecule->ReplaceTextVisual(std::move(replacement));
+    fVisual = fMolecule->TextVisual();
+    ASSERT_EQ(fVisual, next);
+    EXPECT_EQ(Text(), "one two");
+    EXPECT_EQ(fScene.FindInterpreter({25, 25, 0}), fMolecule->Interpreter());
+    Click(At(4));
+    Click(At(4), 100);
+    EXPECT_EQ(Selection(), std::make_pair(4, 7));
+    // The caret after the laid-out text: at the end of "one two", raised by
+    // the line spacing.
+    EXPECT_EQ(fMolecule->CaretPointAtEnd(), (MMShortPoint{At(7).x, 20}));
+}
+
+TEST_F(WordWrapEditTest, SetBoxLaysTheTextOutInTheNewBoxAndTheEditedScreenIsDrawn) {
+    Click({100, 50});
+    Type("The quick brown fox jumps over the lazy dog");
+    const size_t wide = fVisual->Region(0)->lines.size();
+    fMolecule->SetBox({20, 20, 120, 130});
+    EXPECT_GT(fVisual->Region(0)->lines.size(), wide);
+    EXPECT_EQ(fMolecule->CursorVisual()->ClipBox(), (MMShortBox{18, 18, 122, 132}));
+    fMolecule->SetBox(kBox);
+    EXPECT_EQ(fVisual->Region(0)->lines.size(), wide);
+
+    Drag(At(4), At(9));
+    fTop.Refresh(nullptr, nullptr);
+    const tavik::MMArtist& screen = fTop.ScreenArtist();
+    // Text ink (black) inside the box, the selection's highlight behind
+    // "quick", nothing outside the box.
+    int32_t ink = 0;
+    int32_t highlight = 0;
+    for (int16_t y = 0; y < 140; ++y) {
+        for (int16_t x = 0; x < 240; ++x) {
+            const uint8_t index = *screen.PixelMap().PixelAddress(x, y);
+            if (index == 0) continue;
+            EXPECT_TRUE((MMShortBox{18, 18, 222, 122}).Contains({x, y})) << x << "," << y;
+            ink += index == 4;
+            highlight += index == 9;
+        }
+    }
+    EXPECT_GT(ink, 50);
+    EXPECT_GT(highlight, 50);
+    const std::string path =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "word-wrap-edit.png").string();
+    EXPECT_TRUE(WritePng(screen, path)) << path;
+}
+
+} // namespace
