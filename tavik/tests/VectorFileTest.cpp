@@ -11,7 +11,7 @@
 #include "tavik/engine/tests/TempFolder.h"
 #include "tavik/tests/CgmBytes.h"
 
-#include "platform/Deflate.h"
+#include "tavik/tests/ArtistPng.h"
 #include "platform/Folders.h"
 
 #include <gtest/gtest.h>
@@ -170,56 +170,6 @@ TEST_F(VectorFileTest, PicturesDrawThroughTheGlobalFile) {
 
 // --- The disc's vector file ------------------------------------------------------------------------
 
-uint32_t Crc(const uint8_t* data, size_t n) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
-void Chunk(Bytes& out, const char* type, const Bytes& data) {
-    PutBig(out, static_cast<uint32_t>(data.size()), 4);
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    PutBig(out, Crc(out.data() + start, out.size() - start), 4);
-}
-
-// An 8-bit artist's pixels through its colour table as an RGB PNG file.
-bool WritePng(const MMArtist& artist, const std::string& path) {
-    const MMPixelMap& pixels = artist.PixelMap();
-    Bytes raw;
-    for (int32_t y = 0; y < pixels.height; ++y) {
-        raw.push_back(0);
-        for (int32_t x = 0; x < pixels.width; ++x) {
-            const MMColorEntry& c = artist.Colors()[*pixels.PixelAddress(x, y)];
-            raw.insert(raw.end(), {c.red, c.green, c.blue});
-        }
-    }
-    plat::Deflater deflater;
-    if (!deflater.Start(9)) return false;
-    Bytes zlib(raw.size() + raw.size() / 100 + 1024);
-    deflater.SetInput(raw.data(), raw.size());
-    deflater.SetOutput(zlib.data(), zlib.size());
-    if (deflater.Deflate(true) != plat::CodecResult::kStreamEnd) return false;
-    zlib.resize(zlib.size() - deflater.OutputLeft());
-    deflater.End();
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes header;
-    PutBig(header, static_cast<uint32_t>(pixels.width), 4);
-    PutBig(header, static_cast<uint32_t>(pixels.height), 4);
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    Chunk(png, "IHDR", header);
-    Chunk(png, "IDAT", zlib);
-    Chunk(png, "IEND", {});
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    return std::fclose(file) == 0 && written;
-}
-
 // A 6 x 6 x 6 colour cube from index 16, greys below; entry 0 white.
 std::vector<MMColorEntry> CubeColors() {
     std::vector<MMColorEntry> colors(kColorTableEntries, MMColorEntry{255, 255, 255, 0});
@@ -271,7 +221,7 @@ TEST(VectorFileDisc, ClipArtOfTheDisc) {
         }
         EXPECT_GT(drawn, 140 * 100 / 8);
         EXPECT_GE(std::count(used.begin(), used.end(), true), 3);
-        EXPECT_TRUE(WritePng(*artist, out + "picture-" + std::to_string(index) + ".png"));
+        EXPECT_TRUE(WriteArtistPng(*artist, out + "picture-" + std::to_string(index) + ".png"));
 
         // An encoded artist: edges carry coverage codes, the rest is 0 or a
         // colour.

@@ -4,7 +4,7 @@
 // edited screen is written as word-wrap-edit.png beside the test program.
 #include "tavik/text/StyledEditWordWrapMolecule.h"
 
-#include "platform/Deflate.h"
+#include "tavik/tests/ArtistPng.h"
 #include "tavik/engine/EngineStage.h"
 #include "tavik/engine/MMFocusManager.h"
 #include "tavik/engine/MMFont.h"
@@ -28,61 +28,6 @@ using tavik::MMShortPoint;
 constexpr MMShortBox kBox{20, 20, 220, 120};
 constexpr int16_t kCaretWidth = 2;
 constexpr int16_t kBlinkMs = 400;
-
-// --- a PNG of an 8-bit artist, to look at ----------------------------------
-
-uint32_t Crc(const uint8_t* data, size_t n) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
-void PutBig(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    PutBig(out, static_cast<uint32_t>(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    PutBig(out, Crc(out.data() + start, out.size() - start));
-}
-
-bool WritePng(const tavik::MMArtist& artist, const std::string& path) {
-    const MMShortBox b = artist.Bounds();
-    std::vector<uint8_t> raw;
-    for (int16_t y = b.top; y < b.bottom; ++y) {
-        raw.push_back(0);
-        for (int16_t x = b.left; x < b.right; ++x) {
-            const tavik::MMColorEntry& c = artist.Colors()[*artist.PixelMap().PixelAddress(x, y)];
-            raw.insert(raw.end(), {c.red, c.green, c.blue});
-        }
-    }
-    plat::Deflater deflater;
-    if (!deflater.Start(9)) return false;
-    std::vector<uint8_t> packed(raw.size() + raw.size() / 100 + 1024);
-    deflater.SetInput(raw.data(), raw.size());
-    deflater.SetOutput(packed.data(), packed.size());
-    if (deflater.Deflate(true) != plat::CodecResult::kStreamEnd) return false;
-    packed.resize(packed.size() - deflater.OutputLeft());
-    deflater.End();
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> header;
-    PutBig(header, static_cast<uint32_t>(b.Width()));
-    PutBig(header, static_cast<uint32_t>(b.Height()));
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    Chunk(png, "IHDR", header);
-    Chunk(png, "IDAT", packed);
-    Chunk(png, "IEND", {});
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    return std::fclose(file) == 0 && written;
-}
 
 // --- the scene ---------------------------------------------------------------
 
@@ -464,7 +409,7 @@ TEST_F(WordWrapEditTest, SetBoxLaysTheTextOutInTheNewBoxAndTheEditedScreenIsDraw
     EXPECT_GT(highlight, 50);
     const std::string path =
         (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "word-wrap-edit.png").string();
-    EXPECT_TRUE(WritePng(screen, path)) << path;
+    EXPECT_TRUE(tavik::WriteArtistPng(screen, path)) << path;
 }
 
 } // namespace
