@@ -1,9 +1,9 @@
 #include "zibs/scenes/AnimatedButtonMolecule.h"
 
-#include "engine/MMCursor.h"
 #include "engine/MMScene.h"
 #include "engine/MMStage.h"
 #include "engine/MMVisual.h"
+#include "zibs/scenes/BaseScene.h"
 #include "zibs/scenes/SceneServices.h"
 
 #include <utility>
@@ -32,17 +32,8 @@ AnimatedButtonMolecule::~AnimatedButtonMolecule() {
 }
 
 MMCursor* AnimatedButtonMolecule::CursorFor(MMBaseScene* scene, int32_t cursorId) {
-    MMStage* stage = scene != nullptr ? scene->Stage() : nullptr;
-    MMStageCursors* cursors = stage != nullptr ? stage->CursorState() : nullptr;
-    if (cursors == nullptr) return nullptr;
-    switch (cursorId) {
-    case 801:
-        return cursors->TextCursor();
-    case 802:
-        return cursors->WaitCursor();
-    default:
-        return cursors->ArrowCursor();
-    }
+    if (auto* zibsScene = dynamic_cast<BaseScene*>(scene)) return zibsScene->CursorById(cursorId);
+    return nullptr; // the arrow of the stage's cursor state
 }
 
 void AnimatedButtonMolecule::AttachInterpreter(MMMouseInterpreter* interpreter) {

@@ -48,13 +48,13 @@ public:
         kDisabledLook = 7,
         kEndLook = 999,
     };
-    // The arrow cursor's identifier; 801 and 802 name the stage's others.
+    // The arrow cursor's identifier; the edition's stage has others.
     static constexpr int32_t kArrowCursor = 800;
 
     // The animation of the script (its thread at the thread order, the
     // resource mode), the button part (kind 2, the event, value and
     // captions), the click command (taken over), the cursor of the
-    // identifier; the interpreter attached to every layer; the animation at
+    // identifier (the scene's, else the arrow); the interpreter attached to every layer; the animation at
     // the layer. Enabled; the animation is not started.
     AnimatedButtonMolecule(MMBaseScene* scene, EventEnum event, int32_t value, ScriptedLeafID script,
                            UUOwned<MMCommand> clickCommand, int32_t layer, int32_t cursorId, CaptionList captions,

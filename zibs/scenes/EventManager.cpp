@@ -5,6 +5,7 @@
 #include "foundation/UURandom.h"
 #include "zibs/scenes/AnimatedArrowButton.h"
 #include "zibs/scenes/AnimatedScrollThumb.h"
+#include "zibs/scenes/BaseScene.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -200,7 +201,7 @@ void DSScrollBarEventManager::SetPositionNow(int32_t value) {
 }
 
 void DSScrollBarEventManager::ReportPosition() {
-    // TEMP until the scene class is in: the scene is told nothing.
+    if (fScene != nullptr) fScene->HandleEvent(kScenePositionEvent, fPosition);
 }
 
 void DSScrollBarEventManager::ReleaseArrow(AnimatedArrowButton* arrow) {
