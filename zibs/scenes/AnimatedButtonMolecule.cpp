@@ -144,6 +144,11 @@ bool AnimatedButtonMolecule::HandleEvent(const MMStageEvent& event) {
     return false;
 }
 
+void AnimatedButtonMolecule::DoSetVisibility(MMVisual::Visibility visibility) {
+    MMAnimationMolecule::DoSetVisibility(visibility);
+    if (visibility != MMVisual::kShown) ReleaseMouse();
+}
+
 void AnimatedButtonMolecule::DisabledPress() {
     if (fSound != -1) CurrentSceneServices().PlayEffect(fSound);
     if (fPassThrough) PostClickCommand();

@@ -119,6 +119,9 @@ public:
     MMStage* Stage() const { return MMAnimationMolecule::Stage(); }
 
 protected:
+    // As the animation (hiding stops it, showing starts label 1); hiding
+    // also gives back the mouse the button holds.
+    void DoSetVisibility(MMVisual::Visibility visibility) override;
     // The press of a disabled button: its sound, and the click command when
     // it passes presses through.
     void DisabledPress();

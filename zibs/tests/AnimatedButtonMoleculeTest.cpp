@@ -308,3 +308,20 @@ TEST_F(AnimatedButtonMoleculeTest, ArrowLooksLatchReleaseAndDisable) {
         delete arrow;
     }
 }
+
+TEST_F(AnimatedButtonMoleculeTest, HidingAPressedArrowGivesBackTheMouseAndShowingRestartsItsRest) {
+    AnimatedArrowButton* arrow = MakeArrow(Looks({1, 5, 6, 7}));
+    Mouse(kInX, kInY, kPress);
+    ASSERT_EQ(fStage->MouseInterpreter(), arrow);
+    arrow->ShowPressed();
+    fStage->Tick();
+    arrow->SetVisibility(MMVisual::kHidden);
+    fStage->Tick();
+    EXPECT_EQ(fStage->MouseInterpreter(), nullptr);
+    EXPECT_EQ(Shown(arrow), -1);
+    EXPECT_EQ(fLeaves.fHits, 1);
+
+    arrow->SetVisibility(MMVisual::kShown);
+    fStage->Tick();
+    EXPECT_EQ(Shown(arrow), 1);
+}
