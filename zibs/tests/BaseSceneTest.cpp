@@ -2,6 +2,7 @@
 
 #include "engine/MMCursor.h"
 #include "engine/MMPictureHandle.h"
+#include "zibs/scenes/AnimatedButtonMolecule.h"
 #include "zibs/scenes/ItemMolecules.h"
 #include "zibs/tests/SceneFixture.h"
 
@@ -329,6 +330,39 @@ TEST_F(BaseSceneTest, PalettePictureBecomesThePaletteTwoStepsAfterStart) {
     EXPECT_EQ(plain->Background(), nullptr);
     EXPECT_EQ(plain->PaletteTimer(), nullptr);
     plain->Stop();
+}
+
+TEST_F(BaseSceneTest, AnimatedButtonsWhoseCueIsNotInTheirScriptSendTheirEventAtOnce) {
+    const int button = fLeaves.Typed();
+    fLeaves.LeafRow(button, 0, -1); // no script the engine knows
+    fLeaves.Long(button, 1, 500);
+    fLeaves.Long(button, 2, 44);
+    fLeaves.Long(button, 3, 9);
+    fLeaves.Long(button, 4, 800);
+    fLeaves.Short(button, 5, 3); // a cue the script does not post
+    fLeaves.Byte(button, 6, 1);
+    fLeaves.LeafRow(button, 7, fLeaves.Text("cap", 10, 10));
+    const int scene = fLeaves.Typed();
+    fLeaves.LeafRow(scene, 2, fLeaves.Selector(4, button));
+    WriteLeaves();
+    StartScene(fScene);
+    fScene->fPassOn = false;
+
+    BaseButton** buttons = nullptr;
+    ASSERT_TRUE(fScene->BuildFromLeaf(Id(scene), &buttons, nullptr, nullptr, nullptr));
+    auto* animated = dynamic_cast<AnimatedButtonMolecule*>(buttons[0]);
+    ASSERT_NE(animated, nullptr);
+    EXPECT_EQ(animated->Kind(), BaseButton::kAnimatedButton);
+    EXPECT_EQ(animated->Event(), 44);
+    EXPECT_EQ(animated->Value(), 9);
+    EXPECT_EQ(animated->CaptionCount(), 1);
+    EXPECT_TRUE(animated->KeepsAnimatingWhenPaused());
+    ASSERT_NE(animated->ClickCommand(), nullptr);
+    animated->ClickCommand()->Post();
+    Tick();
+    EXPECT_EQ(fScene->TakeEvents(), (std::vector<Event>{{44, 9}}));
+    EXPECT_EQ(fScene->GetOverlayDepth(), 0);
+    BaseScene::FreeButtons(&buttons, true);
 }
 
 } // namespace
