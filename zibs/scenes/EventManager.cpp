@@ -113,7 +113,7 @@ void EventManager::ClearQueue() {
 
 void EventManager::Dispatch() {
     fSemaphore.Block();
-    while (static_cast<int16_t>(fQueue.Count()) != 0) {
+    while (fQueue.Count() > 0) {
         UUOwned<EventHandle> holder = fQueue.Front(); // takes it over
         fQueue.PopFront();
         if (!holder.IsSet()) continue;
