@@ -413,3 +413,26 @@ TEST_F(ScrollBarEventManagerTest, UnusedKindsAndPartlessEventsChangeNothing) {
     EXPECT_FALSE(fBack->IsEnabled());
     EXPECT_FALSE(fForward->IsEnabled());
 }
+
+TEST_F(ScrollBarEventManagerTest, AReleaseWithNoArrowToShowRefreshesTheArrows) {
+    SetPosition(500);
+    fForward->SetEnabled(false, false);
+    fManager->SetBackArrow(nullptr);
+    Post(Manager::kBackPressed);
+    EXPECT_TRUE(fManager->IsBackHeld());
+    Post(Manager::kBackReleased); // no back arrow: a refresh re-enables the forward one
+    EXPECT_FALSE(fManager->IsBackHeld());
+    EXPECT_TRUE(fForward->IsEnabled());
+    EXPECT_EQ(Shown(fForward), 1);
+    fManager->SetBackArrow(fBack);
+
+    // At the end the forward arrow's release shows nothing and refreshes:
+    // the arrow, no longer held, is disabled.
+    SetPosition(kRange);
+    Post(Manager::kForwardPressed);
+    EXPECT_FALSE(fForward->IsLatched()); // nothing to scroll: no pressed look
+    Post(Manager::kForwardReleased);
+    EXPECT_FALSE(fManager->IsForwardHeld());
+    EXPECT_FALSE(fForward->IsEnabled());
+    EXPECT_EQ(Shown(fForward), 7);
+}
