@@ -2,6 +2,8 @@
 
 #include "engine/MMCursor.h"
 #include "engine/MMPictureHandle.h"
+#include "engine/MMScriptFile.h"
+#include "engine/tests/AnimationScriptFixture.h"
 #include "zibs/scenes/AnimatedButtonMolecule.h"
 #include "zibs/scenes/ItemMolecules.h"
 #include "zibs/tests/SceneFixture.h"
@@ -362,6 +364,52 @@ TEST_F(BaseSceneTest, AnimatedButtonsWhoseCueIsNotInTheirScriptSendTheirEventAtO
     Tick();
     EXPECT_EQ(fScene->TakeEvents(), (std::vector<Event>{{44, 9}}));
     EXPECT_EQ(fScene->GetOverlayDepth(), 0);
+    BaseScene::FreeButtons(&buttons, true);
+}
+
+TEST_F(BaseSceneTest, AnimatedButtonCueRaisesTheBlockerAndSendsItsEventThroughTheTimer) {
+    // The button's script is entry 1 of the script files of the leaves'
+    // number, so the leaf reference names it.
+    const int scene = fLeaves.Typed();
+    const int script = fLeaves.Typed();
+    fLeaves.Short(script, 99, 0);
+    const int button = fLeaves.Typed();
+    fLeaves.LeafRow(button, 0, script);
+    fLeaves.Long(button, 1, 500);
+    fLeaves.Long(button, 2, 44);
+    fLeaves.Long(button, 3, 9);
+    fLeaves.Long(button, 4, 800);
+    fLeaves.Short(button, 5, 3);
+    fLeaves.LeafRow(scene, 2, fLeaves.Selector(4, button));
+    WriteLeaves();
+    animationscript::Script looks;
+    looks.Layers(1);
+    looks.Frame(1).Place(0, 0).Picture(fRed);
+    looks.Frame(6).Place(0, 0).Picture(fBlue).Post(3);
+    ASSERT_TRUE(animationscript::WriteScriptFile(UUDirectory(fFolder.c_str()), "anim.mms", kScriptFile,
+                                                 {animationscript::Script(), looks}));
+    ASSERT_NE(MMScriptLoader::Open(UUDirectory(fFolder.c_str()), "anim.mms"), nullptr);
+    StartScene(fScene);
+
+    BaseButton** buttons = nullptr;
+    ASSERT_TRUE(fScene->BuildFromLeaf(Id(scene), &buttons, nullptr, nullptr, nullptr));
+    auto* animated = dynamic_cast<AnimatedButtonMolecule*>(buttons[0]);
+    ASSERT_NE(animated, nullptr);
+    ASSERT_TRUE(animated->HasCue(3));
+
+    // The click raises the input blocker ...
+    animated->ClickCommand()->Post();
+    Tick();
+    EXPECT_EQ(fScene->TakeEvents(), (std::vector<Event>{{kPushInputBlockerEvent, -1}}));
+    EXPECT_EQ(fScene->GetOverlayDepth(), 1);
+    // ... and the cue's event comes through the timer, a pass later.
+    animated->Goto(6);
+    Tick(0);
+    Tick(0);
+    EXPECT_EQ(fScene->PendingEvent(), 44);
+    EXPECT_TRUE(fScene->TakeEvents().empty());
+    Tick(1);
+    EXPECT_EQ(fScene->TakeEvents(), (std::vector<Event>{{44, 9}}));
     BaseScene::FreeButtons(&buttons, true);
 }
 

@@ -14,6 +14,7 @@
 
 #include "engine/MMBitmap.h"
 #include "engine/MMBitmapPictureCollection.h"
+#include "engine/MMScriptFile.h"
 #include "engine/MMStage.h"
 #include "engine/MMStageControl.h"
 #include "engine/MMStageEvent.h"
@@ -288,6 +289,7 @@ protected:
         fHandles.clear();
         fPictures.reset();
         fLoader.reset();
+        MMDeleteAllScriptLoaders(); // animation scripts a test opened
         std::filesystem::remove_all(fFolder);
         plat::SetMillisecondSourceForTesting(nullptr);
     }
