@@ -3,7 +3,6 @@
 #include "engine/MMCursor.h"
 #include "engine/MMStage.h"
 #include "engine/MMVisual.h"
-#include "framework/VantorStage.h"
 #include "zibs/scenes/AnimatedButtonMolecule.h"
 #include "zibs/scenes/BaseScene.h"
 #include "zibs/scenes/FontList.h"
@@ -20,15 +19,6 @@ namespace {
 constexpr int32_t kButtonThreadOrder = 100;
 constexpr int32_t kResourceMode = 1;
 constexpr int32_t kMaxListRows = BaseScene::kMaxListRows;
-
-bool PictureExists(int32_t pictureId) {
-    if (pictureId == -1) return false;
-    const MMPictureHandle picture = MMPictureHandle::MMPictureHandleFromID(pictureId);
-    const UUDelta size = picture.IsSet() ? picture.Size() : UUDelta(0, 0);
-    return size.fDx > 0 && size.fDy > 0;
-}
-
-SoundSet SoundsOf(const HotSpotLeaf& leaf) { return {leaf.Sound(0), leaf.Sound(1), leaf.Sound(2), leaf.Sound(3)}; }
 
 } // namespace
 
@@ -57,11 +47,7 @@ UUOwned<MMCommand> BaseDialogScene::MakeEventCommand(EventEnum event, int32_t va
     return MakeClassCommand("event command", Stage(), this, &BaseDialogScene::ForwardEvent, event, value);
 }
 
-MMCursor* BaseDialogScene::CursorById(int32_t cursorId) {
-    MMStage* stage = Stage();
-    if (auto* themed = dynamic_cast<VantorStage*>(stage)) return themed->CursorForType(cursorId);
-    return stage != nullptr && stage->CursorState() != nullptr ? stage->CursorState()->ArrowCursor() : nullptr;
-}
+MMCursor* BaseDialogScene::CursorById(int32_t cursorId) { return StageCursorById(Stage(), cursorId); }
 
 bool BaseDialogScene::BuildFromLeaf(ScriptedLeafID sceneLeaf) {
     if (sceneLeaf == kNoLeaf) return true;
@@ -127,7 +113,7 @@ BaseButton* BaseDialogScene::MakeShiftHotSpot(ScriptedLeafID hotSpotLeaf) {
     const Pair shift = leaf.Shift();
     return Append(new (std::nothrow) ShiftHotSpotMolecule(leaf.Picture(), leaf.Position(), leaf.Layer(), this,
                                                           leaf.EventCode(), leaf.EventValue(),
-                                                          Size(shift.fX, shift.fY), SoundsOf(leaf), leaf.CursorID(),
+                                                          Size(shift.fX, shift.fY), HotSpotSounds(leaf), leaf.CursorID(),
                                                           std::move(captions)));
 }
 
@@ -138,7 +124,7 @@ BaseButton* BaseDialogScene::MakeTwoPictureHotSpot(ScriptedLeafID hotSpotLeaf) {
         captions = owner->MakeCaptions(leaf, 11);
     return Append(new (std::nothrow) TwoPictureHotSpotMolecule(
         leaf.NormalPicture(), leaf.HighlightedPicture(), leaf.Position(), leaf.Layer(), this, leaf.EventCode(),
-        leaf.EventValue(), SoundsOf(leaf), leaf.CursorID(), std::move(captions)));
+        leaf.EventValue(), HotSpotSounds(leaf), leaf.CursorID(), std::move(captions)));
 }
 
 BaseButton* BaseDialogScene::MakeAnimatedButton(ScriptedLeafID buttonLeaf) {

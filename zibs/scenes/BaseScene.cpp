@@ -9,7 +9,6 @@
 #include "engine/MMStage.h"
 #include "engine/MMStageEvent.h"
 #include "framework/MMRichTextProxyMolecule.h"
-#include "framework/VantorStage.h"
 #include "zibs/Agent.h"
 #include "zibs/scenes/AnimatedButtonMolecule.h"
 #include "zibs/scenes/ItemLeaves.h"
@@ -33,14 +32,6 @@ constexpr int16_t kSystemFontSize = 13;
 // What the animated buttons of a scene are given.
 constexpr int32_t kButtonThreadOrder = 100;
 constexpr int32_t kResourceMode = 1;
-
-bool PictureExists(int32_t pictureId) {
-    if (pictureId == -1) return false;
-    const MMPictureHandle picture = MMPictureHandle::MMPictureHandleFromID(pictureId);
-    if (!picture.IsSet()) return false;
-    const UUDelta size = picture.Size();
-    return size.fDx > 0 && size.fDy > 0;
-}
 
 MMColor ColorOfLeaf(ScriptedLeafID leaf) {
     const ColorLeaf color(leaf);
@@ -315,11 +306,7 @@ void BaseScene::SetOwnedMouseMolecule(UUOwned<MMMouseVisualMolecule> molecule) {
     fOwnedMouseMolecule = molecule;
 }
 
-MMCursor* BaseScene::CursorById(int32_t cursorId) {
-    MMStage* stage = Stage();
-    if (auto* themed = dynamic_cast<VantorStage*>(stage)) return themed->CursorForType(cursorId);
-    return stage != nullptr && stage->CursorState() != nullptr ? stage->CursorState()->ArrowCursor() : nullptr;
-}
+MMCursor* BaseScene::CursorById(int32_t cursorId) { return StageCursorById(Stage(), cursorId); }
 
 // --- Building --------------------------------------------------------------------------------
 
@@ -449,25 +436,19 @@ BaseButton* BaseScene::MakeButton(ScriptedLeafID buttonLeaf) {
                                          leaf.EventValue(), command, leaf.Layer());
 }
 
-namespace {
-
-SoundSet SoundsOf(const HotSpotLeaf& leaf) { return {leaf.Sound(0), leaf.Sound(1), leaf.Sound(2), leaf.Sound(3)}; }
-
-} // namespace
-
 BaseButton* BaseScene::MakeShiftHotSpot(ScriptedLeafID hotSpotLeaf) {
     const ShiftHotSpotLeaf leaf(hotSpotLeaf);
     const Pair shift = leaf.Shift();
     return new (std::nothrow) ShiftHotSpotMolecule(leaf.Picture(), leaf.Position(), leaf.Layer(), this,
                                                    leaf.EventCode(), leaf.EventValue(), Size(shift.fX, shift.fY),
-                                                   SoundsOf(leaf), leaf.CursorID(), MakeCaptions(leaf, 11));
+                                                   HotSpotSounds(leaf), leaf.CursorID(), MakeCaptions(leaf, 11));
 }
 
 BaseButton* BaseScene::MakeTwoPictureHotSpot(ScriptedLeafID hotSpotLeaf) {
     const TwoPictureHotSpotLeaf leaf(hotSpotLeaf);
     return new (std::nothrow) TwoPictureHotSpotMolecule(
         leaf.NormalPicture(), leaf.HighlightedPicture(), leaf.Position(), leaf.Layer(), this, leaf.EventCode(),
-        leaf.EventValue(), SoundsOf(leaf), leaf.CursorID(), MakeCaptions(leaf, 11));
+        leaf.EventValue(), HotSpotSounds(leaf), leaf.CursorID(), MakeCaptions(leaf, 11));
 }
 
 BaseButton* BaseScene::MakePopUp(ScriptedLeafID popUpLeaf) {

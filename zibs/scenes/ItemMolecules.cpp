@@ -4,9 +4,9 @@
 #include "engine/MMEnclosure.h"
 #include "engine/MMScene.h"
 #include "engine/MMStage.h"
+#include "framework/VantorStage.h"
 #include "zibs/scenes/BaseDialogScene.h"
 #include "zibs/scenes/BaseScene.h"
-#include "zibs/scenes/ItemLeaves.h"
 #include "zibs/scenes/SceneServices.h"
 
 namespace zibs {
@@ -20,8 +20,24 @@ UUOwned<MMCommand> MakeSceneEventCommand(MMBaseScene* scene, EventEnum event, in
 MMCursor* SceneCursorById(MMBaseScene* scene, int32_t cursorId) {
     if (auto* full = dynamic_cast<BaseScene*>(scene)) return full->CursorById(cursorId);
     if (auto* dialog = dynamic_cast<BaseDialogScene*>(scene)) return dialog->CursorById(cursorId);
-    MMStage* stage = scene != nullptr ? scene->Stage() : nullptr;
+    return StageCursorById(scene != nullptr ? scene->Stage() : nullptr, cursorId);
+}
+
+MMCursor* StageCursorById(MMStage* stage, int32_t cursorId) {
+    if (auto* themed = dynamic_cast<VantorStage*>(stage)) return themed->CursorForType(cursorId);
     return stage != nullptr && stage->CursorState() != nullptr ? stage->CursorState()->ArrowCursor() : nullptr;
+}
+
+bool PictureExists(int32_t pictureId) {
+    if (pictureId == -1) return false;
+    const MMPictureHandle picture = MMPictureHandle::MMPictureHandleFromID(pictureId);
+    if (!picture.IsSet()) return false;
+    const UUDelta size = picture.Size();
+    return size.fDx > 0 && size.fDy > 0;
+}
+
+SoundSet HotSpotSounds(const HotSpotLeaf& leaf) {
+    return {leaf.Sound(0), leaf.Sound(1), leaf.Sound(2), leaf.Sound(3)};
 }
 
 void PlaySceneSound(int32_t sound) {

@@ -23,6 +23,7 @@
 #include "zibs/Geometry.h"
 #include "zibs/scenes/BaseButton.h"
 #include "zibs/scenes/HotSpotVisuals.h"
+#include "zibs/scenes/ItemLeaves.h"
 
 #include <array>
 #include <cstdint>
@@ -43,8 +44,15 @@ UUOwned<MMCommand> MakeSceneEventCommand(MMBaseScene* scene, EventEnum event, in
 // The scene's cursor of that identifier (BaseScene::CursorById); the
 // stage's arrow for a scene of another kind.
 MMCursor* SceneCursorById(MMBaseScene* scene, int32_t cursorId);
+// The stage's cursor of the identifier on the edition's stage; the stage's
+// arrow on any other stage.
+MMCursor* StageCursorById(MMStage* stage, int32_t cursorId);
 // Plays the sound on the effect player unless it is -1.
 void PlaySceneSound(int32_t sound);
+// Whether the identifier names a picture of some size.
+bool PictureExists(int32_t pictureId);
+// The four sounds of a hot-spot leaf.
+SoundSet HotSpotSounds(const HotSpotLeaf& leaf);
 
 // --- Push button -------------------------------------------------------------------------
 

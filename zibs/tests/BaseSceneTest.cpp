@@ -18,12 +18,6 @@ using scenefixture::RecordingScene;
 
 class BaseSceneTest : public scenefixture::SceneTest {
 protected:
-    void SetUp() override {
-        SceneTest::SetUp();
-        fRed = AddPicture(0, 40, 20, 0xFF0000);
-        fBlue = AddPicture(1, 40, 20, 0x0000FF);
-        fScene = new RecordingScene(Stage(), BaseScene::kSceneThreadOrder);
-    }
 
     // A scene leaf with two pictures, a labelled push button, a shift hot
     // spot, a two-picture hot spot, a pop-up and two text labels.
@@ -33,23 +27,9 @@ protected:
         w.LeafRow(scene, 0, w.Picture(fRed, 0, 0, 100));
         w.LeafRow(scene, 0, w.Picture(fBlue, 50, 0, 101));
 
-        const int button = w.Typed();
-        w.Long(button, 0, fRed);
-        w.Long(button, 1, fBlue);
-        w.String(button, 2, "OK");
-        w.Point(button, 3, 100, 100);
-        w.Long(button, 4, 200);
-        w.Long(button, 5, 40);
-        w.Long(button, 6, 7);
-        w.LeafRow(scene, 2, w.Selector(0, button));
+        w.LeafRow(scene, 2, w.Selector(0, ButtonLeaf(fRed, fBlue, "OK", 100, 100)));
 
-        const int shift = w.Typed();
-        w.Long(shift, 0, fRed);
-        w.Point(shift, 1, 200, 100);
-        w.Long(shift, 2, 200);
-        w.Long(shift, 3, 41);
-        w.Long(shift, 4, 1);
-        w.Point(shift, 5, 2, 3);
+        const int shift = ShiftHotSpotLeaf(200, 100, 41, 1, 2, 3);
         w.Long(shift, 6, 900); // enter sound
         w.LeafRow(shift, 11, w.Text("one", 200, 140));
         w.LeafRow(shift, 11, w.Text("two", 200, 140));
@@ -64,32 +44,12 @@ protected:
         w.Long(twoPicture, 5, 2);
         w.LeafRow(scene, 2, w.Selector(2, twoPicture));
 
-        const int popUp = w.Typed();
-        w.Long(popUp, 0, '/');
-        w.Long(popUp, 1, 0);
-        w.Long(popUp, 2, 100);
-        w.Long(popUp, 3, 10);
-        w.Long(popUp, 4, 300);
-        w.LeafRow(popUp, 5, w.Strings({"Sans"}));
-        w.Short(popUp, 6, 12);
-        w.Short(popUp, 7, 2);
-        w.BoxRow(popUp, 8, 400, 50, 440, 66);
-        w.Short(popUp, 9, 1);
-        w.LeafRow(popUp, 10, w.Color(0, 0, 0));
-        w.LeafRow(popUp, 11, w.Color(0, 0, 0));
-        w.LeafRow(popUp, 12, w.Color(255, 255, 255));
-        w.LeafRow(popUp, 13, w.Color(255, 255, 255));
-        w.LeafRow(popUp, 14, w.Color(0, 0, 128));
-        w.LeafRow(scene, 2, w.Selector(3, popUp));
+        w.LeafRow(scene, 2, w.Selector(3, PopUpLeaf('/')));
 
         w.LeafRow(scene, 1, w.Text("Hello", 320, 400, 4));
         w.LeafRow(scene, 1, w.Text("World", 320, 430));
         return scene;
     }
-
-    int32_t fRed = -1;
-    int32_t fBlue = -1;
-    RecordingScene* fScene = nullptr; // owned by the stage
 };
 
 TEST_F(BaseSceneTest, BuildsEveryKindOfItemIntoNullTerminatedArrays) {

@@ -34,48 +34,7 @@ class ButtonsTest : public scenefixture::SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        fRed = AddPicture(0, 40, 20, 0xFF0000);
-        fBlue = AddPicture(1, 40, 20, 0x0000FF);
-        fScene = new RecordingScene(Stage(), BaseScene::kSceneThreadOrder);
         fScene->fPassOn = false;
-    }
-
-    // A button leaf; a highlighted picture of -1 leaves tag 1 out.
-    int ButtonLeafOf(int32_t normal, int32_t highlighted, const std::string& label, int16_t x, int16_t y) {
-        const int button = fLeaves.Typed();
-        fLeaves.Long(button, 0, normal);
-        if (highlighted != -1) fLeaves.Long(button, 1, highlighted);
-        fLeaves.String(button, 2, label);
-        fLeaves.Point(button, 3, x, y);
-        fLeaves.Long(button, 4, 200);
-        fLeaves.Long(button, 5, 40);
-        fLeaves.Long(button, 6, 7);
-        return button;
-    }
-
-    // A pop-up from 0 to 100 in steps of 10 over the cell box (400, 50,
-    // 440, 66), margin 1: black on white, highlighted white on navy.
-    int PopUpLeafOf(int32_t tag) {
-        auto& w = fLeaves;
-        const int popUp = w.Typed();
-        w.Long(popUp, 0, tag);
-        w.Long(popUp, 1, 0);
-        w.Long(popUp, 2, 100);
-        w.Long(popUp, 3, 10);
-        w.Long(popUp, 4, 300);
-        w.LeafRow(popUp, 5, w.Strings({"Sans"}));
-        w.Short(popUp, 6, 12);
-        w.Short(popUp, 7, 2);
-        w.BoxRow(popUp, 8, 400, 50, 440, 66);
-        w.Short(popUp, 9, 1);
-        w.LeafRow(popUp, 10, w.Color(128, 128, 128));
-        w.LeafRow(popUp, 11, w.Color(0, 0, 0));
-        w.LeafRow(popUp, 12, w.Color(255, 255, 255));
-        w.LeafRow(popUp, 13, w.Color(255, 255, 255));
-        w.LeafRow(popUp, 14, w.Color(0, 0, 128));
-        w.Long(popUp, 15, 901);
-        w.Long(popUp, 16, 902);
-        return popUp;
     }
 
     IntegerPopUpVisual::Colors PopUpColors() const {
@@ -92,10 +51,6 @@ protected:
                                                     Box(400, 50, 440, 66), 1, MMColor::MMColorFromRGB(128, 128, 128),
                                                     PopUpColors(), -1, Pair(0, 0), Pair(1, 1));
     }
-
-    int32_t fRed = -1;
-    int32_t fBlue = -1;
-    RecordingScene* fScene = nullptr; // owned by the stage
 };
 
 TEST_F(ButtonsTest, CaptionsCycleAndOnlyTheCurrentOneShows) {
@@ -163,10 +118,10 @@ TEST_F(ButtonsTest, LabelledPicturesAreDrawnOnceAndFallBackToThePicture) {
 }
 
 TEST_F(ButtonsTest, PushButtonsShowTheirLabelAndSendTheirEventOnAClick) {
-    const int plain = ButtonLeafOf(fRed, -1, std::string(70, 'x'), 100, 100);
-    const int missing = ButtonLeafOf(MakeResourceID(kPictureFile, 9), fBlue, "No", 100, 200);
+    const int plain = ButtonLeaf(fRed, -1, std::string(70, 'x'), 100, 100);
+    const int missing = ButtonLeaf(MakeResourceID(kPictureFile, 9), fBlue, "No", 100, 200);
     WriteLeaves();
-    EXPECT_EQ(ButtonLeaf(Id(plain)).Label().size(), ButtonLeaf::kMaxLabel);
+    EXPECT_EQ(zibs::ButtonLeaf(Id(plain)).Label().size(), zibs::ButtonLeaf::kMaxLabel);
     StartScene(fScene);
 
     auto* button = dynamic_cast<StubButton*>(fScene->MakeButton(Id(plain)));
@@ -315,7 +270,7 @@ TEST_F(ButtonsTest, PopUpHighlightSwapsOnlyExactColours) {
 }
 
 TEST_F(ButtonsTest, PopUpOpensOnAPressAndReportsTheCellReleasedOn) {
-    const int leaf = PopUpLeafOf('/');
+    const int leaf = PopUpLeaf('/');
     WriteLeaves();
     StartScene(fScene);
     auto* popUp = dynamic_cast<IntegerPopUpMolecule*>(fScene->MakePopUp(Id(leaf)));

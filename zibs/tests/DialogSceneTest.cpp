@@ -28,9 +28,6 @@ class DialogSceneTest : public scenefixture::SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        fRed = AddPicture(0, 40, 20, 0xFF0000);
-        fBlue = AddPicture(1, 40, 20, 0x0000FF);
-        fScene = new RecordingScene(Stage(), BaseScene::kSceneThreadOrder);
         fScene->fPassOn = false;
     }
 
@@ -42,33 +39,10 @@ protected:
         const int dialog = w.Typed();
         w.LeafRow(dialog, 0, w.Picture(fBlue, 0, 0, 100));
 
-        const int button = w.Typed();
-        w.Long(button, 0, fRed);
-        w.Long(button, 1, fBlue);
-        w.String(button, 2, "Go");
-        w.Point(button, 3, 100, 100);
-        w.Long(button, 4, 200);
-        w.Long(button, 5, 40);
-        w.Long(button, 6, 7);
-        w.LeafRow(dialog, 2, w.Selector(0, button));
-
-        const int shift = w.Typed();
-        w.Long(shift, 0, fRed);
-        w.Point(shift, 1, 200, 100);
-        w.Long(shift, 2, 200);
-        w.Long(shift, 3, 41);
-        w.Long(shift, 4, 1);
-        w.Point(shift, 5, 1, 1);
-        w.LeafRow(dialog, 2, w.Selector(1, shift));
-
-        const int popUp = w.Typed();
-        w.Long(popUp, 0, '/');
-        w.LeafRow(dialog, 2, w.Selector(3, popUp));
-
-        const int lonely = w.Typed();
-        w.Long(lonely, 0, fRed);
-        w.String(lonely, 2, "No");
-        w.LeafRow(dialog, 2, w.Selector(0, lonely));
+        w.LeafRow(dialog, 2, w.Selector(0, ButtonLeaf(fRed, fBlue, "Go", 100, 100)));
+        w.LeafRow(dialog, 2, w.Selector(1, ShiftHotSpotLeaf(200, 100, 41, 1, 1, 1)));
+        w.LeafRow(dialog, 2, w.Selector(3, PopUpLeaf('/')));
+        w.LeafRow(dialog, 2, w.Selector(0, ButtonLeaf(fRed, -1, "No", 100, 200)));
 
         w.LeafRow(dialog, 1, w.Text("ignored", 10, 300));
         const int pointText = w.Text("Choose", 320, 200);
@@ -83,10 +57,6 @@ protected:
         new MMChildWindowMolecule(scene, UUOwned<MMChildScene>(dialog));
         return dialog;
     }
-
-    int32_t fRed = -1;
-    int32_t fBlue = -1;
-    RecordingScene* fScene = nullptr; // owned by the stage
 };
 
 TEST_F(DialogSceneTest, BuildsWhatItCanAndSaysWhetherEverythingWasBuilt) {

@@ -280,6 +280,9 @@ protected:
         new MMStage(fHost.get(), UUBox(0, 0, 640, 480), 32, MMStage::ThreadMode::kWithoutThreadForTesting);
         ASSERT_NE(Stage(), nullptr);
         ASSERT_TRUE(Stage()->HasOffscreen());
+        fRed = AddPicture(0, 40, 20, 0xFF0000);
+        fBlue = AddPicture(1, 40, 20, 0x0000FF);
+        fScene = new RecordingScene(Stage(), zibs::BaseScene::kSceneThreadOrder);
     }
     void TearDown() override {
         fHost.reset(); // the stage and its scenes
@@ -320,6 +323,57 @@ protected:
     }
     static ScriptedLeafID Id(int leaf) { return zibs::MakeLeafID(kScriptFile, static_cast<uint16_t>(leaf)); }
 
+    // A push-button leaf at layer 200; a highlighted picture of -1 leaves
+    // tag 1 out.
+    int ButtonLeaf(int32_t normal, int32_t highlighted, const std::string& label, int16_t x, int16_t y,
+                   int32_t event = 40, int32_t value = 7) {
+        const int button = fLeaves.Typed();
+        fLeaves.Long(button, 0, normal);
+        if (highlighted != -1) fLeaves.Long(button, 1, highlighted);
+        fLeaves.String(button, 2, label);
+        fLeaves.Point(button, 3, x, y);
+        fLeaves.Long(button, 4, 200);
+        fLeaves.Long(button, 5, event);
+        fLeaves.Long(button, 6, value);
+        return button;
+    }
+    // A shift hot-spot leaf of the red picture at layer 200.
+    int ShiftHotSpotLeaf(int16_t x, int16_t y, int32_t event, int32_t value, int16_t dx, int16_t dy) {
+        const int shift = fLeaves.Typed();
+        fLeaves.Long(shift, 0, fRed);
+        fLeaves.Point(shift, 1, x, y);
+        fLeaves.Long(shift, 2, 200);
+        fLeaves.Long(shift, 3, event);
+        fLeaves.Long(shift, 4, value);
+        fLeaves.Point(shift, 5, dx, dy);
+        return shift;
+    }
+    // A pop-up leaf from 0 to 100 in steps of 10 over the cell box (400, 50,
+    // 440, 66), margin 1, layer 300: black on white, highlighted white on
+    // navy, a grey frame; sounds 901 and 902 on entering and leaving.
+    int PopUpLeaf(int32_t tag) {
+        auto& w = fLeaves;
+        const int popUp = w.Typed();
+        w.Long(popUp, 0, tag);
+        w.Long(popUp, 1, 0);
+        w.Long(popUp, 2, 100);
+        w.Long(popUp, 3, 10);
+        w.Long(popUp, 4, 300);
+        w.LeafRow(popUp, 5, w.Strings({"Sans"}));
+        w.Short(popUp, 6, 12);
+        w.Short(popUp, 7, 2);
+        w.BoxRow(popUp, 8, 400, 50, 440, 66);
+        w.Short(popUp, 9, 1);
+        w.LeafRow(popUp, 10, w.Color(128, 128, 128));
+        w.LeafRow(popUp, 11, w.Color(0, 0, 0));
+        w.LeafRow(popUp, 12, w.Color(255, 255, 255));
+        w.LeafRow(popUp, 13, w.Color(255, 255, 255));
+        w.LeafRow(popUp, 14, w.Color(0, 0, 128));
+        w.Long(popUp, 15, 901);
+        w.Long(popUp, 16, 902);
+        return popUp;
+    }
+
     // Starts the scene and brings the stage to full ticks.
     void StartScene(MMBaseScene* scene) { stagefixture::StartToFullTicks(*Stage(), scene); }
 
@@ -348,6 +402,10 @@ protected:
     std::unique_ptr<stagefixture::CountingHost> fHost;
     LeafWriter fLeaves;
     std::unique_ptr<zibs::ScriptLoader> fLoader;
+    // Two 40 x 20 pictures, and a scene not yet started (the stage owns it).
+    int32_t fRed = -1;
+    int32_t fBlue = -1;
+    RecordingScene* fScene = nullptr;
 };
 
 } // namespace scenefixture
