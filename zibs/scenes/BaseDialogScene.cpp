@@ -106,37 +106,30 @@ BaseButton* BaseDialogScene::MakeButton(ScriptedLeafID buttonLeaf) {
 
 BaseButton* BaseDialogScene::MakeShiftHotSpot(ScriptedLeafID hotSpotLeaf) {
     const ShiftHotSpotLeaf leaf(hotSpotLeaf);
-    CaptionList captions;
-    // Caption labels are built as the full scenes build them.
-    if (auto* owner = dynamic_cast<BaseScene*>(Stage() != nullptr ? Stage()->CurrentScene() : nullptr))
-        captions = owner->MakeCaptions(leaf, 11);
     const Pair shift = leaf.Shift();
     return Append(new (std::nothrow) ShiftHotSpotMolecule(leaf.Picture(), leaf.Position(), leaf.Layer(), this,
                                                           leaf.EventCode(), leaf.EventValue(),
                                                           Size(shift.fX, shift.fY), HotSpotSounds(leaf), leaf.CursorID(),
-                                                          std::move(captions)));
+                                                          MakeCaptionList(leaf, 11)));
 }
 
 BaseButton* BaseDialogScene::MakeTwoPictureHotSpot(ScriptedLeafID hotSpotLeaf) {
     const TwoPictureHotSpotLeaf leaf(hotSpotLeaf);
-    CaptionList captions;
-    if (auto* owner = dynamic_cast<BaseScene*>(Stage() != nullptr ? Stage()->CurrentScene() : nullptr))
-        captions = owner->MakeCaptions(leaf, 11);
     return Append(new (std::nothrow) TwoPictureHotSpotMolecule(
         leaf.NormalPicture(), leaf.HighlightedPicture(), leaf.Position(), leaf.Layer(), this, leaf.EventCode(),
-        leaf.EventValue(), HotSpotSounds(leaf), leaf.CursorID(), std::move(captions)));
+        leaf.EventValue(), HotSpotSounds(leaf), leaf.CursorID(), MakeCaptionList(leaf, 11)));
 }
 
 BaseButton* BaseDialogScene::MakeAnimatedButton(ScriptedLeafID buttonLeaf) {
     const AnimatedButtonLeaf leaf(buttonLeaf);
+    // The click sends the event unless the script posts the leaf's cue (0
+    // included): then the cue sends it and the click raises the blocker. A
+    // button whose cue the script lacks stays a plain button rather than
+    // one that does nothing.
     const int16_t cue = leaf.Cue();
-    // Without a cue the click sends the event; with one the click gets its
-    // command from the offer.
-    UUOwned<MMCommand> click;
-    if (cue < 0) click = MakeEventCommand(leaf.EventCode(), leaf.EventValue());
-    auto* button = new (std::nothrow)
-        AnimatedButtonMolecule(this, leaf.EventCode(), leaf.EventValue(), leaf.Script(), click, leaf.Layer(),
-                               leaf.CursorID(), CaptionList(), kButtonThreadOrder, kResourceMode, false);
+    auto* button = new (std::nothrow) AnimatedButtonMolecule(
+        this, leaf.EventCode(), leaf.EventValue(), leaf.Script(), MakeEventCommand(leaf.EventCode(), leaf.EventValue()),
+        leaf.Layer(), leaf.CursorID(), CaptionList(), kButtonThreadOrder, kResourceMode, false);
     if (button == nullptr) return nullptr;
     if (cue >= 0)
         button->OfferCue(cue, MakeEventCommand(leaf.EventCode(), leaf.EventValue()),

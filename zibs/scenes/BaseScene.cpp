@@ -394,7 +394,7 @@ MMVisualMolecule* BaseScene::MakeVisualMolecule(ScriptedLeafID textLeaf) {
     return new (std::nothrow) MMVisualMolecule(this, text);
 }
 
-StaticTextVisual* BaseScene::MakeStaticText(ScriptedLeafID textLeaf) {
+StaticTextVisual* MakeStaticTextVisual(ScriptedLeafID textLeaf) {
     const TextLeaf leaf(textLeaf);
     // 1.
     const std::string text = LoadScriptText(leaf.TextList()).substr(0, kMaxSceneText);
@@ -414,11 +414,11 @@ StaticTextVisual* BaseScene::MakeStaticText(ScriptedLeafID textLeaf) {
     return visual;
 }
 
-CaptionList BaseScene::MakeCaptions(const TypedLeaf& leaf, int16_t tag) {
+CaptionList MakeCaptionList(const TypedLeaf& leaf, int16_t tag) {
     CaptionList captions;
-    const int32_t count = std::min(leaf.CountRows(tag, 0), kMaxListRows);
+    const int32_t count = std::min(leaf.CountRows(tag, 0), BaseScene::kMaxListRows);
     for (int32_t i = 0; i < count; ++i) {
-        if (StaticTextVisual* caption = MakeStaticText(leaf.FindRowResourceID(tag, 0, i)))
+        if (StaticTextVisual* caption = MakeStaticTextVisual(leaf.FindRowResourceID(tag, 0, i)))
             captions.emplace_back(caption);
     }
     return captions;
@@ -441,14 +441,14 @@ BaseButton* BaseScene::MakeShiftHotSpot(ScriptedLeafID hotSpotLeaf) {
     const Pair shift = leaf.Shift();
     return new (std::nothrow) ShiftHotSpotMolecule(leaf.Picture(), leaf.Position(), leaf.Layer(), this,
                                                    leaf.EventCode(), leaf.EventValue(), Size(shift.fX, shift.fY),
-                                                   HotSpotSounds(leaf), leaf.CursorID(), MakeCaptions(leaf, 11));
+                                                   HotSpotSounds(leaf), leaf.CursorID(), MakeCaptionList(leaf, 11));
 }
 
 BaseButton* BaseScene::MakeTwoPictureHotSpot(ScriptedLeafID hotSpotLeaf) {
     const TwoPictureHotSpotLeaf leaf(hotSpotLeaf);
     return new (std::nothrow) TwoPictureHotSpotMolecule(
         leaf.NormalPicture(), leaf.HighlightedPicture(), leaf.Position(), leaf.Layer(), this, leaf.EventCode(),
-        leaf.EventValue(), HotSpotSounds(leaf), leaf.CursorID(), MakeCaptions(leaf, 11));
+        leaf.EventValue(), HotSpotSounds(leaf), leaf.CursorID(), MakeCaptionList(leaf, 11));
 }
 
 BaseButton* BaseScene::MakePopUp(ScriptedLeafID popUpLeaf) {
@@ -473,7 +473,7 @@ BaseButton* BaseScene::MakePopUp(ScriptedLeafID popUpLeaf) {
     fields.fPicture = leaf.Picture();
     fields.fPicturePosition = leaf.PicturePosition();
     fields.fPressedOffset = leaf.PressedOffset();
-    return new (std::nothrow) IntegerPopUpMolecule(this, fields, MakeCaptions(leaf, 22));
+    return new (std::nothrow) IntegerPopUpMolecule(this, fields, MakeCaptionList(leaf, 22));
 }
 
 BaseButton* BaseScene::MakeAnimatedButton(ScriptedLeafID buttonLeaf) {
@@ -482,7 +482,7 @@ BaseButton* BaseScene::MakeAnimatedButton(ScriptedLeafID buttonLeaf) {
     UUOwned<MMCommand> command = MakeEventCommand(leaf.EventCode(), leaf.EventValue());
     auto* button = new (std::nothrow) AnimatedButtonMolecule(
         this, leaf.EventCode(), leaf.EventValue(), leaf.Script(), command, leaf.Layer(), leaf.CursorID(),
-        MakeCaptions(leaf, 7), kButtonThreadOrder, kResourceMode, leaf.KeepsAnimatingWhenPaused());
+        MakeCaptionList(leaf, 7), kButtonThreadOrder, kResourceMode, leaf.KeepsAnimatingWhenPaused());
     if (button == nullptr) return nullptr;
     // 4. A cue of the script sends the event through the timer thread; the
     // click raises the input blocker, which the scene's handler lowers.

@@ -83,6 +83,12 @@ private:
 
 // The font cache the scenes' text labels share (stage thread).
 FontCache& SceneFontCache();
+// A new text label of a text leaf (not yet in a molecule or an enclosure);
+// null when it cannot be made. A font that cannot be had leaves the label
+// in the engine's default style, without a layer.
+StaticTextVisual* MakeStaticTextVisual(ScriptedLeafID textLeaf);
+// The text labels of a leaf's list under the tag, in row order.
+CaptionList MakeCaptionList(const TypedLeaf& leaf, int16_t tag);
 // The labelled copy of a picture (push buttons): the picture on white with
 // the label in black centred on it, kept in the program's generated-picture
 // collection. Each (picture, label) is drawn once and reused, so rebuilding
@@ -169,15 +175,13 @@ public:
     MMAnimationMolecule* MakeAnimation(ScriptedLeafID animationLeaf);
     MMVisualMolecule* MakeVisualMolecule(ScriptedLeafID textLeaf);
     // A new text label, not yet in a molecule; null on failure.
-    StaticTextVisual* MakeStaticText(ScriptedLeafID textLeaf);
+    StaticTextVisual* MakeStaticText(ScriptedLeafID textLeaf) { return MakeStaticTextVisual(textLeaf); }
     // The items of a selector (null when the leaf cannot be built).
     BaseButton* MakeButton(ScriptedLeafID leaf);
     BaseButton* MakeShiftHotSpot(ScriptedLeafID leaf);
     BaseButton* MakeTwoPictureHotSpot(ScriptedLeafID leaf);
     BaseButton* MakePopUp(ScriptedLeafID leaf);
     BaseButton* MakeAnimatedButton(ScriptedLeafID leaf);
-    // The text labels of a leaf list, made with MakeStaticText.
-    CaptionList MakeCaptions(const TypedLeaf& leaf, int16_t tag);
 
     // Walk the array to its null entry; with the flag, delete every element
     // (buttons by their kind, kinds above 4 skipped) and the array, and

@@ -2,6 +2,7 @@
 
 #include "engine/MMMolecule.h"
 #include "engine/MMVisual.h"
+#include "zibs/scenes/AnimatedButtonMolecule.h"
 #include "zibs/scenes/BaseScene.h"
 #include "zibs/scenes/ItemMolecules.h"
 #include "zibs/tests/SceneFixture.h"
@@ -119,6 +120,30 @@ TEST_F(DialogSceneTest, UnderASceneOfAnotherKindItsCommandsDoNothing) {
     Tick();
     EXPECT_TRUE(fScene->TakeEvents().empty());
     EXPECT_EQ(fHost->fQuits, 0);
+}
+
+TEST_F(DialogSceneTest, AnAnimatedButtonWhoseCueIsNotInItsScriptStillSendsItsEvent) {
+    const int button = fLeaves.Typed();
+    fLeaves.LeafRow(button, 0, -1); // no script the engine knows
+    fLeaves.Long(button, 2, 44);
+    fLeaves.Long(button, 3, 9);
+    fLeaves.Long(button, 4, 800);
+    fLeaves.Short(button, 5, 0);
+    fLeaves.LeafRow(button, 7, fLeaves.Text("not attached", 10, 10));
+    const int leaf = fLeaves.Typed();
+    fLeaves.LeafRow(leaf, 2, fLeaves.Selector(4, button));
+    WriteLeaves();
+    StartScene(fScene);
+    LeafDialog* dialog = ShowDialog(fScene, leaf);
+    EXPECT_TRUE(dialog->fBuilt);
+    ASSERT_EQ(dialog->Buttons().size(), 1u);
+    auto* animated = dynamic_cast<AnimatedButtonMolecule*>(dialog->Buttons()[0]);
+    ASSERT_NE(animated, nullptr);
+    EXPECT_EQ(animated->CaptionCount(), 0);
+    ASSERT_NE(animated->ClickCommand(), nullptr);
+    animated->ClickCommand()->Post();
+    Tick();
+    EXPECT_EQ(fScene->TakeEvents(), (std::vector<Event>{{44, 9}}));
 }
 
 } // namespace
