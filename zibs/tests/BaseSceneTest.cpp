@@ -175,6 +175,25 @@ TEST_F(BaseSceneTest, EmptyLeavesOmittedArraysAndFailuresBuildWhatTheyCan) {
     EXPECT_FALSE(fScene->BuildFromLeaf(kNoLeaf, &buttons, nullptr, nullptr, nullptr));
 }
 
+TEST_F(BaseSceneTest, TextLabelsWithoutAFontKeepTheDefaultStyle) {
+    const int text = fLeaves.Typed();
+    fLeaves.LeafRow(text, 0, fLeaves.Strings({std::string(300, 'w')}));
+    fLeaves.LeafRow(text, 1, fLeaves.Strings({""}));
+    fLeaves.Long(text, 2, 555);
+    fLeaves.Point(text, 5, 7, 8);
+    fLeaves.Long(text, 6, 2);
+    WriteLeaves();
+    StartScene(fScene);
+    std::unique_ptr<StaticTextVisual> label(fScene->MakeStaticText(Id(text)));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(std::string(label->Text()).size(), 255u);
+    EXPECT_EQ(label->Attributes().fFont, nullptr);
+    EXPECT_EQ(label->Attributes().fJustification, 0);
+    EXPECT_EQ(label->Depth(), 0);
+    EXPECT_EQ(label->LabelNumber(), 0);
+    EXPECT_EQ(label->Position(), UUPoint(7, 8));
+}
+
 TEST_F(BaseSceneTest, InputBlockerCountsPushesAndGoesAtStop) {
     StartScene(fScene);
     EXPECT_EQ(fScene->GetOverlayDepth(), 0);

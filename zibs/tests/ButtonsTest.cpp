@@ -269,6 +269,21 @@ TEST_F(ButtonsTest, PopUpHighlightSwapsOnlyExactColours) {
     EXPECT_EQ(popUp->HighlightedCell(), -1);
 }
 
+TEST_F(ButtonsTest, PopUpWithAPictureShowsItWhileClosed) {
+    StartScene(fScene);
+    auto popUp = std::make_unique<IntegerPopUpVisual>(fScene, nullptr, 'x', 0, 100, 10, 300, "Sans", 12, 2,
+                                                      Box(400, 50, 440, 66), 1, MMColor::MMColorFromRGB(0, 0, 0),
+                                                      PopUpColors(), fRed, Pair(500, 300), Pair(2, 1));
+    EXPECT_EQ(popUp->Bounds(), Box(500, 300, 540, 320));
+    EXPECT_TRUE(popUp->HitTest(505, 305));
+    EXPECT_FALSE(popUp->HitTest(420, 58)); // the value cell is not shown
+    popUp->SetPressed(true);
+    EXPECT_EQ(popUp->Bounds(), Box(502, 301, 542, 321));
+    popUp->TrackPoint(Pair(420, 67 + 16 * 2));
+    EXPECT_EQ(popUp->Bounds(), Box(401, 50, 443, 245)); // the open list, moved by the pressed offset
+    EXPECT_TRUE(popUp->HitTest(420, 100));
+}
+
 TEST_F(ButtonsTest, PopUpOpensOnAPressAndReportsTheCellReleasedOn) {
     const int leaf = PopUpLeaf('/');
     WriteLeaves();
