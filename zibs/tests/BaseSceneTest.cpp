@@ -122,11 +122,9 @@ TEST_F(BaseSceneTest, BuildsEveryKindOfItemIntoNullTerminatedArrays) {
 }
 
 TEST_F(BaseSceneTest, EmptyLeavesOmittedArraysAndFailuresBuildWhatTheyCan) {
-    // FIXME: a leaf of no rows at all trips the leaf reader's copy of its
-    // rows under the sanitizer; these leaves carry one row of a tag no list
-    // uses instead.
+    // A leaf of no rows at all builds nothing; the selector below has one
+    // row of a tag no list uses.
     const int empty = fLeaves.Typed();
-    fLeaves.Short(empty, 99, 0);
     const int broken = fLeaves.Typed();
     fLeaves.LeafRow(broken, 0, fLeaves.Picture(fRed, 0, 0, 100));
     const int noItem = fLeaves.Typed(); // a selector with none of its tags
