@@ -22,8 +22,8 @@
 // text, whose sizes the calendar text uses too, 9 the second text.
 //
 // The table loads only whole: 32 valid entries, each with its own kind
-// number, a name and an extension of its own. Any other table is refused and
-// every accessor answers its default. Extensions used more than once are
+// number and an extension (not empty) of its own. Any other table is refused
+// and every accessor answers its default (the program goes on). Extensions used more than once are
 // each reported in a message box ("** Show Stopper **") before the refusal,
 // since the kind's files are known by their extension.
 //
