@@ -365,7 +365,14 @@ bool LayoutTable::Load(int32_t entry) {
     const TaggedRows table(entry);
     const int32_t count = table.Count(0);
     fLayouts.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) fLayouts.push_back(ReadLayout(table.Reference(0, i)));
+    // A reference listed again is read once: a damaged table that lists one
+    // large entry many times costs no more than the file's size.
+    std::map<int32_t, size_t> firstOf;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t reference = table.Reference(0, i);
+        const auto [it, isNew] = firstOf.emplace(reference, fLayouts.size());
+        fLayouts.push_back(isNew ? ReadLayout(reference) : fLayouts[it->second]);
+    }
     fLoaded = count > 0;
     return fLoaded;
 }
