@@ -9,6 +9,9 @@
 //
 //   kind script | pictures | sounds
 //   file-number 1                   0 to 3: the collection bits of the ids
+//   at <entry>                      the next entry's number: empty entries
+//                                   fill the gap (never below the number the
+//                                   next entry would have anyway)
 //   (script)   text <the rest of the line>
 //                                   a text resource (one entry)
 //   (script)   table <row size>     starts a table entry (rows of that size)
@@ -253,6 +256,15 @@ bool ReadManifest(const fs::path& path, Manifest& m) {
         } else if (m.animationOpen &&
                    (rowResult = ReadAnimationRow(keyword, args, where, m)) != Statement::kUnknown) {
             return rowResult;
+        } else if (keyword == "at") {
+            if (!CloseEntry(m)) {
+                return Statement::kFailed;
+            }
+            if (args.size() != 1 || !ParseNumber(args[0], 0xFFFE, a) || a < m.entries.size()) {
+                Fail(where + "at takes an entry number from the next entry's number to 65534");
+                return Statement::kFailed;
+            }
+            m.entries.resize(static_cast<size_t>(a));
         } else if (keyword == "text" && m.kind == "script") {
             if (!CloseEntry(m)) {
                 return Statement::kFailed;
