@@ -25,7 +25,8 @@ StyleRunsExtent MeasureIn(const MMVisual& visual, const char* text, const StyleR
 }
 
 MMShortBox BoxAround(MMShortPoint p, const StyleRunsExtent& extent) {
-    return {p.x, ClampToShort(p.y - extent.ascent), ClampToShort(p.x + extent.width), ClampToShort(p.y + extent.descent)};
+    return {p.x, ClampToShort(p.y - extent.ascent), ClampToShort(p.x + extent.width),
+            ClampToShort(p.y + extent.descent)};
 }
 
 // Draws the runs' pieces one after another from the baseline point; a run
@@ -147,7 +148,8 @@ bool StyledPointTextEditVisual::InsertChar(char c, const RunStyle* style) {
     const int32_t current = KeptWidth();
     const StyleRun* currentRun = fBuffer.CurrentRun();
     const MMFont* font = style != nullptr ? style->font : (currentRun != nullptr ? currentRun->style.font : nullptr);
-    const int32_t width = font != nullptr ? font->TextWidth(character, static_cast<int16_t>(StringLength(character))) : 0;
+    const int32_t width =
+        font != nullptr ? font->TextWidth(character, static_cast<int16_t>(StringLength(character))) : 0;
     if (current >= fMaximumWidth || current + width > fMaximumWidth) {
         // A zero byte is refused and makes the buffer drop a held lead byte,
         // so the next key does not pair with it.

@@ -9,11 +9,18 @@
 
 namespace tavik {
 
+namespace {
+
+// The text block of a point-text field starts at this size.
+constexpr int32_t kPointTextCapacity = 512;
+
+} // namespace
+
 StyledSelectablePointTextEditMolecule::StyledSelectablePointTextEditMolecule(
     MMShortPoint position, int16_t layer, int16_t caretColor, const char* text, const StyleRun* runs,
     int32_t maximumLength, int16_t caretWidth, int16_t blinkPeriodMs, int16_t maximumWidth)
     : fTextVisual(std::make_unique<StyledPointTextEditVisual>(position, static_cast<int16_t>(layer + 1), text, runs,
-                                                              StyledTextBuffer::kPointTextGrowStep,
+                                                              kPointTextCapacity,
                                                               StyledTextBuffer::kPointTextGrowStep, maximumLength,
                                                               maximumWidth)),
       fCaretColor(caretColor), fCaretWidth(caretWidth), fBlinkPeriod(blinkPeriodMs) {
