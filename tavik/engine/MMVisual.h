@@ -103,6 +103,20 @@ private:
     MMShortPoint fPosition;
 };
 
+// A visual anchored at a point; the bounds are left to the kind.
+class MMPointBasedVisual : public MMVisual {
+public:
+    MMPointBasedVisual(MMShortPoint point, int16_t layer) : MMVisual(layer), fPoint(point) {}
+
+    MMShortPoint Position() const override { return fPoint; }
+
+protected:
+    void MoveTo(MMShortPoint point) override { fPoint = point; }
+
+private:
+    MMShortPoint fPoint;
+};
+
 class MMVisualEnclosure {
 public:
     MMVisualEnclosure() = default;

@@ -29,20 +29,6 @@
 
 namespace tavik {
 
-// A visual anchored at a point; the bounds are left to the kind.
-class MMPointBasedVisual : public MMVisual {
-public:
-    MMPointBasedVisual(MMShortPoint point, int16_t layer) : MMVisual(layer), fPoint(point) {}
-
-    MMShortPoint Position() const override { return fPoint; }
-
-protected:
-    void MoveTo(MMShortPoint point) override { fPoint = point; }
-
-private:
-    MMShortPoint fPoint;
-};
-
 class StyledPointTextVisual : public MMPointBasedVisual {
 public:
     // No text, no runs.
