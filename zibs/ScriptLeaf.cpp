@@ -148,7 +148,8 @@ LeafTable::LeafTable(ScriptedLeafID leaf, int32_t rowWidth) : fID(leaf), fRowWid
     if (rows < 0 || int64_t{rows} * rowWidth > static_cast<int64_t>(bytes.size()) - 4) return;
     const size_t units = static_cast<size_t>(rows) * static_cast<size_t>(rowWidth / 2);
     fRows.resize(units);
-    std::memcpy(fRows.data(), bytes.data() + 4, units * 2);
+    // An entry without rows has no row storage to copy into.
+    if (units > 0) std::memcpy(fRows.data(), bytes.data() + 4, units * 2);
     if (swapped) {
         for (uint16_t& unit : fRows) unit = Swap16(unit);
     }

@@ -192,15 +192,21 @@ void PhotoAsset::ToggleFlip() {
 
 // --- Drawing -------------------------------------------------------------------
 
-bool PhotoAsset::Draw(plat::DrawContext& dc, const CentredBoxMapping& mapping) {
-    if (fPicture == nullptr) return false;
-    PictureTurn turn(*fPicture, mapping.Angle());
-    zibs::Box box = CentreBox();
+void PhotoAsset::MapForDevice(const CentredBoxMapping& mapping, zibs::Box& box, zibs::Box& frame) const {
+    box = CentreBox();
     mapping.MapBoxesInPlace(&box, 1);
     FitAspect(box, Size(fPicture->Width(), fPicture->Height()));
     box = Narrowed(box);
-    zibs::Box clip = fFrameBox;
-    mapping.MapBoxesInPlace(&clip, 1);
+    frame = fFrameBox;
+    mapping.MapBoxesInPlace(&frame, 1);
+}
+
+bool PhotoAsset::Draw(plat::DrawContext& dc, const CentredBoxMapping& mapping) {
+    if (fPicture == nullptr) return false;
+    PictureTurn turn(*fPicture, mapping.Angle());
+    zibs::Box box;
+    zibs::Box clip;
+    MapForDevice(mapping, box, clip);
     dc.SaveState();
     dc.IntersectClipBox(plat::Box{clip.fLeft, clip.fTop, clip.fRight, clip.fBottom});
     fPicture->StretchTo(dc, box);
@@ -222,12 +228,9 @@ bool PhotoAsset::DrawToSurface(MMSurface& surface, const CentredBoxMapping& mapp
 bool PhotoAsset::DrawForPrint(MMSurface& surface, const CentredBoxMapping& mapping) {
     if (fPicture == nullptr) return false;
     PictureTurn turn(*fPicture, mapping.Angle());
-    zibs::Box box = CentreBox();
-    mapping.MapBoxesInPlace(&box, 1);
-    FitAspect(box, Size(fPicture->Width(), fPicture->Height()));
-    box = Narrowed(box);
-    zibs::Box frame = fFrameBox;
-    mapping.MapBoxesInPlace(&frame, 1);
+    zibs::Box box;
+    zibs::Box frame;
+    MapForDevice(mapping, box, frame);
     SurfaceClipSaver clip(surface, Narrowed(frame));
     fPicture->DrawTo(surface, box);
     return true;

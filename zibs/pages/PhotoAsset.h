@@ -107,6 +107,9 @@ private:
     // The asset box fitted to the picture's proportions (the plain box
     // without a picture).
     zibs::Box PictureBox() const;
+    // The device and print forms: the asset box mapped, then fitted to the
+    // (turned) picture and cut to 16 bits; the frame mapped in 32 bits.
+    void MapForDevice(const CentredBoxMapping& mapping, zibs::Box& box, zibs::Box& frame) const;
     Project* OwnerProject() const;
     void MarkChanged() const;
     // The picture as a private copy (copy on write).
