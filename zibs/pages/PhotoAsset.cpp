@@ -216,8 +216,11 @@ bool PhotoAsset::Draw(plat::DrawContext& dc, const CentredBoxMapping& mapping) {
 
 bool PhotoAsset::DrawToSurface(MMSurface& surface, const CentredBoxMapping& mapping, int32_t) {
     if (fPicture == nullptr) return false;
-    PictureTurn turn(*fPicture, mapping.Angle());
+    // The box takes the picture's shape on the page, before the pixels turn
+    // with the mapping: fitted to the turned pixels it would come out of the
+    // mapping with the wrong proportions and stretch the photo.
     zibs::Box box = PictureBox();
+    PictureTurn turn(*fPicture, mapping.Angle());
     mapping.MapBoxes(&box, &box, 1);
     zibs::Box frame = fFrameBox;
     mapping.MapBoxes(&frame, &frame, 1);
@@ -297,8 +300,12 @@ bool PhotoAsset::Read(UURandomAccessStream& stream, const UUChunkReader* parent)
             ok = chunk.ReadHeaderShorts(&hasPicture, 1, 0);
             fPicture.reset();
             if (ok && hasPicture != 0) {
+                // The picture's packet lies in this packet's header, where
+                // a chunk reader takes no nested packets: it is read on its
+                // own and must end inside the header.
                 CDibPtr picture(new CDib);
-                ok = picture->Read(stream, &chunk) && picture->HasPicture();
+                ok = picture->Read(stream, nullptr) && picture->HasPicture() &&
+                     stream.Tell() <= int64_t{chunk.Start()} + chunk.HeaderLength();
                 if (ok) fPicture = std::move(picture);
             }
         }
