@@ -357,6 +357,10 @@ void PathState::DrawLeaf(MMSurface& surface, const Box& destination, int32_t ang
     if (dc != nullptr) DrawLeaves(*dc, destination, angle, flipHorizontally, flipVertically, keepAspect, subBox);
 }
 
+void PathState::DrawLeaf(MMSurface& surface, ScriptedLeafID leaf, const Box& destination, int32_t angle) {
+    PathState(leaf).DrawLeaf(surface, destination, angle, false, false, false, kWholePicture);
+}
+
 // --- AIAsset -------------------------------------------------------------------
 
 AIAsset::AIAsset(int32_t kind)

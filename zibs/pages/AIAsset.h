@@ -67,6 +67,9 @@ public:
     // The same into a surface's drawing context.
     void DrawLeaf(MMSurface& surface, const Box& destination, int32_t angle, bool flipHorizontally,
                   bool flipVertically, bool keepAspect, const int32_t subBox[4]) const;
+    // The picture of a leaf, whole, neither flipped nor kept in shape: how
+    // pages draw their overlay pictures.
+    static void DrawLeaf(MMSurface& surface, ScriptedLeafID leaf, const Box& destination, int32_t angle);
 
 private:
     bool fValid = false;

@@ -52,8 +52,8 @@ int32_t LayoutWordList::At(int32_t index) const {
 
 bool LayoutRecord::Load(ScriptedLeafID leaf) {
     const LayoutLeaf table(leaf, kRecordKind);
-    fLoaded = table.RowCount() > 0;
-    if (!fLoaded) return false;
+    fLoaded = false;
+    if (table.RowCount() == 0) return false;
     fRecordValue = table.Long(0);
     fRecordBox = table.BoxOf(1);
     fPicture = table.Long(2);
@@ -69,7 +69,8 @@ bool LayoutRecord::Load(ScriptedLeafID leaf) {
     const int32_t count = Min(table.Count(9), table.Count(10));
     fEntries.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) fEntries.push_back(Entry{table.Long(9, i), table.BoxOf(10, i)});
-    return true;
+    fLoaded = !fEntries.empty();
+    return fLoaded;
 }
 
 const LayoutRecord::Entry* LayoutRecord::GetAssetAt(int32_t index) const {
@@ -94,8 +95,8 @@ bool LayoutPart::Load(ScriptedLeafID leaf) {
     fWordsA.Clear();
     fWordsB.Clear();
     const LayoutLeaf table(leaf, kPartKind);
-    fLoaded = table.RowCount() > 0;
-    if (!fLoaded) return false;
+    fLoaded = false;
+    if (table.RowCount() == 0) return false;
     if (table.HasTag(2)) fWordsA.Load(table.Leaf(2));
     if (table.HasTag(5)) fWordsB.Load(table.Leaf(5));
     fFaceValue = table.Long(0);
@@ -112,7 +113,8 @@ bool LayoutPart::Load(ScriptedLeafID leaf) {
     }
     for (int32_t i = 0; i < table.Count(8); ++i) fPoints.push_back(table.PointOf(8, i));
     fContentLeaf = table.HasTag(6) ? table.Leaf(6) : kNoLeaf;
-    return true;
+    fLoaded = !fPoints.empty();
+    return fLoaded;
 }
 
 int32_t LayoutPart::GetItemValue(int32_t key, int32_t index) const {
@@ -131,8 +133,8 @@ Pair LayoutPart::GetPoint(int32_t index) const {
 
 bool LayoutScreen::Load(ScriptedLeafID leaf) {
     const LayoutLeaf table(leaf, kScreenKind);
-    fLoaded = table.RowCount() > 0;
-    if (!fLoaded) return false;
+    fLoaded = false;
+    if (table.RowCount() == 0) return false;
     fProjectKind = table.Long(0);
     fScreenValue1 = table.Short(1);
     fScreenValue2 = table.Long(2);
@@ -146,7 +148,8 @@ bool LayoutScreen::Load(ScriptedLeafID leaf) {
         part->Load(table.Leaf(9, i));
         fParts.push_back(std::move(part));
     }
-    return true;
+    fLoaded = !fParts.empty();
+    return fLoaded;
 }
 
 const LayoutPart* LayoutScreen::GetPart(int32_t index) const {

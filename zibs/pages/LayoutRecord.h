@@ -15,7 +15,9 @@
 //   LayoutRecordList  the records read so far, found by leaf identifier
 //
 // A required field whose row is missing reads as the leaf's neutral value
-// (ScriptLeaf.h); a leaf with no rows loads nothing and reports false. Every
+// (ScriptLeaf.h); a leaf with no rows loads nothing and reports false. A
+// screen is loaded when it has a face, a face when it has an item position,
+// a record when it has a placement; the fields are read either way. Every
 // look-up by kind, key or leaf takes the first match in list order.
 //
 // Threads: read and used on the stage thread.
@@ -56,7 +58,7 @@ public:
         Box fBox;
     };
 
-    // Reads the record; true (and kept) when it has at least one row.
+    // Reads the record; true (and kept) when it has at least one placement.
     bool Load(ScriptedLeafID leaf);
     bool IsLoaded() const { return fLoaded; }
 
@@ -104,8 +106,8 @@ public:
         int16_t fValues[5];
     };
 
-    // Empties the lists and reads the face; true (and kept) when the leaf has
-    // at least one row.
+    // Empties the lists and reads the face; true (and kept) when it has at
+    // least one item position.
     bool Load(ScriptedLeafID leaf);
     bool IsLoaded() const { return fLoaded; }
 
@@ -149,7 +151,7 @@ private:
 class LayoutScreen {
 public:
     // Reads the screen and its faces (every face is kept, loaded or not);
-    // true (and kept) when the leaf has at least one row.
+    // true (and kept) when it has at least one face.
     bool Load(ScriptedLeafID leaf);
     bool IsLoaded() const { return fLoaded; }
 
@@ -211,6 +213,9 @@ public:
 private:
     std::vector<std::unique_ptr<LayoutRecord>> fRecords;
 };
+
+// The leaf the stage reads the layout list from at start-up.
+inline constexpr ScriptedLeafID kLayoutListLeaf = 1239;
 
 // The edition's layout list and record list, made at stage start-up.
 LayoutList& TheLayoutList();

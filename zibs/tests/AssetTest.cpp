@@ -423,6 +423,73 @@ TEST_F(ClipArtTest, PatternsAreTiledFromTheBoxCorner) {
     for (int32_t x : {500, 999, 1500, 2250, 2599}) EXPECT_EQ(Colour(*s, x, 500), kBlack) << x;
 }
 
+class KindProject : public Project {
+public:
+    explicit KindProject(int32_t kind) : fKind(kind) {}
+    int32_t GetKind() const override { return fKind; }
+    int32_t MarkChanged() override { return 0; }
+    Box ScaleBoxToResolution(int32_t, const Box& box) const override { return box; }
+    int32_t fKind;
+};
+
+class AssetPane : public Pane {
+public:
+    Asset* FindAssetOfKind(int32_t slot, bool includeEmpty) const override {
+        for (Asset* asset : fAssets) {
+            if (asset->GetKind() == slot && (includeEmpty || !asset->IsEmpty())) return asset;
+        }
+        return nullptr;
+    }
+    Project* Owner() const override { return fProject; }
+    std::vector<Asset*> fAssets;
+    Project* fProject = nullptr;
+};
+
+TEST_F(ClipArtTest, PatternsKeepOffABackgroundsEdge) {
+    AIAsset background(10);
+    background.SetLeaf(Leaf(kGroup));
+    AssetPane pane;
+    pane.fAssets.push_back(&background);
+    ArtistAgent agent;
+    WinMMOffscreenSurface* s = agent.CreateSurfaceFilled(Size(2300, 1000), MMColor::MMColorFromRGB(0, 0, 0));
+    ASSERT_NE(s, nullptr);
+    AIAsset pattern(1);
+    pattern.SetPane(&pane);
+    pattern.SetLeaf(Leaf(kLeftOnly));
+    pattern.SetBox(Box(0, 0, 2250, 1000));
+    CentredBoxMapping mapping;
+    mapping.SetSourceBox(Box(0, 0, 2300, 1000));
+    mapping.SetDestinationBox(Box(0, 0, 2300, 1000));
+    pattern.DrawToSurface(*s, mapping, 0);
+    // Tiles start 20 units in.
+    for (int32_t x : {20, 519, 1020, 1519, 2020}) EXPECT_EQ(Colour(*s, x, 500), kBlue) << x;
+    for (int32_t x : {19, 520, 1019, 2250}) EXPECT_EQ(Colour(*s, x, 500), kBlack) << x;
+}
+
+TEST_F(ClipArtTest, FramesKeepTheirShapeOnlyInOneProjectKind) {
+    for (int32_t projectKind : {0, 26}) {
+        SCOPED_TRACE(projectKind);
+        KindProject project(projectKind);
+        AssetPane pane;
+        pane.fProject = &project;
+        ArtistAgent agent;
+        WinMMOffscreenSurface* s = agent.CreateSurfaceFilled(Size(200, 100), MMColor::MMColorFromRGB(0, 0, 0));
+        AIAsset frame(12);
+        frame.SetPane(&pane);
+        frame.SetLeaf(Leaf(kGroup));
+        frame.SetBox(Box(0, 0, 200, 100));
+        frame.DrawFitted(*s);
+        EXPECT_EQ(Colour(*s, 0, 50), projectKind == 26 ? kBlack : kRed);
+        EXPECT_EQ(Colour(*s, 100, 50), kRed);
+    }
+    // Overlay pictures by leaf: whole, stretched over the box.
+    ArtistAgent agent;
+    WinMMOffscreenSurface* s = agent.CreateSurfaceFilled(Size(200, 100), MMColor::MMColorFromRGB(0, 0, 0));
+    PathState::DrawLeaf(*s, Leaf(kGroup), Box(0, 0, 200, 100), 0);
+    EXPECT_EQ(Colour(*s, 0, 50), kRed);
+    EXPECT_EQ(Colour(*s, 199, 50), kRed);
+}
+
 TEST_F(ClipArtTest, BadRowsArePassedOverAndStrokesShow) {
     ArtistAgent agent;
     WinMMOffscreenSurface* s = agent.CreateSurfaceFilled(Size(100, 100), MMColor::MMColorFromRGB(0, 0, 0));

@@ -24,14 +24,16 @@ enum : uint16_t {
     kItemsB,
     kRecordA,
     kRecordB,
+    kScreenD,
+    kNoPoints,
 };
 
 class LayoutRecordTest : public test::ScriptFileFixture {
 protected:
     void SetUp() override {
         ScriptFileFixture::SetUp();
-        std::vector<Entry> e(11);
-        e[kList].Row(0, {kScreenA}).Row(0, {kScreenB}).Row(0, {kEmpty}).Row(0, {kScreenC});
+        std::vector<Entry> e(13);
+        e[kList].Row(0, {kScreenA}).Row(0, {kScreenB}).Row(0, {kEmpty}).Row(0, {kScreenC}).Row(0, {kScreenD});
         e[kScreenA]
             .Long(0, 5)
             .Row(1, {1000})
@@ -41,8 +43,10 @@ protected:
             .Long(4, 1)
             .Row(9, {kPart})
             .Row(9, {kEmpty});
-        e[kScreenB].Long(0, 5).Box(5, 0, 0, 11000, 8500).Row(8, {1});
-        e[kScreenC].Long(0, 7).Box(5, 0, 0, 11000, 8500);
+        e[kScreenB].Long(0, 5).Box(5, 0, 0, 11000, 8500).Row(8, {1}).Row(9, {kEmpty});
+        e[kScreenC].Long(0, 7).Box(5, 0, 0, 11000, 8500).Row(9, {kNoPoints});
+        e[kScreenD].Long(0, 8).Box(5, 0, 0, 10, 10);
+        e[kNoPoints].Long(0, 1).Row(1, {5, 6});
         e[kPart]
             .Row(2, {kWords})
             .Long(0, 42)
@@ -85,7 +89,8 @@ TEST_F(LayoutRecordTest, ListKeepsLoadedScreensAndFindsTheFirstOfAKind) {
     LayoutList list;
     ASSERT_TRUE(list.Load(Leaf(kList)));
     EXPECT_TRUE(list.IsLoaded());
-    EXPECT_EQ(list.Count(), 3); // the empty screen leaf is dropped
+    EXPECT_EQ(list.Count(), 3); // the empty screen leaf and the one without faces are dropped
+    EXPECT_EQ(list.FindByKind(8), nullptr);
     const LayoutScreen* screen = list.FindByKind(5);
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->PageBox(), Box(0, 0, 8500, 11000)); // the first of the two
@@ -104,6 +109,10 @@ TEST_F(LayoutRecordTest, ListKeepsLoadedScreensAndFindsTheFirstOfAKind) {
     EXPECT_TRUE(screen->GetPart(0)->IsLoaded());
     EXPECT_FALSE(screen->GetPart(1)->IsLoaded());
     EXPECT_EQ(screen->GetPart(2), nullptr);
+    // A face without item positions reports false; its fields are read.
+    const LayoutPart* noPoints = list.FindByKind(7)->GetPart(0);
+    EXPECT_FALSE(noPoints->IsLoaded());
+    EXPECT_EQ(noPoints->FaceSize(), Pair(5, 6));
 
     // Loading again starts afresh; a list without screens reports false.
     EXPECT_TRUE(list.Load(Leaf(kList)));
@@ -172,8 +181,9 @@ TEST_F(LayoutRecordTest, RecordDefaultsAndPlacements) {
     EXPECT_EQ(box, Box(10, 10, 20, 20));
     EXPECT_FALSE(a.GetAssetBox(7, box));
 
+    // Without placements a record reports false; its fields are read.
     LayoutRecord b;
-    ASSERT_TRUE(b.Load(Leaf(kRecordB)));
+    EXPECT_FALSE(b.Load(Leaf(kRecordB)));
     EXPECT_EQ(b.Picture(), 12);
     EXPECT_EQ(b.PictureBox(), Box(5, 5, 6, 6));
     EXPECT_EQ(b.OuterBox(), Box(1, 1, 99, 99));
@@ -193,10 +203,10 @@ TEST_F(LayoutRecordTest, RecordListReadsOnceAndRetriesEmptyLeaves) {
     const LayoutRecord* first = list.FindOrLoad(Leaf(kRecordA));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(list.FindOrLoad(Leaf(kRecordA)), first);
-    EXPECT_NE(list.FindOrLoad(Leaf(kRecordB)), nullptr);
+    EXPECT_EQ(list.FindOrLoad(Leaf(kRecordB)), nullptr); // no placements
     EXPECT_EQ(list.FindOrLoad(Leaf(kEmpty)), nullptr);
     EXPECT_EQ(list.FindOrLoad(Leaf(kEmpty)), nullptr);
-    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Count(), 1);
 }
 
 } // namespace
