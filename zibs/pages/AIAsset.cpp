@@ -80,7 +80,7 @@ plat::Point* PointBuffer() {
 // Draws one path leaf: the commands in order with their points.
 class PathPainter {
 public:
-    PathPainter(plat::DrawContext& dc, const CentredBoxMapping& mapping, int32_t penScale, int32_t penUnits)
+    PathPainter(plat::DrawContext& dc, const CentredBoxMapping& mapping, int32_t penScale, int64_t penUnits)
         : fDC(dc), fMapping(mapping), fPenScale(penScale), fPenUnits(penUnits) {}
 
     ~PathPainter() {
@@ -213,7 +213,7 @@ private:
     plat::DrawContext& fDC;
     const CentredBoxMapping& fMapping;
     int32_t fPenScale;
-    int32_t fPenUnits;
+    int64_t fPenUnits;
     int32_t fCursor = 0;
     bool fOpen = false;
     int32_t fPenWidth = 1;
@@ -344,7 +344,7 @@ void PathState::DrawLeaves(plat::DrawContext& dc, const Box& destination, int32_
 
     const plat::FillMode oldMode = dc.SetFillMode(plat::FillMode::kWinding);
     {
-        PathPainter painter(dc, mapping, penScale, static_cast<int32_t>(std::min<int64_t>(penUnits, INT32_MAX)));
+        PathPainter painter(dc, mapping, penScale, penUnits);
         for (ScriptedLeafID path : paths) painter.Paint(path);
     }
     dc.SetFillMode(oldMode);

@@ -9,6 +9,7 @@
 #include "zibs/pages/AssetFactory.h"
 #include "zibs/pages/PageInterfaces.h"
 #include "zibs/tests/ScriptFileFixture.h"
+#include "zibs/tests/TestPages.h"
 
 #include <gtest/gtest.h>
 
@@ -325,6 +326,10 @@ protected:
         ScriptFileFixture::TearDown();
     }
 
+    // An opaque black surface of the size, held by the agent.
+    static WinMMOffscreenSurface* Black(ArtistAgent& agent, int32_t width, int32_t height) {
+        return agent.CreateSurfaceFilled(Size(width, height), MMColor::MMColorFromRGB(0, 0, 0));
+    }
     static std::vector<int> Colour(MMSurface& surface, int32_t x, int32_t y) {
         MMBitmap bitmap;
         EXPECT_TRUE(surface.GetBitmap(bitmap));
@@ -351,7 +356,7 @@ TEST_F(ClipArtTest, PathsAreCollectedInDrawingOrderOnce) {
 
 TEST_F(ClipArtTest, DrawsFilledPathsInOrderAndKeepsTheAspect) {
     ArtistAgent agent;
-    WinMMOffscreenSurface* surface = agent.CreateSurfaceFilled(Size(100, 100), MMColor::MMColorFromRGB(0, 0, 0));
+    WinMMOffscreenSurface* surface = Black(agent, 100, 100);
     ASSERT_NE(surface, nullptr);
     AIAsset asset(0);
     asset.DrawFitted(*surface);
@@ -368,7 +373,7 @@ TEST_F(ClipArtTest, DrawsFilledPathsInOrderAndKeepsTheAspect) {
     for (int16_t rotation : {0, 90}) {
         SCOPED_TRACE(rotation);
         ArtistAgent wide;
-        WinMMOffscreenSurface* s = wide.CreateSurfaceFilled(Size(200, 100), MMColor::MMColorFromRGB(0, 0, 0));
+        WinMMOffscreenSurface* s = Black(wide, 200, 100);
         AIAsset art(0);
         art.SetLeaf(Leaf(kGroup));
         art.SetBox(Box(0, 0, 200, 100));
@@ -381,7 +386,7 @@ TEST_F(ClipArtTest, DrawsFilledPathsInOrderAndKeepsTheAspect) {
     }
     // Kind 2 is stretched over the whole box.
     ArtistAgent stretchedAgent;
-    WinMMOffscreenSurface* s = stretchedAgent.CreateSurfaceFilled(Size(200, 100), MMColor::MMColorFromRGB(0, 0, 0));
+    WinMMOffscreenSurface* s = Black(stretchedAgent, 200, 100);
     AIAsset stretched(2);
     stretched.SetLeaf(Leaf(kGroup));
     stretched.SetBox(Box(0, 0, 200, 100));
@@ -393,7 +398,7 @@ TEST_F(ClipArtTest, DrawsFilledPathsInOrderAndKeepsTheAspect) {
 TEST_F(ClipArtTest, FlippedAssetsAreMirroredLeftToRight) {
     for (bool flip : {false, true}) {
         ArtistAgent agent;
-        WinMMOffscreenSurface* s = agent.CreateSurfaceFilled(Size(100, 100), MMColor::MMColorFromRGB(0, 0, 0));
+        WinMMOffscreenSurface* s = Black(agent, 100, 100);
         AIAsset asset(0);
         asset.SetLeaf(Leaf(kLeftOnly));
         if (flip) asset.ToggleFlip();
@@ -410,7 +415,7 @@ TEST_F(ClipArtTest, PatternsAreTiledFromTheBoxCorner) {
     // One device unit per page unit: a 2250 x 1000 pattern has tiles of side
     // 1000, three in the row, the last cut by the box.
     ArtistAgent agent;
-    WinMMOffscreenSurface* s = agent.CreateSurfaceFilled(Size(2600, 1000), MMColor::MMColorFromRGB(0, 0, 0));
+    WinMMOffscreenSurface* s = Black(agent, 2600, 1000);
     ASSERT_NE(s, nullptr);
     AIAsset pattern(1);
     pattern.SetLeaf(Leaf(kLeftOnly));
@@ -423,35 +428,13 @@ TEST_F(ClipArtTest, PatternsAreTiledFromTheBoxCorner) {
     for (int32_t x : {500, 999, 1500, 2250, 2599}) EXPECT_EQ(Colour(*s, x, 500), kBlack) << x;
 }
 
-class KindProject : public Project {
-public:
-    explicit KindProject(int32_t kind) : fKind(kind) {}
-    int32_t GetKind() const override { return fKind; }
-    int32_t MarkChanged() override { return 0; }
-    Box ScaleBoxToResolution(int32_t, const Box& box) const override { return box; }
-    int32_t fKind;
-};
-
-class AssetPane : public Pane {
-public:
-    Asset* FindAssetOfKind(int32_t slot, bool includeEmpty) const override {
-        for (Asset* asset : fAssets) {
-            if (asset->GetKind() == slot && (includeEmpty || !asset->IsEmpty())) return asset;
-        }
-        return nullptr;
-    }
-    Project* Owner() const override { return fProject; }
-    std::vector<Asset*> fAssets;
-    Project* fProject = nullptr;
-};
-
 TEST_F(ClipArtTest, PatternsKeepOffABackgroundsEdge) {
     AIAsset background(10);
     background.SetLeaf(Leaf(kGroup));
-    AssetPane pane;
+    test::TestPane pane;
     pane.fAssets.push_back(&background);
     ArtistAgent agent;
-    WinMMOffscreenSurface* s = agent.CreateSurfaceFilled(Size(2300, 1000), MMColor::MMColorFromRGB(0, 0, 0));
+    WinMMOffscreenSurface* s = Black(agent, 2300, 1000);
     ASSERT_NE(s, nullptr);
     AIAsset pattern(1);
     pattern.SetPane(&pane);
@@ -469,11 +452,11 @@ TEST_F(ClipArtTest, PatternsKeepOffABackgroundsEdge) {
 TEST_F(ClipArtTest, FramesKeepTheirShapeOnlyInOneProjectKind) {
     for (int32_t projectKind : {0, 26}) {
         SCOPED_TRACE(projectKind);
-        KindProject project(projectKind);
-        AssetPane pane;
+        test::TestProject project(projectKind);
+        test::TestPane pane;
         pane.fProject = &project;
         ArtistAgent agent;
-        WinMMOffscreenSurface* s = agent.CreateSurfaceFilled(Size(200, 100), MMColor::MMColorFromRGB(0, 0, 0));
+        WinMMOffscreenSurface* s = Black(agent, 200, 100);
         AIAsset frame(12);
         frame.SetPane(&pane);
         frame.SetLeaf(Leaf(kGroup));
@@ -484,7 +467,7 @@ TEST_F(ClipArtTest, FramesKeepTheirShapeOnlyInOneProjectKind) {
     }
     // Overlay pictures by leaf: whole, stretched over the box.
     ArtistAgent agent;
-    WinMMOffscreenSurface* s = agent.CreateSurfaceFilled(Size(200, 100), MMColor::MMColorFromRGB(0, 0, 0));
+    WinMMOffscreenSurface* s = Black(agent, 200, 100);
     PathState::DrawLeaf(*s, Leaf(kGroup), Box(0, 0, 200, 100), 0);
     EXPECT_EQ(Colour(*s, 0, 50), kRed);
     EXPECT_EQ(Colour(*s, 199, 50), kRed);
@@ -492,7 +475,7 @@ TEST_F(ClipArtTest, FramesKeepTheirShapeOnlyInOneProjectKind) {
 
 TEST_F(ClipArtTest, BadRowsArePassedOverAndStrokesShow) {
     ArtistAgent agent;
-    WinMMOffscreenSurface* s = agent.CreateSurfaceFilled(Size(100, 100), MMColor::MMColorFromRGB(0, 0, 0));
+    WinMMOffscreenSurface* s = Black(agent, 100, 100);
     AIAsset bad(0);
     bad.SetLeaf(Leaf(kBadGroup));
     bad.DrawFitted(*s);
@@ -504,7 +487,7 @@ TEST_F(ClipArtTest, BadRowsArePassedOverAndStrokesShow) {
     EXPECT_FALSE(dc->RestoreState());
 
     ArtistAgent strokeAgent;
-    WinMMOffscreenSurface* t = strokeAgent.CreateSurfaceFilled(Size(100, 100), MMColor::MMColorFromRGB(0, 0, 0));
+    WinMMOffscreenSurface* t = Black(strokeAgent, 100, 100);
     AIAsset stroke(0);
     stroke.SetLeaf(Leaf(kStrokeGroup));
     stroke.DrawFitted(*t);

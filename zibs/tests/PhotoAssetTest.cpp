@@ -8,6 +8,7 @@
 #include "zibs/pages/AIAsset.h"
 #include "zibs/pages/AssetFactory.h"
 #include "zibs/pages/PageInterfaces.h"
+#include "zibs/tests/TestPages.h"
 
 #include <gtest/gtest.h>
 
@@ -23,37 +24,8 @@ namespace fs = std::filesystem;
 namespace zibs {
 namespace {
 
-class TestProject : public Project {
-public:
-    int32_t GetKind() const override { return 0; }
-    int32_t MarkChanged() override {
-        const int32_t old = fChangeCount;
-        if (fChangeCount < 2) ++fChangeCount;
-        ++fMarks;
-        return old;
-    }
-    // 1000 units per inch.
-    Box ScaleBoxToResolution(int32_t resolution, const Box& box) const override {
-        const auto scale = [&](int32_t v) { return static_cast<int32_t>(int64_t{v} * resolution / 1000); };
-        const Box scaled(scale(box.fLeft), scale(box.fTop), scale(box.fRight), scale(box.fBottom));
-        return Box(0, 0, scaled.Width(), scaled.Height());
-    }
-    int32_t fChangeCount = 0;
-    int32_t fMarks = 0;
-};
-
-class TestPane : public Pane {
-public:
-    Asset* FindAssetOfKind(int32_t slot, bool includeEmpty) const override {
-        for (Asset* asset : fAssets) {
-            if (asset->GetKind() == slot && (includeEmpty || !asset->IsEmpty())) return asset;
-        }
-        return nullptr;
-    }
-    Project* Owner() const override { return fProject; }
-    std::vector<Asset*> fAssets;
-    Project* fProject = nullptr;
-};
+using test::TestPane;
+using test::TestProject;
 
 class TestMolecule : public PaneMolecule {
 public:
