@@ -273,10 +273,12 @@ constexpr int32_t Fixed(int32_t v) {
     return v * 65536;
 }
 
-class ClipArtTest : public test::ScriptFileFixture {
+// Every case runs on a little-endian and a big-endian file.
+class ClipArtTest : public test::ScriptFileFixture, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         ScriptFileFixture::SetUp();
+        fBigEndian = GetParam();
         RegisterAssetPacketMakers();
         std::vector<Entry> e(17);
         e[kGroup].Box(1, 0, 0, 100, 100).Row(0, {}).Row(4, {kPathA}).Row(3, {kGroup}).Row(4, {kPathB});
@@ -342,7 +344,7 @@ protected:
     const std::vector<int> kBlack{0, 0, 0, 0};
 };
 
-TEST_F(ClipArtTest, PathsAreCollectedInDrawingOrderOnce) {
+TEST_P(ClipArtTest, PathsAreCollectedInDrawingOrderOnce) {
     const PathState state(Leaf(kGroup));
     std::vector<ScriptedLeafID> paths;
     Box bounds;
@@ -354,7 +356,7 @@ TEST_F(ClipArtTest, PathsAreCollectedInDrawingOrderOnce) {
     EXPECT_EQ(PathState(kNoLeaf).Bounds(), Box(0, 0, 10, 10));
 }
 
-TEST_F(ClipArtTest, DrawsFilledPathsInOrderAndKeepsTheAspect) {
+TEST_P(ClipArtTest, DrawsFilledPathsInOrderAndKeepsTheAspect) {
     ArtistAgent agent;
     WinMMOffscreenSurface* surface = Black(agent, 100, 100);
     ASSERT_NE(surface, nullptr);
@@ -395,7 +397,7 @@ TEST_F(ClipArtTest, DrawsFilledPathsInOrderAndKeepsTheAspect) {
     EXPECT_EQ(Colour(*s, 199, 50), kRed);
 }
 
-TEST_F(ClipArtTest, FlippedAssetsAreMirroredLeftToRight) {
+TEST_P(ClipArtTest, FlippedAssetsAreMirroredLeftToRight) {
     for (bool flip : {false, true}) {
         ArtistAgent agent;
         WinMMOffscreenSurface* s = Black(agent, 100, 100);
@@ -411,7 +413,7 @@ TEST_F(ClipArtTest, FlippedAssetsAreMirroredLeftToRight) {
     }
 }
 
-TEST_F(ClipArtTest, PatternsAreTiledFromTheBoxCorner) {
+TEST_P(ClipArtTest, PatternsAreTiledFromTheBoxCorner) {
     // One device unit per page unit: a 2250 x 1000 pattern has tiles of side
     // 1000, three in the row, the last cut by the box.
     ArtistAgent agent;
@@ -428,7 +430,7 @@ TEST_F(ClipArtTest, PatternsAreTiledFromTheBoxCorner) {
     for (int32_t x : {500, 999, 1500, 2250, 2599}) EXPECT_EQ(Colour(*s, x, 500), kBlack) << x;
 }
 
-TEST_F(ClipArtTest, PatternsKeepOffABackgroundsEdge) {
+TEST_P(ClipArtTest, PatternsKeepOffABackgroundsEdge) {
     AIAsset background(10);
     background.SetLeaf(Leaf(kGroup));
     test::TestPane pane;
@@ -449,7 +451,7 @@ TEST_F(ClipArtTest, PatternsKeepOffABackgroundsEdge) {
     for (int32_t x : {19, 520, 1019, 2250}) EXPECT_EQ(Colour(*s, x, 500), kBlack) << x;
 }
 
-TEST_F(ClipArtTest, FramesKeepTheirShapeOnlyInOneProjectKind) {
+TEST_P(ClipArtTest, FramesKeepTheirShapeOnlyInOneProjectKind) {
     for (int32_t projectKind : {0, 26}) {
         SCOPED_TRACE(projectKind);
         test::TestProject project(projectKind);
@@ -473,7 +475,7 @@ TEST_F(ClipArtTest, FramesKeepTheirShapeOnlyInOneProjectKind) {
     EXPECT_EQ(Colour(*s, 199, 50), kRed);
 }
 
-TEST_F(ClipArtTest, BadRowsArePassedOverAndStrokesShow) {
+TEST_P(ClipArtTest, BadRowsArePassedOverAndStrokesShow) {
     ArtistAgent agent;
     WinMMOffscreenSurface* s = Black(agent, 100, 100);
     AIAsset bad(0);
@@ -499,7 +501,7 @@ TEST_F(ClipArtTest, BadRowsArePassedOverAndStrokesShow) {
     EXPECT_EQ(Colour(*t, 2, 50), kBlack);
 }
 
-TEST_F(ClipArtTest, PacketsRoundTripThroughTheFactory) {
+TEST_P(ClipArtTest, PacketsRoundTripThroughTheFactory) {
     AIAsset asset(6);
     asset.SetLeaf(Leaf(kGroup));
     asset.SetBox(Box(100, 200, 300, 500));
@@ -545,7 +547,7 @@ TEST_F(ClipArtTest, PacketsRoundTripThroughTheFactory) {
     EXPECT_EQ(base.Position(), base.Size());
 }
 
-TEST_F(ClipArtTest, ViewerFormCarriesThePicture) {
+TEST_P(ClipArtTest, ViewerFormCarriesThePicture) {
     AIAsset asset(0);
     asset.SetLeaf(Leaf(kLeftOnly));
     FSGrowableMemory stream(64, 64);
@@ -583,6 +585,8 @@ TEST_F(ClipArtTest, ViewerFormCarriesThePicture) {
     EXPECT_EQ(WordAt(eb, 8), 16);
     EXPECT_EQ(WordAt(eb, 12), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, ClipArtTest, ::testing::Bool());
 
 } // namespace
 } // namespace zibs

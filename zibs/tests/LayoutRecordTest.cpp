@@ -28,10 +28,12 @@ enum : uint16_t {
     kNoPoints,
 };
 
-class LayoutRecordTest : public test::ScriptFileFixture {
+// Every case runs on a little-endian and a big-endian file.
+class LayoutRecordTest : public test::ScriptFileFixture, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         ScriptFileFixture::SetUp();
+        fBigEndian = GetParam();
         std::vector<Entry> e(13);
         e[kList].Row(0, {kScreenA}).Row(0, {kScreenB}).Row(0, {kEmpty}).Row(0, {kScreenC}).Row(0, {kScreenD});
         e[kScreenA]
@@ -85,7 +87,7 @@ protected:
     }
 };
 
-TEST_F(LayoutRecordTest, ListKeepsLoadedScreensAndFindsTheFirstOfAKind) {
+TEST_P(LayoutRecordTest, ListKeepsLoadedScreensAndFindsTheFirstOfAKind) {
     LayoutList list;
     ASSERT_TRUE(list.Load(Leaf(kList)));
     EXPECT_TRUE(list.IsLoaded());
@@ -122,7 +124,7 @@ TEST_F(LayoutRecordTest, ListKeepsLoadedScreensAndFindsTheFirstOfAKind) {
     EXPECT_EQ(list.FindByKind(5), nullptr);
 }
 
-TEST_F(LayoutRecordTest, PartReadsWordsItemsAndPoints) {
+TEST_P(LayoutRecordTest, PartReadsWordsItemsAndPoints) {
     LayoutPart part;
     ASSERT_TRUE(part.Load(Leaf(kPart)));
     EXPECT_EQ(part.FaceValue(), 42);
@@ -158,7 +160,7 @@ TEST_F(LayoutRecordTest, PartReadsWordsItemsAndPoints) {
     EXPECT_EQ(part.GetItemValue(100, 0), 0);
 }
 
-TEST_F(LayoutRecordTest, RecordDefaultsAndPlacements) {
+TEST_P(LayoutRecordTest, RecordDefaultsAndPlacements) {
     LayoutRecord a;
     ASSERT_TRUE(a.Load(Leaf(kRecordA)));
     EXPECT_EQ(a.RecordValue(), 77);
@@ -198,7 +200,7 @@ TEST_F(LayoutRecordTest, RecordDefaultsAndPlacements) {
     EXPECT_FALSE(none.Load(Leaf(200))); // no such entry
 }
 
-TEST_F(LayoutRecordTest, RecordListReadsOnceAndRetriesEmptyLeaves) {
+TEST_P(LayoutRecordTest, RecordListReadsOnceAndRetriesEmptyLeaves) {
     LayoutRecordList list;
     const LayoutRecord* first = list.FindOrLoad(Leaf(kRecordA));
     ASSERT_NE(first, nullptr);
@@ -208,6 +210,8 @@ TEST_F(LayoutRecordTest, RecordListReadsOnceAndRetriesEmptyLeaves) {
     EXPECT_EQ(list.FindOrLoad(Leaf(kEmpty)), nullptr);
     EXPECT_EQ(list.Count(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, LayoutRecordTest, ::testing::Bool());
 
 } // namespace
 } // namespace zibs

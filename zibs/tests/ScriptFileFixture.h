@@ -1,7 +1,9 @@
 #pragma once
 // A test's own Zibs script file: entries built from rows in the test, written
-// little-endian into a temporary folder and opened as a registered loader.
-// Entry i has the reference i, so a leaf row names entry i by writing i.
+// into a temporary folder in either byte order ("II" or "MM": every value of
+// the headers, the row count and each 16-bit row word in that order) and
+// opened as a registered loader. Entry i has the reference i, so a leaf row
+// names entry i by writing i.
 
 #include "zibs/ScriptLeaf.h"
 
@@ -47,20 +49,22 @@ public:
         }
         return Raw(row);
     }
-    std::vector<uint8_t> Bytes() const {
+    std::vector<uint8_t> Bytes(bool bigEndian = false) const {
         std::vector<uint8_t> b;
-        Put32(b, static_cast<uint32_t>(fRows));
-        for (uint16_t w : fWords) Put16(b, w);
+        Put32(b, static_cast<uint32_t>(fRows), bigEndian);
+        for (uint16_t w : fWords) Put16(b, w, bigEndian);
         return b;
     }
 
-    static void Put16(std::vector<uint8_t>& b, uint32_t v) {
-        b.push_back(static_cast<uint8_t>(v));
-        b.push_back(static_cast<uint8_t>(v >> 8));
+    static void Put16(std::vector<uint8_t>& b, uint32_t v, bool bigEndian = false) {
+        const auto low = static_cast<uint8_t>(v);
+        const auto high = static_cast<uint8_t>(v >> 8);
+        b.push_back(bigEndian ? high : low);
+        b.push_back(bigEndian ? low : high);
     }
-    static void Put32(std::vector<uint8_t>& b, uint32_t v) {
-        Put16(b, v & 0xFFFF);
-        Put16(b, v >> 16);
+    static void Put32(std::vector<uint8_t>& b, uint32_t v, bool bigEndian = false) {
+        Put16(b, bigEndian ? v >> 16 : v & 0xFFFF, bigEndian);
+        Put16(b, bigEndian ? v & 0xFFFF : v >> 16, bigEndian);
     }
 
 private:
@@ -88,29 +92,31 @@ protected:
     // Writes the entries as the script file and opens it.
     void Write(const std::vector<Entry>& entries) {
         fLoader.reset();
+        const bool big = fBigEndian;
         std::vector<uint8_t> b(16, 0);
         std::memcpy(b.data(), "ZURO 3 Script", 13);
-        b.push_back('I');
-        b.push_back('I');
-        Entry::Put16(b, 3);
-        Entry::Put32(b, 0);
-        Entry::Put16(b, kFileNumber);
-        Entry::Put32(b, 0);
-        Entry::Put32(b, 0);
+        b.push_back(big ? 'M' : 'I');
+        b.push_back(big ? 'M' : 'I');
+        Entry::Put16(b, 3, big);
+        Entry::Put32(b, 0, big);
+        Entry::Put16(b, kFileNumber, big);
+        Entry::Put32(b, 0, big);
+        Entry::Put32(b, 0, big);
         const auto n = static_cast<uint32_t>(entries.size());
-        Entry::Put16(b, n);
+        Entry::Put16(b, n, big);
         const size_t offsets = b.size();
-        for (uint32_t i = 0; i <= n; ++i) Entry::Put32(b, 0);
-        Entry::Put16(b, kZibsScriptVersion);
-        Entry::Put16(b, 0xFFFF);
-        Entry::Put16(b, 0);
-        for (uint32_t i = 0; i < n; ++i) Entry::Put16(b, i);
-        for (uint32_t i = 0; i < n; ++i) Entry::Put16(b, i);
+        for (uint32_t i = 0; i <= n; ++i) Entry::Put32(b, 0, big);
+        Entry::Put16(b, kZibsScriptVersion, big);
+        Entry::Put16(b, 0xFFFF, big);
+        Entry::Put16(b, 0, big);
+        for (uint32_t i = 0; i < n; ++i) Entry::Put16(b, i, big);
+        for (uint32_t i = 0; i < n; ++i) Entry::Put16(b, i, big);
         for (uint32_t i = 0; i <= n; ++i) {
-            const auto at = static_cast<uint32_t>(b.size());
-            std::memcpy(b.data() + offsets + 4 * i, &at, 4);
+            std::vector<uint8_t> at;
+            Entry::Put32(at, static_cast<uint32_t>(b.size()), big);
+            std::memcpy(b.data() + offsets + 4 * i, at.data(), 4);
             if (i < n) {
-                const std::vector<uint8_t> bytes = entries[i].Bytes();
+                const std::vector<uint8_t> bytes = entries[i].Bytes(big);
                 b.insert(b.end(), bytes.begin(), bytes.end());
             }
         }
@@ -120,10 +126,12 @@ protected:
         std::fclose(file);
         fLoader = ScriptLoader::Open(UUDirectory(fFolder.c_str()), "pages.mms");
         ASSERT_NE(fLoader, nullptr);
+        EXPECT_EQ(fLoader->File().IsSwapped(), big);
     }
 
     std::string fFolder;
     std::unique_ptr<ScriptLoader> fLoader;
+    bool fBigEndian = false;
 };
 
 } // namespace zibs::test
