@@ -5,19 +5,13 @@
 
 #include "launcher/Autorun.h"
 
+#include "launcher/tests/LauncherWorld.h"
 #include "platform/Process.h"
-#include "platform/tests/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,88 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0644) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    ::chmod(path.c_str(), mode);
-}
+using launchertest::RecordEdition;
+using launchertest::Script;
+using launchertest::WriteFile;
 
-// A shell script that records its own name ($0) in `marker` and ends with
-// `status`.
-std::string Script(const std::string& marker, int status) {
-    return "#!/bin/sh\nprintf '%s' \"$0\" > '" + marker + "'\nexit " + std::to_string(status) + "\n";
-}
-
-// Records an installed edition in the shared ini file of the world at `root`.
-void Record(const std::string& root, const std::string& section, const std::string& folder,
-            const std::string& entry) {
-    WriteFile(root + "/config/vantor.ini", "[" + section + "]\nFullAppPath=" + folder + "\nEXE_ENTRY=" + entry + "\n");
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A temporary world of its own: the disc folder with its Setup folder, the
-// user's settings folder (PC_CONFIG_HOME, where "vantor.ini" lives), the
-// runtime folder of the locks (XDG_RUNTIME_DIR), an installed edition in
-// app/, and a current folder elsewhere that holds a decoy Setup folder and
-// app/ folder, so that anything taken from the current folder shows.
-class AutorunTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/pc-autorun-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        fRoot = pattern;
-        fDisc = fRoot + "/disc/";
-        fApp = fRoot + "/app/";
-        fProgram = fApp + "edition";
-        fMarker = fRoot + "/started";
-        fs::create_directories(fRoot + "/config");
-        fs::create_directories(fRoot + "/runtime");
-        ::chmod((fRoot + "/runtime").c_str(), 0700);
-        fConfig.emplace("PC_CONFIG_HOME", (fRoot + "/config").c_str());
-        fRuntime.emplace("XDG_RUNTIME_DIR", (fRoot + "/runtime").c_str());
-
-        WriteFile(fDisc + "Setup/install.ini", "[TITLE COMPONENTS]\nAPPNAME=Fenk\n");
-        WriteFile(fDisc + "Setup/autoplay.ini", "[OPEN WINDOWS]\nWindowCount=1\n[TITLE COMPONENTS]\n1=EditionLock\n");
-        WriteFile(fDisc + "Setup/Setup", Script(fMarker, 5), 0755);
-        WriteFile(fProgram, Script(fMarker, 7), 0755);
-
-        // The decoys in the current folder.
-        const std::string elsewhere = fRoot + "/elsewhere/";
-        WriteFile(elsewhere + "Setup/Setup", Script(fRoot + "/decoy", 9), 0755);
-        WriteFile(elsewhere + "Setup/install.ini", "[TITLE COMPONENTS]\nAPPNAME=Decoy\n");
-        WriteFile(elsewhere + "app/edition", Script(fRoot + "/decoy", 9), 0755);
-        char current[4096];
-        ASSERT_NE(::getcwd(current, sizeof current), nullptr);
-        fOldCurrent = current;
-        ASSERT_EQ(::chdir(elsewhere.c_str()), 0);
-    }
-    void TearDown() override {
-        (void)::chdir(fOldCurrent.c_str());
-        fConfig.reset();
-        fRuntime.reset();
-        std::error_code ignored;
-        fs::remove_all(fRoot, ignored);
-    }
-
-    void Record(const std::string& section, const std::string& folder, const std::string& entry) {
-        ::Record(fRoot, section, folder, entry);
-    }
-
-    std::string fRoot;
-    std::string fDisc;
-    std::string fApp;
-    std::string fProgram;
-    std::string fMarker;
-    std::string fOldCurrent;
-    std::optional<testsupport::ScopedEnvironment> fConfig;
-    std::optional<testsupport::ScopedEnvironment> fRuntime;
-};
+class AutorunTest : public launchertest::LauncherWorld {};
 
 struct PlanCase {
     const char* name;
@@ -124,26 +41,26 @@ std::string Long(size_t length) {
 
 const PlanCase kPlanCases[] = {
     {"recorded program", [](const std::string& r) {
-         Record(r, "Fenk", r + "/app", "edition");
+         RecordEdition(r, "Fenk", r + "/app", "edition");
          return true;
      }, AutorunAction::kStartInstalled, "/app/edition"},
     {"folder with its slash", [](const std::string& r) {
-         Record(r, "fenk", r + "/app/", "edition");
+         RecordEdition(r, "fenk", r + "/app/", "edition");
          return true;
      }, AutorunAction::kStartInstalled, "/app/edition"},
     {"no shared ini file", [](const std::string&) { return true; },
      AutorunAction::kStartSetup, "/disc/Setup/Setup"},
     {"no section of the name", [](const std::string& r) {
-         Record(r, "Korvad", r + "/app", "edition");
+         RecordEdition(r, "Korvad", r + "/app", "edition");
          return true;
      }, AutorunAction::kStartSetup, "/disc/Setup/Setup"},
     {"no install file: section -", [](const std::string& r) {
          fs::remove(r + "/disc/Setup/install.ini");
-         Record(r, "-", r + "/app", "edition");
+         RecordEdition(r, "-", r + "/app", "edition");
          return true;
      }, AutorunAction::kStartInstalled, "/app/edition"},
     {"folder of one character", [](const std::string& r) {
-         Record(r, "Fenk", "/", "bin/true");
+         RecordEdition(r, "Fenk", "/", "bin/true");
          return true;
      }, AutorunAction::kStartSetup, "/disc/Setup/Setup"},
     {"no program name", [](const std::string& r) {
@@ -151,59 +68,59 @@ const PlanCase kPlanCases[] = {
          return true;
      }, AutorunAction::kStartSetup, "/disc/Setup/Setup"},
     {"recorded program missing", [](const std::string& r) {
-         Record(r, "Fenk", r + "/app", "gone");
+         RecordEdition(r, "Fenk", r + "/app", "gone");
          return true;
      }, AutorunAction::kStartSetup, "/disc/Setup/Setup"},
     {"relative folder", [](const std::string& r) {
-         Record(r, "Fenk", "app", "edition");
+         RecordEdition(r, "Fenk", "app", "edition");
          return true;
      }, AutorunAction::kRefuse, "is not an absolute path"},
     {"parent folder in the folder", [](const std::string& r) {
-         Record(r, "Fenk", r + "/app/../app", "edition");
+         RecordEdition(r, "Fenk", r + "/app/../app", "edition");
          return true;
      }, AutorunAction::kRefuse, "contains \"..\""},
     {"parent folder in the program name", [](const std::string& r) {
-         Record(r, "Fenk", r + "/disc", "../app/edition");
+         RecordEdition(r, "Fenk", r + "/disc", "../app/edition");
          return true;
      }, AutorunAction::kRefuse, "contains \"..\""},
     {"symbolic link", [](const std::string& r) {
          fs::create_symlink(r + "/app/edition", r + "/app/link");
-         Record(r, "Fenk", r + "/app", "link");
+         RecordEdition(r, "Fenk", r + "/app", "link");
          return true;
      }, AutorunAction::kRefuse, "is a symbolic link"},
     {"world-writable program", [](const std::string& r) {
          ::chmod((r + "/app/edition").c_str(), 0757);
-         Record(r, "Fenk", r + "/app", "edition");
+         RecordEdition(r, "Fenk", r + "/app", "edition");
          return true;
      }, AutorunAction::kRefuse, "can be changed by other users"},
     {"group-writable program", [](const std::string& r) {
          ::chmod((r + "/app/edition").c_str(), 0775);
-         Record(r, "Fenk", r + "/app", "edition");
+         RecordEdition(r, "Fenk", r + "/app", "edition");
          return true;
      }, AutorunAction::kRefuse, "can be changed by other users"},
     {"program of another user", [](const std::string& r) {
-         Record(r, "Fenk", r + "/app", "edition");
+         RecordEdition(r, "Fenk", r + "/app", "edition");
          return ::chown((r + "/app/edition").c_str(), 54321, static_cast<gid_t>(-1)) == 0;
      }, AutorunAction::kRefuse, "belongs to another user"},
     {"program not executable", [](const std::string& r) {
          ::chmod((r + "/app/edition").c_str(), 0644);
-         Record(r, "Fenk", r + "/app", "edition");
+         RecordEdition(r, "Fenk", r + "/app", "edition");
          return true;
      }, AutorunAction::kRefuse, "is not executable"},
     {"program is a folder", [](const std::string& r) {
-         Record(r, "Fenk", r, "app");
+         RecordEdition(r, "Fenk", r, "app");
          return true;
      }, AutorunAction::kRefuse, "is not a program file"},
     {"over-long folder", [](const std::string& r) {
-         Record(r, "Fenk", Long(5000), "edition");
+         RecordEdition(r, "Fenk", Long(5000), "edition");
          return true;
      }, AutorunAction::kRefuse, "\"FullAppPath\" in"},
     {"over-long program name", [](const std::string& r) {
-         Record(r, "Fenk", r + "/app", std::string(5000, 'e'));
+         RecordEdition(r, "Fenk", r + "/app", std::string(5000, 'e'));
          return true;
      }, AutorunAction::kRefuse, "\"EXE_ENTRY\" in"},
     {"joined path over-long", [](const std::string& r) {
-         Record(r, "Fenk", Long(3000), std::string(3000, 'e'));
+         RecordEdition(r, "Fenk", Long(3000), std::string(3000, 'e'));
          return true;
      }, AutorunAction::kRefuse, "is too long"},
     {"over-long application name", [](const std::string& r) {
@@ -323,19 +240,19 @@ protected:
 TEST_F(RunAutorunTest, StartsTheRecordedProgramAndPassesItsStatusOn) {
     // A folder with blanks: the path is one argument, never split.
     const std::string folder = fRoot + "/my editions/";
-    WriteFile(folder + "the edition", Script(fMarker, 7), 0755);
+    WriteFile(folder + "the edition", Script(fRoot, "edition", 7), 0755);
     Record("Fenk", folder, "the edition");
     EXPECT_EQ(Run(), 7);
     EXPECT_TRUE(fReports.empty());
-    EXPECT_EQ(ReadText(fMarker), folder + "the edition");
-    EXPECT_FALSE(fs::exists(fRoot + "/decoy"));
+    EXPECT_EQ(RanAs("edition"), folder + "the edition");
+    EXPECT_FALSE(Ran("decoy"));
 }
 
 TEST_F(RunAutorunTest, StartsTheDiscsSetupWhenNothingIsRecorded) {
     EXPECT_EQ(Run(), 5);
     EXPECT_TRUE(fReports.empty());
-    EXPECT_EQ(ReadText(fMarker), fDisc + "Setup/Setup");
-    EXPECT_FALSE(fs::exists(fRoot + "/decoy"));
+    EXPECT_EQ(RanAs("setup"), fDisc + "Setup/Setup");
+    EXPECT_FALSE(Ran("decoy"));
 }
 
 TEST_F(RunAutorunTest, ARunningEditionEndsTheLauncherQuietly) {
@@ -343,7 +260,7 @@ TEST_F(RunAutorunTest, ARunningEditionEndsTheLauncherQuietly) {
     ASSERT_EQ(edition.Acquire("EditionLock"), plat::InstanceLockResult::kAcquired);
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(fReports.empty());
-    EXPECT_FALSE(fs::exists(fMarker));
+    EXPECT_FALSE(Ran("setup"));
 }
 
 TEST_F(RunAutorunTest, RefusalsAndFailedStartsAreReportedWithAFailingStatus) {
@@ -364,8 +281,9 @@ TEST_F(RunAutorunTest, RefusalsAndFailedStartsAreReportedWithAFailingStatus) {
     EXPECT_EQ(Run(), kAutorunFailed);
     ASSERT_EQ(fReports.size(), 1u);
     EXPECT_NE(fReports[0].find("was not found"), std::string::npos);
-    EXPECT_FALSE(fs::exists(fMarker));
-    EXPECT_FALSE(fs::exists(fRoot + "/decoy"));
+    EXPECT_FALSE(Ran("edition"));
+    EXPECT_FALSE(Ran("setup"));
+    EXPECT_FALSE(Ran("decoy"));
 }
 
 } // namespace
