@@ -3,7 +3,7 @@
 //
 // It has no window: a refusal is shown in a message box when a display (or
 // the dialog script of platform/DialogScript.h) is there, else written to
-// standard error.
+// standard error (also on Qt's headless platforms).
 
 #include "launcher/Autorun.h"
 
@@ -14,13 +14,21 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace {
 
 constexpr char kCaption[] = "Spryloom";
 
+// A box is shown only where someone can close it: on a display, not on a
+// headless platform, where it would keep the launcher waiting for ever.
 bool DisplayAvailable() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    if (const char* platform = std::getenv("QT_QPA_PLATFORM")) {
+        const std::string_view name(platform);
+        if (name == "offscreen" || name == "minimal") return false;
+        if (!name.empty()) return true;
+    }
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(name);
         if (value && value[0] != '\0') return true;
     }
