@@ -219,10 +219,13 @@ int32_t TSMStyledText::ByteOffset(int32_t characterIndex) const {
 
 int32_t TSMStyledText::CharEnd(int32_t characterIndex) const {
     const int32_t offset = ByteOffset(characterIndex);
-    if (characterIndex < 0 || characterIndex >= fCharacterCount) {
+    int32_t runByte = 0;
+    const TSMStyleRun* run = FindRun(characterIndex, nullptr, &runByte);
+    if (run == nullptr) {
         return offset;
     }
-    return offset + CharSizeWithin(fText.get() + offset, fByteLength - offset) - 1;
+    // As ByteOffset counts: a character never reaches past its run.
+    return offset + CharSizeWithin(fText.get() + offset, runByte + run->fBytes - offset) - 1;
 }
 
 int32_t TSMStyledText::RangeByteLength(int32_t a, int32_t n) const {

@@ -90,11 +90,6 @@ public:
 
 class TSMStyledText {
 public:
-    // What text assets create theirs with: capacity = length + 2, this
-    // growth step and this maximum (no practical limit).
-    static constexpr uint32_t kAssetGrowthStep = 32;
-    static constexpr uint32_t kNoPracticalMaximum = 4294967294u;
-
     // A new text holding a copy of the string (null: empty) in one run of
     // the style. The capacity becomes at least 1 and at least the string's
     // length + 1. Null when a non-empty string has no style, the capacity
