@@ -3,6 +3,7 @@
 #include "engine/MMStageEvent.h"
 #include "platform/CodePage.h"
 #include "zibs/TSMTextEditor.h"
+#include "zibs/tests/TagStyle.h"
 #include "zibs/text/StyleInformation.h"
 
 #include <gtest/gtest.h>
@@ -19,29 +20,9 @@ using zibs::StyleRunCursor;
 using zibs::TSMStyledText;
 using zibs::TSMStyleRun;
 
-// A style that is one letter; the tests write runs as "text:letter".
-class TagStyle : public StyleInfoBase {
-public:
-    explicit TagStyle(char tag) : fTag(tag) {}
-    std::unique_ptr<StyleInfoBase> Clone() const override { return std::make_unique<TagStyle>(fTag); }
-    StyleInfoBase* CopyInto(StyleInfoBase& other) const override {
-        auto* tag = dynamic_cast<TagStyle*>(&other);
-        if (tag != nullptr) {
-            tag->fTag = fTag;
-        }
-        return tag;
-    }
-    bool IsEqual(const StyleInfoBase& other) const override {
-        auto* tag = dynamic_cast<const TagStyle*>(&other);
-        return tag != nullptr && tag->fTag == fTag;
-    }
-    char fTag;
-};
-
-char TagOf(const StyleInfoBase* style) {
-    auto* tag = dynamic_cast<const TagStyle*>(style);
-    return tag != nullptr ? tag->fTag : '?';
-}
+using zibs::testtag::SetTag;
+using zibs::testtag::TagOf;
+using zibs::testtag::TagStyle;
 
 // "ab:A cde:B" makes abcde with runs ab in style A and cde in style B.
 std::unique_ptr<TSMStyledText> Make(const std::string& runs, uint32_t capacity = 64, uint32_t maximum = 256) {
@@ -102,13 +83,6 @@ void ExpectSound(const TSMStyledText& text) {
     EXPECT_EQ(text.Text()[text.ByteLength()], '\0');
     EXPECT_LT(static_cast<uint32_t>(text.ByteLength()), text.Capacity());
 }
-
-class SetTag : public zibs::TSMStyleChange {
-public:
-    explicit SetTag(char tag) : fTag(tag) {}
-    void Apply(StyleInfoBase& style) override { static_cast<TagStyle&>(style).fTag = fTag; }
-    char fTag;
-};
 
 class MakeBold : public zibs::TSMStyleChange {
 public:

@@ -2,6 +2,7 @@
 
 #include "engine/ProjectServices.h"
 #include "platform/CodePage.h"
+#include "zibs/tests/TagStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -15,34 +16,9 @@ using zibs::StyleInfoBase;
 using zibs::TSMStyledText;
 using zibs::TSMTextEditor;
 
-// A style that is one letter; the tests write a text's styles as a string
-// of these letters, one a character.
-class TagStyle : public StyleInfoBase {
-public:
-    explicit TagStyle(char tag) : fTag(tag) {}
-    std::unique_ptr<StyleInfoBase> Clone() const override { return std::make_unique<TagStyle>(fTag); }
-    StyleInfoBase* CopyInto(StyleInfoBase& other) const override {
-        auto* tag = dynamic_cast<TagStyle*>(&other);
-        if (tag != nullptr) {
-            tag->fTag = fTag;
-        }
-        return tag;
-    }
-    bool IsEqual(const StyleInfoBase& other) const override {
-        auto* tag = dynamic_cast<const TagStyle*>(&other);
-        return tag != nullptr && tag->fTag == fTag;
-    }
-    char fTag;
-};
-
-char TagOf(const StyleInfoBase* style) { return style != nullptr ? static_cast<const TagStyle*>(style)->fTag : '-'; }
-
-class SetTag : public zibs::TSMStyleChange {
-public:
-    explicit SetTag(char tag) : fTag(tag) {}
-    void Apply(StyleInfoBase& style) override { static_cast<TagStyle&>(style).fTag = fTag; }
-    char fTag;
-};
+using zibs::testtag::SetTag;
+using zibs::testtag::TagOf;
+using zibs::testtag::TagStyle;
 
 // The editor's text, and its runs' styles written one letter a character.
 std::string TextOf(const TSMStyledText& text) { return text.Text(); }
