@@ -1,12 +1,10 @@
 #include "zibs/TSMTextEditor.h"
 
-#include "engine/ProjectServices.h"
 #include "platform/CodePage.h"
 #include "zibs/tests/TagStyle.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 

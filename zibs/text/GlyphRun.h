@@ -48,9 +48,12 @@ inline constexpr int32_t kBannerProjectKind = 16;
 bool IsBannerTextTooLong(int64_t width, int32_t unitsPerInch);
 
 // Projects whose design screen shows the page at twice the scale: kinds 8
-// to 12, 15 to 18 and 22.
+// to 12, 15 to 18 and 22. FIXME: the project document owns this list; it
+// moves there when edition Zibs' project document exists.
 bool KindUsesDoubleScale(int32_t projectKind);
 
+// The text asset implements this; the face layout's items and the design
+// screen's mapping come through it.
 class GlyphRunAsset {
 public:
     virtual ~GlyphRunAsset() = default;
@@ -70,7 +73,8 @@ public:
     virtual int32_t TextSizeClassForLength(int32_t points) const;
     // The design screen's mapping of the asset's page (page box onto its
     // screen box); false, leaving the mapping alone, when there is none:
-    // sizes are then taken as page units.
+    // sizes are then taken as page units. FIXME: answers false until the
+    // design scene maps its pages.
     virtual bool MapPaneToDesignScreen(CentredBoxMapping& mapping) const;
 };
 
