@@ -180,6 +180,17 @@ TEST_F(GlyphRunTest, OutlineRecordsBecomeLinesAndCubicCurves) {
     EXPECT_EQ(GlyphRun::BuildGlyphPath(*scratch.fContext, upright, buffer.data(), buffer.size() - 1), 0);
     EXPECT_EQ(GlyphRun::BuildGlyphPath(*scratch.fContext, upright, buffer.data(), 15), 0);
     EXPECT_EQ(GlyphRun::BuildGlyphPath(*scratch.fContext, upright, nullptr, 0), 0);
+    // Every cut of the buffer and every damaged byte stays within it (the
+    // sanitizer sees any read past the end of these exact-size copies).
+    for (size_t cut = 0; cut <= buffer.size(); ++cut) {
+        const std::vector<uint8_t> part(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(cut));
+        GlyphRun::BuildGlyphPath(*scratch.fContext, upright, part.data(), part.size());
+        for (size_t at = 0; at < cut; ++at) {
+            std::vector<uint8_t> bad = part;
+            bad[at] = static_cast<uint8_t>(bad[at] ^ 0xA5);
+            EXPECT_LE(GlyphRun::BuildGlyphPath(*scratch.fContext, upright, bad.data(), bad.size()), 1);
+        }
+    }
     scratch.fContext->EndPath();
 }
 
