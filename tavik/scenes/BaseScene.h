@@ -50,6 +50,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tavik {
 
@@ -76,6 +78,16 @@ private:
 std::unique_ptr<StaticTextVisual> MakeStaticTextVisual(ScriptedLeafID textLeaf);
 // The text labels of a leaf's list under the tag, in row order.
 CaptionList MakeCaptionList(const TypedLeaf& leaf, int16_t tag);
+
+// The labelled copy of a push button's picture: the picture on palette
+// entry 11 with the label in entry 10 centred on it, registered with the
+// program's generated pictures (SceneServices). Each (picture, label) is
+// drawn once and reused. The picture itself when it does not exist, the
+// label is empty, the program keeps no generated pictures or any step
+// fails.
+int32_t MakeLabelledPicture(int32_t pictureId, const std::string& label);
+// Forgets the labelled copies (when the program's generated pictures go).
+void ClearLabelledPictures();
 
 class BaseScene : public MMScene, public MMLightweightThread {
 public:

@@ -14,8 +14,11 @@
 
 namespace tavik {
 
-inline constexpr int32_t kNoSound = -1;
-inline constexpr int32_t kArrowCursorId = 800;
+// The defaults of optional rows.
+struct ItemLeafDefaults {
+    static constexpr int32_t kSound = -1;
+    static constexpr int32_t kCursor = 800;
+};
 
 // Push button (kind 8); tag 7 lists its caption text leaves.
 class ButtonLeaf : public TypedLeaf {
@@ -40,8 +43,8 @@ class HotSpotLeaf : public TypedLeaf {
 public:
     explicit HotSpotLeaf(ScriptedLeafID leaf) : TypedLeaf(leaf, 12) {}
     // Sound i (0 to 3) of tags 6 to 9.
-    int32_t Sound(int32_t i) const { return OptionalLong(static_cast<int16_t>(6 + i), kNoSound); }
-    int32_t CursorID() const { return OptionalLong(10, kArrowCursorId); }
+    int32_t Sound(int32_t i) const { return OptionalLong(static_cast<int16_t>(6 + i), ItemLeafDefaults::kSound); }
+    int32_t CursorID() const { return OptionalLong(10, ItemLeafDefaults::kCursor); }
     int32_t CaptionCount() const { return Count(11); }
     ScriptedLeafID Caption(int32_t i) const { return Leaf(11, i); }
 };
@@ -121,7 +124,7 @@ public:
     // highlighted text, highlighted background.
     int16_t ColorIndex(int32_t i) const { return Short(static_cast<int16_t>(10 + i)); }
     // Sound i (0 to 3) of tags 15 to 18.
-    int32_t Sound(int32_t i) const { return OptionalLong(static_cast<int16_t>(15 + i), kNoSound); }
+    int32_t Sound(int32_t i) const { return OptionalLong(static_cast<int16_t>(15 + i), ItemLeafDefaults::kSound); }
     int32_t Picture() const { return OptionalLong(19, -1); }
     MMShortPoint PicturePosition() const { return Point(20); }
     MMShortPoint PressedOffset() const { return Point(21); }

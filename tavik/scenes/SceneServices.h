@@ -9,8 +9,9 @@
 // alignments read from the application's leaves (441 tag 3, 132 tags 0 and
 // 1), and no generated pictures.
 //
-// Quitting and scene changes go through the engine's application object
-// (MMApplication::Current), not through these services.
+// Quitting, scene changes and the palette go through the application
+// object the services name (the engine's running application unless the
+// program or a test names another).
 //
 // Threads: the main loop's thread. Ownership: the installed object belongs
 // to the program; this layer keeps a pointer to it.
@@ -19,6 +20,7 @@
 
 namespace tavik {
 
+class MMApplication;
 class MMScene;
 
 class SceneServices {
@@ -28,6 +30,9 @@ public:
     SceneServices(const SceneServices&) = delete;
     SceneServices& operator=(const SceneServices&) = delete;
 
+    // The application whose quit and change-scene commands the scenes post
+    // and whose palette they set; null when none runs.
+    virtual MMApplication* Application();
     // The application's scene of that number (0 title, 1 design, 2 preview,
     // 3 credits); null when there is none.
     virtual MMScene* StageScene(int32_t) { return nullptr; }
