@@ -213,7 +213,13 @@ bool IntegerPopUpVisual::ChooseAtPoint(MMShortPoint point) {
     if (cell < 0) {
         return false;
     }
-    return fOwner ? fOwner(fTag, value) : true;
+    if (!fOwner) {
+        return true;
+    }
+    // The owner may delete this visual while it handles the event: call a
+    // copy, and touch nothing of this afterwards.
+    const EventReporter owner = fOwner;
+    return owner(fTag, value);
 }
 
 void IntegerPopUpVisual::SyncFromPhoto() {

@@ -2,6 +2,7 @@
 
 #include "tavik/engine/MMCursorManager.h"
 #include "tavik/engine/MMVisual.h"
+#include "zibs/scenes/ItemRules.h"
 
 #include <utility>
 
@@ -279,25 +280,7 @@ void IntegerPopUpInterpreter::Entered() {
 void IntegerPopUpInterpreter::Left() { PlayItemSound(fSounds[1]); }
 
 bool IntegerPopUpInterpreter::HandleEvent(const MMMouseEvent& event) {
-    const bool held = Held(event);
-    const MMShortPoint point{event.x, event.y};
-    if (fVisual == nullptr) {
-        fHeld = held;
-        return false;
-    }
-    if (held != fHeld) {
-        fHeld = held;
-        if (held) {
-            fVisual->SetPressed(true);
-            fVisual->TrackPoint(point);
-        } else {
-            fVisual->ChooseAtPoint(point);
-            fVisual->SetPressed(false);
-        }
-    } else if (held) {
-        fVisual->TrackPoint(point);
-    }
-    return fHeld;
+    return zibs::PopUpMouseSample(fVisual, fHeld, Held(event), MMShortPoint{event.x, event.y});
 }
 
 IntegerPopUpMolecule::IntegerPopUpMolecule(EventReporter owner, const PopUpFields& fields, CaptionList captions)

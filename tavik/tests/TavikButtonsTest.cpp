@@ -261,6 +261,25 @@ TEST_F(TavikButtonsTest, PopUpOpensOnAPressTracksTheHighlightAndReportsTheChosen
     EXPECT_TRUE(visual->IsHidden());
 }
 
+TEST_F(TavikButtonsTest, PopUpWhoseSceneDeletesItOnTheChoiceIsNotTouchedAfterwards) {
+    // The scene's handler may rebuild the scene, deleting the pop-up.
+    std::unique_ptr<tavik::IntegerPopUpMolecule> popUp;
+    int reports = 0;
+    popUp = std::make_unique<tavik::IntegerPopUpMolecule>(
+        [&](int32_t, int32_t) {
+            ++reports;
+            popUp->RemoveFromEnclosure(&fEnclosure);
+            popUp.reset();
+            return true;
+        },
+        PopUpOf('x', 0, 100, 10));
+    popUp->AddToEnclosure(&fEnclosure);
+    Send({110, 55}, kPressFlags);
+    EXPECT_FALSE(Send({110, 67 + 3 * 16}, kReleaseFlags));
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(popUp, nullptr);
+}
+
 TEST_F(TavikButtonsTest, PhotoChoosersTakeTheirNoPhotoValuesWhenTheyOpen) {
     struct Case {
         int32_t tag;

@@ -102,4 +102,27 @@ constexpr int32_t PhotoChooserDefault(int32_t tag) {
     return tag == kZoomChooserTag ? 100 : (tag == kContrastChooserTag || tag == kBrightnessChooserTag ? 50 : -1);
 }
 
+// The integer pop-up interpreter's handling of one mouse sample, for either
+// edition's pop-up visual: when whether a button is held changes, a press
+// opens the list and tracks the point (SetPressed (true), TrackPoint) and a
+// release chooses (SetPressed (false), then ChooseAtPoint); while held the
+// point is tracked. The choice goes to the scene's handler, which may
+// rebuild the scene: nothing of the interpreter or the visual is touched
+// after it. Answers whether to keep the mouse (a button held).
+template <class Visual, class Point>
+bool PopUpMouseSample(Visual* visual, bool& wasHeld, bool held, const Point& point) {
+    if (visual == nullptr) return false;
+    if (held != wasHeld) {
+        wasHeld = held;
+        if (!held) {
+            visual->SetPressed(false);
+            visual->ChooseAtPoint(point);
+            return false;
+        }
+        visual->SetPressed(true);
+    }
+    if (held) visual->TrackPoint(point);
+    return held;
+}
+
 } // namespace zibs
