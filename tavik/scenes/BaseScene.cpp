@@ -5,6 +5,7 @@
 #include "tavik/engine/MMCursorManager.h"
 #include "tavik/engine/MMPictureCollection.h"
 #include "tavik/scenes/SceneServices.h"
+#include "zibs/scenes/SceneArrays.h"
 
 #include <algorithm>
 #include <new>
@@ -23,37 +24,6 @@ constexpr int32_t kLastBuiltKind = 4;
 
 bool PictureExists(int32_t pictureId) {
     return pictureId >= 0 && MMPictureHandle::MMPictureHandleFromID(pictureId).IsValid();
-}
-
-// Allocates an item array of count + 1 null entries.
-template <class T>
-T** NewArray(int32_t count) {
-    T** array = new (std::nothrow) T*[static_cast<size_t>(count) + 1];
-    if (array != nullptr) std::fill(array, array + count + 1, nullptr);
-    return array;
-}
-
-// One list of a scene leaf: counted, its array made when asked for, its items
-// built while the build has not failed.
-template <class T, class Make>
-void BuildList(const SceneLeaf& leaf, int16_t tag, T*** out, bool& ok, Make make) {
-    const int32_t count = leaf.CountRows(tag, 0);
-    if (count > BaseScene::kMaxListRows || count < 0) ok = false;
-    if (!ok) return;
-    T** array = nullptr;
-    if (out != nullptr) {
-        array = NewArray<T>(count);
-        if (array == nullptr) {
-            ok = false;
-            return;
-        }
-        *out = array;
-    }
-    for (int32_t i = 0; i < count && ok; ++i) {
-        T* item = make(leaf.FindRowResourceID(tag, 0, i));
-        if (item == nullptr) ok = false;
-        else if (array != nullptr) array[i] = item;
-    }
 }
 
 } // namespace
@@ -296,10 +266,14 @@ bool BaseScene::BuildFromLeaf(ScriptedLeafID sceneLeaf, BaseButton*** molecules,
     if (texts != nullptr) *texts = nullptr;
     const SceneLeaf leaf(sceneLeaf);
     bool ok = true;
-    BuildList(leaf, SceneLeaf::kPictures, pictures, ok, [this](ScriptedLeafID id) { return MakePicture(id); });
-    BuildList(leaf, SceneLeaf::kSelectors, molecules, ok, [this](ScriptedLeafID id) { return MakeSelected(id); });
-    BuildList(leaf, SceneLeaf::kAnimations, animations, ok, [this](ScriptedLeafID id) { return MakeAnimation(id); });
-    BuildList(leaf, SceneLeaf::kTexts, texts, ok, [this](ScriptedLeafID id) { return MakeVisualMolecule(id); });
+    zibs::BuildItemList(leaf, SceneLeaf::kPictures, kMaxListRows, pictures, ok,
+                        [this](ScriptedLeafID id) { return MakePicture(id); });
+    zibs::BuildItemList(leaf, SceneLeaf::kSelectors, kMaxListRows, molecules, ok,
+                        [this](ScriptedLeafID id) { return MakeSelected(id); });
+    zibs::BuildItemList(leaf, SceneLeaf::kAnimations, kMaxListRows, animations, ok,
+                        [this](ScriptedLeafID id) { return MakeAnimation(id); });
+    zibs::BuildItemList(leaf, SceneLeaf::kTexts, kMaxListRows, texts, ok,
+                        [this](ScriptedLeafID id) { return MakeVisualMolecule(id); });
     return ok;
 }
 
@@ -382,19 +356,11 @@ void BaseScene::FreeAnimations(MMAnimationMolecule*** array, bool deleteThem) { 
 void BaseScene::FreeVisuals(StaticTextMolecule*** array, bool deleteThem) { FreeArray(array, deleteThem); }
 
 BaseButton* BaseScene::FindMolecule(BaseButton** array, EventEnum event, int32_t value, int32_t n) {
-    if (array == nullptr) return nullptr;
-    if (n < 0) n = 0;
-    for (BaseButton** p = array; *p != nullptr; ++p) {
-        if ((*p)->Event() == event && (*p)->Value() == value && n-- == 0) return *p;
-    }
-    return nullptr;
+    return zibs::FindItem(array, event, value, n);
 }
 
 int32_t BaseScene::CountMolecules(BaseButton** array, EventEnum event, int32_t value) {
-    int32_t count = 0;
-    if (array == nullptr) return 0;
-    for (BaseButton** p = array; *p != nullptr; ++p) count += (*p)->Event() == event && (*p)->Value() == value;
-    return count;
+    return zibs::CountItems(array, event, value);
 }
 
 BaseButton* BaseScene::FindMoleculePart(BaseButton** array, EventEnum event, int32_t value, bool hide, int32_t n) {
