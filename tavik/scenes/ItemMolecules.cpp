@@ -2,6 +2,7 @@
 
 #include "tavik/engine/MMCursorManager.h"
 #include "tavik/engine/MMVisual.h"
+#include "tavik/scenes/SceneMolecules.h"
 #include "zibs/scenes/ItemRules.h"
 
 #include <utility>
@@ -43,8 +44,7 @@ void PlayItemSound(int32_t sound) {
 
 MMCursorHandle* ItemCursor(int32_t cursorId, std::unique_ptr<MMCursorHandle>& owned) {
     if (cursorId == kCursorArrow) {
-        MMCursorManager* manager = MMCursorManager::Global();
-        return manager != nullptr ? manager->ArrowHandle() : nullptr;
+        return ArrowCursor();
     }
     owned = std::make_unique<MMCursorHandle>(cursorId);
     return owned.get();
