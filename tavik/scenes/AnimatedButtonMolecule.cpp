@@ -254,7 +254,10 @@ int32_t AnimatedClickAndHoldButton::Now() {
 
 bool AnimatedClickAndHoldButton::HandleMouse(const MMMouseEvent& event) {
     const MMShortPoint point{event.x, event.y};
-    if (!fHeld) {
+    // A press starts afresh, also after a hold the button lost track of
+    // (disabled or hidden while held).
+    if (!fHeld || IsPress(event)) {
+        fHeld = false;
         if (IsPress(event) && HitTest(point)) {
             fHeld = true;
             fRepeated = false;

@@ -242,6 +242,18 @@ TEST_F(TavikAnimatedButtonTest, ClickAndHoldRepeatsWhileHeldAndClicksOnceOtherwi
     Send({300, 300}, kReleaseFlags);
     EXPECT_EQ(Runs("step"), 3);
     EXPECT_EQ(Shown(button), 1);
+
+    // Disabled while held, it lets go; the next press starts afresh.
+    Send(In(button), kPressFlags);
+    button.SetEnabled(false);
+    EXPECT_FALSE(Send(In(button), kHeldFlags));
+    Send(In(button), kReleaseFlags);
+    button.SetEnabled(true);
+    Tick(1000);
+    EXPECT_TRUE(Send(In(button), kPressFlags));
+    EXPECT_EQ(Runs("step"), 3);
+    Send(In(button), kReleaseFlags);
+    EXPECT_EQ(Runs("step"), 4);
 }
 
 TEST_F(TavikAnimatedButtonTest, ArrowReportsPressesAndReleasesAndStopsTheIdleWhileTheMouseIsOnIt) {
