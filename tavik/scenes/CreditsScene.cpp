@@ -11,6 +11,13 @@ void CreditsScene::Start(MMVisualEnclosure* enclosure) {
     BaseScene::Start(enclosure);
 }
 
+void CreditsScene::Stop() {
+    BaseScene::Stop();
+    fAnimation = nullptr;
+    fCatcher = nullptr;
+    fKeptCommand.Reset();
+}
+
 void CreditsScene::Build() {
     fAnimation = nullptr;
     fCatcher = nullptr;

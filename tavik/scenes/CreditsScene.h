@@ -29,6 +29,8 @@ public:
     // Takes the credits palette picture as the scene's palette picture, then
     // BaseScene's Start (which builds).
     void Start(MMVisualEnclosure* enclosure) override;
+    // BaseScene's Stop; the scene's molecules are gone.
+    void Stop() override;
     // Scene leaf 884 (its result ignored), the credits animation and the
     // full-screen click catcher.
     void Build() override;

@@ -17,13 +17,15 @@
 //   7 scene leaf: picture 2, two texts 3 between them, animation 5
 //   8 scene leaf: picture 2, selector 6 (fails), text 3
 //   9 scene leaf of no rows
-//  10 button leaf: pictures 0 and 0, at (200, 200), layer 9, event 33 value 4
+//  10 button leaf: pictures 0 and 0 labelled "OK", at (200, 200), layer 9,
+//     event 33 value 4
 //  11 selector: tag 0, button 10
 //  12 scene leaf: selector 11
 //  132 text-style leaf: alignments 1 and 2
 //  441 application leaf: tag 3 the credits palette picture 1
 //  884 credits scene leaf: picture 2, text 3, animation script 4 (tag 3)
-// Pictures (file 0): 0 is 16 x 8 of colour 7 (1, 2, 3), opaque; 1 is 4 x 4
+// Pictures (file 0): 0 is 16 x 8 of colour 7 (1, 2, 3), opaque, its colour
+// table (the application's) all distinct colours; 1 is 4 x 4
 // with the credits colours (i, 255 - i, 77).
 
 #include "platform/MessageQueue.h"
@@ -88,7 +90,13 @@ public:
         const auto found = fScenes.find(n);
         return found != fScenes.end() ? found->second : nullptr;
     }
+    // Keeps what the scenes draw as generated pictures; registers none.
+    int32_t AddGeneratedPicture(int16_t width, int16_t height, const uint8_t* pixels) override {
+        fGenerated.emplace_back(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+        return -1;
+    }
     std::map<int32_t, tavik::MMScene*> fScenes;
+    std::vector<std::vector<uint8_t>> fGenerated;
 
 private:
     tavik::MMApplication* fApp;
@@ -145,6 +153,7 @@ inline std::vector<std::vector<uint8_t>> SceneScriptEntries() {
     TavikLeafWriter button;
     button.Long(0, 0);
     button.Long(1, 0);
+    button.String(2, "OK");
     button.Point(3, 200, 200);
     button.Long(4, 9);
     button.Long(5, 33);
@@ -177,7 +186,11 @@ protected:
         TempFolder::SetUp();
         ::setenv("PC_SOUND_OUTPUT", "none", 1);
         plat::AddTestVolume("GRELSCENE", fPath);
-        tavik::MMColorEntry colors[256] = {};
+        // Every entry its own colour, so that drawing by colour keeps the index.
+        tavik::MMColorEntry colors[256];
+        for (int i = 0; i < 256; ++i) {
+            colors[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i / 2), 0};
+        }
         colors[7] = {1, 2, 3, 0};
         std::vector<uint8_t> pixels(16 * 8, 7);
         tavik::MMColorEntry credits[256];

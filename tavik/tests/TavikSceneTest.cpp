@@ -16,6 +16,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -209,6 +210,15 @@ TEST_F(TavikSceneTest, ABuiltButtonSendsItsEventWhenClicked) {
     Click(204, 203);
     Tick();
     EXPECT_EQ(scene->fEvents, (Events{{33, 4}}));
+
+    // The label was drawn over each of the two pictures in palette entry 10
+    // and offered to the program, which keeps no pictures here: the button
+    // shows the plain pictures.
+    ASSERT_EQ(fServices.fGenerated.size(), 2u);
+    const std::vector<uint8_t>& labelled = fServices.fGenerated[0];
+    ASSERT_EQ(labelled.size(), 16u * 8u);
+    EXPECT_GT(std::count(labelled.begin(), labelled.end(), 10), 0);
+    EXPECT_GT(std::count(labelled.begin(), labelled.end(), 7), 0);
 }
 
 TEST_F(TavikSceneTest, TheInputBlockerStacksAndAStoppedSceneStartsWithoutIt) {
