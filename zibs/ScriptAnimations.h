@@ -13,8 +13,10 @@
 // values (a 32-bit value low unit first), and a text row's offset points
 // into the leaf's pool, which becomes the table's text area; texts written
 // on a Macintosh are converted as the engine converts a script file's. Both
-// byte orders of the Zibs file give the same tables. A leaf that is not
-// typed (a string list) or cannot be read loads as an empty table.
+// byte orders of the Zibs file give the same tables. A Zibs file does not
+// record a leaf's row width, so every leaf is read as 10-byte rows: one whose
+// bytes do not hold its rows, or that cannot be read, loads as an empty
+// table; the scenes name only animation leaves as scripts.
 //
 // Threads: the stage thread, as every script table (the Zibs loader is read
 // under its registry's lock).
@@ -31,7 +33,8 @@ namespace zibs {
 class ScriptAnimationCollection : public MMScriptCollection {
 public:
     // Loads the Zibs file's leaf at the index as an engine table (empty when
-    // the file is no longer registered or the leaf is not a typed leaf).
+    // the file is no longer registered or the leaf's bytes do not hold its
+    // rows).
     void LoadTable(MMScriptTable& table, int32_t index) override;
 
 private:

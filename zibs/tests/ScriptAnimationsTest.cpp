@@ -1,6 +1,6 @@
 // The animation leaves of a Zibs script file served to the engine as script
 // tables: the disc's sample in both byte orders gives the same tables, and
-// what is not an animation leaf, or no longer registered, loads empty.
+// a leaf too short for its rows, or no longer registered, loads empty.
 
 #include "zibs/ScriptAnimations.h"
 
@@ -96,8 +96,9 @@ TEST_F(ScriptAnimationsTest, TheSampleInBothByteOrdersGivesTheSameAnimationTable
 
 TEST_F(ScriptAnimationsTest, LeavesThatAreNoAnimationsAndClosedFilesLoadEmpty) {
     Open("Sample.mms");
-    // A string list (the greeting's text, entry 4), an index past the file.
-    const MMScriptTable strings(MakeLeafID(0, 4));
+    // A string list too short for one row (the face, entry 5), an index past
+    // the file.
+    const MMScriptTable strings(MakeLeafID(0, 5));
     EXPECT_EQ(strings.RowCount(), 0);
     const MMScriptTable past(MakeLeafID(0, 5000));
     EXPECT_EQ(past.RowCount(), 0);
