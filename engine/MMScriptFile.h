@@ -8,7 +8,9 @@
 // MMScriptFile reads and writes the script header; MMScriptLoader is the
 // script collection of one file and loads an entry into an MMScriptTable on
 // request (never cached: every load reads the entry again); MMScriptTable
-// gives typed access to a field by (row, byte column).
+// gives typed access to a field by (row, byte column). Collections of other
+// sources (an edition's own script format) fill their tables from bytes of
+// their own through MMScriptCollection::FillTable, with the loader's checks.
 //
 // Script header, directly behind the common header (MMResourceFile.h; there
 // is no named-subfile part), F = the format count, N = the entry count, every
