@@ -691,6 +691,35 @@ MMScriptCollection::~MMScriptCollection() {
     gScriptRegistry.UnregisterUnlessReplaced(this, static_cast<uint16_t>(fNumber));
 }
 
+void MMScriptCollection::FillTable(MMScriptTable& table, int32_t index, int32_t entryCount, int32_t rowWidth,
+                                   int32_t rowCount, const uint8_t* bytes, int32_t size, int16_t macScript) const {
+    table.MakeEmpty();
+    table.fID = MakeResourceID(Number(), index);
+    table.fEntryCount = entryCount;
+    table.fExtra = 0;
+    const int64_t rowBytes = int64_t{rowCount} * rowWidth;
+    if (rowCount < 0 || rowWidth < 0 || rowWidth % 2 != 0 || (rowCount > 0 && rowWidth == 0) || size < 0 || size == INT32_MAX || rowBytes > size ||
+        (size > 0 && bytes == nullptr)) {
+        return;
+    }
+    uint8_t* copy = MMByteBlock::NewBytes(size + 1);
+    if (copy == nullptr) {
+        return;
+    }
+    if (size > 0) {
+        std::memcpy(copy, bytes, static_cast<size_t>(size));
+    }
+    copy[size] = 0;
+    table.fData = MMByteBlock(copy, size + 1);
+    table.fSize = size;
+    table.fRowCount = rowCount;
+    table.fRowWidth = rowWidth;
+    table.fStoredTextSize = static_cast<int32_t>(size - rowBytes);
+    if (macScript != MMScriptFile::kNoMacScript) {
+        table.ConvertMacTexts(macScript);
+    }
+}
+
 void MMDeleteAllScriptLoaders() {
     gScriptRegistry.DeleteAll();
 }

@@ -8,7 +8,9 @@
 // MMScriptFile reads and writes the script header; MMScriptLoader is the
 // script collection of one file and loads an entry into an MMScriptTable on
 // request (never cached: every load reads the entry again); MMScriptTable
-// gives typed access to a field by (row, byte column).
+// gives typed access to a field by (row, byte column). Collections of other
+// sources (an edition's own script format) fill their tables from bytes of
+// their own through MMScriptCollection::FillTable, with the loader's checks.
 //
 // Script header, directly behind the common header (MMResourceFile.h; there
 // is no named-subfile part), F = the format count, N = the entry count, every
@@ -240,6 +242,7 @@ public:
 
 private:
     friend class MMScriptLoader;
+    friend class MMScriptCollection;
 
     // A text whose stored length changed in the conversion of Macintosh
     // texts: where it began in the stored text area, its stored and new
@@ -297,6 +300,16 @@ public:
     virtual void LoadTable(MMScriptTable& table, int32_t index) = 0;
 
     int16_t Number() const { return fNumber; }
+
+protected:
+    // For collections that make their tables from bytes of their own: the
+    // table becomes entry index of this collection, of rowCount rows of
+    // rowWidth bytes (16-bit units in host order) followed by the text area,
+    // copied from size bytes; its texts are converted as a file's of that
+    // Macintosh script (kNoMacScript: none). Left empty when the rows do not
+    // fit the bytes, a row width is odd or no memory is left.
+    void FillTable(MMScriptTable& table, int32_t index, int32_t entryCount, int32_t rowWidth, int32_t rowCount,
+                   const uint8_t* bytes, int32_t size, int16_t macScript) const;
 
 private:
     int16_t fNumber;

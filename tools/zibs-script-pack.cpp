@@ -20,6 +20,8 @@
 //                               short <v>       long <v>       byte <v>
 //                               point <x> <y>   box <l> <t> <r> <b>
 //                               string "<text>" leaf <name> | leaf none
+//                               words <v1> [<v2> <v3> <v4>]  (16-bit units;
+//                               an animation script's rows)
 //   text "<text>"             a row of the string-list leaf above
 //
 // Texts take \" \\ and \xNN escapes and go into the leaf's string pool in
@@ -176,6 +178,12 @@ int main(int argc, char** argv) {
                 } else if (form == "point" || form == "box") {
                     for (int i = 0; i < (form == "point" ? 2 : 4); ++i) {
                         row.fWords.push_back(static_cast<uint16_t>(Number(in, where, -32768, 32767)));
+                    }
+                } else if (form == "words") {
+                    row.fWords.push_back(static_cast<uint16_t>(Number(in, where, -32768, 65535)));
+                    for (std::string more; row.fWords.size() < 5 && in >> more;) {
+                        std::istringstream word(more);
+                        row.fWords.push_back(static_cast<uint16_t>(Number(word, where, -32768, 65535)));
                     }
                 } else if (form == "string") {
                     row.fText = Text(in, where);

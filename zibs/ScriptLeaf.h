@@ -161,6 +161,11 @@ public:
     int32_t RowCount() const { return fRowCount; }
     int32_t RowWidth() const { return fRowWidth; }
     ScriptedLeafID ID() const { return fID; }
+    // The pool's bytes as stored (texts not converted), the Macintosh script
+    // of the leaf's file and its entry count (none: -1 and 0).
+    const std::vector<char>& Pool() const { return fPool; }
+    int16_t MacScript() const { return fMacScript; }
+    int32_t EntryCount() const { return fEntryCount; }
 
 private:
     ScriptedLeafID fID;

@@ -541,6 +541,48 @@ TEST_F(MMScriptFileTest, ConvertedTextsThatChangeLengthKeepTheirOffsets) {
 }
 
 // ----------------------------------------------------------------------------
+// Collections that make their tables themselves
+
+// Serves entry i from bytes it holds: one 4-byte row of a text offset, then
+// the text area.
+class BytesCollection : public MMScriptCollection {
+public:
+    BytesCollection() : MMScriptCollection(kFileNumber) {}
+    void LoadTable(MMScriptTable& table, int32_t index) override {
+        const uint8_t bytes[] = {0, 0, 0, 0, 'c', 'a', 'f', 0x8E, 0};
+        switch (index) {
+        case 0: FillTable(table, index, 5, 4, 1, bytes, sizeof bytes, 0); break;     // Mac Roman texts
+        case 1: FillTable(table, index, 5, 4, 1, bytes, sizeof bytes, -1); break;    // Windows texts
+        case 2: FillTable(table, index, 5, 4, 3, bytes, sizeof bytes, -1); break;    // rows past the bytes
+        case 3: FillTable(table, index, 5, 3, 1, bytes, sizeof bytes, -1); break;    // an odd row width
+        case 4: FillTable(table, index, 5, 0, 1, bytes, sizeof bytes, -1); break;    // rows of no width
+        default: FillTable(table, index, 5, 4, 0, nullptr, 0, -1); break;            // nothing
+        }
+    }
+};
+
+TEST_F(MMScriptFileTest, CollectionsFillTablesFromTheirOwnBytesWithTheSameChecks) {
+    auto* collection = new BytesCollection; // MMDeleteAllScriptLoaders deletes it
+    const MMScriptTable mac(MakeResourceID(kFileNumber, 0));
+    EXPECT_EQ(mac.ID(), MakeResourceID(kFileNumber, 0));
+    EXPECT_EQ(mac.EntryCount(), 5);
+    EXPECT_EQ(mac.RowCount(), 1);
+    EXPECT_STREQ(mac.StringAt(0, 0), "caf\xE9");
+    EXPECT_STREQ(MMScriptTable(MakeResourceID(kFileNumber, 1)).StringAt(0, 0), "caf\x8E");
+    for (int32_t refused : {2, 3, 4, 5}) {
+        SCOPED_TRACE(refused);
+        const MMScriptTable table(MakeResourceID(kFileNumber, refused));
+        EXPECT_EQ(table.RowCount(), 0);
+        EXPECT_EQ(table.Size(), 0);
+        EXPECT_STREQ(table.StringAt(0, 0), "");
+        EXPECT_EQ(table.ID(), MakeResourceID(kFileNumber, refused));
+    }
+    EXPECT_EQ(MMScriptCollectionFromID(MakeResourceID(kFileNumber, 0)), collection);
+    MMDeleteAllScriptLoaders();
+    EXPECT_EQ(MMScriptCollectionFromID(MakeResourceID(kFileNumber, 0)), nullptr);
+}
+
+// ----------------------------------------------------------------------------
 // The sample disc
 
 // The disc's script file, written by tools/script-pack from data/scripts/

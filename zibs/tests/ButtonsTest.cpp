@@ -117,6 +117,39 @@ TEST_F(ButtonsTest, LabelledPicturesAreDrawnOnceAndFallBackToThePicture) {
     EXPECT_EQ(MakeLabelledPicture(fBlue, "OK"), fBlue);
 }
 
+TEST_F(ButtonsTest, RebuildingButtonsThousandsOfTimesKeepsOneLabelledPicturePerPictureAndLabel) {
+    // Three buttons needing three labelled copies: (red, OK), (blue, OK) and
+    // (red, Cancel); the third button repeats the first's.
+    const int scene = fLeaves.Typed();
+    fLeaves.LeafRow(scene, 2, fLeaves.Selector(0, ButtonLeaf(fRed, fBlue, "OK", 100, 100, 40, 1)));
+    fLeaves.LeafRow(scene, 2, fLeaves.Selector(0, ButtonLeaf(fRed, -1, "Cancel", 100, 150, 40, 2)));
+    fLeaves.LeafRow(scene, 2, fLeaves.Selector(0, ButtonLeaf(fRed, fBlue, "OK", 100, 200, 40, 3)));
+    WriteLeaves();
+    StartScene(fScene);
+    const int32_t molecules = fScene->Molecules().Count();
+
+    BaseButton** buttons = nullptr;
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_TRUE(fScene->BuildFromLeaf(Id(scene), &buttons, nullptr, nullptr, nullptr)) << i;
+        if (i < 2999) BaseScene::FreeButtons(&buttons, true);
+    }
+    EXPECT_EQ(fGenerated->FreeSlot(), 3); // slots 0 to 2 in use, the rest free
+    EXPECT_EQ(fScene->Molecules().Count(), molecules + 3);
+    // The last build's buttons still show their copies and work.
+    Click(110, 205);
+    EXPECT_EQ(fScene->TakeEvents(), (std::vector<Event>{{40, 3}}));
+    auto* first = dynamic_cast<StubButton*>(buttons[0]);
+    auto* third = dynamic_cast<StubButton*>(buttons[2]);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(third, nullptr);
+    const auto* firstVisual = dynamic_cast<const MMPictureButtonVisual*>(first->Visual());
+    const auto* thirdVisual = dynamic_cast<const MMPictureButtonVisual*>(third->Visual());
+    ASSERT_NE(firstVisual, nullptr);
+    ASSERT_NE(thirdVisual, nullptr);
+    EXPECT_EQ(firstVisual->Picture().GlobalID(), thirdVisual->Picture().GlobalID());
+    BaseScene::FreeButtons(&buttons, true);
+}
+
 TEST_F(ButtonsTest, PushButtonsShowTheirLabelAndSendTheirEventOnAClick) {
     const int plain = ButtonLeaf(fRed, -1, std::string(70, 'x'), 100, 100);
     const int missing = ButtonLeaf(MakeResourceID(kPictureFile, 9), fBlue, "No", 100, 200);
