@@ -838,15 +838,18 @@ bool Pane::ReadBody(UURandomAccessStream& stream, UUChunkReader& chunk) {
     int32_t assets = 0;
     chunk.ReadHeaderLongs(&assets, 1, 0);
     if (assets < 0 || assets > kMostAssets) return false;
+    // The asset packets lie in the page packet's header, where the chunk
+    // reader takes no parent: each must be seen to end inside the header.
     for (int32_t i = 0; i < assets && stream.IsGood() && stream.Tell() < headerEnd; ++i) {
         const int64_t at = stream.Tell();
-        std::unique_ptr<BasePacket> packet = Create(stream, &chunk);
+        std::unique_ptr<BasePacket> packet = Create(stream, nullptr);
         if (stream.Tell() == at) {
             // No maker for the code: pass the packet by.
             UUChunkReader unknown;
-            unknown.Begin(stream, -1, &chunk);
+            unknown.Begin(stream, -1, nullptr);
             if (!unknown.Skip() || stream.Tell() <= at) return false;
         }
+        if (stream.Tell() > headerEnd) return false;
         auto* asset = dynamic_cast<Asset*>(packet.get());
         if (asset == nullptr) continue;
         packet.release();

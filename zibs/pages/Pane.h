@@ -21,6 +21,25 @@
 //   11 second text box
 //   12 clip art that clearing the project keeps
 //
+// Layouts. The face template (the project kind's face at the page's index)
+// lists alternative layout records; the layout cycle picks one. Choosing:
+// a background clip art (slot 10) listed in table 1401 for the kind, else
+// the face's second list while slot 2 holds content; a slot-0 photo's file
+// name listed in table 1399 overrides both; else the face's first list.
+// The tables are script leaves of 10-byte rows:
+//   1401  the n-th tag-0 row names kind n's table: tag-1 rows hold clip-art
+//         leaves (int32), the tag-7 row of the same number its layout list;
+//         kind 4 also looks in tags 4 (list in tag 8) and 6 (list in tag 9)
+//   1399  tag-0 row 0 names a table whose tag-10 rows name photo files
+//         (text leaves) and whose tag-7 row of the same number is the
+//         layout list (one more tag-7 row for any other photo)
+//   list  tag-1 rows, each an int32 layout-record identifier
+// Ready-made face content (a face's content leaf): tags 0 to 4 a clip-art
+// leaf (int32) for slots 4, 1, 10, 2, 12; tags 8 and 7 a photo file name
+// (string) in the first and second photo folder for slots 0 and 7; tags 5
+// and 6 the text and style leaves of slot 3, tags 9 and 10 of slot 11. A
+// tag counts only when one row carries it.
+//
 // Project-file packet (code 3), header: int32 layoutIntact, int32 face
 // value, four int32 page box, int32 layoutIntact again (the reader keeps
 // this one), packed outer box, int32 first overlay, packed box, int32 second

@@ -286,10 +286,14 @@ bool Project::Read(UURandomAccessStream& stream, const UUChunkReader* parent) {
         chunk.Skip();
         return false;
     }
+    // The page and background packets lie in the project packet's header,
+    // where the chunk reader takes no parent: each must be seen to end
+    // inside the header.
+    const int64_t headerEnd = int64_t{chunk.Start()} + chunk.HeaderLength();
     for (int32_t i = 0; i < count; ++i) {
-        std::unique_ptr<BasePacket> packet = Create(stream, &chunk);
+        std::unique_ptr<BasePacket> packet = Create(stream, nullptr);
         auto* pane = dynamic_cast<zibs::Pane*>(packet.get());
-        if (pane == nullptr) {
+        if (pane == nullptr || stream.Tell() > headerEnd) {
             chunk.Skip();
             return false;
         }
@@ -300,7 +304,7 @@ bool Project::Read(UURandomAccessStream& stream, const UUChunkReader* parent) {
     chunk.ReadHeaderLongs(&hasBackground, 1, 0);
     if (hasBackground != 0) {
         CDibPtr background(new CDib());
-        if (background->Read(stream, &chunk)) fBackground = std::move(background);
+        if (background->Read(stream, nullptr) && stream.Tell() <= headerEnd) fBackground = std::move(background);
     }
     bool ok = chunk.SeekData();
     ReloadKindRecord();
