@@ -269,6 +269,7 @@ public:
     // The empty point outside the list.
     Pair ItemPosition(int32_t i) const;
     void AddItemPosition(const Pair& point) { fItems.push_back(point); }
+    void ClearItemPositions() { fItems.clear(); }
     // Nothing outside the list.
     void SetItemPosition(int32_t i, const Pair& point);
 

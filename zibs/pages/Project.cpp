@@ -237,9 +237,8 @@ void Project::RestoreFaceLayouts() {
         pane.ApplyLayout();
         const LayoutPart* face = FaceTemplate(static_cast<int32_t>(i));
         if (face == nullptr) continue;
-        for (int32_t p = 0; p < face->GetPointCount() && p < pane.ItemCount(); ++p) {
-            pane.SetItemPosition(p, face->GetPoint(p));
-        }
+        pane.ClearItemPositions();
+        for (int32_t p = 0; p < face->GetPointCount(); ++p) pane.AddItemPosition(face->GetPoint(p));
     }
     const LayoutScreen* screen = KindScreen();
     if (screen != nullptr) {

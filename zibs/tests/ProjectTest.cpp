@@ -317,6 +317,7 @@ TEST_F(ProjectTest, BannersAndEnvelopesGetTheirFaceLayoutsBack) {
         // What fitting to a printer changes.
         p.SetPageBox(Box(0, 0, 11000, 8500));
         pane.SetItemPosition(0, Pair(1, 1));
+        pane.AddItemPosition(Pair(2, 2));
         pane.SetPageBox(Box(0, 0, 11000, 8500));
         p.RestoreFaceLayouts();
         if (kind == 0) {
@@ -325,6 +326,7 @@ TEST_F(ProjectTest, BannersAndEnvelopesGetTheirFaceLayoutsBack) {
             continue;
         }
         EXPECT_EQ(p.PageBox(), pageBox);
+        EXPECT_EQ(pane.ItemCount(), 1);
         EXPECT_EQ(pane.ItemPosition(0), item);
         EXPECT_EQ(pane.GetBox().Width(), kind == 16 ? 20000 : 9500);
         EXPECT_EQ(pane.LayoutID(), kind == 16 ? fBannerLayout : fEnvelopeLayout);
