@@ -29,6 +29,9 @@ TEST_F(ProjectTest, StartsAsAnEmptyKindTenProject) {
     EXPECT_EQ(p.Pane(-1), nullptr);
     EXPECT_TRUE(p.Folder().empty());
     EXPECT_EQ(p.FrameRecordID(), -1);
+    EXPECT_TRUE(p.IsPaneBlank(0));
+    EXPECT_EQ(&TheProject(), &TheProject());
+    EXPECT_EQ(TheProject().GetKind(), 10);
 }
 
 // Every kind of the sample is made from its layout screen: one page per
