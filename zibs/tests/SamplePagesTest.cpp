@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -391,6 +392,232 @@ TEST_F(SamplePagesTest, FittingAnEnvelopeToPortraitPaperTurnsIt) {
     EXPECT_LE(picture->Box().fBottom, s.fBottom);
     project.RestoreFaceLayouts();
     EXPECT_EQ(project.PageBox(), Project::kEnvelope);
+}
+
+// A 32-bit surface of the size, white, whose context stands for a printer.
+UUOwned<WinMMOffscreenSurface> WhitePage(const Box& box) {
+    UUOwned<WinMMOffscreenSurface> page = MakeOffscreenSurface(32, box, MMPalette256{});
+    page->FillBox(box, MMColor::MMColorFromRGB(255, 255, 255));
+    return page;
+}
+
+// The mean channel difference of two 32-bit surfaces over a box.
+double MeanDifference(MMSurface& a, MMSurface& b, const Box& box) {
+    MMBitmap ba;
+    MMBitmap bb;
+    a.GetBitmap(ba);
+    b.GetBitmap(bb);
+    double sum = 0;
+    int64_t n = 0;
+    for (int32_t y = box.fTop; y < box.fBottom; ++y) {
+        for (int32_t x = box.fLeft; x < box.fRight; ++x) {
+            const uint8_t* p = ba.PixelAddress(x, y);
+            const uint8_t* q = bb.PixelAddress(x, y);
+            for (int c = 0; c < 3; ++c) sum += std::abs(int{p[c]} - int{q[c]});
+            n += 3;
+        }
+    }
+    return n == 0 ? 0.0 : sum / double(n);
+}
+
+TEST_F(SamplePagesTest, OverlaysStandUnderTheBannerAndEnvelopePictures) {
+    Project banner(*sLayouts, *sRecords);
+    banner.SetProjectKind(Pane::kBannerKind);
+    Fill(banner);
+    Pane* page = banner.Pane(0);
+    ASSERT_NE(page->FirstOverlayID(), kNoLeaf);
+    const std::vector<Box> boxes = OverlayBoxes(*page);
+    ASSERT_EQ(boxes.size(), 2u);
+    int index = 0;
+    for (int32_t slot : {Pane::kBannerSlot, Pane::kBannerPairSlot}) {
+        const Box a = page->FindAssetOfKind(slot, false)->Box();
+        const int32_t left = a.Center().fX - 250;
+        EXPECT_EQ(boxes[static_cast<size_t>(index++)], Box(left, a.fBottom + 125, left + 500, a.fBottom + 250));
+    }
+    page->RemoveSlot(Pane::kBannerSlot); // takes slot 6 with it
+    EXPECT_TRUE(OverlayBoxes(*page).empty());
+
+    Project envelope(*sLayouts, *sRecords);
+    envelope.SetProjectKind(Pane::kEnvelopeKind);
+    Fill(envelope);
+    Pane* front = envelope.Pane(0);
+    const Box a = front->FindAssetOfKind(Pane::kBannerSlot, false)->Box();
+    const int32_t left = (a.fLeft + a.fRight - 500) / 2;
+    EXPECT_EQ(OverlayBoxes(*front), std::vector<Box>{Box(left, a.fBottom + 125, left + 500, a.fBottom + 250)});
+    front->RemoveSlot(Pane::kBannerSlot);
+    EXPECT_EQ(OverlayBoxes(*front), std::vector<Box>{front->FirstOverlayBox()});
+
+    Project card(*sLayouts, *sRecords);
+    card.SetProjectKind(0);
+    Fill(card);
+    EXPECT_EQ(OverlayBoxes(*card.Pane(1)), std::vector<Box>{card.Pane(1)->FirstOverlayBox()});
+    EXPECT_TRUE(OverlayBoxes(*card.Pane(0)).empty()); // the front has no overlay
+}
+
+TEST_F(SamplePagesTest, HalfSizePicturesExceptWideBanners) {
+    struct Case {
+        int32_t kind;
+        int32_t dpi;
+        bool drawnHalf;
+    };
+    // The banner is 24 inches long: 1440 pixels at 60 dots per inch, 480 at 20.
+    for (const Case& c : {Case{0, 60, true}, Case{Pane::kBannerKind, 60, false}, Case{Pane::kBannerKind, 20, true}}) {
+        SCOPED_TRACE(c.kind * 1000 + c.dpi);
+        Project project(*sLayouts, *sRecords);
+        project.SetProjectKind(c.kind);
+        Fill(project);
+        CentredBoxMapping mapping;
+        mapping.SetSourceBox(project.PageBox());
+        mapping.SetDestinationBox(project.ScaleBoxToResolution(c.dpi, project.PageBox()));
+        Pane* page = project.Pane(0);
+        std::unique_ptr<MMSurface> full = page->RenderFaceBitmap(mapping, false);
+        std::unique_ptr<MMSurface> half = page->RenderFaceBitmap(mapping, true);
+        ASSERT_TRUE(full != nullptr && half != nullptr);
+        ASSERT_EQ(full->Bounds(), half->Bounds());
+        const double difference = MeanDifference(*full, *half, full->Bounds());
+        if (c.drawnHalf) {
+            EXPECT_GT(difference, 0.0); // drawn at half size and doubled
+            EXPECT_LT(difference, 40.0); // yet the same picture
+        } else {
+            EXPECT_EQ(difference, 0.0);
+        }
+    }
+}
+
+TEST_F(SamplePagesTest, SidesDrawOnlyTheirPages) {
+    Project project(*sLayouts, *sRecords);
+    project.SetProjectKind(1); // front and back on side 0, the inside on side 1
+    Fill(project);
+    const Box sheet = project.ScaleBoxToResolution(kPreviewDpi, project.PageBox());
+    CentredBoxMapping mapping;
+    mapping.SetSourceBox(project.PageBox());
+    mapping.SetDestinationBox(sheet);
+    Pane* inside = project.Pane(2);
+    ASSERT_EQ(inside->Side(), 1);
+    UUOwned<WinMMOffscreenSurface> side0 = WhitePage(sheet);
+    inside->DrawToSurface(*side0, mapping, 0);
+    EXPECT_EQ(InkedShare(*side0, sheet), 0.0);
+    inside->DrawToSurface(*side0, mapping, 1);
+    EXPECT_GT(InkedShare(*side0, sheet), 0.05);
+
+    // A page of every side; a blank page draws nothing anywhere.
+    UUOwned<WinMMOffscreenSurface> page = WhitePage(sheet);
+    inside->SetSide(-1);
+    inside->DrawToSurface(*page, mapping, 3);
+    EXPECT_GT(InkedShare(*page, sheet), 0.05);
+    project.Pane(0)->ClearPane();
+    project.Pane(0)->RemoveSlot(Pane::kPrintPhotoSlot);
+    project.Pane(0)->RemoveSlot(Pane::kBannerSlot);
+    ASSERT_TRUE(project.Pane(0)->IsBlank());
+    UUOwned<WinMMOffscreenSurface> blank = WhitePage(sheet);
+    project.Pane(0)->DrawToSurface(*blank, mapping, 0);
+    UUOwned<WinMMOffscreenSurface> device = WhitePage(sheet);
+    project.Pane(0)->DrawToDevice(*device->DC(), mapping, 0);
+    EXPECT_EQ(InkedShare(*blank, sheet) + InkedShare(*device, sheet), 0.0);
+}
+
+TEST_F(SamplePagesTest, PrintedPhotosKeepToTheMaximumResolution) {
+    Project project(*sLayouts, *sRecords);
+    project.SetProjectKind(6); // the wall calendar: clip art partly over the photo
+    Fill(project);
+    Pane* page = project.Pane(0);
+    const Asset* art = page->FindAssetOfKind(Pane::kBannerSlot, false);
+    const Asset* photo = page->FindAssetOfKind(Pane::kPrintPhotoSlot, false);
+    ASSERT_TRUE(art != nullptr && photo != nullptr);
+    ASSERT_LT(page->IndexOfAsset(art), page->IndexOfAsset(photo)); // the art is over the photo
+    const Box sheet(0, 0, 425, 550);
+    CentredBoxMapping mapping;
+    mapping.SetSourceBox(project.PageBox());
+    mapping.SetDestinationBox(sheet);
+    const int32_t dpi = WhitePage(sheet)->DC()->Capabilities().dpiX;
+    const auto print = [&](int32_t resolution) {
+        SetMaxPrintResolution(resolution);
+        UUOwned<WinMMOffscreenSurface> out = WhitePage(sheet);
+        page->DrawToDevice(*out->DC(), mapping, 0);
+        return out;
+    };
+    UUOwned<WinMMOffscreenSurface> direct = print(0);
+    UUOwned<WinMMOffscreenSurface> full = print(dpi);
+    UUOwned<WinMMOffscreenSurface> coarse = print(dpi / 8);
+    SetMaxPrintResolution(150);
+    Box photoBox;
+    const Box visible = dynamic_cast<const PhotoAsset*>(photo)->VisibleBox();
+    mapping.MapBoxes(&photoBox, &visible, 1);
+    photoBox.Shrink(2);
+    EXPECT_GT(InkedShare(*direct, photoBox), 0.5);
+    // At the device's resolution the photo path gives the direct picture;
+    // at an eighth of it the photo is visibly coarser.
+    const double atDevice = MeanDifference(*direct, *full, photoBox);
+    const double atEighth = MeanDifference(*direct, *coarse, photoBox);
+    EXPECT_LT(atDevice, 12.0) << atEighth;
+    EXPECT_GT(atEighth, atDevice + 2.0);
+    // The clip art over the photo prints the same way on every path.
+    Box artBox;
+    const Box artPage = art->Box();
+    mapping.MapBoxes(&artBox, &artPage, 1);
+    const Box over = Intersection(artBox, photoBox);
+    ASSERT_GT(over.Width() * over.Height(), 100);
+    EXPECT_LT(MeanDifference(*direct, *coarse, Intersection(over, Box(over.fLeft, over.fTop, over.fRight,
+                                                                       over.fTop + over.Height() / 2))),
+              atEighth + 1.0);
+    EXPECT_EQ(WritePng(*coarse, sOutput + "photo-at-an-eighth.png"), true);
+}
+
+TEST_F(SamplePagesTest, ABannerFitsThePaperAndPrintsInSlices) {
+    Project project(*sLayouts, *sRecords);
+    project.SetProjectKind(Pane::kBannerKind);
+    Fill(project);
+    Pane* page = project.Pane(0);
+    // Letter paper, landscape, at 300 dots per inch with quarter-inch margins.
+    const Pair dpi(300, 300);
+    const Box paper(-75, -75, 3225, 2475);
+    const Box printable(0, 0, 3150, 2400);
+    project.FitToPrinter(dpi, paper, printable);
+    EXPECT_EQ(page->FindAssetOfKind(Pane::kBannerSlot, false)->Box(), Box(0, 0, 9500, 7250));
+    EXPECT_EQ(page->FindAssetOfKind(Pane::kBannerPairSlot, false)->Box(), Box(10500, 0, 20000, 7250));
+    EXPECT_EQ(page->GetBox(), Box(0, 0, 20000, 7500));
+    EXPECT_EQ(page->ItemPosition(0), Pair(10000, 3750));
+    EXPECT_EQ(project.PageBox(), Box(-750, -500, 20750, 8000));
+
+    // Printed at 50 dots per inch: two sheets, the first with cut marks.
+    const Pair small(50, 50);
+    const Box smallPaper(-12, -12, 538, 413);
+    const Box smallPrintable(0, 0, 525, 400);
+    project.RestoreFaceLayouts();
+    project.FitToPrinter(small, smallPaper, smallPrintable);
+    const auto print = [&](int16_t sheet, bool& next) {
+        UUOwned<WinMMOffscreenSurface> out = WhitePage(smallPrintable);
+        next = true;
+        PrintSheetRequest request;
+        request.dotsPerInch = small;
+        request.paperBox = smallPaper;
+        request.printableBox = smallPrintable;
+        request.dc = out->DC();
+        request.moreSheets = &next;
+        request.sheet = sheet;
+        EXPECT_TRUE(project.PrintSheet(request));
+        return out;
+    };
+    std::vector<bool> more;
+    for (int16_t sheet = 0; sheet < 4; ++sheet) {
+        bool next = true;
+        UUOwned<WinMMOffscreenSurface> out = print(sheet, next);
+        EXPECT_GT(InkedShare(*out, smallPrintable), 0.05) << "sheet " << sheet;
+        const Box mark(smallPrintable.fRight - 2, 0, smallPrintable.fRight - 1, 50);
+        EXPECT_EQ(InkedShare(*out, mark) == 1.0, next) << "sheet " << sheet;
+        more.push_back(next);
+        if (!next) break;
+    }
+    EXPECT_EQ(more, (std::vector<bool>{true, false}));
+
+    // Without pictures the banner fits its first slice: one sheet, no marks.
+    project.RestoreFaceLayouts();
+    page->RemoveSlot(Pane::kBannerSlot);
+    project.FitToPrinter(small, smallPaper, smallPrintable);
+    bool next = true;
+    UUOwned<WinMMOffscreenSurface> out = print(0, next);
+    EXPECT_FALSE(next);
+    EXPECT_EQ(InkedShare(*out, smallPrintable), 0.0);
 }
 
 TEST_F(SamplePagesTest, ModeThreePrintsNothing) {
