@@ -394,6 +394,50 @@ TEST_F(SamplePagesTest, FittingAnEnvelopeToPortraitPaperTurnsIt) {
     EXPECT_EQ(project.PageBox(), Project::kEnvelope);
 }
 
+TEST_F(SamplePagesTest, TheBigEndianTwinReadsTheSame) {
+    // What the layouts and the clip art read as, in one byte order.
+    const auto summary = [] {
+        std::vector<int64_t> values;
+        LayoutList list;
+        EXPECT_TRUE(list.Load(kLayoutListLeaf));
+        for (int32_t kind : {0, 1, 4, 6, 7, 12, 13, 16, 18, 20}) {
+            const LayoutScreen* screen = list.FindByKind(kind);
+            if (screen == nullptr) return std::vector<int64_t>{};
+            values.insert(values.end(), {screen->PrintMode(), screen->Orientation(), screen->PageBox().fRight});
+            for (int32_t f = 0; f < screen->GetPartCount(); ++f) {
+                const LayoutPart* face = screen->GetPart(f);
+                values.insert(values.end(), {face->FaceValue(), face->FaceSize().fX, face->Side(), face->GetWordCount(),
+                                             face->GetWord(0), face->GetSecondWordCount(), face->GetItemValue(1, 0),
+                                             face->GetPointCount(), face->GetPoint(0).fY});
+                LayoutRecord record;
+                record.Load(face->GetWord(0));
+                values.insert(values.end(), {record.GetEntryCount(), record.Picture(), record.Rotation(),
+                                             record.GetAssetAt(0)->fBox.fBottom});
+            }
+        }
+        const TypedLeaf catalog(MakeLeafID(0, kClipArtCatalog), 1);
+        const PathState art(catalog.FindRowResourceID(0, 0, 3));
+        std::vector<ScriptedLeafID> paths;
+        Box bounds;
+        art.CollectLeaves(paths, bounds);
+        values.insert(values.end(), {bounds.fRight, bounds.fBottom, static_cast<int64_t>(paths.size())});
+        return values;
+    };
+    const std::vector<int64_t> little = summary();
+    ASSERT_FALSE(little.empty());
+    const std::string folder = plat::ProgramFolder() + "../disc/Zibs/";
+    delete sLoader;
+    sLoader = nullptr;
+    {
+        std::unique_ptr<ScriptLoader> twin = ScriptLoader::Open(UUDirectory(folder.c_str()), "Sample-MM.mms");
+        ASSERT_NE(twin, nullptr) << "build the target disc-zibs-MM first";
+        EXPECT_TRUE(twin->File().IsSwapped());
+        EXPECT_EQ(summary(), little);
+    }
+    sLoader = ScriptLoader::Open(UUDirectory(folder.c_str()), "Sample.mms").release();
+    ASSERT_NE(sLoader, nullptr);
+}
+
 // A 32-bit surface of the size, white, whose context stands for a printer.
 UUOwned<WinMMOffscreenSurface> WhitePage(const Box& box) {
     UUOwned<WinMMOffscreenSurface> page = MakeOffscreenSurface(32, box, MMPalette256{});
