@@ -664,6 +664,55 @@ TEST_F(SamplePagesTest, ABannerFitsThePaperAndPrintsInSlices) {
     EXPECT_EQ(InkedShare(*out, smallPrintable), 0.0);
 }
 
+TEST_F(SamplePagesTest, ShrinkToFitKeepsEveryItemOnThePrintableArea) {
+    Project project(*sLayouts, *sRecords);
+    project.SetProjectKind(12); // six stickers on a letter sheet
+    Fill(project);
+    ASSERT_EQ(project.PrintMode(), 1);
+    // 50 dots per inch, inch-wide margins: the outer stickers reach past the
+    // printable area's top and bottom.
+    const Box paper(-50, -50, 375, 500);
+    const Box printable(0, 0, 325, 450);
+    UUOwned<WinMMOffscreenSurface> sheet = WhitePage(paper);
+    PrintSheetRequest request;
+    request.dotsPerInch = Pair(50, 50);
+    request.paperBox = paper;
+    request.printableBox = printable;
+    request.dc = sheet->DC();
+    ASSERT_TRUE(project.PrintSheet(request));
+    const double inside = InkedShare(*sheet, printable);
+    EXPECT_GT(inside, 0.1);
+    // Everything drawn lies on the printable area: the paper's ink is its ink.
+    const double all = InkedShare(*sheet, paper) * paper.Width() * paper.Height();
+    EXPECT_NEAR(all, inside * printable.Width() * printable.Height(), 1.0);
+    // The last sticker (bottom right, 150 pixels square unshrunk) is there,
+    // shrunk toward the centre.
+    EXPECT_GT(InkedShare(*sheet, Box(175, 300, 325, 450)), 0.05);
+    EXPECT_EQ(InkedShare(*sheet, Box(175, 430, 325, 450)), 0.0);
+    EXPECT_TRUE(WritePng(*sheet, sOutput + "stickers-shrunk.png"));
+}
+
+TEST_F(SamplePagesTest, ATurnedLayoutTurnsThePagePicture) {
+    Project project(*sLayouts, *sRecords);
+    project.SetProjectKind(20);
+    Fill(project);
+    Pane* page = project.Pane(0);
+    page->NextLayout(); // the poster's second layout stands turned on the sheet
+    ASSERT_EQ(page->Rotation(), 90);
+    CentredBoxMapping mapping;
+    mapping.SetSourceBox(project.PageBox());
+    mapping.SetDestinationBox(project.ScaleBoxToResolution(kPreviewDpi, project.PageBox()));
+    for (bool half : {false, true}) {
+        std::unique_ptr<MMSurface> picture = page->RenderFaceBitmap(mapping, half);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->Bounds(), Box(0, 0, 660, 510)); // 11 x 8.5 inches at 60
+        EXPECT_GT(InkedShare(*picture, picture->Bounds()), 0.1);
+        if (!half) {
+            EXPECT_TRUE(WritePng(*picture, sOutput + "poster-turned.png"));
+        }
+    }
+}
+
 TEST_F(SamplePagesTest, ModeThreePrintsNothing) {
     Project project(*sLayouts, *sRecords);
     project.SetProjectKind(13);
