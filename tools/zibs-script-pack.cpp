@@ -134,6 +134,14 @@ void Word(Row& row, const std::string& word, const std::string& where) {
     if (wide) row.fWords.push_back(static_cast<uint16_t>(v >> 16));
 }
 
+// Fills the row to its leaf's width with zero words and appends it.
+void AddRow(Leaf& leaf, Row& row, const std::string& where) {
+    const auto words = static_cast<size_t>(leaf.fWidth / 2);
+    if (row.fWords.size() > words) Fail(where, "the row is wider than its leaf");
+    row.fWords.resize(words, 0);
+    leaf.fRows.push_back(row);
+}
+
 void Words(Row& row, std::istringstream& in, const std::string& where) {
     for (std::string word; in >> word;) Word(row, word, where);
 }
@@ -200,7 +208,9 @@ int main(int argc, char** argv) {
                 macScript = Number(in, where, -1, 32767);
             } else if (word == "at") {
                 const long index = Number(in, where, 0, 0xFFFE);
-                if (static_cast<size_t>(index) < leaves.size()) Fail(where, "entry " + std::to_string(index) + " is taken");
+                if (static_cast<size_t>(index) < leaves.size()) {
+                    Fail(where, "entry " + std::to_string(index) + " is taken");
+                }
                 while (leaves.size() < static_cast<size_t>(index)) {
                     Leaf empty;
                     empty.fName = "(entry " + std::to_string(leaves.size()) + ")";
@@ -225,9 +235,7 @@ int main(int argc, char** argv) {
                 Leaf& leaf = leaves.back();
                 Row row;
                 Words(row, in, where);
-                if (row.fWords.size() > static_cast<size_t>(leaf.fWidth / 2)) Fail(where, "the row is wider than its leaf");
-                row.fWords.resize(static_cast<size_t>(leaf.fWidth / 2), 0);
-                leaf.fRows.push_back(row);
+                AddRow(leaf, row, where);
             } else if (word == "row" || word == "text") {
                 if (leaves.empty()) Fail(where, "a row before any leaf");
                 Leaf& leaf = leaves.back();
@@ -270,9 +278,7 @@ int main(int argc, char** argv) {
                         Fail(where, "unknown form: " + form);
                     }
                 }
-                if (row.fWords.size() > static_cast<size_t>(leaf.fWidth / 2)) Fail(where, "the row is wider than its leaf");
-                row.fWords.resize(static_cast<size_t>(leaf.fWidth / 2), 0);
-                leaf.fRows.push_back(row);
+                AddRow(leaf, row, where);
             } else {
                 Fail(where, "unknown statement: " + word);
             }

@@ -60,7 +60,9 @@ bool WritePng(MMSurface& surface, const std::string& path) {
         for (int32_t x = b.fLeft; x < b.fRight; ++x) {
             const uint8_t* p = bitmap.PixelAddress(x, y);
             const int clear = p[3];
-            for (int c = 2; c >= 0; --c) raw.push_back(static_cast<uint8_t>((p[c] * (255 - clear) + 255 * clear) / 255));
+            for (int c = 2; c >= 0; --c) {
+                raw.push_back(static_cast<uint8_t>((p[c] * (255 - clear) + 255 * clear) / 255));
+            }
         }
     }
     return testpng::WriteRgbPng(path, b.Width(), b.Height(), raw);
