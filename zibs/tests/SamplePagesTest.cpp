@@ -15,6 +15,7 @@
 #include "zibs/pages/Pane.h"
 #include "zibs/pages/PhotoAsset.h"
 #include "zibs/pages/Project.h"
+#include "zibs/pages/SlotAssets.h"
 
 #include "engine/MMDrawingSurfaceBlit.h"
 #include "engine/MMSurface.h"
@@ -713,6 +714,26 @@ TEST_F(SamplePagesTest, ATurnedLayoutTurnsThePagePicture) {
             EXPECT_TRUE(WritePng(*picture, sOutput + "poster-turned.png"));
         }
     }
+}
+
+TEST_F(SamplePagesTest, ABannerWithTextRunsOnUntilTheTextEnds) {
+    Project project(*sLayouts, *sRecords);
+    project.SetProjectKind(Pane::kBannerKind);
+    Fill(project);
+    Pane* page = project.Pane(0);
+    TXTAsset* text = page->TextAssetOfSlot(Pane::kTextSlot);
+    ASSERT_NE(text, nullptr);
+    text->SetText("Happy birthday", 0, 0);
+    ASSERT_EQ(text->AssetSize(), Pair(11000, 4500)); // its layout box
+    project.FitToPrinter(Pair(300, 300), Box(-75, -75, 3225, 2475), Box(0, 0, 3150, 2400));
+    // The text follows the first picture by a printable width; the sheets
+    // continue until one ends past the text (10000, 20500, 31000), and the
+    // second picture starts on the sheet after, the text centred between.
+    EXPECT_EQ(page->FindAssetOfKind(Pane::kBannerSlot, false)->Box(), Box(0, 0, 9500, 7250));
+    EXPECT_EQ(page->FindAssetOfKind(Pane::kBannerPairSlot, false)->Box(), Box(31500, 0, 41000, 7250));
+    EXPECT_EQ(text->Box(), Box(15000, 1500, 26000, 6000));
+    EXPECT_EQ(page->GetBox(), Box(0, 0, 41000, 7500));
+    EXPECT_EQ(project.PageBox(), Box(-750, -500, 41750, 8000));
 }
 
 TEST_F(SamplePagesTest, ModeThreePrintsNothing) {
