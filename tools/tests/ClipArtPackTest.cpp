@@ -8,6 +8,7 @@
 #include "foundation/UUPath.h"
 #include "tools/ClipArtWriter.h"
 #include "tools/SvgClipArt.h"
+#include "tools/tests/ToolTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -28,17 +29,8 @@ constexpr const char kRing[] =
     "<svg viewBox=\"0 0 4 4\"><circle cx=\"2\" cy=\"2\" r=\"1\" fill=\"none\" stroke=\"teal\"/></svg>";
 constexpr const char kEvenOdd[] = "<svg viewBox=\"0 0 4 4\"><path d=\"M0 0H4V4z\" fill-rule=\"evenodd\"/></svg>";
 
-void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using tooltest::ReadFile;
+using tooltest::WriteFile;
 
 // The drawing of a picture of the art folder (the art set's numbering of
 // colour regions).

@@ -2,7 +2,8 @@
 
 #include "platform/DrawContext.h"
 #include "zibs/CentredBoxMapping.h"
-#include "zibs/pages/PageInterfaces.h"
+#include "zibs/pages/Pane.h"
+#include "zibs/pages/Project.h"
 
 #include <algorithm>
 #include <set>

@@ -1,43 +1,44 @@
 #pragma once
-// What the assets ask of the page that holds them, of the project and of the
-// design screen's page view. The page, the project document and the design
-// scene implement these; the assets see only this much of them.
+// What the pages and assets ask of the design screen: its view of the page
+// being edited and its rich-text editor; and the application palette. The
+// design scene implements these.
 //
 // Threads: the stage thread.
-// Ownership: a page owns its assets; an asset keeps a plain pointer to its
-// page, a page one to its project.
+// Ownership: the page view and the editor belong to the design scene.
 
 #include "engine/MMBitmap.h"
 #include "engine/MMColor.h"
 #include "zibs/Geometry.h"
 
 #include <cstdint>
+#include <string>
 
 namespace zibs {
 
-class Asset;
-
-class Project {
+// The design screen's rich-text editor as the page fills a text box from
+// ready-made content or takes the text the user typed.
+class TextEditorProxy {
 public:
-    virtual ~Project() = default;
-    // The project kind (-1 for an empty project).
-    virtual int32_t GetKind() const = 0;
-    // Counts one change: 0 becomes 1, 1 becomes 2; returns the old value.
-    virtual int32_t MarkChanged() = 0;
-    // The box scaled from project units to dots at the resolution, moved to
-    // the origin.
-    virtual Box ScaleBoxToResolution(int32_t resolution, const Box& box) const = 0;
+    virtual ~TextEditorProxy() = default;
+    // The box being edited, project units.
+    virtual Box EditBox() const = 0;
+    virtual void SetEditBox(const Box& box) = 0;
+    // The whole text (empty when there is none) and the selection.
+    virtual std::string Text() const = 0;
+    virtual void SetText(const std::string& text) = 0;
+    virtual int32_t SelectionStart() const = 0;
+    virtual int32_t SelectionEnd() const = 0;
+    // The style of the text that follows: face, size in project units,
+    // bold, italic, underline, justification; always black.
+    virtual void SetStyle(const std::string& face, int32_t size, bool bold, bool italic, bool underline,
+                          int32_t justification) = 0;
+    virtual bool IsModified() const = 0;
+    virtual void SetModified(bool modified) = 0;
 };
 
-class Pane {
-public:
-    virtual ~Pane() = default;
-    // The first asset of the slot; an empty one only when includeEmpty is
-    // set. Null when none.
-    virtual Asset* FindAssetOfKind(int32_t slot, bool includeEmpty) const = 0;
-    // The project the page belongs to; null before it has one.
-    virtual Project* Owner() const = 0;
-};
+// The design scene's editor while it has one (not owned; null otherwise).
+void SetDesignTextProxy(TextEditorProxy* proxy);
+TextEditorProxy* DesignTextProxy();
 
 // The design screen's view of the page being edited.
 class PaneMolecule {
@@ -52,6 +53,18 @@ public:
 // when no page is shown).
 void SetDesignPaneMolecule(PaneMolecule* molecule);
 PaneMolecule* DesignPaneMolecule();
+
+// The design scene's asset tabs follow the orientation of a kind-20 page
+// when its layout is applied. Nothing happens until the scene registers.
+using AssetTabSwitcher = void (*)(int32_t orientation);
+void SetAssetTabSwitcher(AssetTabSwitcher switcher);
+void SwitchAssetTabs(int32_t orientation);
+
+// The application's first and second photo folders, where the ready-made
+// photos of the faces are found (each empty or ending in a separator).
+void SetPhotoFolders(const std::string& first, const std::string& second);
+// which: 0 the first, 1 the second.
+const std::string& PhotoFolder(int32_t which);
 
 // The application window's current palette (every entry black until set);
 // the colour table of the bitmaps the viewer file embeds.

@@ -5,6 +5,8 @@
 #include "zibs/Agent.h"
 #include "zibs/CentredBoxMapping.h"
 #include "zibs/pages/PageInterfaces.h"
+#include "zibs/pages/Pane.h"
+#include "zibs/pages/Project.h"
 
 #include <algorithm>
 #include <cstring>

@@ -431,10 +431,9 @@ TEST_P(ClipArtTest, PatternsAreTiledFromTheBoxCorner) {
 }
 
 TEST_P(ClipArtTest, PatternsKeepOffABackgroundsEdge) {
-    AIAsset background(10);
-    background.SetLeaf(Leaf(kGroup));
-    test::TestPane pane;
-    pane.fAssets.push_back(&background);
+    Pane pane;
+    auto* background = static_cast<AIAsset*>(pane.InsertInLayoutOrder(std::make_unique<AIAsset>(10)));
+    background->SetLeaf(Leaf(kGroup));
     ArtistAgent agent;
     WinMMOffscreenSurface* s = Black(agent, 2300, 1000);
     ASSERT_NE(s, nullptr);
@@ -455,8 +454,8 @@ TEST_P(ClipArtTest, FramesKeepTheirShapeOnlyInOneProjectKind) {
     for (int32_t projectKind : {0, 26}) {
         SCOPED_TRACE(projectKind);
         test::TestProject project(projectKind);
-        test::TestPane pane;
-        pane.fProject = &project;
+        Pane pane;
+        pane.SetOwner(&project);
         ArtistAgent agent;
         WinMMOffscreenSurface* s = Black(agent, 200, 100);
         AIAsset frame(12);

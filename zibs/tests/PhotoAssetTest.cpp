@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 namespace zibs {
 namespace {
 
-using test::TestPane;
 using test::TestProject;
 
 class TestMolecule : public PaneMolecule {
@@ -60,7 +59,7 @@ protected:
         ASSERT_NE(mkdtemp(folder), nullptr);
         fFolder = std::string(folder) + "/";
         RegisterAssetPacketMakers();
-        fPane.fProject = &fProject;
+        fPane.SetOwner(&fProject);
         // A 4 x 2 picture, left half red, right half blue.
         std::vector<uint8_t> pixels;
         for (int row = 0; row < 2; ++row) {
@@ -108,7 +107,7 @@ protected:
     std::string fFolder;
     std::string fPicturePath;
     TestProject fProject;
-    TestPane fPane;
+    Pane fPane;
 };
 
 TEST_F(PhotoAssetTest, ScaleCropAndClear) {
@@ -132,7 +131,7 @@ TEST_F(PhotoAssetTest, ScaleCropAndClear) {
         Asset& base = photo;
         EXPECT_EQ(base.Asset::Box(), c.box) << c.asked;
     }
-    EXPECT_EQ(fProject.fChangeCount, 2);
+    EXPECT_EQ(fProject.ChangeCount(), 2);
 
     // Without a picture: nothing to draw, edit or read.
     EXPECT_TRUE(photo.IsEmpty());
@@ -176,7 +175,7 @@ TEST_F(PhotoAssetTest, TurnsMirrorsAndCopiesOnWrite) {
     // Turning by 0 or 360 changes nothing but still marks the project.
     photo.SetRotation(0);
     photo.SetRotation(360);
-    EXPECT_EQ(fProject.fMarks, 2);
+    EXPECT_EQ(fProject.ChangeCount(), 2);
     EXPECT_EQ(photo.Picture()->Width(), 4);
     // An edit takes a private copy first.
     photo.SetRotation(90);
@@ -258,9 +257,8 @@ TEST_F(PhotoAssetTest, ProjectPacketsCarryThePictureOrItsPath) {
     EXPECT_EQ(carried.Position(), carried.Size());
 
     // By path on a page with a photo sample.
-    AIAsset sample(0);
-    sample.SetLeaf(MakeLeafID(0, 1));
-    fPane.fAssets.push_back(&sample);
+    fPane.InsertInLayoutOrder(std::make_unique<AIAsset>(0));
+    static_cast<AIAsset*>(fPane.FindAssetOfKind(0, true))->SetLeaf(MakeLeafID(0, 1));
     photo.SetPane(&fPane);
     FSGrowableMemory byPath(256, 256);
     photo.Write(byPath);
@@ -304,15 +302,14 @@ TEST_F(PhotoAssetTest, DamagedPacketsAreRefused) {
     std::vector<uint8_t> path;
     {
         PhotoAsset empty;
-        AIAsset sample(0);
-        sample.SetLeaf(MakeLeafID(0, 1));
-        fPane.fAssets.push_back(&sample);
+        fPane.InsertInLayoutOrder(std::make_unique<AIAsset>(0));
+        static_cast<AIAsset*>(fPane.FindAssetOfKind(0, true))->SetLeaf(MakeLeafID(0, 1));
         empty.SetPane(&fPane);
         empty.LoadFromFile(fFolder + std::string(300, 'x'));
         FSGrowableMemory s(512, 256);
         empty.Write(s);
         path = Bytes(s);
-        fPane.fAssets.clear();
+        fPane.RemoveSlot(0);
     }
     std::memset(path.data() + 34, 'y', 256);
     {

@@ -3,7 +3,8 @@
 // into a temporary folder in either byte order ("II" or "MM": every value of
 // the headers, the row count and each 16-bit row word in that order) and
 // opened as a registered loader. Entry i has the reference i, so a leaf row
-// names entry i by writing i.
+// names entry i by writing i. An entry may end in a string pool (bytes, never
+// swapped). The file number is 9 unless the test sets fFileNumber first.
 
 #include "zibs/ScriptLeaf.h"
 
@@ -49,10 +50,18 @@ public:
         }
         return Raw(row);
     }
+    // Adds a NUL-terminated string to the pool; returns its offset.
+    int32_t Text(const std::string& text) {
+        const auto offset = static_cast<int32_t>(fPool.size());
+        fPool.insert(fPool.end(), text.begin(), text.end());
+        fPool.push_back(0);
+        return offset;
+    }
     std::vector<uint8_t> Bytes(bool bigEndian = false) const {
         std::vector<uint8_t> b;
         Put32(b, static_cast<uint32_t>(fRows), bigEndian);
         for (uint16_t w : fWords) Put16(b, w, bigEndian);
+        b.insert(b.end(), fPool.begin(), fPool.end());
         return b;
     }
 
@@ -71,6 +80,7 @@ private:
     int32_t fWidth;
     int32_t fRows = 0;
     std::vector<uint16_t> fWords;
+    std::vector<uint8_t> fPool;
 };
 
 class ScriptFileFixture : public ::testing::Test {
@@ -99,7 +109,7 @@ protected:
         b.push_back(big ? 'M' : 'I');
         Entry::Put16(b, 3, big);
         Entry::Put32(b, 0, big);
-        Entry::Put16(b, kFileNumber, big);
+        Entry::Put16(b, fFileNumber, big);
         Entry::Put32(b, 0, big);
         Entry::Put32(b, 0, big);
         const auto n = static_cast<uint32_t>(entries.size());
@@ -132,6 +142,7 @@ protected:
     std::string fFolder;
     std::unique_ptr<ScriptLoader> fLoader;
     bool fBigEndian = false;
+    uint16_t fFileNumber = kFileNumber;
 };
 
 } // namespace zibs::test
