@@ -17,15 +17,26 @@ foreach(pair gvt:GVT.MMS grelpic:GRELPIC.PIC grelint:GRELINT.PIC grelsnd:GRELSND
     VERBATIM)
   list(APPEND pc_tavik_outputs ${pc_tavik_disc}/${disc_file})
 endforeach()
-# The vector clip-art file: pictures drawn from simple shapes.
+# The vector clip-art file: pictures of the art set (PC_ART_FOLDER) converted
+# to binary CGM, with the set's licence beside it.
+set(pc_tavik_vector_manifest ${PC_DATA_FOLDER}/tavik/grelvec.manifest)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${pc_tavik_vector_manifest})
+file(STRINGS ${pc_tavik_vector_manifest} pc_tavik_svg_lines REGEX "^[ \t]*svg[ \t]")
+set(pc_tavik_svg_sources)
+foreach(line IN LISTS pc_tavik_svg_lines)
+  string(REGEX REPLACE "^[ \t]*svg[ \t]+[^ \t]+[ \t]+([^ \t]+).*$" "\\1" source "${line}")
+  list(APPEND pc_tavik_svg_sources ${PC_ART_FOLDER}/${source})
+endforeach()
 add_custom_command(
   OUTPUT ${pc_tavik_disc}/GRELVEC.VEC
   COMMAND ${CMAKE_COMMAND} -E make_directory ${pc_tavik_disc}
-  COMMAND tavik-clipart-pack ${PC_DATA_FOLDER}/tavik/grelvec.manifest ${pc_tavik_disc}/GRELVEC.VEC
-  DEPENDS tavik-clipart-pack ${PC_DATA_FOLDER}/tavik/grelvec.manifest
-  COMMENT "Disc of Tavik: GRELVEC.VEC"
+  COMMAND tavik-clipart-pack ${pc_tavik_vector_manifest} ${pc_tavik_disc}/GRELVEC.VEC --art-folder ${PC_ART_FOLDER}
+  DEPENDS tavik-clipart-pack ${pc_tavik_vector_manifest} ${pc_tavik_svg_sources}
+  COMMENT "Disc of Tavik: GRELVEC.VEC from the art set"
   VERBATIM)
-list(APPEND pc_tavik_outputs ${pc_tavik_disc}/GRELVEC.VEC)
+pc_add_art_licence(${PC_DATA_FOLDER}/tavik/Art-LICENSE.txt ${pc_tavik_disc}/ART-LICENSE.TXT
+  "Disc of Tavik: ART-LICENSE.TXT")
+list(APPEND pc_tavik_outputs ${pc_tavik_disc}/GRELVEC.VEC ${pc_tavik_disc}/ART-LICENSE.TXT)
 add_custom_target(disc-tavik ALL DEPENDS ${pc_tavik_outputs})
 
 # The fuzz seeds that tavik-pack writes stay as committed.

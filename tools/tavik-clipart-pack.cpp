@@ -1,17 +1,24 @@
 // tavik-clipart-pack: writes edition Tavik's vector clip-art file (an index
 // of pictures and their binary CGM metafiles; tavik/clipart/VectorFile.h)
-// from simple shapes.
+// from pictures of the vector art set and from simple shapes.
 //
-//   tavik-clipart-pack <manifest> <output file> [--cgm-folder <folder>]
+//   tavik-clipart-pack <manifest> <output file> [--art-folder <folder>]
+//                      [--cgm-folder <folder>]
 //
-// --cgm-folder also writes every picture's metafile alone as
-// <folder>/<name>.cgm.
+// --art-folder names the folder of the art set's SVG pictures (needed only
+// by svg statements); --cgm-folder also writes every picture's metafile
+// alone as <folder>/<name>.cgm.
 //
 // One statement a line; blank lines and lines whose first non-blank
 // character is '#' are skipped. Coordinates are integers from -32768 to
 // 32767, y growing downwards; colours are red, green, blue from 0 to 255.
 //
-//   picture <name>                    starts a picture
+//   svg <name> <file>                 a whole picture: the SVG file of the
+//                                     art folder, read by the SVG converter
+//                                     of the content packs' clip art
+//                                     (tools/SvgClipArt.h) and flattened
+//                                     (see TavikSvgArt.h)
+//   picture <name>                    starts a picture drawn from shapes
 //   outline <r> <g> <b> <width>       later polygons and ellipses get an
 //                                     outline of that colour and width
 //   outline off                       ... and none again (the start)
@@ -24,12 +31,16 @@
 // Each metafile holds one picture: BEGIN METAFILE, version 1, its name as
 // the description, BEGIN PICTURE, direct colour, absolute line and edge
 // widths, the VDC extent of its points, BEGIN PICTURE BODY, the shapes with
-// their attributes, END PICTURE, END METAFILE. Point lists longer than the
+// their attributes, END PICTURE, END METAFILE. The metafile's y axis points
+// up, as the clip-art asset draws it: every y is written negated (-32768
+// becomes 32767), and the VDC extent runs from the lower left corner to the
+// upper right one. Point lists longer than the
 // short form go in long-form partitions. The same manifest always gives the
 // same bytes; on failure the program ends with status 1 and leaves no output
 // behind.
 
 #include "tools/PackTool.h"
+#include "tools/TavikSvgArt.h"
 
 #include <algorithm>
 #include <climits>
@@ -48,10 +59,6 @@ using packtool::Statement;
 
 namespace {
 
-struct Point {
-    int32_t x = 0;
-    int32_t y = 0;
-};
 
 // Writes binary CGM elements.
 class MetafileWriter {
@@ -102,26 +109,19 @@ private:
     std::vector<uint8_t> fBytes;
 };
 
-struct Shape {
-    enum Kind { kPolygon, kPolyline } kind = kPolygon;
-    uint8_t rgb[3] = {};
-    int32_t width = 0;
-    bool outlined = false;
-    uint8_t outline[3] = {};
-    int32_t outlineWidth = 0;
-    std::vector<Point> points;
-};
-
-struct Picture {
-    std::string name;
-    std::vector<Shape> shapes;
-};
+using tavikart::Picture;
+using tavikart::Point;
+using tavikart::Shape;
 
 struct Manifest {
     std::vector<Picture> pictures;
+    // The svg statements: picture index and file, converted once the whole
+    // manifest has been read.
+    std::vector<std::pair<size_t, std::string>> svgFiles;
     bool outlined = false;
     uint8_t outline[3] = {};
     int32_t outlineWidth = 0;
+    bool afterSvg = false;
 };
 
 bool ParseInt(const std::string& token, int32_t low, int32_t high, int32_t& value) {
@@ -155,20 +155,44 @@ bool ParseShape(const std::vector<std::string>& args, size_t extra, bool pairs, 
     return true;
 }
 
-bool ReadManifest(const fs::path& path, Manifest& m) {
+// Reads an SVG file of the art folder whole; false with a message.
+bool ReadSvg(const fs::path& file, std::string& text) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return Fail(file.string() + ": cannot be read");
+    std::error_code error;
+    const uintmax_t size = fs::file_size(file, error);
+    if (error || size > 16u * 1024 * 1024) return Fail(file.string() + ": missing or larger than 16 MB");
+    text.assign(static_cast<size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    if (static_cast<uintmax_t>(in.gcount()) != size) return Fail(file.string() + ": cannot be read");
+    return true;
+}
+
+bool ReadManifest(const fs::path& path, const fs::path& artFolder, Manifest& m) {
     packtool::CommonManifest common;
     const auto statement = [&](const std::string& keyword, const std::vector<std::string>& args, const std::string&,
                                const std::string& where) {
+        if (keyword == "svg") {
+            if (args.size() != 2) {
+                Fail(where + "svg takes a name and an SVG file");
+                return Statement::kFailed;
+            }
+            m.pictures.push_back(Picture{args[0], {}});
+            m.svgFiles.emplace_back(m.pictures.size() - 1, args[1]);
+            m.afterSvg = true;
+            return Statement::kDone;
+        }
         if (keyword == "picture") {
             if (args.size() != 1) {
                 Fail(where + "picture takes one name");
                 return Statement::kFailed;
             }
             m.pictures.push_back(Picture{args[0], {}});
+            m.afterSvg = false;
             return Statement::kDone;
         }
-        if (m.pictures.empty() && (keyword == "polygon" || keyword == "ellipse" || keyword == "polyline")) {
-            Fail(where + "a shape before the first picture");
+        if ((m.pictures.empty() || m.afterSvg) && (keyword == "polygon" || keyword == "ellipse" || keyword == "polyline")) {
+            Fail(where + "a shape outside a picture statement's picture");
             return Statement::kFailed;
         }
         Shape shape;
@@ -225,6 +249,15 @@ bool ReadManifest(const fs::path& path, Manifest& m) {
         return Statement::kDone;
     };
     if (!packtool::ReadManifestLines(path, common, statement)) return false;
+    for (const auto& [index, file] : m.svgFiles) {
+        if (artFolder.empty()) return Fail(path.string() + ": svg " + file + " needs --art-folder");
+        std::string svg;
+        if (!ReadSvg(artFolder / file, svg)) return false;
+        std::string error;
+        if (!tavikart::ShapesFromSvg(svg, m.pictures[index], error)) {
+            return Fail((artFolder / file).string() + ": " + error);
+        }
+    }
     if (m.pictures.empty()) return Fail(path.string() + ": no picture");
     if (m.pictures.size() > 32767) return Fail(path.string() + ": a vector file holds at most 32767 pictures");
     for (const Picture& p : m.pictures) {
@@ -234,6 +267,9 @@ bool ReadManifest(const fs::path& path, Manifest& m) {
 }
 
 std::vector<uint8_t> Colour(const uint8_t rgb[3]) { return std::vector<uint8_t>(rgb, rgb + 3); }
+
+// The metafile's y of a y growing downwards: y axis up.
+int32_t Up(int32_t y) { return std::clamp(-y, -32768, 32767); }
 
 std::vector<uint8_t> WriteMetafile(const Picture& picture) {
     MetafileWriter w;
@@ -249,23 +285,23 @@ std::vector<uint8_t> WriteMetafile(const Picture& picture) {
     int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
     for (const Shape& s : picture.shapes) {
         for (const Point& p : s.points) {
-            x1 = std::min(x1, p.x);
-            y1 = std::min(y1, p.y);
-            x2 = std::max(x2, p.x);
-            y2 = std::max(y2, p.y);
+            x1 = std::min(x1, std::clamp(p.x, -32768, 32767));
+            y1 = std::min(y1, Up(p.y));
+            x2 = std::max(x2, std::clamp(p.x, -32768, 32767));
+            y2 = std::max(y2, Up(p.y));
         }
     }
-    w.Element(2, 6, M::Shorts({x1, y1, x2, y2})); // VDC EXTENT
+    w.Element(2, 6, M::Shorts({x1, y1, x2, y2})); // VDC EXTENT, lower left to upper right
     w.Element(0, 4, {});                          // BEGIN PICTURE BODY
     for (const Shape& s : picture.shapes) {
         std::vector<uint8_t> points;
         for (const Point& p : s.points) {
-            M::Int16(points, p.x);
-            M::Int16(points, p.y);
+            M::Int16(points, std::clamp(p.x, -32768, 32767));
+            M::Int16(points, Up(p.y));
         }
         if (s.kind == Shape::kPolyline) {
             w.Element(5, 4, Colour(s.rgb));           // LINE COLOUR
-            w.Element(5, 3, M::Shorts({s.width}));    // LINE WIDTH
+            w.Element(5, 3, M::Shorts({std::min(s.width, 32767)})); // LINE WIDTH
             w.Element(4, 1, points);                  // POLYLINE
             continue;
         }
@@ -276,8 +312,8 @@ std::vector<uint8_t> WriteMetafile(const Picture& picture) {
             w.Element(5, 29, Colour(s.outline));      // EDGE COLOUR
             w.Element(5, 28, M::Shorts({s.outlineWidth})); // EDGE WIDTH
             // The outline is drawn open: the first point again closes it.
-            M::Int16(points, s.points[0].x);
-            M::Int16(points, s.points[0].y);
+            M::Int16(points, std::clamp(s.points[0].x, -32768, 32767));
+            M::Int16(points, Up(s.points[0].y));
         }
         w.Element(4, 7, points);                      // POLYGON
     }
@@ -338,12 +374,25 @@ bool Pack(const Manifest& m, const fs::path& output, const fs::path& cgmFolder) 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--cgm-folder") == 0)) {
-        std::fprintf(stderr, "usage: tavik-clipart-pack <manifest> <output file> [--cgm-folder <folder>]\n");
+    packtool::SetToolName("tavik-clipart-pack");
+    fs::path artFolder;
+    fs::path cgmFolder;
+    bool usable = argc >= 3 && argc % 2 == 1;
+    for (int i = 3; usable && i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--art-folder") == 0 && artFolder.empty()) {
+            artFolder = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--cgm-folder") == 0 && cgmFolder.empty()) {
+            cgmFolder = argv[i + 1];
+        } else {
+            usable = false;
+        }
+    }
+    if (!usable) {
+        std::fprintf(stderr, "usage: tavik-clipart-pack <manifest> <output file> [--art-folder <folder>] "
+                             "[--cgm-folder <folder>]\n");
         return 2;
     }
-    packtool::SetToolName("tavik-clipart-pack");
     Manifest manifest;
-    if (!ReadManifest(argv[1], manifest)) return 1;
-    return Pack(manifest, fs::absolute(argv[2]), argc == 5 ? fs::path(argv[4]) : fs::path()) ? 0 : 1;
+    if (!ReadManifest(argv[1], artFolder, manifest)) return 1;
+    return Pack(manifest, fs::absolute(argv[2]), cgmFolder) ? 0 : 1;
 }

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -388,16 +389,27 @@ TEST_F(CGMAssetTest, EveryDiscPictureDrawsFittedTurnedAndFlipped) {
         // (Edges may land one pixel apart.)
         EXPECT_LE(MirrorMismatches(a, Drawn(*flipped, kBackground), true, false), n / 8);
         EXPECT_LE(MirrorMismatches(a, Drawn(*turned, kBackground), true, true), n / 8);
-        // The metafile's y axis points up: the asset shows the drawer's
-        // top-down drawing upside down.
-        auto topDown = Artist(200, 100);
+        // The metafile's y axis points up and the disc's pictures are
+        // written so: the asset shows them upright, as the drawer does when
+        // told the picture's y axis points up (mirrored top to bottom).
+        auto upright = Artist(200, 100);
         size_t length = 0;
         const uint8_t* data = fVectors->Picture(index, length);
         ASSERT_NE(data, nullptr);
-        CGMDrawer drawer(topDown.get());
-        drawer.Draw(data, length, plat::Box{0, 0, 200, 100}, MMShortBox{0, 0, 200, 100}, false, true, 0, false,
+        CGMDrawer drawer(upright.get());
+        drawer.Draw(data, length, plat::Box{0, 0, 200, 100}, MMShortBox{0, 0, 200, 100}, false, false, 0, false,
                     false);
-        EXPECT_LE(MirrorMismatches(a, Drawn(*topDown, kBackground), false, true), n / 8);
+        EXPECT_LE(MirrorMismatches(a, Drawn(*upright, kBackground), false, false), n / 8);
+        // Up is up: a picture heavy at the top stays so.
+        CGMParser parser;
+        parser.Parse(data, length);
+        if (std::string(parser.Description()) == "balloon") {
+            int32_t above = 0;
+            for (size_t y = 0; y < a.size() / 2; ++y) {
+                above += static_cast<int32_t>(std::count(a[y].begin(), a[y].end(), true));
+            }
+            EXPECT_GT(above, n - above + n / 10);
+        }
         // Stretched: the picture spans the box's width.
         const zibs::Box wide = Extent(Drawn(*stretched, kBackground));
         EXPECT_LE(wide.fLeft, 25);
@@ -499,6 +511,18 @@ TEST_F(CGMAssetTest, PatternTilesStartAtTheBoxCornerOrInsideAFrame) {
     CountingTask task;
     MMBusyTaskList::Global().Add(&task);
     const int32_t house = 1;
+    // Fitted into a 150-pixel tile, the picture keeps its aspect ratio,
+    // centred: where its first tile's drawing starts.
+    size_t length = 0;
+    const uint8_t* data = fVectors->Picture(house, length);
+    ASSERT_NE(data, nullptr);
+    CGMParser parser;
+    ASSERT_TRUE(parser.Parse(data, length));
+    const double w = parser.Bounds().x2 - parser.Bounds().x1;
+    const double h = parser.Bounds().y2 - parser.Bounds().y1;
+    const double side = std::max(w, h);
+    const double left = (150 - 150 * w / side) / 2;
+    const double top = (150 - 150 * h / side) / 2;
     for (bool framed : {false, true}) {
         SCOPED_TRACE(framed);
         CGMAsset frame(kFrameRole);
@@ -510,15 +534,11 @@ TEST_F(CGMAssetTest, PatternTilesStartAtTheBoxCornerOrInsideAFrame) {
         EXPECT_TRUE(asset->DrawToArtist(*artist, mapping, true));
         EXPECT_EQ(task.fSteps, 6);
         const auto drawn = Drawn(*artist, kBackground);
-        // The house fills its tile's width at the ground line: every tile's
-        // ground runs across its whole width.
+        // The first tile starts at the box's corner (inside the frame).
         const int32_t inset = framed ? 2 : 0;
-        bool leftEdge = false;
-        bool topEdge = false;
-        for (int32_t i = 0; i < 300; ++i) leftEdge = leftEdge || drawn[i][inset];
-        for (int32_t i = 0; i < 400; ++i) topEdge = topEdge || drawn[inset][i];
-        EXPECT_TRUE(leftEdge);
-        EXPECT_TRUE(topEdge);
+        const zibs::Box first = Extent(drawn);
+        EXPECT_NEAR(first.fLeft, inset + left, 2);
+        EXPECT_NEAR(first.fTop, inset + top, 2);
         for (int32_t i = 0; i < inset; ++i) {
             for (int32_t y = 0; y < 300; ++y) EXPECT_FALSE(drawn[y][i]) << i << "," << y;
             for (int32_t x = 0; x < 400; ++x) EXPECT_FALSE(drawn[i][x]) << x << "," << i;

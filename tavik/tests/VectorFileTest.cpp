@@ -1,7 +1,7 @@
 // The vector clip-art file: hand-made files from the layout, and the sample
 // disc's file drawn whole. ClipArtOfTheDisc writes every picture of the
-// disc's GRELVEC.VEC, drawn into an 8-bit artist, as a PNG file into
-// <build>/tavik/clipart/ to be looked at.
+// disc's GRELVEC.VEC, drawn upright into an 8-bit artist, as a PNG file
+// into <build>/tavik/clipart/ to be looked at.
 
 #include "tavik/clipart/VectorFile.h"
 
@@ -185,12 +185,19 @@ std::vector<MMColorEntry> CubeColors() {
     return colors;
 }
 
+// The metafile's description (the disc's pictures carry their names there).
+std::string DescriptionOf(const uint8_t* data, size_t length) {
+    CGMParser parser;
+    parser.Parse(data, length);
+    return parser.Description();
+}
+
 TEST(VectorFileDisc, ClipArtOfTheDisc) {
     const std::string program = plat::ProgramFolder();
     UUDirectory disc((program + "../disc-tavik/").c_str());
     VectorFile file(disc, "GRELVEC.VEC");
     ASSERT_TRUE(file.IsOpen()) << program << "../disc-tavik/GRELVEC.VEC";
-    ASSERT_GE(file.Count(), 4);
+    ASSERT_GE(file.Count(), 12);
     const std::string out = program + "clipart/";
     std::filesystem::create_directories(out);
     const std::vector<MMColorEntry> colors = CubeColors();
@@ -204,15 +211,18 @@ TEST(VectorFileDisc, ClipArtOfTheDisc) {
         auto artist = MMArtist::Create(MMShortBox{0, 0, 160, 120}, colors.data(), false);
         ASSERT_NE(artist, nullptr);
         artist->FillBox(MMShortBox{0, 0, 160, 120}, 240);
+        // The metafiles' y axis points up: drawn upright, not mirrored.
         CGMDrawer drawer(artist.get());
-        ASSERT_TRUE(drawer.Draw(data, length, plat::Box{10, 10, 150, 110}, MMShortBox{0, 0, 160, 120}, false, true,
+        ASSERT_TRUE(drawer.Draw(data, length, plat::Box{10, 10, 150, 110}, MMShortBox{0, 0, 160, 120}, false, false,
                                 0, false, false));
         int32_t drawn = 0;
+        int32_t drawnAbove = 0; // in the upper half
         std::vector<bool> used(256, false);
         for (int32_t y = 0; y < 120; ++y) {
             for (int32_t x = 0; x < 160; ++x) {
                 const uint8_t v = *artist->PixelMap().PixelAddress(x, y);
                 drawn += v != 240 ? 1 : 0;
+                drawnAbove += v != 240 && y < 60 ? 1 : 0;
                 used[v] = true;
                 if (x < 10 || x >= 150 || y < 10 || y >= 110) {
                     ASSERT_EQ(v, 240) << x << "," << y;
@@ -221,6 +231,11 @@ TEST(VectorFileDisc, ClipArtOfTheDisc) {
         }
         EXPECT_GT(drawn, 140 * 100 / 8);
         EXPECT_GE(std::count(used.begin(), used.end(), true), 3);
+        // A picture heavy at the top (a balloon on its string) shows that up
+        // is up.
+        if (DescriptionOf(data, length) == "balloon") {
+            EXPECT_GT(drawnAbove, drawn - drawnAbove + drawn / 10);
+        }
         EXPECT_TRUE(WriteArtistPng(*artist, out + "picture-" + std::to_string(index) + ".png"));
 
         // An encoded artist: edges carry coverage codes, the rest is 0 or a
