@@ -116,6 +116,11 @@ struct ImportOptions {
     // BMP: deliver pictures of 8 bits or fewer in the direct form too, the
     // colour table applied, instead of as indices.
     bool fExpandColourTable = false;
+    // JPEG: decode at 1/n of the size, n 1, 2, 4 or 8 (the decoder's own
+    // reduced-size inverse transform, much faster than decoding whole and
+    // shrinking). The header callback then learns the reduced size, rounded
+    // up. Another n gives kBadArgument. BMP imports ignore it.
+    int32_t fJpegScaleDenominator = 1;
 };
 
 // ---- JPEG import ----------------------------------------------------------
