@@ -121,6 +121,10 @@ struct ImportOptions {
     // shrinking). The header callback then learns the reduced size, rounded
     // up. Another n gives kBadArgument. BMP imports ignore it.
     int32_t fJpegScaleDenominator = 1;
+    // JPEG: when above 0, decode instead at the smallest of 1/8, 1/4, 1/2 and
+    // 1/1 whose longer side still has at least this many pixels (a picture
+    // drawn into a box of that side loses nothing).
+    int32_t fJpegMinLongSide = 0;
 };
 
 // ---- JPEG import ----------------------------------------------------------

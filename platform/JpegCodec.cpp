@@ -181,8 +181,14 @@ ImageCodecResult DecodeJpeg(const uint8_t* data, size_t size, const ImportCallba
         return ImageCodecResult::kUnsupported;
     }
 
+    int32_t reduction = denominator;
+    if (options.fJpegMinLongSide > 0) {
+        const int64_t longSide = std::max<int64_t>(info.image_width, info.image_height);
+        reduction = 8;
+        while (reduction > 1 && (longSide + reduction - 1) / reduction < options.fJpegMinLongSide) reduction /= 2;
+    }
     info.scale_num = 1;
-    info.scale_denom = static_cast<unsigned int>(denominator);
+    info.scale_denom = static_cast<unsigned int>(reduction);
     if (!GuardedCalcOutputDimensions(&decoder)) return decoder.fErrors.fFailure;
     if (info.output_width == 0 || info.output_height == 0) return ImageCodecResult::kBadData;
 

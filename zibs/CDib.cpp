@@ -539,6 +539,7 @@ bool ImportJpegInto(CDib& dib, const char* path, const PictureFileRules& rules) 
     plat::ImportOptions options;
     options.fDirectForm = plat::ImportOptions::Direct::kBgr24;
     options.fJpegScaleDenominator = rules.fJpegScaleDenominator;
+    options.fJpegMinLongSide = rules.fJpegMinLongSide;
     return import.Finish(plat::ImportJpegFile(path, import.Callbacks(), options), dib);
 }
 

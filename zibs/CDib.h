@@ -223,6 +223,9 @@ struct PictureFileRules {
     bool fFotIsJpeg = true;
     // JPEG: decode at 1/n of the size (1, 2, 4 or 8), for small pictures.
     int32_t fJpegScaleDenominator = 1;
+    // JPEG: when above 0, the smallest reduced scale whose longer side keeps
+    // at least this many pixels (overrides the denominator).
+    int32_t fJpegMinLongSide = 0;
     // Called as rows arrive: rows read so far and all rows of the picture.
     std::function<void(int32_t rowsDone, int32_t rows)> fProgress;
 };
