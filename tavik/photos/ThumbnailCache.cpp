@@ -144,29 +144,6 @@ ThumbnailCache::ThumbnailCache(const ThumbnailCacheSettings& settings, PhotoCach
     for (int32_t i = 0; i < kThumbnailRecords; ++i) {
         fRecords[static_cast<size_t>(i)].fSlotOffset = ThumbnailSlotOffset(length, i);
     }
-    // Nearest palette entry of every colour at 5 bits a channel.
-    fColourLookup.resize(32 * 32 * 32);
-    for (int32_t r = 0; r < 32; ++r) {
-        for (int32_t g = 0; g < 32; ++g) {
-            for (int32_t b = 0; b < 32; ++b) {
-                int32_t best = 0;
-                int32_t bestDistance = INT32_MAX;
-                for (int32_t i = 0; i < MMPalette256::kEntries; ++i) {
-                    const MMRGB& e = fSettings.fPalette.fEntries[i];
-                    const int32_t dr = e.fRed - (r * 8 + 4);
-                    const int32_t dg = e.fGreen - (g * 8 + 4);
-                    const int32_t db = e.fBlue - (b * 8 + 4);
-                    const int32_t distance = dr * dr + dg * dg + db * db;
-                    if (distance < bestDistance) {
-                        bestDistance = distance;
-                        best = i;
-                    }
-                }
-                fColourLookup[static_cast<size_t>((r << 10) | (g << 5) | b)] = static_cast<uint8_t>(best);
-            }
-        }
-    }
-
     std::string folder = fSettings.fCacheFolder;
     if (folder.empty()) {
         const std::string base = plat::UserCacheFolder();
@@ -426,6 +403,31 @@ ThumbnailCache::Thumbnail ThumbnailCache::GetThumbnail(int32_t n, uint8_t* pixel
 
 // --- Making thumbnails -------------------------------------------------------------------
 
+void ThumbnailCache::MakeColourLookup() {
+    fColourLookup.resize(32 * 32 * 32);
+    // Nearest palette entry of every colour at 5 bits a channel.
+    for (int32_t r = 0; r < 32; ++r) {
+        for (int32_t g = 0; g < 32; ++g) {
+            for (int32_t b = 0; b < 32; ++b) {
+                int32_t best = 0;
+                int32_t bestDistance = INT32_MAX;
+                for (int32_t i = 0; i < MMPalette256::kEntries; ++i) {
+                    const MMRGB& e = fSettings.fPalette.fEntries[i];
+                    const int32_t dr = e.fRed - (r * 8 + 4);
+                    const int32_t dg = e.fGreen - (g * 8 + 4);
+                    const int32_t db = e.fBlue - (b * 8 + 4);
+                    const int32_t distance = dr * dr + dg * dg + db * db;
+                    if (distance < bestDistance) {
+                        bestDistance = distance;
+                        best = i;
+                    }
+                }
+                fColourLookup[static_cast<size_t>((r << 10) | (g << 5) | b)] = static_cast<uint8_t>(best);
+            }
+        }
+    }
+}
+
 uint8_t ThumbnailCache::NearestIndex(uint8_t red, uint8_t green, uint8_t blue) const {
     return fColourLookup[static_cast<size_t>(((red >> 3) << 10) | ((green >> 3) << 5) | (blue >> 3))];
 }
@@ -453,6 +455,7 @@ bool ThumbnailCache::Render(const char* path, uint8_t* pixels) {
     const int32_t left = (kThumbnailSide - boxWidth) / 2;
     const int32_t top = (kThumbnailSide - boxHeight) / 2;
 
+    if (fColourLookup.empty()) MakeColourLookup();
     // The picture as blue-green-red rows, top row first.
     uint8_t table[1024] = {};
     if (bits <= 8) dib.CopyColorTable(table);

@@ -171,6 +171,8 @@ private:
     void Recheck(ThumbnailRecord& record);
     bool IsCurrent(const ThumbnailRecord& record) const;
     bool Render(const char* path, uint8_t* pixels);
+    // Made at the first thumbnail.
+    void MakeColourLookup();
     uint8_t NearestIndex(uint8_t red, uint8_t green, uint8_t blue) const;
 
     ThumbnailCacheSettings fSettings;

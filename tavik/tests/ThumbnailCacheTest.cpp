@@ -295,3 +295,53 @@ TEST_F(ThumbnailCacheTest, RecordsOfOlderPassesAreReused) {
 
 } // namespace
 } // namespace tavik
+
+namespace tavik {
+namespace {
+
+// The fuzz target's seeds: record tables of a real cache, whole and with
+// one fault each. Written into the folder PC_THUMBNAIL_CACHE_SEEDS names;
+// every seed is checked to decode as it should either way.
+TEST_F(ThumbnailCacheTest, WritesFuzzSeeds) {
+    const std::string head = PaddedCacheSignature("TAVIK THUMBS", 16);
+    std::vector<uint8_t> empty;
+    {
+        ThumbnailCache cache(fSettings, nullptr, nullptr);
+        empty = ReadBytes(CachePath());
+        for (const char* name : {"a.jpg", "b.jpg", "c.bmp", "d.jpg"}) WriteJpeg(fPhotos + name, 12, 9, 80);
+        ASSERT_EQ(cache.CacheFolder("DISC", fPhotos.c_str(), 0), 4); // c.bmp fails and is emptied
+    }
+    const std::vector<uint8_t> filled = ReadBytes(CachePath());
+    auto table = [](const std::vector<uint8_t>& file) {
+        return std::vector<uint8_t>(file.begin() + 16, file.begin() + 16 + kThumbnailRecordTableSize);
+    };
+    struct Seed {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t dropped;
+    };
+    std::vector<Seed> seeds{{"filled.bin", table(filled), 0}, {"empty.bin", table(empty), 0}};
+    auto damaged = [&](const char* name, size_t offset, std::vector<uint8_t> bytes) {
+        std::vector<uint8_t> seed = table(filled);
+        std::copy(bytes.begin(), bytes.end(), seed.begin() + static_cast<std::ptrdiff_t>(offset));
+        seeds.push_back({name, seed, 1});
+    };
+    damaged("damaged-offset.bin", 408, {0, 0, 0, 0});
+    damaged("damaged-label.bin", kThumbnailRecordSize + 12, std::vector<uint8_t>(64, 'L'));
+    damaged("damaged-flags.bin", 2 * kThumbnailRecordSize + 8, {2});
+    damaged("damaged-orphan-thumbnail.bin", 0, {1, 0, 0, 0, 0, 0, 0, 0});
+    const char* folder = std::getenv("PC_THUMBNAIL_CACHE_SEEDS");
+    for (const Seed& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        std::vector<uint8_t> file(head.begin(), head.end());
+        file.insert(file.end(), seed.bytes.begin(), seed.bytes.end());
+        ThumbnailRecords records;
+        int32_t dropped = -1;
+        ASSERT_TRUE(DecodeThumbnailRecords(file.data(), file.size(), head, records, &dropped));
+        EXPECT_EQ(dropped, seed.dropped);
+        if (folder != nullptr) WriteBytes(std::string(folder) + "/" + seed.name, seed.bytes);
+    }
+}
+
+} // namespace
+} // namespace tavik
