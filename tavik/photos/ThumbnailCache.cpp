@@ -403,33 +403,30 @@ ThumbnailCache::Thumbnail ThumbnailCache::GetThumbnail(int32_t n, uint8_t* pixel
 
 // --- Making thumbnails -------------------------------------------------------------------
 
-void ThumbnailCache::MakeColourLookup() {
-    fColourLookup.resize(32 * 32 * 32);
-    // Nearest palette entry of every colour at 5 bits a channel.
-    for (int32_t r = 0; r < 32; ++r) {
-        for (int32_t g = 0; g < 32; ++g) {
-            for (int32_t b = 0; b < 32; ++b) {
-                int32_t best = 0;
-                int32_t bestDistance = INT32_MAX;
-                for (int32_t i = 0; i < MMPalette256::kEntries; ++i) {
-                    const MMRGB& e = fSettings.fPalette.fEntries[i];
-                    const int32_t dr = e.fRed - (r * 8 + 4);
-                    const int32_t dg = e.fGreen - (g * 8 + 4);
-                    const int32_t db = e.fBlue - (b * 8 + 4);
-                    const int32_t distance = dr * dr + dg * dg + db * db;
-                    if (distance < bestDistance) {
-                        bestDistance = distance;
-                        best = i;
-                    }
-                }
-                fColourLookup[static_cast<size_t>((r << 10) | (g << 5) | b)] = static_cast<uint8_t>(best);
-            }
+uint8_t ThumbnailCache::NearestIndex(uint8_t red, uint8_t green, uint8_t blue) {
+    // The nearest palette entry of each colour at 5 bits a channel, found
+    // the first time the colour is met.
+    if (fColourLookup.empty()) fColourLookup.assign(32 * 32 * 32, -1);
+    const int32_t r = red >> 3;
+    const int32_t g = green >> 3;
+    const int32_t b = blue >> 3;
+    int16_t& known = fColourLookup[static_cast<size_t>((r << 10) | (g << 5) | b)];
+    if (known >= 0) return static_cast<uint8_t>(known);
+    int32_t best = 0;
+    int32_t bestDistance = INT32_MAX;
+    for (int32_t i = 0; i < MMPalette256::kEntries; ++i) {
+        const MMRGB& e = fSettings.fPalette.fEntries[i];
+        const int32_t dr = e.fRed - (r * 8 + 4);
+        const int32_t dg = e.fGreen - (g * 8 + 4);
+        const int32_t db = e.fBlue - (b * 8 + 4);
+        const int32_t distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
         }
     }
-}
-
-uint8_t ThumbnailCache::NearestIndex(uint8_t red, uint8_t green, uint8_t blue) const {
-    return fColourLookup[static_cast<size_t>(((red >> 3) << 10) | ((green >> 3) << 5) | (blue >> 3))];
+    known = static_cast<int16_t>(best);
+    return static_cast<uint8_t>(best);
 }
 
 bool ThumbnailCache::Render(const char* path, uint8_t* pixels) {
@@ -455,7 +452,6 @@ bool ThumbnailCache::Render(const char* path, uint8_t* pixels) {
     const int32_t left = (kThumbnailSide - boxWidth) / 2;
     const int32_t top = (kThumbnailSide - boxHeight) / 2;
 
-    if (fColourLookup.empty()) MakeColourLookup();
     // The picture as blue-green-red rows, top row first.
     uint8_t table[1024] = {};
     if (bits <= 8) dib.CopyColorTable(table);
@@ -474,6 +470,10 @@ bool ThumbnailCache::Render(const char* path, uint8_t* pixels) {
             return false;
         }
         uint8_t* out = image.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
+        if (bits == 24) {
+            std::memcpy(out, row.data(), static_cast<size_t>(width) * 3);
+            continue;
+        }
         for (int32_t x = 0; x < width; ++x) {
             const uint8_t* bgr = bits <= 8 ? table + 4 * row[static_cast<size_t>(x)]
                                            : row.data() + static_cast<size_t>(x) * (bits == 32 ? 4 : 3);
@@ -487,22 +487,26 @@ bool ThumbnailCache::Render(const char* path, uint8_t* pixels) {
     for (int32_t ty = 0; ty < boxHeight; ++ty) {
         const int32_t y0 = static_cast<int32_t>(int64_t{ty} * height / boxHeight);
         const int32_t y1 = std::max(y0 + 1, static_cast<int32_t>(int64_t{ty + 1} * height / boxHeight));
-        std::fill(columns.begin(), columns.end(), 0u);
+        uint32_t* sums = columns.data();
+        const size_t count = columns.size();
+        std::memset(sums, 0, count * sizeof *sums);
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* in = image.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
-            for (size_t i = 0; i < columns.size(); ++i) columns[i] += in[i];
+            for (size_t i = 0; i < count; ++i) sums[i] += in[i];
         }
         uint8_t* out = pixels + (top + ty) * kThumbnailSide + left;
         for (int32_t tx = 0; tx < boxWidth; ++tx) {
             const int32_t x0 = static_cast<int32_t>(int64_t{tx} * width / boxWidth);
             const int32_t x1 = std::max(x0 + 1, static_cast<int32_t>(int64_t{tx + 1} * width / boxWidth));
             uint32_t sum[3] = {0, 0, 0};
-            for (int32_t x = x0; x < x1; ++x) {
-                for (int c = 0; c < 3; ++c) sum[c] += columns[static_cast<size_t>(3 * x + c)];
+            for (const uint32_t* column = sums + 3 * x0; column < sums + 3 * x1; column += 3) {
+                sum[0] += column[0];
+                sum[1] += column[1];
+                sum[2] += column[2];
             }
-            const uint32_t count = static_cast<uint32_t>((x1 - x0) * (y1 - y0));
-            out[tx] = NearestIndex(static_cast<uint8_t>(sum[2] / count), static_cast<uint8_t>(sum[1] / count),
-                                   static_cast<uint8_t>(sum[0] / count));
+            const uint32_t area = static_cast<uint32_t>((x1 - x0) * (y1 - y0));
+            out[tx] = NearestIndex(static_cast<uint8_t>(sum[2] / area), static_cast<uint8_t>(sum[1] / area),
+                                   static_cast<uint8_t>(sum[0] / area));
         }
     }
     return true;

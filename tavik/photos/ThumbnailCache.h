@@ -171,9 +171,7 @@ private:
     void Recheck(ThumbnailRecord& record);
     bool IsCurrent(const ThumbnailRecord& record) const;
     bool Render(const char* path, uint8_t* pixels);
-    // Made at the first thumbnail.
-    void MakeColourLookup();
-    uint8_t NearestIndex(uint8_t red, uint8_t green, uint8_t blue) const;
+    uint8_t NearestIndex(uint8_t red, uint8_t green, uint8_t blue);
 
     ThumbnailCacheSettings fSettings;
     PhotoCacheCallback* fCallback;
@@ -189,7 +187,7 @@ private:
     std::string fCurrentFolder;
     int32_t fMode = 0;
     ThumbnailRecords fRecords;
-    std::vector<uint8_t> fColourLookup; // 32 x 32 x 32 levels of red, green, blue -> index
+    std::vector<int16_t> fColourLookup; // 32 x 32 x 32 levels of red, green, blue -> index, -1 not yet known
 };
 
 } // namespace tavik
