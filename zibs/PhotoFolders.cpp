@@ -1,10 +1,12 @@
 #include "zibs/PhotoFolders.h"
 
 #include "platform/FileDialog.h"
+#include "platform/MessageQueue.h"
+#include "platform/Printing.h"
+#include "platform/Window.h"
 #include "platform/Volumes.h"
 
 #include <cstring>
-#include <mutex>
 #include <strings.h>
 #include <utility>
 
@@ -16,12 +18,6 @@ bool EndsWithNoCase(const char* text, const char* ending) {
     const size_t n = std::strlen(text);
     const size_t m = std::strlen(ending);
     return n >= m && strcasecmp(text + n - m, ending) == 0;
-}
-
-std::mutex sHookLock;
-std::function<void()>& PumpHook() {
-    static std::function<void()> hook;
-    return hook;
 }
 
 } // namespace
@@ -82,26 +78,37 @@ ThumbnailLoadingDialog::ThumbnailLoadingDialog() {
     sKeepGoing.store(true, std::memory_order_relaxed);
 }
 
-void ThumbnailLoadingDialog::Open() {
-    fOpen = true;
+bool ThumbnailLoadingDialog::Open(plat::WindowHandle owner) {
+    if (fWindow != plat::kNoWindow) return true;
+    plat::EnsureMessageQueue();
+    plat::DialogTemplate loading;
+    loading.caption = kCaption;
+    loading.box = plat::Box{0, 0, 182, 76};
+    loading.fontFace = "MS Sans Serif";
+    loading.fontPoints = 8;
+    loading.items.push_back({kStopButton, plat::DialogItemKind::kPushButton, "Stop", plat::Box{65, 55, 115, 69}});
+    loading.items.push_back({0, plat::DialogItemKind::kCentredText, kText, plat::Box{15, 10, 170, 45}});
+    fWindow = plat::CreateModelessDialog(loading, owner, [](plat::WindowHandle, uint32_t message, plat::WParam wParam,
+                                                             plat::LParam) {
+        if (message == plat::kMsgCommand && plat::LowWord(wParam) == kStopButton) Stop();
+        return false;
+    });
+    return fWindow != plat::kNoWindow;
 }
 
 void ThumbnailLoadingDialog::PumpMessages() {
-    std::function<void()> hook;
-    {
-        std::lock_guard<std::mutex> lock(sHookLock);
-        hook = PumpHook();
+    plat::Message message;
+    while (plat::PeekNextMessage(message)) {
+        if (fWindow != plat::kNoWindow && plat::IsDialogMessage(fWindow, message)) continue;
+        plat::TranslateKeyMessage(message);
+        plat::DispatchToWindow(message);
     }
-    if (fOpen && hook) hook();
 }
 
 void ThumbnailLoadingDialog::Close() {
-    fOpen = false;
-}
-
-void ThumbnailLoadingDialog::SetPumpHook(std::function<void()> hook) {
-    std::lock_guard<std::mutex> lock(sHookLock);
-    PumpHook() = std::move(hook);
+    if (fWindow == plat::kNoWindow) return;
+    plat::DestroyWindow(fWindow);
+    fWindow = plat::kNoWindow;
 }
 
 bool CheckPhotoDisk::Check(const UUDirectory& folder) {

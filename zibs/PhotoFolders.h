@@ -15,6 +15,7 @@
 // Threads: the UI thread (dialogs run there while the caller waits).
 
 #include "foundation/UUPath.h"
+#include "platform/Message.h"
 
 #include <atomic>
 #include <cstdint>
@@ -63,9 +64,13 @@ private:
     std::string fInitialFolder;
 };
 
-// The loading window. Opening it shows the window (under the dialog script
-// nothing is shown); Stop() is what its Stop button does. The keep-going
-// flag is process-wide: constructing a dialog sets it.
+// The loading window: a modeless platform dialog (caption "Loading
+// Thumbnails", 182 x 76 dialog units, the text "Please wait while loading
+// thumbnails..." and a "Stop" button of id 2), owned by the thread that
+// opens it, which reads its own messages between items (PumpMessages). Stop
+// (or closing the window) clears the process-wide keep-going flag; making a
+// dialog sets it. Under the dialog script the line "dialog Stop" presses
+// Stop at the next pump.
 class ThumbnailLoadingDialog {
 public:
     ThumbnailLoadingDialog();
@@ -73,22 +78,24 @@ public:
     ThumbnailLoadingDialog(const ThumbnailLoadingDialog&) = delete;
     ThumbnailLoadingDialog& operator=(const ThumbnailLoadingDialog&) = delete;
 
-    void Open();
-    // Lets the window answer its input (the Stop button) between items.
+    // Shows the window; false when it cannot be made (the work goes on
+    // without it).
+    bool Open(plat::WindowHandle owner = plat::kNoWindow);
+    // Takes every waiting message of the thread: the window's own go to it,
+    // the rest are translated and dispatched.
     void PumpMessages();
     static bool KeepGoing() { return sKeepGoing.load(std::memory_order_relaxed); }
     static void Stop() { sKeepGoing.store(false, std::memory_order_relaxed); }
     void Close();
-    bool IsOpen() const { return fOpen; }
+    bool IsOpen() const { return fWindow != plat::kNoWindow; }
+    plat::WindowHandle Window() const { return fWindow; }
 
     static constexpr const char* kCaption = "Loading Thumbnails";
     static constexpr const char* kText = "Please wait while loading thumbnails...";
-
-    // Tests and the program's window stand in here: called at each pump.
-    static void SetPumpHook(std::function<void()> hook);
+    static constexpr uint16_t kStopButton = 2;
 
 private:
-    bool fOpen = false;
+    plat::WindowHandle fWindow = plat::kNoWindow;
     static std::atomic<bool> sKeepGoing;
 };
 

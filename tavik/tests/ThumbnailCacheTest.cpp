@@ -1,6 +1,8 @@
 #include "tavik/photos/ThumbnailCache.h"
 
+#include "platform/DialogScript.h"
 #include "platform/ImageCodec.h"
+#include "platform/tests/GuiTestSupport.h"
 #include "zibs/PhotoFolders.h"
 
 #include <gtest/gtest.h>
@@ -70,10 +72,13 @@ protected:
         for (int i = 0; i < 256; ++i) {
             fSettings.fPalette.fEntries[i] = MMRGB::MMRGBFromValues(uint8_t(i), uint8_t(i), uint8_t(i));
         }
-        zibs::ThumbnailLoadingDialog::SetPumpHook(nullptr);
+        setenv("PC_DIALOG_LOG", (fRoot + "log").c_str(), 1);
+        plat::RestartDialogScript();
     }
     void TearDown() override {
-        zibs::ThumbnailLoadingDialog::SetPumpHook(nullptr);
+        unsetenv("PC_DIALOG_SCRIPT");
+        unsetenv("PC_DIALOG_LOG");
+        plat::RestartDialogScript();
         fs::remove_all(fRoot);
     }
 
@@ -261,20 +266,21 @@ TEST_F(ThumbnailCacheTest, BackgroundStepsFillTheRest) {
 }
 
 // Stop in the loading window ends the loop: the rest keep the placeholder.
+// The window opens after the first thumbnail; the script presses Stop.
 TEST_F(ThumbnailCacheTest, StopLeavesPlaceholders) {
     for (int i = 0; i < 4; ++i) WriteJpeg(fPhotos + "p" + std::to_string(i) + ".jpg", 24, 24, 60);
-    int32_t pumps = 0;
-    zibs::ThumbnailLoadingDialog::SetPumpHook([&] {
-        ++pumps;
-        zibs::ThumbnailLoadingDialog::Stop();
-    });
+    WriteBytes(fRoot + "script", {'d', 'i', 'a', 'l', 'o', 'g', ' ', 'S', 't', 'o', 'p', '\n'});
+    setenv("PC_DIALOG_SCRIPT", (fRoot + "script").c_str(), 1);
+    plat::RestartDialogScript();
     ThumbnailCache cache(fSettings, nullptr, nullptr);
     ASSERT_EQ(cache.CacheFolder("L", fPhotos.c_str(), 0), 4);
-    EXPECT_EQ(pumps, 1);
     std::vector<uint8_t> pixels(kThumbnailBytes);
     int32_t placeholders = 0;
     for (int32_t n = 0; n < 4; ++n) placeholders += cache.GetThumbnail(n, pixels.data()) == ThumbnailCache::Thumbnail::kPlaceholder;
     EXPECT_EQ(placeholders, 3);
+    const std::vector<uint8_t> log = ReadBytes(fRoot + "log");
+    EXPECT_NE(std::string(log.begin(), log.end()).find("dialog caption=\"Loading Thumbnails\" -> \"Stop\""),
+              std::string::npos);
 }
 
 // With more photo files than records, a later pass takes the records of
@@ -345,3 +351,5 @@ TEST_F(ThumbnailCacheTest, WritesFuzzSeeds) {
 
 } // namespace
 } // namespace tavik
+
+int main(int argc, char** argv) { return testsupport::RunGuiTests(argc, argv); }

@@ -2,6 +2,7 @@
 
 #include "platform/DialogScript.h"
 #include "platform/Volumes.h"
+#include "platform/tests/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -101,23 +102,27 @@ TEST_F(PhotoFoldersTest, PhotoDiscKindsByEnding) {
     EXPECT_FALSE(unset.Check(UUDirectory()));
 }
 
+// The window's Stop button, pressed by the script, is seen at the next pump
+// and clears the flag until the next window is made.
 TEST_F(PhotoFoldersTest, StopClearsKeepGoingUntilTheNextWindow) {
+    Script("dialog Stop\n");
     ThumbnailLoadingDialog first;
     EXPECT_TRUE(ThumbnailLoadingDialog::KeepGoing());
-    first.Open();
-    int32_t pumps = 0;
-    ThumbnailLoadingDialog::SetPumpHook([&] {
-        ++pumps;
-        ThumbnailLoadingDialog::Stop();
-    });
+    ASSERT_TRUE(first.Open());
+    EXPECT_TRUE(ThumbnailLoadingDialog::KeepGoing());
     first.PumpMessages();
-    ThumbnailLoadingDialog::SetPumpHook(nullptr);
-    EXPECT_EQ(pumps, 1);
     EXPECT_FALSE(ThumbnailLoadingDialog::KeepGoing());
     first.Close();
+    EXPECT_FALSE(first.IsOpen());
+    EXPECT_NE(Log().find("dialog caption=\"Loading Thumbnails\" -> \"Stop\""), std::string::npos) << Log();
     ThumbnailLoadingDialog second;
+    EXPECT_TRUE(ThumbnailLoadingDialog::KeepGoing());
+    ASSERT_TRUE(second.Open());
+    second.PumpMessages(); // no line left: nothing pressed
     EXPECT_TRUE(ThumbnailLoadingDialog::KeepGoing());
 }
 
 } // namespace
 } // namespace zibs
+
+int main(int argc, char** argv) { return testsupport::RunGuiTests(argc, argv); }
