@@ -283,6 +283,31 @@ TEST_F(ThumbnailCacheTest, StopLeavesPlaceholders) {
               std::string::npos);
 }
 
+// Mode 5 takes a file with the mode's ending only when its companion file
+// is missing; an unknown mode takes nothing. A cache whose folder cannot be
+// made is not usable and answers nothing.
+TEST_F(ThumbnailCacheTest, ModesAndAnUnusableCache) {
+    fSettings.fMode5Ending = ".jpg";
+    fSettings.fMode5Companion = ".TMB";
+    for (const char* name : {"a.jpg", "b.JPG", "c.bmp"}) WriteJpeg(fPhotos + name, 8, 8, 30);
+    WriteBytes(fPhotos + "a.TMB", {1});
+    ThumbnailCache cache(fSettings, nullptr, nullptr);
+    EXPECT_EQ(cache.CacheFolder("L", fPhotos.c_str(), 5), 1);
+    std::string folder, name;
+    ASSERT_TRUE(cache.GetFile(0, folder, name));
+    EXPECT_EQ(name, "b.JPG");
+    EXPECT_EQ(cache.CacheFolder("M", fPhotos.c_str(), 3), 0);
+    EXPECT_EQ(cache.CacheFolder("M", fPhotos.c_str(), 4), 3);
+
+    WriteBytes(fRoot + "plain", {1});
+    fSettings.fCacheFolder = fRoot + "plain/cache/";
+    ThumbnailCache unusable(fSettings, nullptr, nullptr);
+    EXPECT_FALSE(unusable.IsUsable());
+    EXPECT_EQ(unusable.CacheFolder("L", fPhotos.c_str(), 0), 0);
+    std::vector<uint8_t> pixels(kThumbnailBytes);
+    EXPECT_EQ(unusable.GetThumbnail(0, pixels.data()), ThumbnailCache::Thumbnail::kNone);
+}
+
 // With more photo files than records, a later pass takes the records of
 // the oldest earlier pass, and a file without record is left out.
 TEST_F(ThumbnailCacheTest, RecordsOfOlderPassesAreReused) {
