@@ -30,7 +30,7 @@ void CheckSound(const tavik::ThumbnailRecords& records) {
         if ((r.fHasThumbnail | r.fInUse | r.fReusable) & ~1 || (r.fHasThumbnail && !r.fInUse) ||
             std::memchr(r.fLabel, 0, sizeof r.fLabel) == nullptr ||
             std::memchr(r.fFolder, 0, sizeof r.fFolder) == nullptr ||
-            std::memchr(r.fName, 0, sizeof r.fName) == nullptr ||
+            std::memchr(r.fName, 0, sizeof r.fName) == nullptr || std::strchr(r.fName, '/') != nullptr ||
             r.fSlotOffset != tavik::ThumbnailSlotOffset(kSignatureLength, i)) {
             std::abort();
         }

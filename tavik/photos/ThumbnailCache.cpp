@@ -97,7 +97,8 @@ bool DecodeThumbnailRecords(const uint8_t* bytes, size_t size, const std::string
         const bool sound = flags[0] <= 1 && flags[1] <= 1 && flags[2] <= 1 && Terminated(p + 12, 64) &&
                            Terminated(p + 76, 256) && Terminated(p + 332, 64) &&
                            static_cast<int32_t>(Get32(p + 408)) == record.fSlotOffset &&
-                           (flags[1] == 1 || flags[0] == 0);
+                           (flags[1] == 1 || flags[0] == 0) &&
+                           std::memchr(p + 332, '/', std::strlen(reinterpret_cast<const char*>(p + 332))) == nullptr;
         if (!sound) {
             record.Empty();
             if (dropped != nullptr) ++*dropped;

@@ -17,7 +17,8 @@
 //
 // Reading trusts nothing: a file of another size or signature is deleted and
 // made anew; a record whose flags are not 0 or 1, whose texts are not
-// terminated inside their fields, or whose slot offset is not its own is
+// terminated inside their fields, whose file name holds a '/' (it would
+// name a file outside its folder) or whose slot offset is not its own is
 // dropped (emptied), never followed.
 //
 // A caching pass walks a folder, gives each photo file (by its extension) a

@@ -177,6 +177,7 @@ TEST_F(ThumbnailCacheTest, DamagedCacheFilesAreRebuiltOrLoseTheRecord) {
         {"label without end", [&](std::vector<uint8_t>& b) { std::memset(&b[at(2, 12)], 'A', 64); }, false, 1},
         {"folder without end", [&](std::vector<uint8_t>& b) { std::memset(&b[at(3, 76)], 'F', 256); }, false, 1},
         {"name without end", [&](std::vector<uint8_t>& b) { std::memset(&b[at(0, 332)], 'N', 64); }, false, 1},
+        {"name leaving its folder", [&](std::vector<uint8_t>& b) { std::memcpy(&b[at(3, 332)], "../x.jpg", 9); }, false, 1},
         {"flag out of range", [&](std::vector<uint8_t>& b) { b[at(1, 4)] = 7; }, false, 1},
         {"thumbnail of no file", [&](std::vector<uint8_t>& b) { b[at(2, 4)] = 0; }, false, 1},
         {"two records at once",
