@@ -116,6 +116,15 @@ struct ImportOptions {
     // BMP: deliver pictures of 8 bits or fewer in the direct form too, the
     // colour table applied, instead of as indices.
     bool fExpandColourTable = false;
+    // JPEG: decode at 1/n of the size, n 1, 2, 4 or 8 (the decoder's own
+    // reduced-size inverse transform, much faster than decoding whole and
+    // shrinking). The header callback then learns the reduced size, rounded
+    // up. Another n gives kBadArgument. BMP imports ignore it.
+    int32_t fJpegScaleDenominator = 1;
+    // JPEG: when above 0, decode instead at the smallest of 1/8, 1/4, 1/2 and
+    // 1/1 whose longer side still has at least this many pixels (a picture
+    // drawn into a box of that side loses nothing).
+    int32_t fJpegMinLongSide = 0;
 };
 
 // ---- JPEG import ----------------------------------------------------------

@@ -103,6 +103,12 @@ bool GuardedReadHeader(Decoder* decoder, const uint8_t* data, size_t size) {
     return jpeg_read_header(&decoder->fInfo, TRUE) == JPEG_HEADER_OK;
 }
 
+bool GuardedCalcOutputDimensions(Decoder* decoder) {
+    if (setjmp(decoder->fErrors.fJump) != 0) return false;
+    jpeg_calc_output_dimensions(&decoder->fInfo);
+    return true;
+}
+
 bool GuardedStartDecompress(Decoder* decoder) {
     if (setjmp(decoder->fErrors.fJump) != 0) return false;
     return jpeg_start_decompress(&decoder->fInfo) == TRUE;
@@ -144,6 +150,9 @@ ImageCodecResult DecodeJpeg(const uint8_t* data, size_t size, const ImportCallba
         (callbacks.row == nullptr && callbacks.rowDestination == nullptr))
         return ImageCodecResult::kBadArgument;
     const bool fourBytes = options.fDirectForm == ImportOptions::Direct::kBgrx32;
+    const int32_t denominator = options.fJpegScaleDenominator;
+    if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8)
+        return ImageCodecResult::kBadArgument;
 
     Decoder decoder;
     SetUpErrors(&decoder.fErrors);
@@ -172,9 +181,20 @@ ImageCodecResult DecodeJpeg(const uint8_t* data, size_t size, const ImportCallba
         return ImageCodecResult::kUnsupported;
     }
 
+    int32_t reduction = denominator;
+    if (options.fJpegMinLongSide > 0) {
+        const int64_t longSide = std::max<int64_t>(info.image_width, info.image_height);
+        reduction = 8;
+        while (reduction > 1 && (longSide + reduction - 1) / reduction < options.fJpegMinLongSide) reduction /= 2;
+    }
+    info.scale_num = 1;
+    info.scale_denom = static_cast<unsigned int>(reduction);
+    if (!GuardedCalcOutputDimensions(&decoder)) return decoder.fErrors.fFailure;
+    if (info.output_width == 0 || info.output_height == 0) return ImageCodecResult::kBadData;
+
     ImageInfo image;
-    image.fWidth = static_cast<int32_t>(info.image_width);
-    image.fHeight = static_cast<int32_t>(info.image_height);
+    image.fWidth = static_cast<int32_t>(info.output_width);
+    image.fHeight = static_cast<int32_t>(info.output_height);
     image.fComponents = info.num_components;
     image.fBitsPerPixel = 8 * info.num_components;
     image.fProgressive = info.progressive_mode != 0;
@@ -190,7 +210,8 @@ ImageCodecResult DecodeJpeg(const uint8_t* data, size_t size, const ImportCallba
     if (!callbacks.header(callbacks.context, image)) return ImageCodecResult::kStoppedByCaller;
 
     if (!GuardedStartDecompress(&decoder)) return decoder.fErrors.fFailure;
-    if (info.output_width != info.image_width || info.output_height != info.image_height ||
+    if (info.output_width != static_cast<JDIMENSION>(image.fWidth) ||
+        info.output_height != static_cast<JDIMENSION>(image.fHeight) ||
         info.output_components != (cmyk ? 4 : fourBytes ? 4 : 3))
         return ImageCodecResult::kBadData;
 

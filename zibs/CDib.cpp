@@ -354,7 +354,7 @@ CDibPtr CDib::Duplicate() const {
     std::unique_ptr<uint8_t[]> block = ZeroBlock(size);
     if (!block) return nullptr;
     std::memcpy(block.get(), header, static_cast<size_t>(size));
-    CDibPtr copy(new (std::nothrow) CDib);
+    CDibPtr copy(NewEmpty());
     if (!copy || !copy->AttachBlock(std::move(block), static_cast<size_t>(size))) return nullptr;
     copy->fBrightness = fBrightness;
     copy->fContrast = fContrast;
@@ -393,19 +393,38 @@ bool CDib::StretchTo(plat::DrawContext& dc, const Box& box) const {
     return dc.StretchPixels(pixels, indexed ? palette : nullptr, plat::Box{0, 0, fWidth, fHeight}, box.AsRECT());
 }
 
+CDib* CDib::NewEmpty() const {
+    return new (std::nothrow) CDib;
+}
+
 int32_t CDib::Write(UURandomAccessStream& stream) const {
+    return WritePacket(stream, PacketFieldWidth::k32);
+}
+
+bool CDib::Read(UURandomAccessStream& stream, const UUChunkReader* parent) {
+    return ReadPacket(stream, parent, PacketFieldWidth::k32);
+}
+
+int32_t CDib::WritePacket(UURandomAccessStream& stream, PacketFieldWidth width) const {
     PacketWriter packet;
     packet.Begin(stream, kCDibCode);
     const uint8_t* header = Lock();
     const int64_t size = header != nullptr ? DibBlockSize(header) : 0;
-    const int32_t fields[3] = {fBrightness, fContrast, static_cast<int32_t>(size)};
-    stream.WriteLongs(fields, 3);
+    if (width == PacketFieldWidth::k16) {
+        const int16_t settings[2] = {static_cast<int16_t>(fBrightness), static_cast<int16_t>(fContrast)};
+        stream.WriteShorts(settings, 2);
+    } else {
+        const int32_t settings[2] = {fBrightness, fContrast};
+        stream.WriteLongs(settings, 2);
+    }
+    const int32_t count = static_cast<int32_t>(size);
+    stream.WriteLongs(&count, 1);
     if (size > 0 && !WriteCompressedDibBlock(stream, header, static_cast<int32_t>(size))) stream.SetError(kUUErrorMemory);
     // No EndHeader: every field, the block included, belongs to the header.
     return packet.End();
 }
 
-bool CDib::Read(UURandomAccessStream& stream, const UUChunkReader* parent) {
+bool CDib::ReadPacket(UURandomAccessStream& stream, const UUChunkReader* parent, PacketFieldWidth width) {
     UUChunkReader chunk;
     if (!chunk.Begin(stream, kCDibCode, parent)) {
         chunk.Skip();
@@ -414,8 +433,16 @@ bool CDib::Read(UURandomAccessStream& stream, const UUChunkReader* parent) {
     HandleOrPtr::Free();
     Refresh();
     int32_t fields[3] = {50, 50, 0};
-    chunk.ReadHeaderLongs(&fields[0], 1, 50);
-    chunk.ReadHeaderLongs(&fields[1], 1, 50);
+    if (width == PacketFieldWidth::k16) {
+        int16_t settings[2] = {50, 50};
+        chunk.ReadHeaderShorts(&settings[0], 1, 50);
+        chunk.ReadHeaderShorts(&settings[1], 1, 50);
+        fields[0] = settings[0];
+        fields[1] = settings[1];
+    } else {
+        chunk.ReadHeaderLongs(&fields[0], 1, 50);
+        chunk.ReadHeaderLongs(&fields[1], 1, 50);
+    }
     chunk.ReadHeaderLongs(&fields[2], 1, 0);
     fBrightness = fields[0];
     fContrast = fields[1];
@@ -444,6 +471,7 @@ struct DibImport {
     int64_t fSize = 0;
     std::unique_ptr<uint8_t[]> fBlock;
     uint8_t* fPixels = nullptr;
+    const std::function<void(int32_t, int32_t)>* fProgress = nullptr;
 
     static bool Header(void* context, const plat::ImageInfo& info) {
         auto& self = *static_cast<DibImport*>(context);
@@ -484,29 +512,43 @@ struct DibImport {
         } else {
             for (int32_t x = 0; x < self.fWidth; ++x) std::memcpy(row + 3 * x, data + 4 * x, 3);
         }
+        if (self.fProgress != nullptr && *self.fProgress) (*self.fProgress)(rowIndex + 1, self.fHeight);
         return true;
     }
 
-    CDibPtr Finish(plat::ImageCodecResult result) {
-        if (result != plat::ImageCodecResult::kOk || !fBlock) return nullptr;
-        CDibPtr dib(new (std::nothrow) CDib);
-        if (!dib || !dib->AttachBlock(std::move(fBlock), static_cast<size_t>(fSize))) return nullptr;
-        return dib;
+    bool Finish(plat::ImageCodecResult result, CDib& dib) {
+        if (result != plat::ImageCodecResult::kOk || !fBlock) {
+            dib.AttachBlock(nullptr, 0);
+            return false;
+        }
+        return dib.AttachBlock(std::move(fBlock), static_cast<size_t>(fSize));
+    }
+
+    plat::ImportCallbacks Callbacks() {
+        plat::ImportCallbacks callbacks;
+        callbacks.context = this;
+        callbacks.header = DibImport::Header;
+        callbacks.row = DibImport::Row;
+        return callbacks;
     }
 };
 
-using ImportFunction = plat::ImageCodecResult (*)(const char*, const plat::ImportCallbacks&,
-                                                 const plat::ImportOptions&);
-
-CDibPtr ImportDib(ImportFunction function, const char* path, plat::ImportOptions::Direct direct) {
+bool ImportJpegInto(CDib& dib, const char* path, const PictureFileRules& rules) {
     DibImport import;
-    plat::ImportCallbacks callbacks;
-    callbacks.context = &import;
-    callbacks.header = DibImport::Header;
-    callbacks.row = DibImport::Row;
+    import.fProgress = &rules.fProgress;
     plat::ImportOptions options;
-    options.fDirectForm = direct;
-    return import.Finish(function(path, callbacks, options));
+    options.fDirectForm = plat::ImportOptions::Direct::kBgr24;
+    options.fJpegScaleDenominator = rules.fJpegScaleDenominator;
+    options.fJpegMinLongSide = rules.fJpegMinLongSide;
+    return import.Finish(plat::ImportJpegFile(path, import.Callbacks(), options), dib);
+}
+
+// Direct BMP rows arrive as blue-green-red-x; the header callback keeps
+// 32-bit pictures so and makes 16- and 24-bit ones 24-bit.
+plat::ImportOptions BmpOptions() {
+    plat::ImportOptions options;
+    options.fDirectForm = plat::ImportOptions::Direct::kBgrx32;
+    return options;
 }
 
 } // namespace
@@ -514,23 +556,39 @@ CDibPtr ImportDib(ImportFunction function, const char* path, plat::ImportOptions
 CDibPtr JPEGtoCDibImporter::Import(const char* folder, const char* name) {
     if (folder == nullptr || name == nullptr) return nullptr;
     const std::string path = std::string(folder) + name;
-    return ImportDib(plat::ImportJpegFile, path.c_str(), plat::ImportOptions::Direct::kBgr24);
+    CDibPtr dib(new (std::nothrow) CDib);
+    if (!dib || !ImportJpegInto(*dib, path.c_str(), PictureFileRules())) return nullptr;
+    return dib;
 }
 
-CDibPtr LoadPictureFile(const char* path) {
-    if (path == nullptr) return nullptr;
+bool LoadPictureInto(CDib& dib, const char* path, const PictureFileRules& rules) {
+    if (path == nullptr) {
+        dib.AttachBlock(nullptr, 0);
+        return false;
+    }
     const std::string text(path);
     const size_t slash = text.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
     const size_t dot = name.rfind('.');
     const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
-    if (strcasecmp(extension.c_str(), ".jpg") == 0 || strcasecmp(extension.c_str(), ".fot") == 0) {
-        return JPEGtoCDibImporter().Import(folder.c_str(), name.c_str());
+    if (strcasecmp(extension.c_str(), ".jpg") == 0 ||
+        (rules.fFotIsJpeg && strcasecmp(extension.c_str(), ".fot") == 0)) {
+        return ImportJpegInto(dib, path, rules);
     }
-    // Direct rows arrive as blue-green-red-x; the header callback keeps
-    // 32-bit pictures so and makes 16- and 24-bit ones 24-bit.
-    return ImportDib(plat::ImportBmpFile, path, plat::ImportOptions::Direct::kBgrx32);
+    DibImport import;
+    import.fProgress = &rules.fProgress;
+    return import.Finish(plat::ImportBmpFile(path, import.Callbacks(), BmpOptions()), dib);
+}
+
+bool LoadBitmapFileImageInto(CDib& dib, const void* data, size_t size) {
+    DibImport import;
+    return import.Finish(plat::ImportBmpMemory(data, size, import.Callbacks(), BmpOptions()), dib);
+}
+
+CDibPtr LoadPictureFile(const char* path) {
+    CDibPtr dib(new (std::nothrow) CDib);
+    if (!dib || !LoadPictureInto(*dib, path, PictureFileRules())) return nullptr;
+    return dib;
 }
 
 int32_t WriteBitmapAsDib(UURandomAccessStream& stream, MMSurface& surface) {

@@ -44,6 +44,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace plat {
@@ -186,16 +187,25 @@ public:
     // screen, 270 clockwise, 180 both mirrors. Other angles: false.
     bool Rotate(int32_t angle);
 
-    // A private copy with the same pixels, brightness and contrast; null
-    // without memory or picture.
+    // A private copy of the same class with the same pixels, brightness and
+    // contrast; null without memory or picture.
     CDibPtr Duplicate() const;
     // Copy on write: the picture itself when it has one use, else a copy
     // (the shared one loses the use it was given either way).
     static CDibPtr MakeUnique(CDibPtr dib);
 
     // Packet 16 (see the head of this file); Write returns the bytes written.
-    int32_t Write(UURandomAccessStream& stream) const;
-    bool Read(UURandomAccessStream& stream, const UUChunkReader* parent = nullptr);
+    virtual int32_t Write(UURandomAccessStream& stream) const;
+    virtual bool Read(UURandomAccessStream& stream, const UUChunkReader* parent = nullptr);
+
+protected:
+    // The width of brightness and contrast in an edition's packet 16: 32
+    // bits here, 16 bits in edition Tavik's.
+    enum class PacketFieldWidth { k32, k16 };
+    int32_t WritePacket(UURandomAccessStream& stream, PacketFieldWidth width) const;
+    bool ReadPacket(UURandomAccessStream& stream, const UUChunkReader* parent, PacketFieldWidth width);
+    // An empty picture of the object's own class, for Duplicate.
+    virtual CDib* NewEmpty() const;
 
 private:
     void Refresh();
@@ -206,6 +216,28 @@ private:
     int32_t fHeight = 0;
     int16_t fBitCount = 0;
 };
+
+// How an edition loads picture files.
+struct PictureFileRules {
+    // Also send ".fot" to the JPEG importer (edition Zibs); ".jpg" always.
+    bool fFotIsJpeg = true;
+    // JPEG: decode at 1/n of the size (1, 2, 4 or 8), for small pictures.
+    int32_t fJpegScaleDenominator = 1;
+    // JPEG: when above 0, the smallest reduced scale whose longer side keeps
+    // at least this many pixels (overrides the denominator).
+    int32_t fJpegMinLongSide = 0;
+    // Called as rows arrive: rows read so far and all rows of the picture.
+    std::function<void(int32_t rowsDone, int32_t rows)> fProgress;
+};
+
+// Loads a picture file into dib (replacing its memory): ".jpg" (any case),
+// and ".fot" when the rules say so, through the JPEG importer, anything else
+// as BMP. False, dib without picture, when the file does not open or is no
+// picture. Both editions' loaders are this one.
+bool LoadPictureInto(CDib& dib, const char* path, const PictureFileRules& rules);
+// Loads a BMP file image held in memory (file header, info header, colour
+// table, bits) into dib; false for damaged data.
+bool LoadBitmapFileImageInto(CDib& dib, const void* data, size_t size);
 
 // A picture file: ".jpg" and ".fot" (any case) through the JPEG importer,
 // anything else as BMP; null when the file does not open or is no picture.

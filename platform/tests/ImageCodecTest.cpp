@@ -1109,6 +1109,50 @@ Bytes MadeJpeg(int32_t width, int32_t height) {
     return out;
 }
 
+// Reduced-scale decoding gives what djpeg's -scale gives; the smallest
+// scale that keeps a longer side of at least n pixels is chosen; other
+// denominators are refused before anything is decoded.
+TEST(JpegImportTest, ReducedScalesAgreeWithDjpeg) {
+    NEED_MACHINE(testsupport::MissingProgram("djpeg"));
+    TempFolder folder;
+    const Bytes jpeg = MadeJpeg(203, 121);
+    ASSERT_FALSE(jpeg.empty());
+    WriteFile(folder / "in.jpg", jpeg);
+    ImportOptions options;
+    options.fJpegScaleDenominator = 4;
+    const Decoded quarter = DecodeBytes(Source::kJpegMemory, jpeg, options);
+    ASSERT_EQ(quarter.fResult, ImageCodecResult::kOk);
+    EXPECT_EQ(quarter.fInfo.fWidth, 51); // rounded up
+    EXPECT_EQ(quarter.fInfo.fHeight, 31);
+    EXPECT_EQ(quarter.fRows.size(), 31u);
+    Bytes pnm;
+    ASSERT_TRUE(RunTool("djpeg -scale 1/4 -pnm '" + (folder / "in.jpg") + "'", &pnm));
+    Picture expected;
+    ASSERT_TRUE(ParsePnm(pnm, &expected));
+    EXPECT_EQ(MaxDifference(quarter.ToPicture(), expected), 0);
+
+    const struct {
+        int32_t minLongSide;
+        int32_t width;
+    } fits[] = {{1, 26}, {26, 26}, {27, 51}, {51, 51}, {100, 102}, {102, 102}, {103, 203}, {5000, 203}};
+    for (const auto& fit : fits) {
+        SCOPED_TRACE(fit.minLongSide);
+        ImportOptions fitted;
+        fitted.fJpegMinLongSide = fit.minLongSide;
+        const Decoded decoded = DecodeBytes(Source::kJpegMemory, jpeg, fitted);
+        ASSERT_EQ(decoded.fResult, ImageCodecResult::kOk);
+        EXPECT_EQ(decoded.fInfo.fWidth, fit.width);
+        EXPECT_EQ(static_cast<int32_t>(decoded.fRows.size()), decoded.fInfo.fHeight);
+    }
+    for (int32_t denominator : {0, 3, 16, -2}) {
+        ImportOptions bad;
+        bad.fJpegScaleDenominator = denominator;
+        const Decoded refused = DecodeBytes(Source::kJpegMemory, jpeg, bad);
+        EXPECT_EQ(refused.fResult, ImageCodecResult::kBadArgument);
+        EXPECT_FALSE(refused.fHeaderCalled);
+    }
+}
+
 TEST(JpegExportTest, RoundTripAgreesWithDjpeg) {
     TempFolder folder;
     NEED_MACHINE(testsupport::MissingProgram("djpeg"));
