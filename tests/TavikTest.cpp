@@ -1,6 +1,7 @@
 // Runs the program tavik (editions/tavik) headless to its end: from its own
 // build folder with its disc files beside it, from a folder of its own with
-// the disc found by its volume label, and without any disc. Each run gets a
+// the disc found by its volume label, without any disc, and with a disc
+// whose script file lacks the project kinds. Each run gets a
 // home, runtime and settings folder of its own, a dialog script and log, and
 // captures its sound into a WAV file.
 
@@ -30,6 +31,8 @@ namespace fs = std::filesystem;
 const std::string kProgram = PC_TAVIK_PROGRAM;
 const std::string kDisc = PC_TAVIK_DISC_FOLDER;
 const std::string kWork = PC_TEST_WORK_FOLDER;
+const std::string kPack = PC_TAVIK_PACK;
+const std::string kManifest = PC_TAVIK_SCRIPT_MANIFEST;
 // Only turns a hung program into a failure.
 constexpr int kHangSeconds = 120;
 
@@ -155,6 +158,27 @@ TEST(TavikTest, FindsItsDiscByTheVolumeLabelNeverByTheCurrentFolder) {
     fs::copy_file(kProgram, copy);
     EXPECT_EQ(labelled.Run(copy, labelled.fRoot), 0) << labelled.Read("log");
     EXPECT_GT(labelled.Loudness(), 4000);
+}
+
+TEST(TavikTest, ADiscWithoutItsProjectKindsEndsTheStartUp) {
+    // The disc's script file made again from the start of its manifest only:
+    // the opening screen's entries, no kind or layout table.
+    TavikRun run;
+    const std::string disc = run.fRoot + "/disc";
+    fs::copy(kDisc, disc);
+    std::ifstream manifest(kManifest);
+    std::ofstream head(run.fRoot + "/head.manifest");
+    std::string line;
+    while (std::getline(manifest, line) && line.rfind("at ", 0) != 0) {
+        head << line << "\n";
+    }
+    head.close();
+    ASSERT_EQ(run.Run(kPack, run.fRoot, {run.fRoot + "/head.manifest", disc + "/GVT.MMS"}), 0);
+    run.fEnvironment["PC_EXTRA_VOLUMES"] = "GREL=" + disc;
+    const std::string program = run.fRoot + "/program/tavik";
+    fs::copy_file(kProgram, program);
+    EXPECT_EQ(run.Run(program, run.fRoot), 1);
+    EXPECT_NE(run.Read("log").find("A required file is missing."), std::string::npos) << run.Read("log");
 }
 
 using xvfbtest::kCloseWindows;

@@ -32,6 +32,19 @@
 //                                   numbers are -32768 to 32767 (picture ids
 //                                   0 to 65534); an animation the engine
 //                                   would refuse is refused here
+//   (script)   leaf                 starts a typed-leaf entry (10-byte rows: an
+//                                   int16 tag, then the value; the leaves of
+//                                   tavik/scenes/ScriptLeaf.h), whose rows
+//                                   follow, one statement each, tags 0 to
+//                                   32767:
+//     short <tag> <n>               -32768 to 32767
+//     byte <tag> <n>                0 to 255
+//     long <tag> <n>                -2147483648 to 4294967295
+//     point <tag> <x> <y>           two shorts
+//     box <tag> <l> <t> <r> <b>     four shorts
+//     ref <tag> <entry>|none        a leaf of this file, entry 0 to 16383
+//     string <tag> <the rest of the line>
+//                                   a text of the leaf's pool
 //   (pictures) picture <width> <height> <pattern> [opaque] [encoded]
 //                                   a generated picture with its colour table:
 //                                   pattern rings (a disc of coloured rings on
@@ -48,6 +61,7 @@
 #include "tavik/engine/FirstGenWriter.h"
 #include "tavik/engine/MMResourceCollection.h"
 #include "tools/PackTool.h"
+#include "tools/TavikLeafWriter.h"
 
 #include <cmath>
 #include <cstdint>
@@ -78,6 +92,8 @@ struct Manifest {
     bool animationOpen = false;
     std::string animationStart; // "<manifest>:<line>: " of its statement
     std::vector<tavik::AnimationRow> animation;
+    bool leafOpen = false;
+    tavik::TavikLeafWriter leaf;
 };
 
 // Ends an open table or animation entry; false after a message when the
@@ -96,6 +112,11 @@ bool CloseEntry(Manifest& m) {
         }
         m.entries.push_back(tavik::BuildAnimationEntry(m.animation));
         m.animation.clear();
+    }
+    if (m.leafOpen) {
+        m.entries.push_back(m.leaf.Entry());
+        m.leafOpen = false;
+        m.leaf = tavik::TavikLeafWriter{};
     }
     return true;
 }
@@ -144,6 +165,82 @@ Statement ReadAnimationRow(const std::string& keyword, const std::vector<std::st
         return Statement::kFailed;
     }
     m.animation.push_back(row);
+    return Statement::kDone;
+}
+
+// A signed number from low to high (high may pass INT64_MAX's half: the
+// unsigned range of a long).
+bool ParseSigned(const std::string& token, int64_t low, int64_t high, int64_t& out) {
+    const bool negative = !token.empty() && token[0] == '-';
+    uint64_t value = 0;
+    if (!ParseNumber(negative ? token.substr(1) : token, negative ? static_cast<uint64_t>(-low) : static_cast<uint64_t>(high),
+                     value)) {
+        return false;
+    }
+    out = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+    return true;
+}
+
+// One row statement of an open typed leaf; kUnknown for other keywords.
+Statement ReadLeafRow(const std::string& keyword, const std::vector<std::string>& args, const std::string& line,
+                      const std::string& where, Manifest& m) {
+    static const std::vector<std::pair<std::string, size_t>> kForms = {
+        {"short", 1}, {"byte", 1}, {"long", 1}, {"point", 2}, {"box", 4}, {"ref", 1}, {"string", 0}};
+    size_t want = 0;
+    bool known = false;
+    for (const auto& [name, count] : kForms) {
+        if (keyword == name) {
+            known = true;
+            want = count;
+        }
+    }
+    if (!known) {
+        return Statement::kUnknown;
+    }
+    int64_t tag = 0;
+    if (args.empty() || !ParseSigned(args[0], 0, 32767, tag)) {
+        Fail(where + keyword + " takes a tag (0 to 32767) first");
+        return Statement::kFailed;
+    }
+    bool good = true;
+    int64_t v[4] = {0, 0, 0, 0};
+    const auto t = static_cast<int32_t>(tag);
+    if (keyword == "string") {
+        // The rest of the line after the tag, as it stands.
+        const size_t keywordEnd = line.find(keyword) + keyword.size();
+        const size_t tagStart = line.find_first_not_of(" \t", keywordEnd);
+        const size_t tagEnd = line.find_first_of(" \t", tagStart);
+        const size_t textStart = tagEnd == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", tagEnd);
+        good = m.leaf.String(t, textStart == std::string::npos ? std::string() : line.substr(textStart));
+    } else if (args.size() != want + 1) {
+        good = false;
+    } else if (keyword == "ref") {
+        good = args[1] == "none" ? m.leaf.Leaf(t, tavik::TavikLeafWriter::kNone)
+                                 : ParseSigned(args[1], 0, tavik::TavikLeafWriter::kMaxEntry, v[0]) &&
+                                       m.leaf.Leaf(t, static_cast<int32_t>(v[0]));
+    } else if (keyword == "long") {
+        good = ParseSigned(args[1], INT32_MIN, UINT32_MAX, v[0]) && m.leaf.Long(t, v[0]);
+    } else {
+        for (size_t i = 0; i < want && good; ++i) {
+            good = ParseSigned(args[i + 1], keyword == "byte" ? 0 : INT16_MIN, keyword == "byte" ? 255 : INT16_MAX, v[i]);
+        }
+        const auto s = [&](int i) { return static_cast<int32_t>(v[i]); };
+        good = good && (keyword == "short"  ? m.leaf.Short(t, s(0))
+                        : keyword == "byte" ? m.leaf.Byte(t, s(0))
+                        : keyword == "point" ? m.leaf.Point(t, s(0), s(1))
+                                             : m.leaf.Box(t, s(0), s(1), s(2), s(3)));
+    }
+    if (!good) {
+        Fail(where + keyword + " takes a tag and " +
+             (keyword == "short"   ? "a number from -32768 to 32767"
+              : keyword == "byte"  ? "a number from 0 to 255"
+              : keyword == "long"  ? "a number from -2147483648 to 4294967295"
+              : keyword == "point" ? "x and y (-32768 to 32767)"
+              : keyword == "box"   ? "left, top, right and bottom (-32768 to 32767)"
+              : keyword == "ref"   ? "an entry from 0 to 16383 or none"
+                                   : "a text"));
+        return Statement::kFailed;
+    }
     return Statement::kDone;
 }
 
@@ -265,6 +362,13 @@ bool ReadManifest(const fs::path& path, Manifest& m) {
                 return Statement::kFailed;
             }
             m.entries.resize(static_cast<size_t>(a));
+        } else if (m.leafOpen && (rowResult = ReadLeafRow(keyword, args, line, where, m)) != Statement::kUnknown) {
+            return rowResult;
+        } else if (keyword == "leaf" && m.kind == "script" && args.empty()) {
+            if (!CloseEntry(m)) {
+                return Statement::kFailed;
+            }
+            m.leafOpen = true;
         } else if (keyword == "text" && m.kind == "script") {
             if (!CloseEntry(m)) {
                 return Statement::kFailed;

@@ -1,6 +1,6 @@
 #include "zibs/TSMTextEditor.h"
 
-#include "engine/TSMStyledText.h"
+#include "zibs/text/StyleInformation.h"
 
 #include <algorithm>
 #include <functional>
@@ -10,7 +10,7 @@ namespace zibs {
 
 // --- TSMUndoBuffer
 
-std::unique_ptr<TSMUndoBuffer> TSMUndoBuffer::Create(std::unique_ptr<EditableStyledText> text) {
+std::unique_ptr<TSMUndoBuffer> TSMUndoBuffer::Create(std::unique_ptr<TSMStyledText> text) {
     if (text == nullptr) {
         return nullptr;
     }
@@ -38,9 +38,8 @@ bool TSMUndoBuffer::CopyFrom(const TSMUndoBuffer& other) {
 
 // --- creation
 
-std::unique_ptr<TSMTextEditor> TSMTextEditor::CreateWithText(const StyledTextMaker& maker, uint32_t a, uint32_t b,
-                                                             const char* string, const StyleInfoBase* style,
-                                                             uint32_t capacity) {
+std::unique_ptr<TSMTextEditor> TSMTextEditor::CreateWithText(uint32_t a, uint32_t b, const char* string,
+                                                             const StyleInfoBase* style, uint32_t capacity) {
     int32_t bytes = 0;
     int32_t characters = 0;
     if (style == nullptr || !TSMStyledText::MeasureString(string, bytes, characters) ||
@@ -48,17 +47,16 @@ std::unique_ptr<TSMTextEditor> TSMTextEditor::CreateWithText(const StyledTextMak
         return nullptr;
     }
     std::unique_ptr<TSMTextEditor> editor(new TSMTextEditor());
-    editor->fOwnedText = maker.Create(string, style, capacity, a, b);
+    editor->fOwnedText = TSMStyledText::Create(string, style, capacity, a, b);
     if (editor->fOwnedText == nullptr) {
         return nullptr;
     }
     editor->fText = editor->fOwnedText.get();
     editor->fOwns = 1;
-    return editor->Complete(maker, style) ? std::move(editor) : nullptr;
+    return editor->Complete(style) ? std::move(editor) : nullptr;
 }
 
-std::unique_ptr<TSMTextEditor> TSMTextEditor::CreateWithCopy(const StyledTextMaker& maker,
-                                                             const EditableStyledText& text, uint32_t a, uint32_t b) {
+std::unique_ptr<TSMTextEditor> TSMTextEditor::CreateWithCopy(const TSMStyledText& text, uint32_t a, uint32_t b) {
     std::unique_ptr<TSMTextEditor> editor(new TSMTextEditor());
     editor->fOwnedText = text.Duplicate();
     if (editor->fOwnedText == nullptr) {
@@ -68,26 +66,23 @@ std::unique_ptr<TSMTextEditor> TSMTextEditor::CreateWithCopy(const StyledTextMak
     editor->fOwnedText->SetMaximumCapacity(b);
     editor->fText = editor->fOwnedText.get();
     editor->fOwns = 1;
-    return editor->Complete(maker, nullptr) ? std::move(editor) : nullptr;
+    return editor->Complete(nullptr) ? std::move(editor) : nullptr;
 }
 
-std::unique_ptr<TSMTextEditor> TSMTextEditor::CreateOver(const StyledTextMaker& maker, EditableStyledText* text,
-                                                         const StyleInfoBase* style) {
+std::unique_ptr<TSMTextEditor> TSMTextEditor::CreateOver(TSMStyledText* text, const StyleInfoBase* style) {
     if (text == nullptr) {
         return nullptr;
     }
     std::unique_ptr<TSMTextEditor> editor(new TSMTextEditor());
     editor->fText = text;
-    return editor->Complete(maker, style) ? std::move(editor) : nullptr;
+    return editor->Complete(style) ? std::move(editor) : nullptr;
 }
 
-bool TSMTextEditor::Complete(const StyledTextMaker& maker, const StyleInfoBase* style) {
+bool TSMTextEditor::Complete(const StyleInfoBase* style) {
     // The buffers hold ranges of this text, so they may grow as far as it.
     const uint32_t capacity = fText->Capacity();
-    fUndo = TSMUndoBuffer::Create(maker.Create(nullptr, nullptr, capacity, fText->GrowthStep(),
-                                               fText->MaximumCapacity()));
-    fRedo = TSMUndoBuffer::Create(maker.Create(nullptr, nullptr, capacity, fText->GrowthStep(),
-                                               fText->MaximumCapacity()));
+    fUndo = TSMStyledText::CreateUndoBuffer(capacity, fText->MaximumCapacity(), fText->GrowthStep());
+    fRedo = TSMStyledText::CreateUndoBuffer(capacity, fText->MaximumCapacity(), fText->GrowthStep());
     if (style == nullptr) {
         style = fText->StyleAt(0);
     }
@@ -182,7 +177,7 @@ bool TSMTextEditor::InsertText(const char* string, const StyleInfoBase& style) {
     return ReplaceSelection(bytes, characters, [&] { return fText->InsertText(fSelectionStart, string, style); });
 }
 
-bool TSMTextEditor::InsertStyledText(const EditableStyledText& text) {
+bool TSMTextEditor::InsertStyledText(const TSMStyledText& text) {
     const int32_t characters = text.CharacterCount();
     if (characters == 0) {
         DeleteSelection();
@@ -190,7 +185,7 @@ bool TSMTextEditor::InsertStyledText(const EditableStyledText& text) {
     }
     if (&text == &fUndo->Text() || &text == &fRedo->Text()) {
         // Saving the undo copy would overwrite the text being inserted.
-        const std::unique_ptr<EditableStyledText> copy = text.Duplicate();
+        const std::unique_ptr<TSMStyledText> copy = text.Duplicate();
         return copy != nullptr && InsertStyledText(*copy);
     }
     return ReplaceSelection(text.ByteLength(), characters,

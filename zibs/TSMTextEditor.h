@@ -21,7 +21,8 @@
 
 #include "engine/MMStageEvent.h"
 #include "foundation/UUList.h"
-#include "zibs/EditableStyledText.h"
+#include "zibs/text/StyleInformation.h"
+#include "zibs/text/TSMStyledText.h"
 
 #include <cstdint>
 #include <functional>
@@ -32,7 +33,7 @@ namespace zibs {
 class TSMUndoBuffer {
 public:
     // Takes over the text (range 0..0); null when there is no text.
-    static std::unique_ptr<TSMUndoBuffer> Create(std::unique_ptr<EditableStyledText> text);
+    static std::unique_ptr<TSMUndoBuffer> Create(std::unique_ptr<TSMStyledText> text);
     // Deletes the text.
     virtual ~TSMUndoBuffer();
     TSMUndoBuffer(const TSMUndoBuffer&) = delete;
@@ -51,14 +52,14 @@ public:
         fEnd = end;
     }
     bool IsRangeEmpty() const { return fStart == fEnd; }
-    EditableStyledText& Text() const { return *fText; }
+    TSMStyledText& Text() const { return *fText; }
 
 private:
-    explicit TSMUndoBuffer(std::unique_ptr<EditableStyledText> text) : fText(std::move(text)) {}
+    explicit TSMUndoBuffer(std::unique_ptr<TSMStyledText> text) : fText(std::move(text)) {}
 
     int32_t fStart = 0;
     int32_t fEnd = 0;
-    std::unique_ptr<EditableStyledText> fText;
+    std::unique_ptr<TSMStyledText> fText;
 };
 
 class TSMTextEditorListener {
@@ -70,23 +71,21 @@ public:
 class TSMTextEditor {
 public:
     // Each answers a new editor, or null when any part cannot be made. The
-    // maker makes the undo buffers' texts (empty, with the edited text's
-    // capacity, growth step and maximum) and, for CreateWithText, the text.
+    // undo buffers' texts are empty, with the edited text's capacity, growth
+    // step and maximum.
     //
     // A text of the string in the style, growth step a and maximum capacity
     // b; null when the string has capacity characters or more, or without a
     // style.
-    static std::unique_ptr<TSMTextEditor> CreateWithText(const StyledTextMaker& maker, uint32_t a, uint32_t b,
-                                                         const char* string, const StyleInfoBase* style,
+    static std::unique_ptr<TSMTextEditor> CreateWithText(uint32_t a, uint32_t b, const char* string,
+                                                         const StyleInfoBase* style,
                                                          uint32_t capacity);
     // A copy of the text with growth step a and maximum capacity b; the
     // current style is the one at character 0 (null for an empty text).
-    static std::unique_ptr<TSMTextEditor> CreateWithCopy(const StyledTextMaker& maker, const EditableStyledText& text,
-                                                         uint32_t a, uint32_t b);
+    static std::unique_ptr<TSMTextEditor> CreateWithCopy(const TSMStyledText& text, uint32_t a, uint32_t b);
     // Edits the caller's text; the current style is the given one, or the
     // one at character 0 (null without a text, or with neither).
-    static std::unique_ptr<TSMTextEditor> CreateOver(const StyledTextMaker& maker, EditableStyledText* text,
-                                                     const StyleInfoBase* style);
+    static std::unique_ptr<TSMTextEditor> CreateOver(TSMStyledText* text, const StyleInfoBase* style);
     // Deletes the text when owned, both buffers and the current style.
     ~TSMTextEditor();
     TSMTextEditor(const TSMTextEditor&) = delete;
@@ -111,7 +110,7 @@ public:
     bool InsertText(const char* string, const StyleInfoBase& style);
     // As InsertText with the other text's characters and styles; an empty
     // text deletes the selection (true).
-    bool InsertStyledText(const EditableStyledText& text);
+    bool InsertStyledText(const TSMStyledText& text);
     // Changes the style of the selection (undoable) and the current style.
     bool ApplyStyleChange(TSMStyleChange& change);
     // Undoes the last edit, or the last Undo. True also when there is
@@ -123,7 +122,7 @@ public:
 
     int32_t Length() const { return fText->CharacterCount(); }
     int32_t FreeRoom() const { return fText->FreeRoom(); }
-    const EditableStyledText& Text() const { return *fText; }
+    const TSMStyledText& Text() const { return *fText; }
     const TSMUndoBuffer& UndoBuffer() const { return *fUndo; }
     const TSMUndoBuffer& RedoBuffer() const { return *fRedo; }
     const StyleInfoBase* CurrentStyle() const { return fCurrentStyle.get(); }
@@ -137,7 +136,7 @@ public:
 private:
     TSMTextEditor() = default;
     // The buffers and the current style for a text already in place.
-    bool Complete(const StyledTextMaker& maker, const StyleInfoBase* style);
+    bool Complete(const StyleInfoBase* style);
 
     // Keeps a copy of the selection in the undo buffer (range left to the
     // caller); with an empty selection, or when the copy fails, the undo
@@ -151,8 +150,8 @@ private:
     bool ReplaceSelection(int32_t bytes, int32_t n, const std::function<bool()>& insert);
     void TellListeners(int32_t oldStart, int32_t oldEnd);
 
-    EditableStyledText* fText = nullptr;
-    std::unique_ptr<EditableStyledText> fOwnedText; // set when fOwns
+    TSMStyledText* fText = nullptr;
+    std::unique_ptr<TSMStyledText> fOwnedText; // set when fOwns
     std::unique_ptr<TSMUndoBuffer> fUndo;
     std::unique_ptr<TSMUndoBuffer> fRedo;
     std::unique_ptr<StyleInfoBase> fCurrentStyle;

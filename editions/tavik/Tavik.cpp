@@ -3,6 +3,12 @@
 // picture of the disc with the disc's first animation over it and plays the
 // first sound; the close key of the desktop ends it.
 //
+// At the end of its start-up it opens the vector clip-art file for every
+// clip-art drawing, makes the palette matcher that clip art is drawn with,
+// and loads the project kinds and page layouts from the script file; a
+// script file whose kind or layout table is refused ends the start-up as a
+// missing file does.
+//
 // Settings for tests (environment): PC_TAVIK_CLOSE_AFTER_MS=<n> posts the
 // close request to the main window n milliseconds after the main loop
 // started, as the desktop's close key would.
@@ -13,6 +19,10 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
+#include "tavik/KindTable.h"
+#include "tavik/clipart/CGMAsset.h"
+#include "tavik/clipart/EncodedArtist.h"
+#include "tavik/clipart/VectorFile.h"
 #include "tavik/engine/EngineStage.h"
 #include "tavik/engine/MMAnimationMolecule.h"
 #include "tavik/engine/MMApplication.h"
@@ -21,6 +31,7 @@
 #include "tavik/engine/MMVisual.h"
 #include "tavik/engine/Preferences.h"
 #include "tavik/engine/SimpleTask.h"
+#include "zibs/ColorMatcher.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -88,10 +99,36 @@ public:
             std::filesystem::create_directories(folder, ignored);
         }
         tavik::OpenPreferenceFile(fPreferences, folder.c_str(), name != nullptr ? name : "grelpref.ini");
+
+        fVectorFile = std::make_unique<tavik::VectorFile>();
+        tavik::VectorFile::SetGlobal(fVectorFile.get());
+        // Clip art is matched against the screen palette the start-up set.
+        MMPalette256 palette{};
+        const tavik::MMColorEntry* colors = Colors();
+        for (int32_t i = 0; i < tavik::kColorTableEntries && colors != nullptr; ++i) {
+            palette.fEntries[i] = MMRGB::MMRGBFromValues(colors[i].red, colors[i].green, colors[i].blue);
+        }
+        fMatcher = std::make_unique<zibs::ColorMatcher>(palette, int16_t{-1}, nullptr);
+        tavik::SetPaletteMatcher(fMatcher.get());
+        tavik::CGMAsset::Register();
+
+        // The kind table reports its own faults (a file extension used twice)
+        // before it refuses; the start-up then ends as for a damaged file.
+        if (tavik::TheKindTable().Load(tavik::kKindTableEntry) != tavik::KindTable::LoadResult::kLoaded ||
+            !tavik::TheLayoutTable().Load(tavik::kLayoutTableEntry)) {
+            std::fprintf(stderr, "tavik: the script file's project kinds or page layouts are damaged\n");
+            SetErrorCode(tavik::kStartupScriptFiles);
+            EndTables();
+            return false;
+        }
         return true;
     }
 
     bool EndTables() override {
+        tavik::SetPaletteMatcher(nullptr);
+        fMatcher.reset();
+        tavik::VectorFile::SetGlobal(nullptr);
+        fVectorFile.reset();
         tavik::ClosePreferenceFile(fPreferences);
         return true;
     }
@@ -123,6 +160,8 @@ private:
     std::unique_ptr<tavik::MMSoundChannel> fSoundChannel;
     std::unique_ptr<tavik::MMSoundChannel> fErrorChannel;
     std::unique_ptr<OpeningScene> fOpening;
+    std::unique_ptr<tavik::VectorFile> fVectorFile;
+    std::unique_ptr<zibs::ColorMatcher> fMatcher;
     char fPreferences[tavik::kPreferencePathSize] = {};
     uint32_t fLoopStart = 0;
     bool fCloseSent = false;

@@ -100,17 +100,27 @@ void EncodedArtist::SetTint(uint8_t blue, uint8_t green, uint8_t red) {
     }
 }
 
-void EncodedArtist::SetTintForPicture(int32_t pictureIndex) {
+bool PictureTint(int32_t pictureIndex, MMColorEntry& tint) {
     const MMScriptTable table(kTintTable, kTintTableRowBytes);
     const int32_t pairs = table.CountRows(0, 0, 0);
+    bool found = false;
     for (int32_t i = 0; i < pairs; ++i) {
         const int32_t pictureRow = table.FindRow(0, 0, i, 0);
         if (pictureRow < 0 || table.LongAt(pictureRow, 2) != pictureIndex) continue;
         const int32_t tintRow = table.FindRow(0, 0, i, 1);
         if (tintRow < 0) continue; // a picture row without its tint row
-        SetTint(static_cast<uint8_t>(table.ShortAt(tintRow, 6)), static_cast<uint8_t>(table.ShortAt(tintRow, 4)),
-                static_cast<uint8_t>(table.ShortAt(tintRow, 2)));
+        tint.red = static_cast<uint8_t>(table.ShortAt(tintRow, 2));
+        tint.green = static_cast<uint8_t>(table.ShortAt(tintRow, 4));
+        tint.blue = static_cast<uint8_t>(table.ShortAt(tintRow, 6));
+        tint.unused = 0;
+        found = true;
     }
+    return found;
+}
+
+void EncodedArtist::SetTintForPicture(int32_t pictureIndex) {
+    MMColorEntry tint{};
+    if (PictureTint(pictureIndex, tint)) SetTint(tint.blue, tint.green, tint.red);
 }
 
 void EncodedArtist::CopyShadeCoded(MMArtist& destination, MMShortPoint point, bool shadeCode,

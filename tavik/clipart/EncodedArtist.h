@@ -39,6 +39,11 @@ namespace tavik {
 inline constexpr int32_t kTintTable = 445;
 inline constexpr int32_t kTintTableRowBytes = 10;
 
+// The tint of a clip-art picture from the tint table (each channel the low
+// byte of its int16); with several entries for the picture the last wins.
+// False, tint untouched, when the table has none.
+bool PictureTint(int32_t pictureIndex, MMColorEntry& tint);
+
 void SetPaletteMatcher(zibs::ColorMatcher* matcher);
 zibs::ColorMatcher* PaletteMatcher();
 // A matcher over an artist's colour table that never answers index 0, nor

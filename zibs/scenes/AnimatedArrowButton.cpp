@@ -1,5 +1,7 @@
 #include "zibs/scenes/AnimatedArrowButton.h"
 
+#include "zibs/scenes/ItemRules.h"
+
 #include <utility>
 
 namespace zibs {
@@ -23,12 +25,12 @@ void AnimatedArrowButton::ShowReleased() {
     // The latch ends with the press: a latch left standing would keep the
     // scroll bar busy (no idle animation) and stop the other arrow's walks.
     SetLatched(false);
-    if (!PlayIfPresent(kReleasedLook) && !PlayIfPresent(kDisabledLook)) PlayIfPresent(kIdleLook);
+    PlayIfPresent(FirstPresentLabel(kSelectedLookLabels, [this](int32_t label) { return HasSequence(label); }));
 }
 
 void AnimatedArrowButton::SetDisabledLook(bool flag) {
     SetActionFlag(flag);
-    if (!PlayIfPresent(kDisabledLook)) PlayIfPresent(kIdleLook);
+    PlayIfPresent(FirstPresentLabel(kDisabledLookLabels, [this](int32_t label) { return HasSequence(label); }));
 }
 
 void AnimatedArrowButton::MouseEntered() {

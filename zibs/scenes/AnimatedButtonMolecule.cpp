@@ -4,6 +4,7 @@
 #include "engine/MMStage.h"
 #include "engine/MMVisual.h"
 #include "zibs/scenes/BaseScene.h"
+#include "zibs/scenes/ItemRules.h"
 #include "zibs/scenes/SceneServices.h"
 
 #include <utility>
@@ -85,7 +86,7 @@ void AnimatedButtonMolecule::ShowIdle() {
 
 void AnimatedButtonMolecule::ShowSelected(bool action) {
     fAction = action;
-    if (!PlayIfPresent(kSelectedLook) && !PlayIfPresent(kDisabledLook)) PlayIfPresent(kIdleLook);
+    PlayIfPresent(FirstPresentLabel(kSelectedLookLabels, [this](int32_t label) { return HasSequence(label); }));
     fLatched = false;
     fReleaseLook = false;
 }
@@ -101,7 +102,7 @@ void AnimatedButtonMolecule::ShowReleased() {
 
 void AnimatedButtonMolecule::ShowDisabled() {
     fDisabledLook = true;
-    if (!PlayIfPresent(kDisabledLook)) PlayIfPresent(kIdleLook);
+    PlayIfPresent(FirstPresentLabel(kDisabledLookLabels, [this](int32_t label) { return HasSequence(label); }));
 }
 
 void AnimatedButtonMolecule::PlayEndAnimation() {

@@ -3,6 +3,7 @@
 #include "engine/MMEnclosure.h"
 #include "engine/MMScene.h"
 #include "engine/MMVisual.h"
+#include "zibs/scenes/ItemRules.h"
 
 #include <cstdint>
 
@@ -38,10 +39,8 @@ void BaseButton::HidePart(bool hide) {
 int16_t BaseButton::SetCurrent(int32_t index) {
     const int32_t count = CaptionCount();
     if (count == 0) return fCurrent;
-    index %= count;
-    if (index < 0) index += count;
     if (MMVisual* old = Caption(fCurrent)) old->Hide();
-    fCurrent = static_cast<int16_t>(index);
+    fCurrent = static_cast<int16_t>(WrapCaptionIndex(index, count));
     if (MMVisual* shown = Caption(fCurrent)) shown->Show();
     return fCurrent;
 }

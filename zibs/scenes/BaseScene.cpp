@@ -13,6 +13,7 @@
 #include "zibs/scenes/AnimatedButtonMolecule.h"
 #include "zibs/scenes/ItemLeaves.h"
 #include "zibs/scenes/ItemMolecules.h"
+#include "zibs/scenes/SceneArrays.h"
 #include "zibs/scenes/SceneServices.h"
 
 #include <map>
@@ -46,15 +47,6 @@ using LabelKey = std::tuple<MMBitmapPictureCollection*, int32_t, std::string>;
 std::map<LabelKey, MMPictureHandle>& LabelledPictures() {
     static auto* pictures = new std::map<LabelKey, MMPictureHandle>();
     return *pictures;
-}
-
-// Allocates an item array of count + 1 null entries.
-template <class T>
-T** NewArray(int32_t count) {
-    T** array = new (std::nothrow) T*[static_cast<size_t>(count) + 1];
-    if (array != nullptr)
-        for (int32_t i = 0; i <= count; ++i) array[i] = nullptr;
-    return array;
 }
 
 template <class T>
@@ -310,33 +302,6 @@ MMCursor* BaseScene::CursorById(int32_t cursorId) { return StageCursorById(Stage
 
 // --- Building --------------------------------------------------------------------------------
 
-namespace {
-
-// One list of a scene leaf: counted, its array made when asked for, its items
-// built while the build has not failed.
-template <class T, class Make>
-void BuildList(const SceneLeaf& leaf, int16_t tag, T*** out, bool& ok, Make make) {
-    const int32_t count = leaf.CountRows(tag, 0);
-    if (count > BaseScene::kMaxListRows || count < 0) ok = false;
-    if (!ok) return;
-    T** array = nullptr;
-    if (out != nullptr) {
-        array = NewArray<T>(count);
-        if (array == nullptr) {
-            ok = false;
-            return;
-        }
-        *out = array;
-    }
-    for (int32_t i = 0; i < count && ok; ++i) {
-        T* item = make(leaf.FindRowResourceID(tag, 0, i));
-        if (item == nullptr) ok = false;
-        else if (array != nullptr) array[i] = item;
-    }
-}
-
-} // namespace
-
 bool BaseScene::BuildFromLeaf(ScriptedLeafID sceneLeaf, BaseButton*** molecules, MMPictureMolecule*** pictures,
                               MMAnimationMolecule*** animations, MMVisualMolecule*** texts) {
     if (sceneLeaf == kNoLeaf) return false;
@@ -346,10 +311,10 @@ bool BaseScene::BuildFromLeaf(ScriptedLeafID sceneLeaf, BaseButton*** molecules,
     if (texts != nullptr) *texts = nullptr;
     const SceneLeaf leaf(sceneLeaf);
     bool ok = true;
-    BuildList(leaf, 0, pictures, ok, [this](ScriptedLeafID id) { return MakePicture(id); });
-    BuildList(leaf, 2, molecules, ok, [this](ScriptedLeafID id) { return MakeSelected(id); });
-    BuildList(leaf, 5, animations, ok, [this](ScriptedLeafID id) { return MakeAnimation(id); });
-    BuildList(leaf, 1, texts, ok, [this](ScriptedLeafID id) { return MakeVisualMolecule(id); });
+    BuildItemList(leaf, 0, kMaxListRows, pictures, ok, [this](ScriptedLeafID id) { return MakePicture(id); });
+    BuildItemList(leaf, 2, kMaxListRows, molecules, ok, [this](ScriptedLeafID id) { return MakeSelected(id); });
+    BuildItemList(leaf, 5, kMaxListRows, animations, ok, [this](ScriptedLeafID id) { return MakeAnimation(id); });
+    BuildItemList(leaf, 1, kMaxListRows, texts, ok, [this](ScriptedLeafID id) { return MakeVisualMolecule(id); });
     return ok;
 }
 
@@ -512,19 +477,11 @@ void BaseScene::FreeAnimations(MMAnimationMolecule*** array, bool deleteThem) { 
 void BaseScene::FreeVisuals(MMVisualMolecule*** array, bool deleteThem) { FreeArray(array, deleteThem); }
 
 BaseButton* BaseScene::FindMolecule(BaseButton** array, EventEnum event, int32_t value, int32_t n) {
-    if (array == nullptr) return nullptr;
-    if (n < 0) n = 0;
-    for (BaseButton** p = array; *p != nullptr; ++p) {
-        if ((*p)->Event() == event && (*p)->Value() == value && n-- == 0) return *p;
-    }
-    return nullptr;
+    return FindItem(array, event, value, n);
 }
 
 int32_t BaseScene::CountMolecules(BaseButton** array, EventEnum event, int32_t value) {
-    int32_t count = 0;
-    if (array == nullptr) return 0;
-    for (BaseButton** p = array; *p != nullptr; ++p) count += (*p)->Event() == event && (*p)->Value() == value;
-    return count;
+    return CountItems(array, event, value);
 }
 
 BaseButton* BaseScene::FindMoleculePart(BaseButton** array, EventEnum event, int32_t value, bool hide, int32_t n) {

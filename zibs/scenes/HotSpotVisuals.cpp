@@ -6,6 +6,7 @@
 #include "engine/MMMouseInterpreter.h"
 #include "engine/MMSurface.h"
 #include "zibs/scenes/BaseScene.h"
+#include "zibs/scenes/ItemRules.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -80,21 +81,19 @@ IntegerPopUpVisual::IntegerPopUpVisual(BaseScene* owner, MMMouseInterpreter* int
       fClosedPicturePosition(closedPicturePosition), fMinimum(minimum), fMaximum(maximum), fStep(step),
       fCellBox(cellBox), fColors(colors), fPressedOffset(pressedOffset) {
     // 1. The start value.
-    fValue = tag == kZoomTag ? 100 : static_cast<int32_t>((int64_t{maximum} - minimum) / 2);
+    fValue = PopUpStartValue(tag, minimum, maximum);
     SetMouseInterpreter(interpreter);
 
     // 2. A chooser without cells.
     if (step <= 0 || minimum >= maximum || !cellBox.IsNotEmpty()) return;
 
-    // 3. The cells. A list longer than a 16-bit count can hold is refused
-    // (no stage could show it).
-    fBase = static_cast<int32_t>(int64_t{step} * (minimum / step));
-    int64_t top = int64_t{step} * (maximum / step);
-    if (top < maximum) top += step;
-    const int64_t count = (top - fBase) / step + 1;
+    // 3. The cells (ItemRules.h). A list longer than a 16-bit count can hold
+    // is refused (no stage could show it).
     const int32_t height = cellBox.Height();
-    if (count > INT16_MAX || count * height > INT16_MAX) return;
-    fCellCount = static_cast<int16_t>(count);
+    const PopUpCells cells = PopUpCells::Make(minimum, maximum, step, height);
+    if (cells.count == 0) return;
+    fBase = cells.base;
+    fCellCount = cells.count;
 
     // 4. Placement.
     fOrigin = Pair(cellBox.fLeft - margin, cellBox.fTop - margin);
@@ -139,10 +138,7 @@ IntegerPopUpVisual::IntegerPopUpVisual(BaseScene* owner, MMMouseInterpreter* int
 IntegerPopUpVisual::~IntegerPopUpVisual() = default;
 
 int32_t IntegerPopUpVisual::CellValue(int32_t cell) const {
-    if (cell < 0 || cell >= fCellCount) return fValue;
-    if (cell == 0) return fMinimum;
-    if (cell == fCellCount - 1) return fMaximum;
-    return static_cast<int32_t>(int64_t{cell} * fStep + fBase);
+    return PopUpCells{fMinimum, fMaximum, fStep, fBase, fCellCount}.Value(cell, fValue);
 }
 
 int16_t IntegerPopUpVisual::CellAt(const Pair& point) const {
@@ -225,17 +221,8 @@ void IntegerPopUpVisual::SyncFromPhoto() {
     // FIXME: the page's photo does not exist yet in this layer; until it
     // does, the photo choosers start from the values they take without a
     // photo.
-    switch (fTag) {
-    case kContrastTag:
-    case kBrightnessTag:
-        SetValue(50);
-        break;
-    case kZoomTag:
-        SetValue(100);
-        break;
-    default:
-        break;
-    }
+    const int32_t value = PhotoChooserDefault(fTag);
+    if (value >= 0) SetValue(value);
 }
 
 void IntegerPopUpVisual::ToggleCellHighlight(int32_t cell) {

@@ -1,5 +1,7 @@
 #include "zibs/scenes/ItemMolecules.h"
 
+#include "zibs/scenes/ItemRules.h"
+
 #include "engine/MMCursor.h"
 #include "engine/MMEnclosure.h"
 #include "engine/MMScene.h"
@@ -219,24 +221,7 @@ void IntegerPopUpInterpreter::MouseLeft() {
 
 bool IntegerPopUpInterpreter::HandleEvent(const MMStageEvent& event) {
     const bool held = (event.MouseFlags() & MMStageEvent::kButtonHeld) != 0;
-    const Pair point(event.fPoint.x, event.fPoint.y);
-    if (fVisual == nullptr) return false;
-    if (held != fHeld) {
-        fHeld = held;
-        if (held) {
-            fVisual->SetPressed(true);
-            fVisual->TrackPoint(point);
-        } else {
-            // The choice goes to the scene's handler, which may rebuild the
-            // scene: nothing of this object is touched after it.
-            fVisual->SetPressed(false);
-            fVisual->ChooseAtPoint(point);
-            return false;
-        }
-    } else if (held) {
-        fVisual->TrackPoint(point);
-    }
-    return held;
+    return PopUpMouseSample(fVisual, fHeld, held, Pair(event.fPoint.x, event.fPoint.y));
 }
 
 IntegerPopUpMolecule::IntegerPopUpMolecule(BaseScene* scene, const PopUpFields& fields, CaptionList captions)

@@ -8,11 +8,11 @@
 
 #include "zibs/CDib.h"
 #include "zibs/ScaledDibRenderer.h"
+#include "zibs/tests/SurfacePng.h"
 #include "zibs/tests/ZibsStylePalette.h"
 
 #include "foundation/UUMemory.h"
 #include "platform/Folders.h"
-#include "tests/PngFile.h"
 
 #include <gtest/gtest.h>
 
@@ -27,26 +27,6 @@ namespace fs = std::filesystem;
 
 namespace zibs {
 namespace {
-
-// The RGB pixels of a surface (8-bit through its palette) as a PNG file.
-bool WritePng(MMDrawingSurface& surface, const std::string& path) {
-    MMBitmap bitmap;
-    if (!surface.GetBitmap(bitmap)) return false;
-    const Box b = bitmap.fBounds;
-    std::vector<uint8_t> raw;
-    for (int32_t y = b.fTop; y < b.fBottom; ++y) {
-        for (int32_t x = b.fLeft; x < b.fRight; ++x) {
-            const uint8_t* p = bitmap.PixelAddress(x, y);
-            if (bitmap.fDepthCode == kMMDepth8) {
-                const MMRGB& c = surface.Palette().fEntries[*p];
-                raw.insert(raw.end(), {c.fRed, c.fGreen, c.fBlue});
-            } else {
-                raw.insert(raw.end(), {p[2], p[1], p[0]});
-            }
-        }
-    }
-    return testpng::WriteRgbPng(path, b.Width(), b.Height(), raw);
-}
 
 // A packed DIB as a BMP file: the 14-byte file header, then the block.
 bool WriteBmp(const CDib& dib, const std::string& path) {

@@ -1,222 +1,36 @@
 #include "zibs/TSMTextEditor.h"
 
-#include "engine/ProjectServices.h"
 #include "platform/CodePage.h"
+#include "zibs/tests/TagStyle.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-using zibs::EditableStyledText;
 using zibs::StyleInfoBase;
+using zibs::TSMStyledText;
 using zibs::TSMTextEditor;
 
-// A style that is one letter; the tests write a text's styles as a string
-// of these letters, one a character.
-class TagStyle : public StyleInfoBase {
-public:
-    explicit TagStyle(char tag) : fTag(tag) {}
-    std::unique_ptr<StyleInfoBase> Clone() const override { return std::make_unique<TagStyle>(fTag); }
-    StyleInfoBase* CopyInto(StyleInfoBase& other) const override {
-        auto* tag = dynamic_cast<TagStyle*>(&other);
-        if (tag != nullptr) {
-            tag->fTag = fTag;
-        }
-        return tag;
-    }
-    bool IsEqual(const StyleInfoBase& other) const override {
-        auto* tag = dynamic_cast<const TagStyle*>(&other);
-        return tag != nullptr && tag->fTag == fTag;
-    }
-    char fTag;
-};
+using zibs::testtag::SetTag;
+using zibs::testtag::TagOf;
+using zibs::testtag::TagStyle;
 
-char TagOf(const StyleInfoBase* style) { return style != nullptr ? static_cast<const TagStyle*>(style)->fTag : '-'; }
+// The editor's text, and its runs' styles written one letter a character.
+std::string TextOf(const TSMStyledText& text) { return text.Text(); }
+std::string StylesOf(const TSMStyledText& text) {
+    std::string styles;
+    for (const zibs::TSMStyleRun* run = text.FirstRun(); run != nullptr; run = run->Next()) {
+        styles.append(static_cast<size_t>(run->Characters()), TagOf(run->Style()));
+    }
+    return styles;
+}
 
-class SetTag : public zibs::TSMStyleChange {
-public:
-    explicit SetTag(char tag) : fTag(tag) {}
-    void Apply(StyleInfoBase& style) override { static_cast<TagStyle&>(style).fTag = fTag; }
-    char fTag;
-};
-
-// A plain styled text for the engine to work on: a style per character
-// instead of runs (the engine sees no difference), a capacity that grows by
-// the growth step (by what is needed when 0) up to the maximum, and a count
-// of styled insertions to refuse.
-class PlainStyledText : public EditableStyledText {
-public:
-    struct Char {
-        std::string bytes;
-        std::unique_ptr<StyleInfoBase> style;
-    };
-
-    PlainStyledText(uint32_t capacity, uint32_t growthStep, uint32_t maximumCapacity)
-        : fCapacity(std::max<uint32_t>(capacity, 1)), fGrowthStep(growthStep), fMaximumCapacity(maximumCapacity) {}
-
-    int32_t CharacterCount() const override { return static_cast<int32_t>(fChars.size()); }
-    int32_t ByteLength() const override { return ByteOffset(CharacterCount()); }
-    int32_t FreeRoom() const override { return static_cast<int32_t>(fCapacity) - ByteLength() - 1; }
-    uint32_t Capacity() const override { return fCapacity; }
-    uint32_t GrowthStep() const override { return fGrowthStep; }
-    uint32_t MaximumCapacity() const override { return fMaximumCapacity; }
-    void SetGrowthStep(uint32_t value) override { fGrowthStep = value; }
-    void SetMaximumCapacity(uint32_t value) override { fMaximumCapacity = value; }
-
-    int32_t ByteOffset(int32_t index) const override {
-        if (index < 0 || index > CharacterCount()) {
-            return 0;
-        }
-        int32_t offset = 0;
-        for (int32_t i = 0; i < index; ++i) {
-            offset += static_cast<int32_t>(fChars[i].bytes.size());
-        }
-        return offset;
-    }
-    int32_t ClampCount(int32_t n) const override { return std::min(n, CharacterCount()); }
-    const StyleInfoBase* StyleAt(int32_t index) const override {
-        return index >= 0 && index < CharacterCount() ? fChars[index].style.get() : nullptr;
-    }
-    const StyleInfoBase* StyleBefore(int32_t index) const override {
-        return fChars.empty() ? nullptr : StyleAt(index == 0 ? 0 : index - 1);
-    }
-
-    bool DeleteText(int32_t a, int32_t n) override {
-        if (a < 0 || n < 0 || a >= CharacterCount() || a + n > CharacterCount()) {
-            return false;
-        }
-        fChars.erase(fChars.begin() + a, fChars.begin() + a + n);
-        return true;
-    }
-    bool InsertText(int32_t index, const char* string, const StyleInfoBase& style) override {
-        std::vector<Char> chars;
-        for (const char* p = string; p != nullptr && *p != 0;) {
-            const int size = UUCharByteCount(static_cast<uint8_t>(*p));
-            if (size == 2 && p[1] == 0) {
-                return false;
-            }
-            chars.push_back({std::string(p, static_cast<size_t>(size)), style.Clone()});
-            p += size;
-        }
-        return Splice(index, std::move(chars));
-    }
-    bool InsertStyledText(int32_t index, const EditableStyledText& other) override {
-        auto* plain = dynamic_cast<const PlainStyledText*>(&other);
-        if (plain == nullptr || plain == this) {
-            return false;
-        }
-        if (fRefuseStyledInserts > 0) {
-            --fRefuseStyledInserts;
-            return false;
-        }
-        return Splice(index, plain->CopyChars(0, plain->CharacterCount()));
-    }
-    bool CopyRangeInto(EditableStyledText& destination, int32_t a, int32_t n) const override {
-        auto* plain = dynamic_cast<PlainStyledText*>(&destination);
-        if (plain == nullptr) {
-            return false;
-        }
-        plain->Clear();
-        if (n == 0) {
-            return true;
-        }
-        if (a < 0 || n < 0 || a + n > CharacterCount()) {
-            return false;
-        }
-        return plain->Splice(0, CopyChars(a, n));
-    }
-    bool ApplyToRange(zibs::TSMStyleChange& change, int32_t a, int32_t n) override {
-        if (a < 0 || n < 0 || a + n > CharacterCount()) {
-            return false;
-        }
-        for (int32_t i = a; i < a + n; ++i) {
-            change.Apply(*fChars[i].style);
-        }
-        return true;
-    }
-    void Clear() override { fChars.clear(); }
-    std::unique_ptr<EditableStyledText> Duplicate() const override {
-        auto copy = std::make_unique<PlainStyledText>(fCapacity, fGrowthStep, fMaximumCapacity);
-        copy->fChars = CopyChars(0, CharacterCount());
-        return copy;
-    }
-
-    std::string Text() const {
-        std::string text;
-        for (const Char& c : fChars) {
-            text += c.bytes;
-        }
-        return text;
-    }
-    std::string Styles() const {
-        std::string styles;
-        for (const Char& c : fChars) {
-            styles += TagOf(c.style.get());
-        }
-        return styles;
-    }
-
-    int fRefuseStyledInserts = 0; // styled insertions still to refuse
-
-private:
-    std::vector<Char> CopyChars(int32_t a, int32_t n) const {
-        std::vector<Char> chars;
-        for (int32_t i = a; i < a + n; ++i) {
-            chars.push_back({fChars[i].bytes, fChars[i].style->Clone()});
-        }
-        return chars;
-    }
-    bool Splice(int32_t index, std::vector<Char> chars) {
-        if (index < 0 || index > CharacterCount()) {
-            return false;
-        }
-        int32_t bytes = 0;
-        for (const Char& c : chars) {
-            bytes += static_cast<int32_t>(c.bytes.size());
-        }
-        const auto needed = static_cast<uint32_t>(ByteLength() + bytes + 1);
-        if (needed > fCapacity) {
-            const uint32_t grown = fGrowthStep == 0 ? needed : std::max(needed, fCapacity + fGrowthStep);
-            if (grown > fMaximumCapacity) {
-                return false;
-            }
-            fCapacity = grown;
-        }
-        fChars.insert(fChars.begin() + index, std::make_move_iterator(chars.begin()),
-                      std::make_move_iterator(chars.end()));
-        return true;
-    }
-
-    std::vector<Char> fChars;
-    uint32_t fCapacity;
-    uint32_t fGrowthStep;
-    uint32_t fMaximumCapacity;
-};
-
-class PlainMaker : public zibs::StyledTextMaker {
-public:
-    std::unique_ptr<EditableStyledText> Create(const char* string, const StyleInfoBase* style, uint32_t capacity,
-                                               uint32_t growthStep, uint32_t maximumCapacity) const override {
-        if (fFailFrom >= 0 && fMade >= fFailFrom) {
-            return nullptr;
-        }
-        ++fMade;
-        const uint32_t needed = string != nullptr ? static_cast<uint32_t>(std::strlen(string)) + 1 : 1;
-        auto text = std::make_unique<PlainStyledText>(std::max(capacity, needed), growthStep, maximumCapacity);
-        if (string != nullptr && string[0] != 0 && (style == nullptr || !text->InsertText(0, string, *style))) {
-            return nullptr;
-        }
-        return text;
-    }
-    int fFailFrom = -1; // the number of the first text that is not made
-    mutable int fMade = 0;
-};
-
-const PlainStyledText& Plain(const EditableStyledText& text) { return static_cast<const PlainStyledText&>(text); }
+std::unique_ptr<TSMStyledText> EmptyText(uint32_t capacity, uint32_t growthStep, uint32_t maximumCapacity) {
+    return TSMStyledText::Create(nullptr, nullptr, capacity, growthStep, maximumCapacity);
+}
 
 class Listener : public zibs::TSMTextEditorListener {
 public:
@@ -237,13 +51,12 @@ protected:
     void SetUp() override { ASSERT_TRUE(plat::SetActiveCodePage(plat::kCodePageWestern)); }
     void TearDown() override { plat::SetActiveCodePage(plat::kCodePageWestern); }
 
-    PlainMaker fMaker;
     TagStyle fPlain{'n'};
 };
 
 TEST_F(TSMTextEditorTest, TheUndoBufferFollowsTypingDeletingStylingAndUndo) {
     // "abcdef" in style n, room for 15 bytes and no growth.
-    auto editor = TSMTextEditor::CreateWithText(fMaker, 0, 16, "abcdef", &fPlain, 16);
+    auto editor = TSMTextEditor::CreateWithText(0, 16, "abcdef", &fPlain, 16);
     ASSERT_NE(editor, nullptr);
     SetTag bold('B');
     SetTag italic('I');
@@ -307,26 +120,27 @@ TEST_F(TSMTextEditorTest, TheUndoBufferFollowsTypingDeletingStylingAndUndo) {
             answer = editor->Undo();
         }
         EXPECT_EQ(answer, s.answer);
-        EXPECT_EQ(Plain(editor->Text()).Text(), s.text);
-        EXPECT_EQ(Plain(editor->Text()).Styles(), s.styles);
+        EXPECT_EQ(TextOf(editor->Text()), s.text);
+        EXPECT_EQ(StylesOf(editor->Text()), s.styles);
         EXPECT_EQ(editor->SelectionStart(), s.selectionStart);
         EXPECT_EQ(editor->SelectionEnd(), s.selectionEnd);
         EXPECT_EQ(editor->SelectionLength(), s.selectionEnd - s.selectionStart);
         EXPECT_EQ(editor->UndoBuffer().Start(), s.undoStart);
         EXPECT_EQ(editor->UndoBuffer().End(), s.undoEnd);
-        EXPECT_EQ(Plain(editor->UndoBuffer().Text()).Text(), s.undoText);
+        EXPECT_EQ(TextOf(editor->UndoBuffer().Text()), s.undoText);
         EXPECT_EQ(editor->RedoBuffer().Text().CharacterCount(), 0);
     }
     EXPECT_EQ(editor->FreeRoom(), 0);
 }
 
 TEST_F(TSMTextEditorTest, TheCurrentStyleFollowsTheSelection) {
-    PlainStyledText text(32, 8, 64);
+    auto owned = EmptyText(32, 8, 64);
+    TSMStyledText& text = *owned;
     TagStyle a('a');
     TagStyle b('b');
     ASSERT_TRUE(text.InsertText(0, "xx", a));
     ASSERT_TRUE(text.InsertText(2, "yy", b));
-    auto editor = TSMTextEditor::CreateOver(fMaker, &text, nullptr);
+    auto editor = TSMTextEditor::CreateOver(&text, nullptr);
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->OwnsText());
     EXPECT_EQ(TagOf(editor->CurrentStyle()), 'a'); // the style at character 0
@@ -357,12 +171,12 @@ TEST_F(TSMTextEditorTest, TheCurrentStyleFollowsTheSelection) {
     editor->SetSelection(0, 3, true);
     EXPECT_EQ(TagOf(editor->CurrentStyle()), 'B'); // the first run is B now
     editor.reset();
-    EXPECT_EQ(text.Text(), "xxyy") << "the caller's text outlives the editor";
+    EXPECT_EQ(TextOf(text), "xxyy") << "the caller's text outlives the editor";
 }
 
 TEST_F(TSMTextEditorTest, ADoubleByteCharacterIsOneCharacterOfTwoBytes) {
     ASSERT_TRUE(plat::SetActiveCodePage(plat::kCodePageJapanese));
-    auto editor = TSMTextEditor::CreateWithText(fMaker, 8, 64, "a\x82\xa0" "b", &fPlain, 16);
+    auto editor = TSMTextEditor::CreateWithText(8, 64, "a\x82\xa0" "b", &fPlain, 16);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->Length(), 3);
     editor->SetSelection(2, 1);
@@ -377,7 +191,7 @@ TEST_F(TSMTextEditorTest, ADoubleByteCharacterIsOneCharacterOfTwoBytes) {
     EXPECT_TRUE(editor->InsertKey(wide));
     EXPECT_EQ(editor->SelectionStart(), 4);
     EXPECT_EQ(editor->StartOffset(), 6);
-    EXPECT_EQ(Plain(editor->Text()).Text(), "a\x82\xa0" "b\x82\xa2");
+    EXPECT_EQ(TextOf(editor->Text()), "a\x82\xa0" "b\x82\xa2");
 
     ::MMKeyEvent half;
     half.fCharacter = 0x82; // a lead byte without its second byte
@@ -400,100 +214,84 @@ TEST_F(TSMTextEditorTest, ADoubleByteCharacterIsOneCharacterOfTwoBytes) {
 }
 
 TEST_F(TSMTextEditorTest, CreationFailsWhenAnyPartCannotBeMade) {
-    PlainStyledText empty(8, 0, 8);
-    PlainStyledText filled(8, 0, 8);
-    ASSERT_TRUE(filled.InsertText(0, "abc", fPlain));
-    struct Case {
-        const char* what;
-        int failFrom; // the maker's first refusal
-        bool made;
-    } cases[] = {
-        {"all parts", -1, true}, {"the text", 0, false}, {"the undo text", 1, false}, {"the redo text", 2, false}};
-    for (const Case& c : cases) {
-        fMaker.fMade = 0;
-        fMaker.fFailFrom = c.failFrom;
-        EXPECT_EQ(TSMTextEditor::CreateWithText(fMaker, 0, 8, "abc", &fPlain, 8) != nullptr, c.made) << c.what;
-    }
-    fMaker.fFailFrom = -1;
-    EXPECT_EQ(TSMTextEditor::CreateWithText(fMaker, 0, 8, "abcdefgh", &fPlain, 8), nullptr); // capacity characters
-    EXPECT_EQ(TSMTextEditor::CreateWithText(fMaker, 0, 8, "abc", nullptr, 8), nullptr);
-    EXPECT_EQ(TSMTextEditor::CreateOver(fMaker, nullptr, &fPlain), nullptr);
-    EXPECT_EQ(TSMTextEditor::CreateOver(fMaker, &empty, nullptr), nullptr); // no style to start from
-    EXPECT_NE(TSMTextEditor::CreateOver(fMaker, &empty, &fPlain), nullptr);
-    EXPECT_EQ(TSMTextEditor::CreateWithCopy(fMaker, empty, 4, 32), nullptr);
+    auto empty = EmptyText(8, 0, 8);
+    auto filled = EmptyText(8, 0, 8);
+    ASSERT_TRUE(filled->InsertText(0, "abc", fPlain));
+    EXPECT_NE(TSMTextEditor::CreateWithText(0, 8, "abc", &fPlain, 8), nullptr);
+    EXPECT_EQ(TSMTextEditor::CreateWithText(0, 4, "abc", &fPlain, 8), nullptr); // capacity above the maximum
+    EXPECT_EQ(TSMTextEditor::CreateWithText(0, 8, "abcdefgh", &fPlain, 8), nullptr); // capacity characters
+    EXPECT_EQ(TSMTextEditor::CreateWithText(0, 8, "abc", nullptr, 8), nullptr);
+    EXPECT_EQ(TSMTextEditor::CreateOver(nullptr, &fPlain), nullptr);
+    EXPECT_EQ(TSMTextEditor::CreateOver(empty.get(), nullptr), nullptr); // no style to start from
+    EXPECT_NE(TSMTextEditor::CreateOver(empty.get(), &fPlain), nullptr);
+    EXPECT_EQ(TSMTextEditor::CreateWithCopy(*empty, 4, 32), nullptr);
 
-    auto copy = TSMTextEditor::CreateWithCopy(fMaker, filled, 4, 32);
+    auto copy = TSMTextEditor::CreateWithCopy(*filled, 4, 32);
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->OwnsText());
     EXPECT_EQ(copy->Text().GrowthStep(), 4u);
     EXPECT_EQ(copy->Text().MaximumCapacity(), 32u);
     EXPECT_EQ(copy->UndoBuffer().Text().MaximumCapacity(), 32u);
+    EXPECT_EQ(copy->UndoBuffer().Text().Capacity(), 8u);
     EXPECT_EQ(TagOf(copy->CurrentStyle()), 'n');
     copy->SetSelection(0, 3);
     copy->DeleteSelection();
-    EXPECT_EQ(filled.Text(), "abc") << "the copy is the editor's own";
+    EXPECT_EQ(TextOf(*filled), "abc") << "the copy is the editor's own";
 }
 
-TEST_F(TSMTextEditorTest, AFailedEditLeavesTheTextRestorableAndAFailedUndoLosesNothing) {
-    auto editor = TSMTextEditor::CreateWithText(fMaker, 0, 8, "abcdef", &fPlain, 8);
+TEST_F(TSMTextEditorTest, AFailedUndoLosesNothing) {
+    auto editor = TSMTextEditor::CreateWithText(0, 8, "abcdef", &fPlain, 8);
     ASSERT_NE(editor, nullptr);
     Listener listener;
     editor->AddListener(&listener);
     EXPECT_TRUE(editor->FindListener(&listener));
     EXPECT_FALSE(editor->FindListener(nullptr));
 
-    // Paste three characters over "bcd" (room: 1 byte free, 3 selected).
-    PlainStyledText clip(8, 0, 8);
+    // Paste two characters in two styles over "bcd".
+    auto clip = EmptyText(8, 0, 8);
     TagStyle b('B');
-    ASSERT_TRUE(clip.InsertText(0, "XYZ", b));
+    TagStyle i('I');
+    ASSERT_TRUE(clip->InsertText(0, "X", b));
+    ASSERT_TRUE(clip->InsertText(1, "Y", i));
     editor->SetSelection(1, 4);
-    EXPECT_TRUE(editor->InsertStyledText(clip));
-    EXPECT_EQ(Plain(editor->Text()).Text(), "aXYZef");
-    EXPECT_EQ(Plain(editor->Text()).Styles(), "nBBBnn");
-    EXPECT_EQ(editor->SelectionStart(), 4);
+    EXPECT_TRUE(editor->InsertStyledText(*clip));
+    EXPECT_EQ(TextOf(editor->Text()), "aXYef");
+    EXPECT_EQ(StylesOf(editor->Text()), "nBInn");
+    EXPECT_EQ(editor->SelectionStart(), 3);
 
-    // Undo cannot put "bcd" back: the text stays as it was and the edit
+    // The text fills up behind the editor's back (7 bytes of 8, no growth),
+    // so Undo cannot put "bcd" back: the text stays as it was and the edit
     // stays undoable.
-    auto& text = const_cast<PlainStyledText&>(Plain(editor->Text()));
-    text.fRefuseStyledInserts = 1;
+    auto& text = const_cast<TSMStyledText&>(editor->Text());
+    ASSERT_TRUE(text.InsertText(5, "QR", fPlain));
     EXPECT_FALSE(editor->Undo());
-    EXPECT_EQ(text.Text(), "aXYZef");
-    EXPECT_EQ(text.Styles(), "nBBBnn");
+    EXPECT_EQ(TextOf(text), "aXYefQR");
+    EXPECT_EQ(StylesOf(text), "nBInnnn");
+    ASSERT_TRUE(text.DeleteText(5, 2));
     EXPECT_TRUE(editor->Undo());
-    EXPECT_EQ(text.Text(), "abcdef");
-
-    // A paste that fails after the selection went: the caret sits at its
-    // start and Undo brings the selection back.
-    editor->SetSelection(1, 3);
-    text.fRefuseStyledInserts = 1;
-    EXPECT_FALSE(editor->InsertStyledText(clip));
-    EXPECT_EQ(text.Text(), "adef");
-    EXPECT_EQ(editor->SelectionStart(), 1);
-    EXPECT_EQ(editor->SelectionEnd(), 1);
-    EXPECT_TRUE(editor->Undo());
-    EXPECT_EQ(text.Text(), "abcdef");
-    EXPECT_EQ(editor->SelectionStart(), 1);
-    EXPECT_EQ(editor->SelectionEnd(), 3);
+    EXPECT_EQ(TextOf(text), "abcdef");
+    EXPECT_EQ(StylesOf(text), "nnnnnn");
+    EXPECT_EQ(text.RunCount(), 1);
 
     // The undo buffer's own text can be pasted: it is copied before the
     // undo buffer takes the selection.
+    editor->SetSelection(1, 3);
     EXPECT_TRUE(editor->InsertKey(Key('Q')));
-    EXPECT_EQ(Plain(editor->UndoBuffer().Text()).Text(), "bc");
+    EXPECT_EQ(TextOf(editor->UndoBuffer().Text()), "bc");
     editor->SetSelection(5, 5);
     EXPECT_TRUE(editor->InsertStyledText(editor->UndoBuffer().Text()));
-    EXPECT_EQ(text.Text(), "aQdefbc");
+    EXPECT_EQ(TextOf(text), "aQdefbc");
     EXPECT_TRUE(editor->Undo());
-    EXPECT_EQ(text.Text(), "aQdef");
+    EXPECT_EQ(TextOf(text), "aQdef");
 
     // An empty styled text deletes the selection.
     editor->SetSelection(1, 3);
-    PlainStyledText nothing(4, 0, 4);
-    EXPECT_TRUE(editor->InsertStyledText(nothing));
-    EXPECT_EQ(text.Text(), "aef");
+    auto nothing = EmptyText(4, 0, 4);
+    EXPECT_TRUE(editor->InsertStyledText(*nothing));
+    EXPECT_EQ(TextOf(text), "aef");
 
     const std::vector<std::vector<int32_t>> told = {
-        {1, 4, 4, 4}, {4, 4, 1, 4}, {1, 3, 1, 1}, {1, 1, 1, 3},
-        {1, 3, 2, 2}, {5, 5, 7, 7}, {7, 7, 5, 5}, {1, 3, 1, 1},
+        {1, 4, 3, 3}, {3, 3, 1, 4}, {1, 3, 2, 2}, {5, 5, 7, 7}, {7, 7, 5, 5}, {1, 3, 1, 1},
     };
     EXPECT_EQ(listener.fCalls, told);
 }
@@ -501,21 +299,21 @@ TEST_F(TSMTextEditorTest, AFailedEditLeavesTheTextRestorableAndAFailedUndoLosesN
 TEST(TSMUndoBuffer, ClearsAndCopiesRangeAndText) {
     TagStyle n('n');
     EXPECT_EQ(zibs::TSMUndoBuffer::Create(nullptr), nullptr);
-    auto one = zibs::TSMUndoBuffer::Create(std::make_unique<PlainStyledText>(8, 0, 8));
-    auto two = zibs::TSMUndoBuffer::Create(std::make_unique<PlainStyledText>(8, 0, 8));
+    auto one = zibs::TSMUndoBuffer::Create(EmptyText(8, 0, 8));
+    auto two = zibs::TSMUndoBuffer::Create(EmptyText(8, 0, 8));
     ASSERT_TRUE(one->Text().InsertText(0, "abc", n));
     one->SetRange(2, 5);
     EXPECT_TRUE(two->CopyFrom(*one));
     EXPECT_EQ(two->Start(), 2);
     EXPECT_EQ(two->End(), 5);
-    EXPECT_EQ(Plain(two->Text()).Text(), "abc");
+    EXPECT_EQ(TextOf(two->Text()), "abc");
     one->Clear();
     EXPECT_EQ(one->Start(), 0);
     EXPECT_TRUE(one->IsRangeEmpty());
     EXPECT_EQ(one->Text().CharacterCount(), 0);
-    EXPECT_EQ(Plain(two->Text()).Text(), "abc") << "a copy, not a share";
+    EXPECT_EQ(TextOf(two->Text()), "abc") << "a copy, not a share";
 
-    auto small = zibs::TSMUndoBuffer::Create(std::make_unique<PlainStyledText>(2, 0, 2));
+    auto small = zibs::TSMUndoBuffer::Create(EmptyText(2, 0, 2));
     small->SetRange(1, 1);
     EXPECT_FALSE(small->CopyFrom(*two)); // no room: cleared
     EXPECT_EQ(small->Start(), 0);
