@@ -553,7 +553,7 @@ void Pane::SetCalendarSize(int32_t slot, int16_t sizeClass, bool relayout) {
 
 int16_t Pane::CalendarSize(int32_t slot) const {
     const CalAsset* calendar = Calendar(slot);
-    return calendar != nullptr ? calendar->Font().fSize : 2;
+    return calendar != nullptr ? calendar->Font().sizeClass : 2;
 }
 
 void Pane::ToggleCalendarStyle(int32_t slot, int32_t which, bool relayout) {
@@ -563,17 +563,17 @@ void Pane::ToggleCalendarStyle(int32_t slot, int32_t which, bool relayout) {
 
 bool Pane::CalendarBold(int32_t slot) const {
     const CalAsset* calendar = Calendar(slot);
-    return calendar != nullptr && calendar->Font().fBold;
+    return calendar != nullptr && calendar->Font().bold != 0;
 }
 
 bool Pane::CalendarItalic(int32_t slot) const {
     const CalAsset* calendar = Calendar(slot);
-    return calendar != nullptr && calendar->Font().fItalic;
+    return calendar != nullptr && calendar->Font().italic != 0;
 }
 
 bool Pane::CalendarUnderline(int32_t slot) const {
     const CalAsset* calendar = Calendar(slot);
-    return calendar != nullptr && calendar->Font().fUnderline;
+    return calendar != nullptr && calendar->Font().underline != 0;
 }
 
 void Pane::SetCalendarTextFace(int32_t slot, const std::string& face, bool relayout) {
@@ -603,7 +603,7 @@ void Pane::SetCalendarTextSize(int32_t slot, int16_t sizeClass, bool relayout) {
 
 int16_t Pane::CalendarTextSize(int32_t slot) const {
     const CalTextAsset* heading = CalendarText(slot);
-    return heading != nullptr ? heading->Font().fSize : 2;
+    return heading != nullptr ? heading->Font().sizeClass : 2;
 }
 
 void Pane::ToggleCalendarTextStyle(int32_t slot, int32_t which, bool relayout) {
@@ -613,17 +613,17 @@ void Pane::ToggleCalendarTextStyle(int32_t slot, int32_t which, bool relayout) {
 
 bool Pane::CalendarTextBold(int32_t slot) const {
     const CalTextAsset* heading = CalendarText(slot);
-    return heading != nullptr && heading->Font().fBold;
+    return heading != nullptr && heading->Font().bold != 0;
 }
 
 bool Pane::CalendarTextItalic(int32_t slot) const {
     const CalTextAsset* heading = CalendarText(slot);
-    return heading != nullptr && heading->Font().fItalic;
+    return heading != nullptr && heading->Font().italic != 0;
 }
 
 bool Pane::CalendarTextUnderline(int32_t slot) const {
     const CalTextAsset* heading = CalendarText(slot);
-    return heading != nullptr && heading->Font().fUnderline;
+    return heading != nullptr && heading->Font().underline != 0;
 }
 
 void Pane::SetCalendarTextDate(int32_t slot, int32_t month, int32_t year, int32_t day, bool relayout) {

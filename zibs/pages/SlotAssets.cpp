@@ -61,23 +61,22 @@ void TXTAsset::SetText(const std::string& text, int32_t selectionStart, int32_t 
 }
 
 void CalendarValues::SetFaceName(const std::string& face) {
-    // A face name holds at most 127 characters.
-    fFont.fFace = face.substr(0, 127);
+    fFont.SetFace(face.c_str());
 }
 
 void CalendarValues::ToggleStyle(int32_t which) {
     switch (which) {
     case 0:
-        fFont.fBold = fFont.fItalic = fFont.fUnderline = false;
+        fFont.bold = fFont.italic = fFont.underline = 0;
         break;
     case 1:
-        fFont.fBold = !fFont.fBold;
+        fFont.bold = fFont.bold != 0 ? 0 : 1;
         break;
     case 2:
-        fFont.fItalic = !fFont.fItalic;
+        fFont.italic = fFont.italic != 0 ? 0 : 1;
         break;
     case 3:
-        fFont.fUnderline = !fFont.fUnderline;
+        fFont.underline = fFont.underline != 0 ? 0 : 1;
         break;
     default:
         break;

@@ -18,7 +18,7 @@
 
 #include "engine/MMColor.h"
 #include "zibs/pages/Asset.h"
-#include "zibs/scenes/FontList.h"
+#include "zibs/text/FontList.h"
 
 #include <cstdint>
 #include <string>
@@ -66,7 +66,7 @@ private:
 class CalendarValues {
 public:
     void SetFaceName(const std::string& face);
-    void SetSizeClass(int16_t sizeClass) { fFont.fSize = sizeClass; }
+    void SetSizeClass(int16_t sizeClass) { fFont.sizeClass = sizeClass; }
     // which: 0 clears the three styles; 1 bold, 2 italic, 3 underline toggle.
     void ToggleStyle(int32_t which);
     void SetColor(const MMRGB& color) { fColor = color; }
