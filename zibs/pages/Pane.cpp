@@ -3,6 +3,8 @@
 #include "zibs/CentredBoxMapping.h"
 #include "zibs/ScriptText.h"
 #include "zibs/pages/AIAsset.h"
+#include "zibs/pages/CalAsset.h"
+#include "zibs/pages/CalTextAsset.h"
 #include "zibs/pages/LayoutRecord.h"
 #include "zibs/pages/PageInterfaces.h"
 #include "zibs/pages/PhotoAsset.h"

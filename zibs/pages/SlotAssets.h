@@ -1,17 +1,14 @@
 #pragma once
-// The text, calendar and calendar-heading assets as far as the page uses
-// them: small forms with the names, setters and getters the page calls and
-// the least behaviour (values are kept; nothing is drawn). The full assets,
-// with their drawing and packets, replace these.
+// The text asset as far as the page uses it: a small form with the names,
+// setters and getters the page calls and the least behaviour (values are
+// kept; nothing is drawn). The full asset, with its drawing and packets,
+// replaces it.
 //
 //   TXTAsset      text box of slots 3 and 11: a plain text and a selection;
 //                 empty while the text is
-//   CalAsset      calendar of slot 8: date (day, month, year), font, colour
-//   CalTextAsset  calendar heading of slot 9: date (month, year, day), font,
-//                 colour
 //
-// Their packets (codes 6, 11, 15) carry the base-asset packet as body and
-// no fields of their own yet.
+// Its packet (code 6) carries the base-asset packet as body and no fields
+// of its own yet.
 //
 // Threads: the stage thread.
 // Ownership: the page owns them.
@@ -25,8 +22,8 @@
 
 namespace zibs {
 
-// Shared by the three: the packet around the base-asset packet and the
-// drawing operations that do nothing yet.
+// The packet around the base-asset packet and the drawing operations that
+// do nothing yet.
 class SlotAssetBase : public Asset {
 public:
     SlotAssetBase(int32_t typeNumber, int32_t kind, int32_t classNumber, int32_t code);
@@ -60,47 +57,6 @@ private:
     std::string fText;
     int32_t fSelectionStart = 0;
     int32_t fSelectionEnd = 0;
-};
-
-// The calendar's and the heading's common values.
-class CalendarValues {
-public:
-    void SetFaceName(const std::string& face);
-    void SetSizeClass(int16_t sizeClass) { fFont.sizeClass = sizeClass; }
-    // which: 0 clears the three styles; 1 bold, 2 italic, 3 underline toggle.
-    void ToggleStyle(int32_t which);
-    void SetColor(const MMRGB& color) { fColor = color; }
-    const MMRGB& Color() const { return fColor; }
-    const FontDescription& Font() const { return fFont; }
-
-protected:
-    FontDescription fFont;
-    MMRGB fColor{};
-    int32_t fDay = 1;
-    int32_t fMonth = 1;
-    int32_t fYear = 2000;
-};
-
-class CalAsset : public SlotAssetBase, public CalendarValues {
-public:
-    explicit CalAsset(int32_t kind = 8);
-
-    bool IsEmpty() const override { return false; }
-    bool Reset() override { return true; }
-    void SetDate(int32_t day, int32_t month, int32_t year);
-    int32_t Day() const { return fDay; }
-    int32_t Month() const { return fMonth; }
-    int32_t Year() const { return fYear; }
-};
-
-class CalTextAsset : public SlotAssetBase, public CalendarValues {
-public:
-    explicit CalTextAsset(int32_t kind = 9);
-
-    bool IsEmpty() const override { return false; }
-    bool Reset() override { return true; }
-    void SetDate(int32_t month, int32_t year, int32_t day);
-    void GetDate(int32_t& month, int32_t& year, int32_t& day) const;
 };
 
 } // namespace zibs
