@@ -5,7 +5,7 @@
 #include "zibs/pages/CalTextAsset.h"
 #include "zibs/pages/Pane.h"
 #include "zibs/pages/PhotoAsset.h"
-#include "zibs/pages/SlotAssets.h"
+#include "zibs/pages/TXTAsset.h"
 
 namespace zibs {
 

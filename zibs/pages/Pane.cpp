@@ -9,7 +9,7 @@
 #include "zibs/pages/PageInterfaces.h"
 #include "zibs/pages/PhotoAsset.h"
 #include "zibs/pages/Project.h"
-#include "zibs/pages/SlotAssets.h"
+#include "zibs/pages/TXTAsset.h"
 
 #include <ctime>
 
@@ -288,17 +288,14 @@ TXTAsset* Pane::TextAssetOfSlot(int32_t slot) {
 void Pane::SetTextFromEditor(int32_t slot, TextEditorProxy& editor) {
     TXTAsset* text = TextAssetOfSlot(slot);
     if (text == nullptr) return;
-    text->SetBox(editor.EditBox());
+    text->SetTextBox(editor);
     if (editor.IsModified()) {
         MarkChanged();
         editor.SetModified(false);
     }
     const std::string typed = editor.Text();
-    if (typed.empty()) {
-        text->Clear();
-    } else {
-        text->SetText(typed, editor.SelectionStart(), editor.SelectionEnd());
-    }
+    text->SetText(typed.empty() ? nullptr : typed.c_str());
+    text->SetSelection(editor.SelectionStart(), editor.SelectionEnd());
 }
 
 void Pane::FillText(int32_t slot, ScriptedLeafID textLeaf, ScriptedLeafID styleLeaf) {
@@ -310,7 +307,7 @@ void Pane::FillText(int32_t slot, ScriptedLeafID textLeaf, ScriptedLeafID styleL
     Box box = text->Asset::Box();
     box.SetSize(Size(box.Width() * factor, box.Height() * factor));
     proxy->SetEditBox(box);
-    proxy->SetText(text->Text());
+    proxy->SetText(text->HasText() ? text->Text() : "");
     const LeafTable style(styleLeaf, kTypedRowWidth);
     const int32_t points = style.FindRowShort(1, 0, 0);
     const int32_t unitsPerInch = fOwner != nullptr ? fOwner->UnitsPerInch() : 1000;
