@@ -1,0 +1,423 @@
+// The page's text asset: its packets through the factory (and damaged
+// packets refused), the text box following resizes, the line drawer's
+// shrink-to-fit, overflow, blank lines, tabs and double-byte characters,
+// and a text loaded into the real rich-text control, drawn by the control's
+// own line breaks and written as a PNG picture into <build>/zibs/pictures/.
+
+#include "zibs/pages/TXTAsset.h"
+
+#include "engine/MMSurface.h"
+#include "foundation/UUMemory.h"
+#include "framework/TSMRichTextProxyMolecule.h"
+#include "framework/tests/RichTextProxyFixture.h"
+#include "platform/CodePage.h"
+#include "platform/DrawContext.h"
+#include "platform/Folders.h"
+#include "platform/tests/MachineNeeds.h"
+#include "zibs/Agent.h"
+#include "zibs/CentredBoxMapping.h"
+#include "zibs/pages/AssetFactory.h"
+#include "zibs/tests/SurfacePng.h"
+#include "zibs/text/StyleInformation.h"
+#include "zibs/text/TSMStyledText.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace zibs;
+
+namespace {
+
+// --- packets ----------------------------------------------------------------------------------
+
+std::vector<uint8_t> Packet(TXTAsset& asset) {
+    FSGrowableMemory out(256, 256);
+    EXPECT_GT(asset.Write(out), 0);
+    return std::vector<uint8_t>(out.Data(), out.Data() + out.Size());
+}
+
+std::unique_ptr<TXTAsset> ReadThroughFactory(std::vector<uint8_t> bytes) {
+    UUMemory in(bytes.data(), static_cast<int32_t>(bytes.size()));
+    std::unique_ptr<BasePacket> packet = BasePacket::Create(in);
+    return std::unique_ptr<TXTAsset>(dynamic_cast<TXTAsset*>(packet.release()));
+}
+
+void PutLE32(std::vector<uint8_t>& b, size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+}
+
+TEST(TXTAssetPacketTest, RoundTripsThroughTheFactory) {
+    RegisterAssetPacketMakers();
+    const std::string rich = "{\\rtf1\\ansi Hello {\\b world}\\par}";
+    const struct { const char* text; Box box; Box readBack; } cases[] = {
+        {rich.c_str(), Box(-20, -10, 3000, 1500), Box(-20, -10, 3000, 1500)},
+        {nullptr, Box(0, 0, 100, 50), Box(0, 0, 100, 50)},
+        // Coordinates keep their low 16 bits, sign-extended.
+        {"x", Box(-32768, 0, 32768, 40000), Box(-32768, 0, -32768, 40000 - 65536)},
+    };
+    for (const auto& c : cases) {
+        TXTAsset asset(11);
+        asset.SetBox(Box(100, 200, 900, 600));
+        asset.SetText(c.text);
+        asset.SetTextBox(c.box);
+        asset.SetSelection(3, 7);
+        std::unique_ptr<TXTAsset> back = ReadThroughFactory(Packet(asset));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->HasText(), c.text != nullptr);
+        if (c.text != nullptr) {
+            EXPECT_STREQ(back->Text(), c.text);
+        }
+        EXPECT_EQ(back->TextBox(), c.readBack);
+        int32_t start = 0;
+        int32_t end = 0;
+        back->GetSelection(&start, &end);
+        EXPECT_EQ(start, 3);
+        EXPECT_EQ(end, 7);
+        EXPECT_EQ(back->GetKind(), 11) << "the kind comes from the base packet";
+        EXPECT_EQ(back->Box(), Box(100, 200, 900, 600));
+        EXPECT_FALSE(back->IsEmpty()) << "an empty box is kept all the same";
+    }
+
+    // No text: a length of 0 and no text bytes.
+    TXTAsset empty;
+    const std::vector<uint8_t> bytes = Packet(empty);
+    int32_t n = -1;
+    std::memcpy(&n, bytes.data() + 12 + 16, 4);
+    EXPECT_EQ(n, 0);
+    int32_t start = 0;
+    empty.GetSelection(&start, nullptr);
+    EXPECT_EQ(start, TXTAsset::kNoSelection);
+}
+
+TEST(TXTAssetPacketTest, DamagedPacketsAreRefused) {
+    TXTAsset asset;
+    asset.SetText("abc");
+    asset.SetTextBox(Box(0, 0, 10, 10));
+    const std::vector<uint8_t> good = Packet(asset);
+    constexpr size_t kLength = 12 + 16; // the text length field
+    constexpr size_t kText = kLength + 4;
+
+    struct Damage { const char* what; std::vector<uint8_t> bytes; };
+    std::vector<Damage> damaged;
+    {
+        std::vector<uint8_t> b = good;
+        PutLE32(b, kLength, -5);
+        damaged.push_back({"negative length", b});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        PutLE32(b, kLength, 5000);
+        damaged.push_back({"longer than the header", b});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        b[kText + 3] = 'd';
+        damaged.push_back({"no terminator", b});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        PutLE32(b, 0, 7);
+        damaged.push_back({"another packet", b});
+    }
+    for (Damage& d : damaged) {
+        TXTAsset reader;
+        reader.SetText("old");
+        UUMemory in(d.bytes.data(), static_cast<int32_t>(d.bytes.size()));
+        EXPECT_FALSE(reader.Read(in, nullptr)) << d.what;
+        if (std::strcmp(d.what, "another packet") != 0) {
+            EXPECT_FALSE(reader.HasText()) << d.what;
+        }
+    }
+    // A stream cut inside the text.
+    std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(kText + 2));
+    TXTAsset reader;
+    UUMemory in(cut.data(), static_cast<int32_t>(cut.size()));
+    EXPECT_FALSE(reader.Read(in, nullptr));
+    EXPECT_FALSE(reader.HasText());
+}
+
+TEST(TXTAssetBoxTest, TheTextBoxFollowsSizeChangesOnly) {
+    TXTAsset asset;
+    asset.SetBox(Box(0, 0, 1000, 500));
+    asset.SetTextBox(Box(0, 0, 2000, 1000));
+    asset.SetBox(Box(0, 0, 2000, 1000));
+    EXPECT_EQ(asset.TextBox(), Box(0, 0, 2000, 1000)) << "without text nothing follows";
+
+    asset.SetText("t");
+    asset.SetBox(Box(500, 500, 2500, 1500));
+    EXPECT_EQ(asset.TextBox(), Box(0, 0, 2000, 1000)) << "a move keeps it";
+    asset.SetSize(Pair(1000, 500));
+    EXPECT_EQ(asset.TextBox().Width(), 1000);
+    EXPECT_EQ(asset.TextBox().Height(), 500);
+
+    // A style size in text-box units as page units.
+    asset.SetTextBox(Box(0, 0, 2000, 1000));
+    EXPECT_EQ(asset.PointSizeToPage(100), 50);
+    asset.Reset();
+    EXPECT_FALSE(asset.HasText());
+}
+
+// --- the line drawer --------------------------------------------------------------------------
+
+constexpr const char* kFace = "DejaVu Sans";
+
+class LineDrawerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NEED_MACHINE(testsupport::MissingTestFonts());
+        ASSERT_TRUE(plat::SetActiveCodePage(plat::kCodePageWestern));
+        // Page units = text-box units = device pixels.
+        fAsset.SetBox(Box(0, 0, 400, 200));
+        fAsset.SetTextBox(Box(0, 0, 400, 200));
+        fSurface = MMMakeOffscreenSurface(32, UUBox(0, 0, 400, 200), MMPalette256{});
+        ASSERT_TRUE(fSurface.IsSet());
+        fMapping.SetSourceBox(Box(0, 0, 400, 200));
+        fMapping.SetDestinationBox(Box(0, 0, 400, 200));
+    }
+    void TearDown() override { plat::SetActiveCodePage(plat::kCodePageWestern); }
+
+    void SetText(const std::string& text, int16_t size, int32_t alignment = StyleInformation::kLeft) {
+        const StyleInformation style(MMColor::MMColorFromRGB(0, 0, 0), kFace, size, alignment, false, false, false);
+        fText = zibs::TSMStyledText::Create(text.c_str(), &style, static_cast<uint32_t>(text.size() + 2), 32, 0xFFFFFFFEu);
+        ASSERT_NE(fText, nullptr);
+    }
+    // Lines as (first, end, y, ascent, descent); width = the box's.
+    void SetLines(std::initializer_list<std::array<int32_t, 5>> lines) {
+        fLines.fLines.Clear();
+        for (const auto& l : lines)
+            fLines.fLines.PushBack(LineFixins::LineInfo{l[0], l[1], UUPoint(0, l[2]), 400,
+                                                        static_cast<int16_t>(l[3]), static_cast<int16_t>(l[4]), 0});
+    }
+    void Fill() { fSurface->FillBox(fSurface->Bounds(), MMColor::MMColorFromRGB(255, 255, 255)); }
+    // Dark pixels in the rows top..bottom-1.
+    int32_t Ink(int32_t top, int32_t bottom) {
+        MMBitmap b;
+        EXPECT_TRUE(fSurface->GetBitmap(b));
+        int32_t ink = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = 0; x < 400; ++x)
+                if (b.PixelAddress(x, y)[1] < 128) ++ink;
+        return ink;
+    }
+    // The leftmost and rightmost dark columns.
+    std::pair<int32_t, int32_t> InkColumns() {
+        MMBitmap b;
+        EXPECT_TRUE(fSurface->GetBitmap(b));
+        int32_t left = 400;
+        int32_t right = -1;
+        for (int32_t y = 0; y < 200; ++y)
+            for (int32_t x = 0; x < 400; ++x)
+                if (b.PixelAddress(x, y)[1] < 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return {left, right};
+    }
+    bool Draw(TextLineDrawer& drawer) {
+        bool overflow = false;
+        MMSurfaceUse use(*fSurface);
+        drawer.DrawLines(*fSurface->DC(), fMapping, Box(0, 0, 400, 200), &overflow);
+        return overflow;
+    }
+
+    TXTAsset fAsset;
+    std::unique_ptr<zibs::TSMStyledText> fText;
+    LineFixins fLines;
+    UUOwned<WinMMOffscreenSurface> fSurface;
+    CentredBoxMapping fMapping;
+};
+
+TEST_F(LineDrawerTest, LinesShrinkStepByStepUntilTheyFit) {
+    // (characters, size, shrinks, reaches size 1)
+    const struct { int32_t count; int16_t size; bool shrinks; bool atMinimum; } cases[] = {
+        {4, 40, false, false},
+        {20, 40, true, false},
+        {60, 40, true, false},
+        {1200, 4, true, true},
+    };
+    for (const auto& c : cases) {
+        SetText(std::string(static_cast<size_t>(c.count), 'W'), c.size);
+        SetLines({{0, c.count, 0, c.size, c.size / 4}});
+        TextLineDrawer drawer(fAsset, *fText, fLines);
+        Fill();
+        EXPECT_FALSE(Draw(drawer)) << c.count;
+        const int32_t delta = drawer.LastSizeDelta();
+        EXPECT_EQ(delta < 0, c.shrinks) << c.count;
+        bool allAtMinimum = false;
+        const int32_t width = drawer.MeasureRange(0, c.count, delta, fMapping, &allAtMinimum);
+        EXPECT_EQ(allAtMinimum, c.atMinimum) << c.count;
+        if (!c.atMinimum) {
+            EXPECT_LE(width, 400) << c.count;
+            // One size larger would not have fitted.
+            if (c.shrinks) {
+                EXPECT_GT(drawer.MeasureRange(0, c.count, delta + 1, fMapping, nullptr), 400) << c.count;
+            }
+        }
+        // Drawn at the size reached (size 1 leaves no visible ink).
+        if (!c.atMinimum) {
+            EXPECT_GT(Ink(0, 200), 0) << c.count;
+        }
+    }
+}
+
+TEST_F(LineDrawerTest, ALineBelowTheBoxOverflowsAndEndsTheDrawing) {
+    SetText("one\r\ntwo\r\nthree\r\nfour\r\nfive", 30);
+    // (last line's y, overflow): a line whose descent passes 200 overflows.
+    const struct { int32_t lastY; bool overflow; } cases[] = {{160, false}, {161, true}, {300, true}};
+    for (const auto& c : cases) {
+        SetLines({{0, 5, 0, 30, 10}, {5, 10, 40, 30, 10}, {10, 17, 80, 30, 10}, {17, 23, 120, 30, 10},
+                  {23, 27, c.lastY, 30, 10}});
+        TextLineDrawer drawer(fAsset, *fText, fLines);
+        Fill();
+        EXPECT_EQ(Draw(drawer), c.overflow) << c.lastY;
+        EXPECT_GT(Ink(120, 160), 0) << "the lines before are drawn";
+        EXPECT_EQ(Ink(160, 200) > 0, !c.overflow) << c.lastY;
+    }
+}
+
+TEST_F(LineDrawerTest, BlankLinesDrawNothingAndDoNotStopTheRest) {
+    SetText("   \r\nnext", 30);
+    SetLines({{0, 5, 0, 30, 10}, {5, 9, 50, 30, 10}});
+    TextLineDrawer drawer(fAsset, *fText, fLines);
+    Fill();
+    EXPECT_FALSE(Draw(drawer));
+    EXPECT_EQ(Ink(0, 45), 0);
+    EXPECT_GT(Ink(50, 95), 0);
+}
+
+TEST_F(LineDrawerTest, AlignmentAtUprightAndHalfTurns) {
+    // (alignment, angle): ink near the left, middle or right of the box,
+    // mirrored by a half turn.
+    const struct { int32_t alignment; int32_t angle; int32_t expectedCentre; } cases[] = {
+        {StyleInformation::kLeft, 0, 30},    {StyleInformation::kCentre, 0, 200},
+        {StyleInformation::kRight, 0, 370},  {StyleInformation::kRight, 180, 30},
+        {StyleInformation::kCentre, 180, 200},
+    };
+    for (const auto& c : cases) {
+        SetText("Wide", 30, c.alignment);
+        SetLines({{0, 4, 80, 30, 10}});
+        fMapping.SetAngle(c.angle);
+        TextLineDrawer drawer(fAsset, *fText, fLines);
+        Fill();
+        Draw(drawer);
+        const auto [left, right] = InkColumns();
+        ASSERT_LE(left, right) << c.alignment << " " << c.angle;
+        EXPECT_NEAR((left + right) / 2, c.expectedCentre, 40) << c.alignment << " " << c.angle;
+    }
+}
+
+TEST_F(LineDrawerTest, TabsAreSkippedAndDoubleByteCharactersStayWhole) {
+    SetText("A\tB", 30);
+    SetLines({{0, 3, 50, 30, 10}});
+    TextLineDrawer tabs(fAsset, *fText, fLines);
+    Fill();
+    Draw(tabs);
+    const auto [left, right] = InkColumns();
+    EXPECT_GT(right - left, tabs.MeasureRange(0, 1, 0, fMapping, nullptr)) << "B drawn past the tab";
+
+    ASSERT_TRUE(plat::SetActiveCodePage(plat::kCodePageJapanese));
+    // Two double-byte characters, then a line that ends inside the second.
+    SetText("\x82\xa0\x82\xa2", 30);
+    TextLineDrawer drawer(fAsset, *fText, fLines);
+    EXPECT_EQ(drawer.MeasureRange(0, 1, 0, fMapping, nullptr), drawer.MeasureRange(0, 2, 0, fMapping, nullptr))
+        << "a lead byte measures its whole character";
+    EXPECT_EQ(drawer.MeasureRange(0, 3, 0, fMapping, nullptr), drawer.MeasureRange(0, 4, 0, fMapping, nullptr));
+    SetLines({{0, 3, 50, 30, 10}});
+    TextLineDrawer cut(fAsset, *fText, fLines);
+    Fill();
+    EXPECT_FALSE(Draw(cut));
+}
+
+// --- through the rich-text control --------------------------------------------------------------
+
+class TXTAssetEditorTest : public proxytest::ProxyStageTest {
+protected:
+    void SetUp() override {
+        ProxyStageTest::SetUp();
+        Step([&] { fProxy = new TSMRichTextProxyMolecule(fScene, UUBox(0, 0, 300, 200), true); });
+        ASSERT_NE(fProxy, nullptr);
+        SetDrawingTextProxy(fProxy);
+    }
+    void TearDown() override {
+        SetDrawingTextProxy(nullptr);
+        Step([&] { delete fProxy; });
+        ProxyStageTest::TearDown();
+    }
+    // The control's rich text of a plain text in a styled run.
+    std::string RichTextOf(const char* text, int16_t size, int32_t alignment) {
+        std::string rich;
+        Step([&] {
+            StyleInfo style;
+            style.SetFace(kFace);
+            style.fSize = size;
+            style.fJustification = alignment;
+            style.fColour = MMColor::MMColorFromRGB(0, 0, 160);
+            std::unique_ptr<::TSMStyledText> styled = ::TSMStyledText::Create(text, &style, 256, 32, 100000);
+            ASSERT_NE(styled, nullptr);
+            fProxy->WriteStyledText(*styled);
+            FSGrowableMemory out(1024, 1024);
+            fProxy->WriteRTF(out);
+            rich.assign(reinterpret_cast<const char*>(out.Data()), static_cast<size_t>(out.Size()));
+        });
+        return rich;
+    }
+
+    TSMRichTextProxyMolecule* fProxy = nullptr;
+};
+
+TEST_F(TXTAssetEditorTest, DrawsByTheControlsLinesAndReportsOverflow) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
+    const std::string rich =
+        RichTextOf("A text on a page, in lines that the control breaks\r\ncentred as it was typed", 18, 1);
+    ASSERT_FALSE(rich.empty());
+    TXTAsset asset;
+    asset.SetBox(Box(1000, 1000, 4000, 3000));
+    asset.SetTextBox(Box(0, 0, 300, 200));
+    asset.SetText(rich.c_str());
+
+    UUOwned<WinMMOffscreenSurface> page = MMMakeOffscreenSurface(32, UUBox(0, 0, 600, 400), MMPalette256{});
+    ASSERT_TRUE(page.IsSet());
+    page->FillBox(page->Bounds(), MMColor::MMColorFromRGB(255, 255, 255));
+    bool drawn = false;
+    bool overflow = true;
+    Step([&] { drawn = asset.DrawInContext(*page, &overflow); });
+    EXPECT_TRUE(drawn);
+    EXPECT_FALSE(overflow);
+    MMBitmap b;
+    ASSERT_TRUE(page->GetBitmap(b));
+    int32_t ink = 0;
+    for (int32_t y = 0; y < 400; ++y)
+        for (int32_t x = 0; x < 600; ++x)
+            if (b.PixelAddress(x, y)[0] > 100 && b.PixelAddress(x, y)[2] < 100) ++ink; // blue
+    EXPECT_GT(ink, 100);
+    const std::string folder = plat::ProgramFolder() + "pictures/";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(WritePng(*page, folder + "text-asset.png"));
+
+    // The same text in a box too short for its lines.
+    asset.SetTextBox(Box(0, 0, 300, 30));
+    Step([&] { drawn = asset.DrawInContext(*page, &overflow); });
+    EXPECT_TRUE(drawn);
+    EXPECT_TRUE(overflow);
+
+    // Without a control nothing is drawn.
+    SetDrawingTextProxy(nullptr);
+    Step([&] { drawn = asset.DrawInContext(*page, &overflow); });
+    EXPECT_FALSE(drawn);
+    EXPECT_FALSE(overflow);
+    SetDrawingTextProxy(fProxy);
+
+    // No text: nothing to draw.
+    TXTAsset empty;
+    EXPECT_FALSE(empty.DrawInContext(*page, &overflow));
+}
+
+} // namespace
+
+int main(int argc, char** argv) { return testsupport::RunGuiTests(argc, argv); }
