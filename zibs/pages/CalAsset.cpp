@@ -204,7 +204,7 @@ bool CalAsset::Read(UURandomAccessStream& stream, const UUChunkReader* parent) {
         chunk.Skip();
         return false;
     }
-    bool ok = chunk.HeaderLength() - (stream.Tell() - chunk.Start()) >= kHeaderBytes;
+    bool ok = HeaderHolds(chunk, kHeaderBytes);
     int16_t date[2] = {fMonth, fYear};
     uint32_t color = 0;
     FontDescription font = fFont;
@@ -224,19 +224,28 @@ bool CalAsset::Read(UURandomAccessStream& stream, const UUChunkReader* parent) {
 }
 
 int32_t CalAsset::WriteForViewer(UURandomAccessStream& stream, const Pane*) {
-    PacketWriter writer;
-    writer.Begin(stream, kCalAssetCode);
     const int16_t date[2] = {fMonth, fYear};
-    stream.WriteShorts(date, 2);
-    const uint8_t color[3] = {fColor.fRed, fColor.fGreen, fColor.fBlue};
-    stream.WriteBytes(color, 3);
-    // FIXME: the grid's two pictures need the design screen's page view;
-    // the picture record stays empty until it comes.
+    return WriteCalendarViewerPacket(stream, kCalAssetCode, date, 2, fColor, *this);
+}
+
+int32_t WriteCalendarViewerPacket(UURandomAccessStream& stream, int32_t code, const int16_t* date, int32_t count,
+                                  const MMRGB& color, Asset& asset) {
+    PacketWriter writer;
+    writer.Begin(stream, code);
+    stream.WriteShorts(date, count);
+    const uint8_t rgb[3] = {color.fRed, color.fGreen, color.fBlue};
+    stream.WriteBytes(rgb, 3);
+    // FIXME: the two pictures need the design screen's page view; the
+    // picture record stays empty until it comes.
     const int32_t record[4] = {0, 0, 0, 0};
     stream.WriteLongs(record, 4);
     writer.EndHeader();
-    Asset::Write(stream);
+    asset.Asset::Write(stream);
     return writer.End();
+}
+
+bool HeaderHolds(const UUChunkReader& chunk, int32_t bytes) {
+    return chunk.Stream() != nullptr && int64_t{chunk.Start()} + chunk.HeaderLength() - chunk.Stream()->Tell() >= bytes;
 }
 
 } // namespace zibs

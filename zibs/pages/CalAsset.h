@@ -132,4 +132,12 @@ private:
     MMRGB fColor{};
 };
 
+// The viewer packet of a calendar or its heading: the date values, the
+// colour's red, green and blue bytes and an empty picture record, then the
+// asset's base-asset packet; its total length.
+int32_t WriteCalendarViewerPacket(UURandomAccessStream& stream, int32_t code, const int16_t* date, int32_t count,
+                                  const MMRGB& color, Asset& asset);
+// Whether the header of the packet being read still holds the bytes.
+bool HeaderHolds(const UUChunkReader& chunk, int32_t bytes);
+
 } // namespace zibs

@@ -4,6 +4,7 @@
 #include "engine/MMSurface.h"
 #include "zibs/CentredBoxMapping.h"
 #include "zibs/ScriptText.h"
+#include "zibs/pages/CalAsset.h"
 #include "zibs/pages/CalendarNames.h"
 #include "zibs/pages/PageDrawing.h"
 #include "zibs/pages/Pane.h"
@@ -281,7 +282,7 @@ bool CalTextAsset::Read(UURandomAccessStream& stream, const UUChunkReader* paren
     }
     // A header too short for the fields is a damaged packet; the fields are
     // read only from one that holds them all.
-    bool ok = chunk.HeaderLength() - (stream.Tell() - chunk.Start()) >= kHeaderBytes;
+    bool ok = HeaderHolds(chunk, kHeaderBytes);
     int16_t date[3] = {fDay, fMonth, fYear};
     uint8_t color[4] = {};
     FontDescription font = fFont;
@@ -303,19 +304,8 @@ bool CalTextAsset::Read(UURandomAccessStream& stream, const UUChunkReader* paren
 }
 
 int32_t CalTextAsset::WriteForViewer(UURandomAccessStream& stream, const Pane*) {
-    PacketWriter writer;
-    writer.Begin(stream, kCalTextAssetCode);
     const int16_t date[3] = {fDay, fMonth, fYear};
-    stream.WriteShorts(date, 3);
-    const uint8_t color[3] = {fColor.fRed, fColor.fGreen, fColor.fBlue};
-    stream.WriteBytes(color, 3);
-    // FIXME: the heading's two pictures need the design screen's page view;
-    // the picture record stays empty until it comes.
-    const int32_t record[4] = {0, 0, 0, 0};
-    stream.WriteLongs(record, 4);
-    writer.EndHeader();
-    Asset::Write(stream);
-    return writer.End();
+    return WriteCalendarViewerPacket(stream, kCalTextAssetCode, date, 3, fColor, *this);
 }
 
 } // namespace zibs
