@@ -594,5 +594,40 @@ TEST_F(CalendarPagesTest, DaySizesFollowTheSizeClassAndWeekdayNamesStayAtClassZe
     }
 }
 
+TEST_F(CalendarPagesTest, DrawingIntoADrawingContextMatchesTheSurfaceDrawing) {
+    Project project(fLayouts, fRecords);
+    project.SetProjectKind(Pane::kCalendarKind);
+    ASSERT_GE(project.PaneCount(), 1);
+    Pane* pane = project.Pane(0);
+    pane->SetCalendarDate(Pane::kCalendarSlot, 1, 5, 2027, false);
+    pane->SetCalendarTextDate(Pane::kCalendarTextSlot, 5, 2027, 1, false);
+    pane->ApplyLayout(Pane::kResetPhotos);
+    const Box sheet = project.ScaleBoxToResolution(72, project.PageBox());
+    CentredBoxMapping mapping;
+    mapping.SetSourceBox(project.PageBox());
+    mapping.SetDestinationBox(sheet);
+    for (const int32_t slot : {Pane::kCalendarSlot, Pane::kCalendarTextSlot}) {
+        Asset* asset = pane->FindAssetOfKind(slot, false);
+        ASSERT_NE(asset, nullptr);
+        // An agent holds one surface at a time.
+        ArtistAgent surfaceArtist;
+        ArtistAgent contextArtist;
+        WinMMOffscreenSurface* bySurface =
+            surfaceArtist.CreateSurfaceFilled(sheet.Size(), MMColor::MMColorFromRGB(255, 255, 255));
+        WinMMOffscreenSurface* byContext =
+            contextArtist.CreateSurfaceFilled(sheet.Size(), MMColor::MMColorFromRGB(255, 255, 255));
+        ASSERT_NE(bySurface, nullptr);
+        ASSERT_NE(byContext, nullptr);
+        ASSERT_NE(byContext->DC(), nullptr);
+        EXPECT_TRUE(asset->DrawToSurface(*bySurface, mapping, 0));
+        EXPECT_TRUE(asset->Draw(*byContext->DC(), mapping));
+        Box box = asset->Box();
+        mapping.MapBoxes(&box, &box, 1);
+        const int64_t inked = PixelsNear(*bySurface, box, 0, 0, 0);
+        EXPECT_GT(inked, 20) << slot;
+        EXPECT_EQ(PixelsNear(*byContext, box, 0, 0, 0), inked) << slot;
+    }
+}
+
 } // namespace
 } // namespace zibs
