@@ -19,6 +19,13 @@ CalendarDrawingEngine::CalendarDrawingEngine(const UUBox& box, int16_t month, in
     SetBox(box);
 }
 
+CalendarDrawingEngine::CalendarDrawingEngine(const UUBox& box, int16_t month, int16_t year, int16_t gap,
+                                             bool showTitle, const CalendarMonthRule* rule)
+    : fGap(gap), fShowTitle(showTitle), fRule(rule) {
+    SetMonthYear(month, year);
+    SetBox(box);
+}
+
 CalendarLocaleData* ProgramCalendarDate() {
     auto* application = Application::Current();
     if (application && application->CalendarDate()) return application->CalendarDate();

@@ -63,6 +63,9 @@ public:
     // Keeps gap and showTitle, then SetMonthYear and SetBox.
     CalendarDrawingEngine(const UUBox& box, int16_t month, int16_t year, int16_t gap, bool showTitle,
                           CalendarLocaleData* date = nullptr);
+    // The same, reckoned by an edition's month rule.
+    CalendarDrawingEngine(const UUBox& box, int16_t month, int16_t year, int16_t gap, bool showTitle,
+                          const CalendarMonthRule* rule);
     virtual ~CalendarDrawingEngine() = default;
 
     // The calendar date to reckon with (null: the application's).

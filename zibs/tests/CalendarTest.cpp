@@ -211,9 +211,7 @@ TEST_F(CalendarNamesTest, TheEngineReckonsByTheEditionsRuleAndCopiesItsLayout) {
     TestStrings strings({{502, "Monday First"}});
     CalendarNames monday;
     monday.Load(MakeLeafID(0, kCalendarNamesLeaf));
-    CalendarDrawingEngine mondayEngine(UUBox(0, 0, 700, 480), 1, 2000, 0, false);
-    mondayEngine.UseMonthRule(&monday);
-    mondayEngine.SetMonthYear(1, 2000);
+    CalendarDrawingEngine mondayEngine(UUBox(0, 0, 700, 480), 1, 2000, 0, false, &monday);
     EXPECT_EQ(mondayEngine.FirstColumn(), 5);
     RecordingClient client;
     EXPECT_TRUE(mondayEngine.Draw(client));
