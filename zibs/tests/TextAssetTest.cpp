@@ -17,6 +17,8 @@
 #include "zibs/Agent.h"
 #include "zibs/CentredBoxMapping.h"
 #include "zibs/pages/AssetFactory.h"
+#include "zibs/pages/Pane.h"
+#include "zibs/pages/TextAssetVisual.h"
 #include "zibs/tests/SurfacePng.h"
 #include "zibs/text/StyleInformation.h"
 #include "zibs/text/TSMStyledText.h"
@@ -416,6 +418,108 @@ TEST_F(TXTAssetEditorTest, DrawsByTheControlsLinesAndReportsOverflow) {
     // No text: nothing to draw.
     TXTAsset empty;
     EXPECT_FALSE(empty.DrawInContext(*page, &overflow));
+}
+
+// A page view at half scale: page (0, 0, 4000, 3000) onto (0, 0, 2000, 1500).
+class HalfScaleView : public TextAssetVisual::Owner {
+public:
+    HalfScaleView() {
+        fMapping.SetSourceBox(Box(0, 0, 4000, 3000));
+        fMapping.SetDestinationBox(Box(0, 0, 2000, 1500));
+    }
+    Pane* ShownPane() const override { return fPane; }
+    const CentredBoxMapping& PageMapping() const override { return fMapping; }
+    void SelectSlot(int32_t slot, bool edit) override {
+        fSelected = slot;
+        fEdit = edit;
+    }
+
+    Pane* fPane = nullptr;
+    CentredBoxMapping fMapping;
+    int32_t fSelected = -1;
+    bool fEdit = false;
+};
+
+int32_t PixelsOf(MMSurface& surface, const UUBox& box, uint8_t blue, uint8_t green, uint8_t red) {
+    MMBitmap b;
+    EXPECT_TRUE(surface.GetBitmap(b));
+    int32_t n = 0;
+    for (int32_t y = box.fTop; y < box.fBottom; ++y)
+        for (int32_t x = box.fLeft; x < box.fRight; ++x) {
+            const uint8_t* p = b.PixelAddress(x, y);
+            if (p[0] == blue && p[1] == green && p[2] == red) ++n;
+        }
+    return n;
+}
+
+TEST_F(TXTAssetEditorTest, TheVisualShowsFramesAndMarksOverflow) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
+    const std::string rich = RichTextOf("Smooth text on the stage", 20, 0);
+    Pane pane;
+    TXTAsset* text = pane.TextAssetOfSlot(3);
+    ASSERT_NE(text, nullptr);
+    text->SetBox(Box(400, 400, 1600, 1000));
+    text->SetTextBox(Box(0, 0, 300, 150));
+    text->SetText(rich.c_str());
+    HalfScaleView view;
+    view.fPane = &pane;
+
+    TextAssetVisual visual(view, 20, 3);
+    EXPECT_EQ(visual.Bounds(), UUBox(200, 200, 800, 500));
+    // A green marker, 4 x 3 pixels.
+    UUOwned<WinMMOffscreenSurface> marker = MMMakeOffscreenSurface(32, UUBox(0, 0, 4, 3), MMPalette256{});
+    ASSERT_TRUE(marker.IsSet());
+    marker->FillBox(marker->Bounds(), MMColor::MMColorFromRGB(0, 255, 0));
+    MMBitmap markerPixels;
+    ASSERT_TRUE(marker->GetBitmap(markerPixels));
+    visual.SetMarkerPicture(&markerPixels);
+
+    UUOwned<WinMMOffscreenSurface> stage = MMMakeOffscreenSurface(32, UUBox(0, 0, 1000, 700), MMPalette256{});
+    ASSERT_TRUE(stage.IsSet());
+    stage->FillBox(stage->Bounds(), MMColor::MMColorFromRGB(255, 255, 255));
+    Step([&] { visual.DrawContent(*stage); });
+    ASSERT_NE(visual.Image(), nullptr);
+    EXPECT_FALSE(visual.IsDirty());
+    EXPECT_FALSE(visual.Overflowed());
+    EXPECT_EQ(visual.Image()->Bounds(), UUBox(0, 0, 600, 300));
+    // Text pixels composed onto the stage: bluish, the blue well above red.
+    int32_t ink = 0;
+    {
+        MMBitmap b;
+        ASSERT_TRUE(stage->GetBitmap(b));
+        for (int32_t y = 201; y < 499; ++y)
+            for (int32_t x = 201; x < 799; ++x) {
+                const uint8_t* p = b.PixelAddress(x, y);
+                if (p[0] > p[2] + 60) ++ink;
+            }
+    }
+    EXPECT_GT(ink, 200);
+    EXPECT_EQ(PixelsOf(*stage, UUBox(200, 200, 800, 201), 0, 0, 0), 600) << "a black frame";
+    const std::string folder = plat::ProgramFolder() + "pictures/";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(WritePng(*stage, folder + "text-visual.png"));
+
+    visual.Select();
+    EXPECT_TRUE(visual.IsSelected());
+    Step([&] { visual.DrawContent(*stage); });
+    EXPECT_EQ(PixelsOf(*stage, UUBox(200, 200, 800, 201), 0, 0, 255), 600) << "red while selected";
+
+    // A box too short for the text: the marker 1 pixel inside the corner.
+    text->SetTextBox(Box(0, 0, 300, 10));
+    visual.MarkDirty();
+    Step([&] { visual.DrawContent(*stage); });
+    EXPECT_TRUE(visual.Overflowed());
+    EXPECT_EQ(PixelsOf(*visual.Image(), UUBox(595, 296, 599, 299), 0, 255, 0), 12);
+
+    visual.SelectThisText();
+    EXPECT_EQ(view.fSelected, 3);
+    EXPECT_TRUE(view.fEdit);
+
+    // No text asset in the slot: the box is filled red.
+    TextAssetVisual none(view, 20, 11);
+    none.SetBox(UUBox(0, 600, 50, 650));
+    Step([&] { none.DrawContent(*stage); });
+    EXPECT_EQ(PixelsOf(*stage, UUBox(0, 600, 50, 650), 0, 0, 255), 2500);
 }
 
 } // namespace
