@@ -91,7 +91,7 @@ std::string FormatHeading(int32_t day, int32_t month, int32_t year, bool withDay
     const std::string yearText = std::to_string(year);
     // A separator of a single blank (or nothing) is left out after the day
     // in the orders where a blank follows anyway.
-    const bool plainSeparator = rules.daySeparator.size() <= 1 && (rules.daySeparator.empty() || rules.daySeparator == " ");
+    const bool plainSeparator = rules.daySeparator.empty() || rules.daySeparator == " ";
     const std::string daySuffix = plainSeparator ? std::string() : rules.daySeparator;
     std::string text;
     switch (rules.order) {
