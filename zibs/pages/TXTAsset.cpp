@@ -94,6 +94,13 @@ void WriteBitmapImage(UURandomAccessStream& stream, const MMBitmap* bitmap, int3
 
 } // namespace
 
+int32_t PaneFaceItemValue(const Pane* pane, int32_t key, int32_t sizeClass) {
+    const Project* project = pane != nullptr ? pane->Owner() : nullptr;
+    const LayoutScreen* screen = project != nullptr ? project->KindScreen() : nullptr;
+    const LayoutPart* part = screen != nullptr ? screen->GetPart(pane->Index()) : nullptr;
+    return part != nullptr ? part->GetItemValue(key, sizeClass) : 0;
+}
+
 void SetDrawingTextProxy(TSMRichTextProxyMolecule* proxy) {
     gDrawingProxy = proxy;
 }

@@ -148,6 +148,13 @@ private:
     int32_t fSelectionEnd = kNoSelection;
 };
 
+// The size of a text of the pane for a size class (0 to 4): the item with
+// the key of the pane's part of its project kind's layout screen (the
+// pane's place among its project's pages selects the part). 0 when the
+// pane has no project, the kind no layout screen or the screen no such
+// part. The calendar heading uses key 3.
+int32_t PaneFaceItemValue(const Pane* pane, int32_t key, int32_t sizeClass);
+
 // The rich-text control the text assets draw through (not owned; null: the
 // current scene's control of the application's stage). The design scene's
 // tests and a scene that keeps its control elsewhere register it here.

@@ -144,6 +144,18 @@ TEST(TXTAssetPacketTest, DamagedPacketsAreRefused) {
     EXPECT_FALSE(reader.HasText());
 }
 
+// Character limits 10, 20, 30, 40 for the text slot's face item.
+class LimitedText : public TXTAsset {
+public:
+    int32_t FaceItemValue(int32_t key, int32_t index) const override { return key == 3 ? (index + 1) * 10 : 0; }
+};
+
+TEST(TXTAssetBoxTest, SizeClassesFollowTheFaceLimits) {
+    const LimitedText text;
+    const struct { int32_t length, sizeClass; } cases[] = {{0, 0}, {10, 0}, {11, 1}, {30, 2}, {40, 3}, {41, 4}};
+    for (const auto& c : cases) EXPECT_EQ(text.TextSizeClassForLength(c.length), c.sizeClass) << c.length;
+}
+
 TEST(TXTAssetBoxTest, TheTextBoxFollowsSizeChangesOnly) {
     TXTAsset asset;
     asset.SetBox(Box(0, 0, 1000, 500));
@@ -163,6 +175,11 @@ TEST(TXTAssetBoxTest, TheTextBoxFollowsSizeChangesOnly) {
     EXPECT_EQ(asset.PointSizeToPage(100), 50);
     asset.Reset();
     EXPECT_FALSE(asset.HasText());
+
+    // Without a project (or a layout screen) a pane's text sizes are 0.
+    Pane pane;
+    EXPECT_EQ(PaneFaceItemValue(&pane, 3, 2), 0);
+    EXPECT_EQ(PaneFaceItemValue(nullptr, 3, 2), 0);
 }
 
 // --- the line drawer --------------------------------------------------------------------------
