@@ -75,21 +75,10 @@ void WriteBitmapImage(UURandomAccessStream& stream, const MMBitmap* bitmap, int3
     const bool usable = bitmap != nullptr && bitmap->fPixelBase != nullptr && bitmap->fBitsPerPixel == bits;
     const int32_t width = usable ? bitmap->fBounds.Width() : 0;
     const int32_t height = usable ? bitmap->fBounds.Height() : 0;
-    uint8_t fileHeader[14];
-    uint8_t colourTable[1024];
-    uint8_t infoHeader[40];
-    PhotoAsset::MakeBitmapHeaders(width, height, fileHeader, colourTable, infoHeader, bits);
-    stream.WriteBytes(fileHeader, 14);
-    stream.WriteBytes(infoHeader, 40);
-    stream.WriteBytes(colourTable, 1024);
-    const int32_t rowBytes = RowBytes(width, bits);
-    std::vector<uint8_t> padded(static_cast<size_t>(rowBytes), 0);
-    for (int32_t i = 0; i < height && stream.IsGood(); ++i) {
+    PhotoAsset::WriteBitmapFile(stream, width, height, bits, [&](int32_t i) -> const uint8_t* {
         const int32_t y = bottomUp ? bitmap->fBounds.fBottom - 1 - i : bitmap->fBounds.fTop + i;
-        std::memcpy(padded.data(), bitmap->PixelAddress(bitmap->fBounds.fLeft, y),
-                    static_cast<size_t>(int64_t{width} * bits / 8));
-        stream.WriteBytes(padded.data(), rowBytes);
-    }
+        return bitmap->PixelAddress(bitmap->fBounds.fLeft, y);
+    });
 }
 
 } // namespace

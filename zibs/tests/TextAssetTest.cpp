@@ -97,6 +97,40 @@ TEST(TXTAssetPacketTest, RoundTripsThroughTheFactory) {
     EXPECT_EQ(start, TXTAsset::kNoSelection);
 }
 
+TEST(TXTAssetPacketTest, ViewerPacketCarriesTwoBitmaps) {
+    TXTAsset asset(11);
+    asset.SetBox(Box(0, 0, 1000, 500));
+    asset.SetTextBox(Box(-1, 2, 300, 150));
+    FSGrowableMemory out(4096, 4096);
+    ASSERT_GT(asset.WriteForViewer(out, nullptr), 0);
+    const uint8_t* b = out.Data();
+    const auto at = [&](size_t offset) {
+        int32_t v = 0;
+        std::memcpy(&v, b + offset, 4);
+        return v;
+    };
+    EXPECT_EQ(at(0), kTXTAssetCode);
+    EXPECT_EQ(at(12), static_cast<int32_t>((2u << 16) | 0xFFFFu)) << "(left, top) packed";
+    EXPECT_EQ(at(20), 11) << "the kind";
+    // Without a screen view the first bitmap has no rows; the second is the
+    // box at 300 dots per inch (1000 units an inch), rows bottom up.
+    const int32_t first = at(24);
+    const int32_t second = at(28);
+    EXPECT_EQ(first, 40);
+    EXPECT_EQ(at(32), 14 + 40 + 1024);
+    EXPECT_EQ(second, first + at(32));
+    int32_t width = 0;
+    int32_t height = 0;
+    int16_t bits = 0;
+    std::memcpy(&width, b + second + 14 + 4, 4);
+    std::memcpy(&height, b + second + 14 + 8, 4);
+    std::memcpy(&bits, b + second + 14 + 14, 2);
+    EXPECT_EQ(width, 300);
+    EXPECT_EQ(height, 150);
+    EXPECT_EQ(bits, 32);
+    EXPECT_GE(out.Size(), second + 14 + 40 + 1024 + 300 * 150 * 4);
+}
+
 TEST(TXTAssetPacketTest, DamagedPacketsAreRefused) {
     TXTAsset asset;
     asset.SetText("abc");
