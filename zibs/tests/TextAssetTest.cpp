@@ -471,6 +471,71 @@ TEST_F(TXTAssetEditorTest, DrawsByTheControlsLinesAndReportsOverflow) {
     EXPECT_FALSE(empty.DrawInContext(*page, &overflow));
 }
 
+// A text of a project of the given kind whose face gives every size class
+// a height of one inch (72 points).
+class InchHighText : public TXTAsset {
+public:
+    explicit InchHighText(int32_t projectKind) : fProjectKind(projectKind) {}
+    int32_t ProjectKind() const override { return fProjectKind; }
+    int32_t FaceItemValue(int32_t key, int32_t) const override {
+        return key == GlyphRun::kSizeClassItemKey ? 72 : (key == 3 ? 10000 : 0);
+    }
+
+private:
+    int32_t fProjectKind;
+};
+
+TEST_F(TXTAssetEditorTest, BannerTextIsMeasuredAndDrawnAsOutlines) {
+    NEED_MACHINE(testsupport::MissingTestFonts());
+    const std::string shortText = RichTextOf("BANNER", 40, 0);
+    const std::string longText = RichTextOf(std::string(400, 'W').c_str(), 40, 0);
+    for (int32_t kind : {kBannerProjectKind, 0}) {
+        InchHighText text(kind);
+        text.SetBox(Box(0, 0, 8000, 1000));
+        text.SetTextBox(Box(0, 0, 800, 100));
+        Size shortExtent;
+        Size longExtent;
+        bool shortTooLong = true;
+        bool longTooLong = false;
+        Step([&] {
+            text.SetText(shortText.c_str());
+            shortExtent = text.TextExtent();
+            shortTooLong = text.IsBannerTextTooLong();
+            text.SetText(longText.c_str());
+            longExtent = text.TextExtent();
+            longTooLong = text.IsBannerTextTooLong();
+        });
+        EXPECT_GT(shortExtent.fDx, 2000) << kind;
+        EXPECT_GT(shortExtent.fDy, 900) << "an inch high: " << kind;
+        EXPECT_GT(longExtent.fDx, 220 * 1000) << kind;
+        EXPECT_FALSE(shortTooLong) << kind;
+        EXPECT_EQ(longTooLong, kind == kBannerProjectKind) << "only banners have a limit: " << kind;
+
+        // Banners draw the glyph outlines through the page mapping.
+        if (kind != kBannerProjectKind) continue;
+        text.SetText(shortText.c_str());
+        UUOwned<WinMMOffscreenSurface> page = MMMakeOffscreenSurface(32, UUBox(0, 0, 800, 100), MMPalette256{});
+        ASSERT_TRUE(page.IsSet());
+        page->FillBox(page->Bounds(), MMColor::MMColorFromRGB(255, 255, 255));
+        CentredBoxMapping mapping;
+        mapping.SetSourceBox(Box(0, 0, 8000, 1000));
+        mapping.SetDestinationBox(Box(0, 0, 800, 100));
+        bool drawn = false;
+        Step([&] { drawn = text.DrawToSurface(*page, mapping, 0); });
+        EXPECT_TRUE(drawn);
+        MMBitmap b;
+        ASSERT_TRUE(page->GetBitmap(b));
+        int32_t ink = 0;
+        for (int32_t y = 0; y < 100; ++y)
+            for (int32_t x = 0; x < 800; ++x)
+                if (b.PixelAddress(x, y)[1] < 128) ++ink;
+        EXPECT_GT(ink, 500);
+        const std::string folder = plat::ProgramFolder() + "pictures/";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(WritePng(*page, folder + "text-banner.png"));
+    }
+}
+
 // A page view at half scale: page (0, 0, 4000, 3000) onto (0, 0, 2000, 1500).
 class HalfScaleView : public TextAssetVisual::Owner {
 public:
