@@ -337,19 +337,22 @@ TSMRichTextProxyMolecule* TXTAsset::LoadIntoEditor() {
 
 std::unique_ptr<TSMStyledText> TXTAsset::FromEditorText(TSMRichTextProxyMolecule& proxy) {
     UUOwned<::TSMStyledText> read = proxy.ReadStyledText();
-    if (!read.IsSet()) return nullptr;
+    return read.IsSet() ? FromControlText(*read) : nullptr;
+}
+
+std::unique_ptr<TSMStyledText> TXTAsset::FromControlText(const ::TSMStyledText& read) {
     std::unique_ptr<TSMStyledText> text = TSMStyledText::Create("", nullptr, 128, 32, 0xFFFFFFFEu);
     if (text == nullptr) return nullptr;
     int32_t offset = 0;
-    for (const ::TSMStyleRun* run = read->FirstRun(); run != nullptr && run != read->LastRun()->fNext;
-         run = run->fNext) {
-        if (run->fBytes <= 0 || offset + run->fBytes > read->ByteLength()) break;
+    for (const ::TSMStyleRun* run = read.FirstRun(); run != nullptr && run->fBytes > 0; run = run->fNext) {
+        if (offset + run->fBytes > read.ByteLength()) break;
         const StyleInfo& s = run->fStyle;
         const StyleInformation style(s.fColour, s.fFace, s.fSize, s.fJustification, s.fUnderline != 0,
                                      s.fItalic != 0, s.fBold != 0);
-        const std::string bytes(read->Text() + offset, static_cast<size_t>(run->fBytes));
+        const std::string bytes(read.Text() + offset, static_cast<size_t>(run->fBytes));
         if (!text->InsertText(text->CharacterCount(), bytes.c_str(), style)) return nullptr;
         offset += run->fBytes;
+        if (run == read.LastRun()) break;
     }
     return text;
 }
@@ -365,14 +368,15 @@ bool TXTAsset::DrawTextInto(plat::DrawContext& dc, const zibs::Box& box, int32_t
     mapping.SetAngle(angle);
     TSMRichTextProxyMolecule* proxy = LoadIntoEditor();
     if (proxy == nullptr) return false;
-    std::unique_ptr<TSMStyledText> text = FromEditorText(*proxy);
-    UUOwned<LineFixins> lines = proxy->ReadLineLayout();
-    if (text == nullptr || !lines.IsSet()) return true;
-    // Measured with the text's own fonts on a surface of the screen's form.
+    // The control's text and lines, measured with the text's own fonts on a
+    // surface of the screen's form.
     UUOwned<WinMMOffscreenSurface> measure = MMMakeOffscreenSurface(32, UUBox(0, 0, 1, 1), MMPalette256{});
-    UUOwned<::TSMStyledText> engineText = proxy->ReadStyledText();
-    if (measure.IsSet() && engineText.IsSet()) lines->MeasureLines(engineText.Get(), measure.Get());
-    TextLineDrawer drawer(*this, *text, *lines);
+    if (!measure.IsSet()) return true;
+    UUOwned<TSMTextAndLayout> read = ReadTextAndLayout(proxy, measure.Get());
+    if (!read.IsSet() || !read->fText.IsSet() || !read->fLayout.IsSet()) return true;
+    std::unique_ptr<TSMStyledText> text = FromControlText(*read->fText);
+    if (text == nullptr) return true;
+    TextLineDrawer drawer(*this, *text, *read->fLayout);
     drawer.DrawLines(dc, mapping, box, overflow);
     return true;
 }

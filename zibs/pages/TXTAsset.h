@@ -46,6 +46,7 @@
 
 class LineFixins;
 class MMSurface;
+class TSMStyledText;
 class TSMRichTextProxyMolecule;
 
 namespace plat {
@@ -138,6 +139,7 @@ public:
     // run's face, size, colour, alignment and effects); null when it cannot
     // be made.
     static std::unique_ptr<TSMStyledText> FromEditorText(TSMRichTextProxyMolecule& proxy);
+    static std::unique_ptr<TSMStyledText> FromControlText(const ::TSMStyledText& text);
 
 private:
     bool DrawAsOutlines(plat::DrawContext& dc, const CentredBoxMapping& mapping);
