@@ -511,7 +511,9 @@ bool TextLineDrawer::DrawLine(int32_t index, plat::DrawContext& dc, const Centre
                               const zibs::Box& box, bool* overflow) {
     const zibs::Box& textBox = fAsset.TextBox();
     const int32_t angle = mapping.Angle();
-    const int32_t w = box.Width();
+    // The room along the line: the box's width upright and turned half
+    // round, its height at a quarter turn (the line then runs up or down).
+    const int32_t w = RotatedWidth(box, angle);
     // 1. Text box onto the asset's box.
     CentredBoxMapping t;
     t.SetSourceBox(textBox);
@@ -554,9 +556,8 @@ bool TextLineDrawer::DrawLine(int32_t index, plat::DrawContext& dc, const Centre
     const int32_t alignment = StyleAt(first).Alignment();
     const Pair inText = t.MapPoint(p.fX, p.fY);
     Pair start = mapping.MapPoint(inText.fX, inText.fY);
-    const int32_t along = RotatedWidth(box, angle);
     if (alignment == StyleInformation::kCentre || alignment == StyleInformation::kRight) {
-        Pair shift(alignment == StyleInformation::kCentre ? (along - width) / 2 : along - width, 0);
+        Pair shift(alignment == StyleInformation::kCentre ? (w - width) / 2 : w - width, 0);
         RotateQuarter(shift, angle);
         start = Pair(start.fX + shift.fX, start.fY + shift.fY);
     }

@@ -365,6 +365,39 @@ TEST_F(LineDrawerTest, AlignmentAtUprightAndHalfTurns) {
     }
 }
 
+TEST_F(LineDrawerTest, AQuarterTurnFitsTheLineToTheBoxsHeight) {
+    // The page's (0, 0, 400, 200) turned onto an upright (0, 0, 200, 400).
+    fSurface = MMMakeOffscreenSurface(32, UUBox(0, 0, 200, 400), MMPalette256{});
+    ASSERT_TRUE(fSurface.IsSet());
+    fMapping.SetDestinationBox(Box(0, 0, 200, 400));
+    fMapping.SetAngle(90);
+    SetText("WWWWWWW", 40);
+    SetLines({{0, 7, 0, 40, 10}});
+    TextLineDrawer drawer(fAsset, *fText, fLines);
+    const int32_t width = drawer.MeasureRange(0, 7, 0, fMapping, nullptr);
+    ASSERT_GT(width, 200);
+    ASSERT_LE(width, 400);
+    fSurface->FillBox(fSurface->Bounds(), MMColor::MMColorFromRGB(255, 255, 255));
+    bool overflow = true;
+    {
+        MMSurfaceUse use(*fSurface);
+        drawer.DrawLines(*fSurface->DC(), fMapping, Box(0, 0, 200, 400), &overflow);
+    }
+    EXPECT_FALSE(overflow);
+    EXPECT_EQ(drawer.LastSizeDelta(), 0) << "the line runs along the 400 pixels";
+    MMBitmap b;
+    ASSERT_TRUE(fSurface->GetBitmap(b));
+    int32_t top = 400;
+    int32_t bottom = -1;
+    for (int32_t y = 0; y < 400; ++y)
+        for (int32_t x = 0; x < 200; ++x)
+            if (b.PixelAddress(x, y)[1] < 128) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GT(bottom - top, 200) << "drawn up the page";
+}
+
 TEST_F(LineDrawerTest, TabsAreSkippedAndDoubleByteCharactersStayWhole) {
     SetText("A\tB", 30);
     SetLines({{0, 3, 50, 30, 10}});
