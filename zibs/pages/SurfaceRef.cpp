@@ -41,8 +41,7 @@ bool SurfaceRef::DrawClipped(MMSurface& source, const Pair& point) {
     MMBitmap picture = agent.FromSurface(source);
     if (picture.fPixelBase == nullptr) return false;
     // A 32-bit picture composes through its transparency bytes.
-    if (picture.fBitsPerPixel == 32) picture.fTransferMode = kMMTransferBlend;
-    MMBlitBitmapAt(*fSurface, picture, point, 0);
+    MMBlitBitmapAt(*fSurface, picture, point, picture.fBitsPerPixel == 32 ? kMMTransferBlend : kMMTransferCopy);
     return true;
 }
 

@@ -90,7 +90,7 @@ bool TextAssetVisual::Rebuild() {
     // 7. The marker 1 pixel inside the bottom-right corner.
     if (fOverflow && fMarker != nullptr && fMarker->fPixelBase != nullptr) {
         const Pair at(box.fRight - fMarker->fBounds.Width() - 1, box.fBottom - fMarker->fBounds.Height() - 1);
-        MMBlitBitmapAt(*fImage, *fMarker, at, 0);
+        MMBlitBitmapAt(*fImage, *fMarker, at, fMarker->fTransferMode);
     }
     // 8.
     fDirty = 0;

@@ -5,6 +5,7 @@
 
 #include "zibs/scenes/TabAssets.h"
 
+#include "engine/MMDrawingSurfaceBlit.h"
 #include "engine/MMSurface.h"
 #include "foundation/UUMemory.h"
 #include "platform/CodePage.h"
@@ -266,6 +267,31 @@ TEST(SurfaceRefTest, MarksRowEndsOfAnOverlappedSurface) {
     EXPECT_EQ(Row(*pane, 0), (std::vector<uint8_t>{11, 11, 5, 0, 0, 7, 11, 11}));
     EXPECT_EQ(Row(*pane, 1), std::vector<uint8_t>(8, 11)) << "an empty row is all outside";
     EXPECT_EQ(Row(*pane, 2), rows[2]) << "no zero at either end";
+}
+
+TEST(SurfaceRefTest, DrawsClippedThroughTransparency) {
+    UUOwned<WinMMOffscreenSurface> target = MMMakeOffscreenSurface(32, UUBox(0, 0, 10, 10), MMPalette256{});
+    UUOwned<WinMMOffscreenSurface> source = MMMakeOffscreenSurface(32, UUBox(0, 0, 4, 4), MMPalette256{});
+    ASSERT_TRUE(target.IsSet());
+    ASSERT_TRUE(source.IsSet());
+    target->FillBox(target->Bounds(), MMColor::MMColorFromRGB(255, 255, 255));
+    source->FillBox(source->Bounds(), MMColor::MMColorFromRGB(0, 200, 0));
+    // The source's left half is clear.
+    MMFillAlpha(*source, UUBox(0, 0, 2, 4), 255);
+
+    SurfaceRef ref;
+    EXPECT_FALSE(ref.DrawClipped(*source, Pair(0, 0))) << "no surface held";
+    ref.Set(target.Get());
+    EXPECT_FALSE(ref.DrawClipped(*source, Pair(10, 0))) << "wholly outside";
+    EXPECT_TRUE(ref.DrawClipped(*source, Pair(7, 7))) << "partly inside";
+    BitmapAgent agent;
+    MMBitmap b = agent.FromSurface(*target);
+    const uint8_t* clear = b.PixelAddress(8, 8);
+    const uint8_t* opaque = b.PixelAddress(9, 9);
+    EXPECT_EQ(clear[1], 255);
+    EXPECT_EQ(clear[0], 255) << "a clear pixel leaves the target";
+    EXPECT_EQ(opaque[1], 200);
+    EXPECT_EQ(opaque[0], 0);
 }
 
 int main(int argc, char** argv) { return testsupport::RunGuiTests(argc, argv); }
