@@ -318,8 +318,11 @@ TSMRichTextProxyMolecule* TXTAsset::LoadIntoEditor() {
         proxy->ReadRTF(reader, length);
         return proxy;
     }
-    // The defaults of an empty box.
+    // The defaults of an empty box. The control's own text goes too (the
+    // selection is cleared), or an empty box would start editing with the
+    // text the control held last.
     proxy->SetSelection(0, -1);
+    proxy->Clear();
     Reset();
     proxy->SetFormatTarget(true);
     proxy->ClearEffects();

@@ -504,6 +504,32 @@ TEST_F(TXTAssetEditorTest, DrawsByTheControlsLinesAndReportsOverflow) {
     EXPECT_FALSE(empty.DrawInContext(*page, &overflow));
 }
 
+TEST_F(TXTAssetEditorTest, AnEmptyBoxLoadsTheDefaults) {
+    RichTextOf("old words", 30, 2);
+    LimitedText empty; // value 2 of the slot's face item: 30
+    empty.SetTextBox(Box(0, 0, 200, 100));
+    TSMRichTextProxyMolecule* loaded = nullptr;
+    int32_t length = -1;
+    int16_t size = 0;
+    int32_t alignment = -1;
+    Step([&] {
+        loaded = empty.LoadIntoEditor();
+        length = fProxy->TextLength();
+        size = fProxy->PointSize();
+        alignment = fProxy->Alignment();
+    });
+    EXPECT_EQ(loaded, fProxy);
+    EXPECT_EQ(fProxy->EditBox(), UUBox(0, 0, 200, 100));
+    EXPECT_EQ(length, 0) << "the old text is gone";
+    EXPECT_EQ(size, 30);
+    EXPECT_EQ(alignment, 0);
+    EXPECT_FALSE(empty.HasText());
+
+    SetDrawingTextProxy(nullptr);
+    EXPECT_EQ(empty.LoadIntoEditor(), nullptr) << "no scene with a control";
+    SetDrawingTextProxy(fProxy);
+}
+
 // A text of a project of the given kind whose face gives every size class
 // a height of one inch (72 points).
 class InchHighText : public TXTAsset {
