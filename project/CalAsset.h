@@ -23,7 +23,7 @@
 #include "engine/FontInfo.h"
 #include "engine/MMColor.h"
 #include "project/Asset.h"
-#include "project/CalendarDrawingEngine.h"
+#include "framework/CalendarDrawingEngine.h"
 #include "project/CalendarPrinter.h"
 
 #include <cstdint>

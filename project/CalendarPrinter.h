@@ -19,7 +19,7 @@
 // the surface and the font style are the caller's and must outlive the pass.
 
 #include "engine/MMColor.h"
-#include "project/CalendarDrawingEngine.h"
+#include "framework/CalendarDrawingEngine.h"
 
 #include <cstdint>
 #include <memory>

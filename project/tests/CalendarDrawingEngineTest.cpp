@@ -1,4 +1,4 @@
-#include "project/CalendarDrawingEngine.h"
+#include "framework/CalendarDrawingEngine.h"
 #include "project/CalendarPrinter.h"
 
 #include "engine/CalendarLocaleData.h"

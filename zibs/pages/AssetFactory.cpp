@@ -1,9 +1,11 @@
 #include "zibs/pages/AssetFactory.h"
 
 #include "zibs/pages/AIAsset.h"
+#include "zibs/pages/CalAsset.h"
+#include "zibs/pages/CalTextAsset.h"
 #include "zibs/pages/Pane.h"
 #include "zibs/pages/PhotoAsset.h"
-#include "zibs/pages/SlotAssets.h"
+#include "zibs/pages/TXTAsset.h"
 
 namespace zibs {
 

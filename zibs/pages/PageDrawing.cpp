@@ -13,7 +13,7 @@
 #include "zibs/pages/Pane.h"
 #include "zibs/pages/PhotoAsset.h"
 #include "zibs/pages/Project.h"
-#include "zibs/pages/SlotAssets.h"
+#include "zibs/pages/TXTAsset.h"
 
 #include <algorithm>
 #include <cmath>
@@ -404,11 +404,12 @@ void Pane::FitBannerToPrinter(const Pair& dotsPerInch, const Box& paperBox, cons
     Box picture4;
     Box picture6;
     Box text;
-    const auto* textAsset = dynamic_cast<const TXTAsset*>(FindAssetOfKind(kTextSlot, false));
+    auto* textAsset = dynamic_cast<TXTAsset*>(FindAssetOfKind(kTextSlot, false));
     if (textAsset != nullptr) {
-        // FIXME: the text's own extent comes with the full text asset; until
-        // then the text keeps the size of its box.
-        Size extent(textAsset->AssetSize().fX, textAsset->AssetSize().fY);
+        // The text's own extent; the size of its box where the text cannot
+        // be laid out (no text, or no editor to read it back).
+        Size extent = textAsset->TextExtent();
+        if (extent.fDx <= 0 || extent.fDy <= 0) extent = Size(textAsset->AssetSize().fX, textAsset->AssetSize().fY);
         extent.fDx = std::min<int64_t>(extent.fDx, int64_t{rm} + 20 * int64_t{r.Width()} - t);
         if (!has4) {
             picture4 = Box(-s.fDx, 0, 0, s.fDy);

@@ -3,11 +3,13 @@
 #include "zibs/CentredBoxMapping.h"
 #include "zibs/ScriptText.h"
 #include "zibs/pages/AIAsset.h"
+#include "zibs/pages/CalAsset.h"
+#include "zibs/pages/CalTextAsset.h"
 #include "zibs/pages/LayoutRecord.h"
 #include "zibs/pages/PageInterfaces.h"
 #include "zibs/pages/PhotoAsset.h"
 #include "zibs/pages/Project.h"
-#include "zibs/pages/SlotAssets.h"
+#include "zibs/pages/TXTAsset.h"
 
 #include <ctime>
 
@@ -286,17 +288,14 @@ TXTAsset* Pane::TextAssetOfSlot(int32_t slot) {
 void Pane::SetTextFromEditor(int32_t slot, TextEditorProxy& editor) {
     TXTAsset* text = TextAssetOfSlot(slot);
     if (text == nullptr) return;
-    text->SetBox(editor.EditBox());
+    text->SetTextBox(editor);
     if (editor.IsModified()) {
         MarkChanged();
         editor.SetModified(false);
     }
     const std::string typed = editor.Text();
-    if (typed.empty()) {
-        text->Clear();
-    } else {
-        text->SetText(typed, editor.SelectionStart(), editor.SelectionEnd());
-    }
+    text->SetText(typed.empty() ? nullptr : typed.c_str());
+    text->SetSelection(editor.SelectionStart(), editor.SelectionEnd());
 }
 
 void Pane::FillText(int32_t slot, ScriptedLeafID textLeaf, ScriptedLeafID styleLeaf) {
@@ -308,7 +307,7 @@ void Pane::FillText(int32_t slot, ScriptedLeafID textLeaf, ScriptedLeafID styleL
     Box box = text->Asset::Box();
     box.SetSize(Size(box.Width() * factor, box.Height() * factor));
     proxy->SetEditBox(box);
-    proxy->SetText(text->Text());
+    proxy->SetText(text->HasText() ? text->Text() : "");
     const LeafTable style(styleLeaf, kTypedRowWidth);
     const int32_t points = style.FindRowShort(1, 0, 0);
     const int32_t unitsPerInch = fOwner != nullptr ? fOwner->UnitsPerInch() : 1000;
@@ -553,7 +552,7 @@ void Pane::SetCalendarSize(int32_t slot, int16_t sizeClass, bool relayout) {
 
 int16_t Pane::CalendarSize(int32_t slot) const {
     const CalAsset* calendar = Calendar(slot);
-    return calendar != nullptr ? calendar->Font().fSize : 2;
+    return calendar != nullptr ? calendar->Font().sizeClass : 2;
 }
 
 void Pane::ToggleCalendarStyle(int32_t slot, int32_t which, bool relayout) {
@@ -563,17 +562,17 @@ void Pane::ToggleCalendarStyle(int32_t slot, int32_t which, bool relayout) {
 
 bool Pane::CalendarBold(int32_t slot) const {
     const CalAsset* calendar = Calendar(slot);
-    return calendar != nullptr && calendar->Font().fBold;
+    return calendar != nullptr && calendar->Font().bold != 0;
 }
 
 bool Pane::CalendarItalic(int32_t slot) const {
     const CalAsset* calendar = Calendar(slot);
-    return calendar != nullptr && calendar->Font().fItalic;
+    return calendar != nullptr && calendar->Font().italic != 0;
 }
 
 bool Pane::CalendarUnderline(int32_t slot) const {
     const CalAsset* calendar = Calendar(slot);
-    return calendar != nullptr && calendar->Font().fUnderline;
+    return calendar != nullptr && calendar->Font().underline != 0;
 }
 
 void Pane::SetCalendarTextFace(int32_t slot, const std::string& face, bool relayout) {
@@ -603,7 +602,7 @@ void Pane::SetCalendarTextSize(int32_t slot, int16_t sizeClass, bool relayout) {
 
 int16_t Pane::CalendarTextSize(int32_t slot) const {
     const CalTextAsset* heading = CalendarText(slot);
-    return heading != nullptr ? heading->Font().fSize : 2;
+    return heading != nullptr ? heading->Font().sizeClass : 2;
 }
 
 void Pane::ToggleCalendarTextStyle(int32_t slot, int32_t which, bool relayout) {
@@ -613,17 +612,17 @@ void Pane::ToggleCalendarTextStyle(int32_t slot, int32_t which, bool relayout) {
 
 bool Pane::CalendarTextBold(int32_t slot) const {
     const CalTextAsset* heading = CalendarText(slot);
-    return heading != nullptr && heading->Font().fBold;
+    return heading != nullptr && heading->Font().bold != 0;
 }
 
 bool Pane::CalendarTextItalic(int32_t slot) const {
     const CalTextAsset* heading = CalendarText(slot);
-    return heading != nullptr && heading->Font().fItalic;
+    return heading != nullptr && heading->Font().italic != 0;
 }
 
 bool Pane::CalendarTextUnderline(int32_t slot) const {
     const CalTextAsset* heading = CalendarText(slot);
-    return heading != nullptr && heading->Font().fUnderline;
+    return heading != nullptr && heading->Font().underline != 0;
 }
 
 void Pane::SetCalendarTextDate(int32_t slot, int32_t month, int32_t year, int32_t day, bool relayout) {

@@ -59,7 +59,7 @@
 #include "zibs/BasePacket.h"
 #include "zibs/Geometry.h"
 #include "zibs/ScriptLeaf.h"
-#include "zibs/scenes/FontList.h"
+#include "zibs/text/FontList.h"
 
 #include <cstdint>
 #include <memory>

@@ -343,16 +343,12 @@ void PhotoAsset::MakeBitmapHeaders(int32_t width, int32_t height, uint8_t fileHe
     }
 }
 
-namespace {
-
-// One bitmap file image: the three headers, then height rows of rowBytes
-// taken from row(y) for y in order.
-template <class Row>
-bool WriteBitmapFile(UURandomAccessStream& stream, int32_t width, int32_t height, int32_t bits, Row row) {
+bool PhotoAsset::WriteBitmapFile(UURandomAccessStream& stream, int32_t width, int32_t height, int32_t bits,
+                                 const std::function<const uint8_t*(int32_t)>& row) {
     uint8_t fileHeader[14];
     uint8_t colourTable[1024];
     uint8_t infoHeader[40];
-    PhotoAsset::MakeBitmapHeaders(width, height, fileHeader, colourTable, infoHeader, bits);
+    MakeBitmapHeaders(width, height, fileHeader, colourTable, infoHeader, bits);
     stream.WriteBytes(fileHeader, 14);
     stream.WriteBytes(infoHeader, 40);
     stream.WriteBytes(colourTable, 1024);
@@ -365,8 +361,6 @@ bool WriteBitmapFile(UURandomAccessStream& stream, int32_t width, int32_t height
     }
     return stream.IsGood();
 }
-
-} // namespace
 
 bool PhotoAsset::WriteBitmapFiles(UURandomAccessStream& stream) {
     const int32_t recordAt = stream.Tell();

@@ -36,6 +36,7 @@
 #include "zibs/pages/Asset.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zibs {
@@ -102,6 +103,10 @@ public:
     // table (the application palette) of a bitmap file image.
     static void MakeBitmapHeaders(int32_t width, int32_t height, uint8_t fileHeader[14], uint8_t colourTable[1024],
                                   uint8_t infoHeader[40], int32_t bits);
+    // One bitmap file image: the three headers, then height rows taken from
+    // row(y) for y in order, each padded to whole 32-bit words.
+    static bool WriteBitmapFile(UURandomAccessStream& stream, int32_t width, int32_t height, int32_t bits,
+                                const std::function<const uint8_t*(int32_t)>& row);
 
 private:
     // The asset box fitted to the picture's proportions (the plain box

@@ -5,7 +5,7 @@
 #include "engine/MMVisual.h"
 #include "zibs/scenes/AnimatedButtonMolecule.h"
 #include "zibs/scenes/BaseScene.h"
-#include "zibs/scenes/FontList.h"
+#include "zibs/text/FontList.h"
 #include "zibs/scenes/ItemLeaves.h"
 #include "zibs/scenes/ItemMolecules.h"
 
@@ -148,9 +148,9 @@ bool BaseDialogScene::MakeText(ScriptedLeafID textLeaf) {
     const std::string text = StringListLeaf(leaf.TextList()).StringAt(0);
     // 3.
     FontDescription description;
-    description.fFace = StringListLeaf(leaf.FaceList()).StringAt(0);
-    description.fSize = 2;
-    visual->SetFont(FontList::Application().FindOrCreate(description, leaf.FontSize()));
+    description.SetFace(StringListLeaf(leaf.FaceList()).StringAt(0).c_str());
+    description.sizeClass = 2;
+    visual->SetFont(FontList::Application().FindOrCreate(leaf.FontSize(), description));
     // 4.
     visual->SetText(text.c_str(), 0);
     MMTextAttributes attributes = visual->Attributes();

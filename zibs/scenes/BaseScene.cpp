@@ -8,7 +8,7 @@
 #include "engine/MMPictureHandle.h"
 #include "engine/MMStage.h"
 #include "engine/MMStageEvent.h"
-#include "framework/MMRichTextProxyMolecule.h"
+#include "framework/TSMRichTextProxyMolecule.h"
 #include "zibs/Agent.h"
 #include "zibs/scenes/AnimatedButtonMolecule.h"
 #include "zibs/scenes/ItemLeaves.h"
@@ -170,7 +170,8 @@ void BaseScene::Start() {
     }
     // 3.
     if (UsesRichTextProxy()) {
-        fRichTextProxy = new (std::nothrow) MMRichTextProxyMolecule(this, UUBox(0, 0, 1, 1), true);
+        // The styled-text form, so that text assets read their lines back.
+        fRichTextProxy = new (std::nothrow) TSMRichTextProxyMolecule(this, UUBox(0, 0, 1, 1), true);
         if (fRichTextProxy != nullptr) fRichTextProxy->SetOwnedByScene(0);
     }
     // 4.

@@ -1,4 +1,4 @@
-#include "project/CalendarDrawingEngine.h"
+#include "framework/CalendarDrawingEngine.h"
 
 #include "engine/CalendarLocaleData.h"
 #include "framework/AFApplication.h"
@@ -19,6 +19,13 @@ CalendarDrawingEngine::CalendarDrawingEngine(const UUBox& box, int16_t month, in
     SetBox(box);
 }
 
+CalendarDrawingEngine::CalendarDrawingEngine(const UUBox& box, int16_t month, int16_t year, int16_t gap,
+                                             bool showTitle, const CalendarMonthRule* rule)
+    : fGap(gap), fShowTitle(showTitle), fRule(rule) {
+    SetMonthYear(month, year);
+    SetBox(box);
+}
+
 CalendarLocaleData* ProgramCalendarDate() {
     auto* application = Application::Current();
     if (application && application->CalendarDate()) return application->CalendarDate();
@@ -31,7 +38,9 @@ CalendarLocaleData* CalendarDrawingEngine::Date() const { return fDate ? fDate :
 void CalendarDrawingEngine::SetMonthYear(int16_t month, int16_t year) {
     fMonth = month <= 0 ? 1 : month > 12 ? 12 : month;
     fYear = year < 0 ? 0 : year > kMaxYear ? kMaxYear : year;
-    if (CalendarLocaleData* date = Date()) {
+    if (fRule) {
+        fRule->MonthShape(fMonth, fYear, fFirstColumn, fDaysInMonth);
+    } else if (CalendarLocaleData* date = Date()) {
         // A date the calendar refuses (a year before its first) leaves the
         // month it had: the page shows that one.
         (void)date->SetDate(fYear, fMonth, 1);
@@ -40,6 +49,10 @@ void CalendarDrawingEngine::SetMonthYear(int16_t month, int16_t year) {
     }
     fSpill = static_cast<int16_t>(fFirstColumn + fDaysInMonth - 35);
     if (fBox.fLeft != fBox.fRight && fBox.fTop != fBox.fBottom) Layout();
+}
+
+void CalendarDrawingEngine::CopyLayout(const CalendarDrawingEngine& other) {
+    if (&other != this) *this = other;
 }
 
 void CalendarDrawingEngine::SetBox(const UUBox& box) {
@@ -115,16 +128,21 @@ bool CalendarDrawingEngine::DrawGrid(CalendarDrawingClient& client) {
 }
 
 bool CalendarDrawingEngine::DrawTexts(CalendarDrawingClient& client) {
-    CalendarLocaleData* date = Date();
+    CalendarLocaleData* date = fRule ? nullptr : Date();
     if (date) (void)date->SetDate(fYear, fMonth, 1);
     if (fShowTitle) {
         std::string title;
-        if (date) date->TitleText(title);
+        if (fRule) {
+            title = fRule->TitleText(fMonth, fYear);
+        } else if (date) {
+            date->TitleText(title);
+        }
         if (!client.DrawText(CalendarDrawingClient::kTitle, fTitleBox, title.c_str())) return false;
     }
     for (int i = 1; i <= 7; ++i) {
         const UUBox box(fColumnX[i - 1], fHeaderBox.fTop, fColumnX[i], fHeaderBox.fBottom);
-        if (!client.DrawText(CalendarDrawingClient::kWeekdayName, box, date ? date->DayName(i - 1) : "")) {
+        const char* name = fRule ? fRule->WeekdayName(i - 1) : date ? date->DayName(i - 1) : "";
+        if (!client.DrawText(CalendarDrawingClient::kWeekdayName, box, name)) {
             return false;
         }
     }

@@ -12,14 +12,20 @@
 // The month's first weekday, its length, the weekday names and the title come
 // from the calendar date (engine/CalendarLocaleData.h): the application's one,
 // unless another is given (tests). Laying out or walking moves that date to
-// day 1 of the month.
+// day 1 of the month. An edition that reckons months by its own rule (its
+// own weekday names, its own first day of the week) gives the engine a
+// CalendarMonthRule instead; the calendar date is then left alone.
+//
+// Lives in the framework so that the editions' libraries, which sit on it,
+// share the one engine.
 //
 // Threads: the stage thread. Ownership: the engine owns nothing; the
-// calendar date is the application's (or the giver's).
+// calendar date is the application's (or the giver's), the rule the giver's.
 
 #include "engine/UUBox.h"
 
 #include <cstdint>
+#include <string>
 
 class CalendarLocaleData;
 
@@ -36,6 +42,18 @@ public:
     virtual bool DrawText(int32_t kind, const UUBox& box, const char* text) = 0;
 };
 
+// A month reckoned by an edition's own rule.
+class CalendarMonthRule {
+public:
+    virtual ~CalendarMonthRule() = default;
+    // The column (0 to 6) of day 1 and the month's length.
+    virtual void MonthShape(int16_t month, int16_t year, int16_t& firstColumn, int16_t& daysInMonth) const = 0;
+    // The name over column 0 to 6; never null.
+    virtual const char* WeekdayName(int32_t column) const = 0;
+    // The title of the month; empty when the rule has none.
+    virtual std::string TitleText(int16_t month, int16_t year) const = 0;
+};
+
 class CalendarDrawingEngine {
 public:
     static constexpr int16_t kMaxYear = 3000;
@@ -45,10 +63,20 @@ public:
     // Keeps gap and showTitle, then SetMonthYear and SetBox.
     CalendarDrawingEngine(const UUBox& box, int16_t month, int16_t year, int16_t gap, bool showTitle,
                           CalendarLocaleData* date = nullptr);
+    // The same, reckoned by an edition's month rule.
+    CalendarDrawingEngine(const UUBox& box, int16_t month, int16_t year, int16_t gap, bool showTitle,
+                          const CalendarMonthRule* rule);
     virtual ~CalendarDrawingEngine() = default;
 
     // The calendar date to reckon with (null: the application's).
     void UseCalendarDate(CalendarLocaleData* date) { fDate = date; }
+    // The rule to reckon with in place of the calendar date (null: the
+    // date); set before SetMonthYear.
+    void UseMonthRule(const CalendarMonthRule* rule) { fRule = rule; }
+    // Takes another engine's month and layout (its box, lines, month data,
+    // gap, title flag, date and rule), so that a copy can walk the same page
+    // again later.
+    void CopyLayout(const CalendarDrawingEngine& other);
 
     void SetShowTitle(bool show) { fShowTitle = show; }
     bool ShowsTitle() const { return fShowTitle; }
@@ -98,7 +126,8 @@ private:
     int16_t fDaysInMonth = 0;
     int16_t fGap = 0;
     bool fShowTitle = false;
-    CalendarLocaleData* fDate = nullptr; // not owned
+    CalendarLocaleData* fDate = nullptr;     // not owned
+    const CalendarMonthRule* fRule = nullptr; // not owned
 };
 
 // The application's calendar date; without an application (tools, tests) one
