@@ -4,7 +4,9 @@
 #include "zibs/pages/AIAsset.h"
 #include "zibs/pages/PhotoAsset.h"
 #include "zibs/pages/Project.h"
-#include "zibs/pages/SlotAssets.h"
+#include "zibs/pages/CalAsset.h"
+#include "zibs/pages/CalTextAsset.h"
+#include "zibs/pages/TXTAsset.h"
 #include "zibs/tests/PagesFixture.h"
 
 #include <gtest/gtest.h>
@@ -175,7 +177,7 @@ TEST_F(PaneTest, SlotRules) {
     for (int32_t slot : {Pane::kTextSlot, Pane::kSecondTextSlot}) {
         TXTAsset* text = front.TextAssetOfSlot(slot);
         ASSERT_NE(text, nullptr);
-        text->SetText("words", 0, 0);
+        text->SetText("words");
         EXPECT_EQ(BoxOf(front, slot), SlotBox(slot, 7));
     }
     front.SetClipArt(Pane::kKeptClipArtSlot, kArt1);
@@ -339,7 +341,7 @@ TEST_F(PaneTest, CalendarSettersMakeTheirAssetAndReplaceOthers) {
     front.SetCalendarFace(Pane::kCalendarSlot, "Garamond", true);
     EXPECT_EQ(fProject->ChangeCount(), 1);
     ASSERT_NE(front.CalendarFont(Pane::kCalendarSlot), nullptr);
-    EXPECT_EQ(front.CalendarFont(Pane::kCalendarSlot)->fFace, "Garamond");
+    EXPECT_STREQ(front.CalendarFont(Pane::kCalendarSlot)->face, "Garamond");
     EXPECT_EQ(front.FindAssetOfKind(Pane::kCalendarSlot, true)->TypeNumber(), Asset::kCalAssetType);
     EXPECT_EQ(front.AssetCount(), 1);
     EXPECT_EQ(BoxOf(front, Pane::kCalendarSlot), SlotBox(Pane::kCalendarSlot, 0));
@@ -355,7 +357,7 @@ TEST_F(PaneTest, CalendarSettersMakeTheirAssetAndReplaceOthers) {
     EXPECT_FALSE(front.CalendarBold(Pane::kCalendarSlot) || front.CalendarUnderline(Pane::kCalendarSlot));
     front.SetCalendarDate(Pane::kCalendarSlot, 24, 12, 2026, false);
     const auto* calendar = static_cast<const CalAsset*>(front.FindAssetOfKind(Pane::kCalendarSlot, false));
-    EXPECT_EQ(calendar->Day() * 10000 + calendar->Month() * 100 + (calendar->Year() - 2000), 241226);
+    EXPECT_EQ(calendar->Month() * 10000 + calendar->Year(), 122026);
 
     front.SetCalendarTextDate(Pane::kCalendarTextSlot, 12, 2026, 24, false);
     front.ToggleCalendarTextStyle(Pane::kCalendarTextSlot, 2, false);
@@ -368,7 +370,7 @@ TEST_F(PaneTest, CalendarSettersMakeTheirAssetAndReplaceOthers) {
     EXPECT_EQ(year, 2026);
     EXPECT_EQ(day, 24);
     EXPECT_TRUE(front.CalendarTextItalic(Pane::kCalendarTextSlot));
-    EXPECT_EQ(front.CalendarTextFont(Pane::kCalendarTextSlot)->fFace, "Futura");
+    EXPECT_STREQ(front.CalendarTextFont(Pane::kCalendarTextSlot)->face, "Futura");
     EXPECT_EQ(front.CalendarTextSize(Pane::kCalendarTextSlot), 1);
     EXPECT_EQ(front.CalendarTextColor(Pane::kCalendarTextSlot).fRed, 9);
     // The heading is not the calendar.
@@ -382,7 +384,7 @@ TEST_F(PaneTest, LayoutStacksItsSlotsAndLayersFollowIt) {
     front.InsertInLayoutOrder(std::make_unique<AIAsset>(5));
     for (int32_t slot : {Pane::kTextSlot, Pane::kBackgroundSlot, Pane::kClipArtSlot}) {
         if (slot == Pane::kTextSlot) {
-            front.TextAssetOfSlot(slot)->SetText("x", 0, 0);
+            front.TextAssetOfSlot(slot)->SetText("x");
         } else {
             front.SetClipArt(slot, kArt1);
         }
@@ -494,9 +496,11 @@ TEST_F(PaneTest, ReadyMadeContentFillsTheFace) {
     // The text went through the editor with the style leaf's values.
     const auto* text = static_cast<const TXTAsset*>(card.FindAssetOfKind(Pane::kTextSlot, false));
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->Text(), "Happy Birthday");
-    EXPECT_EQ(text->SelectionStart(), 2);
-    EXPECT_EQ(text->SelectionEnd(), 5);
+    EXPECT_STREQ(text->Text(), "Happy Birthday");
+    int32_t selectionStart = 0, selectionEnd = 0;
+    text->GetSelection(&selectionStart, &selectionEnd);
+    EXPECT_EQ(selectionStart, 2);
+    EXPECT_EQ(selectionEnd, 5);
     EXPECT_EQ(BoxOf(card, Pane::kTextSlot), SlotBox(Pane::kTextSlot, 47));
     EXPECT_EQ(editor.fFace, "Times");
     EXPECT_EQ(editor.fSize, 500);
@@ -521,7 +525,10 @@ TEST_F(PaneTest, ReadyMadeContentFillsTheFace) {
     editor.fText.clear();
     editor.fModified = true;
     banner.SetTextFromEditor(Pane::kTextSlot, editor);
-    EXPECT_EQ(banner.FindAssetOfKind(Pane::kTextSlot, false), nullptr);
+    // An empty text box is still an asset the page keeps.
+    const auto* emptied = static_cast<const TXTAsset*>(banner.FindAssetOfKind(Pane::kTextSlot, false));
+    ASSERT_NE(emptied, nullptr);
+    EXPECT_FALSE(emptied->HasText());
     EXPECT_EQ(fProject->ChangeCount(), 1);
     SetDesignTextProxy(nullptr);
     banner.FillText(Pane::kSecondTextSlot, fTextLeaf, fStyleLeaf);

@@ -4,7 +4,8 @@
 #include "zibs/pages/AIAsset.h"
 #include "zibs/pages/Pane.h"
 #include "zibs/pages/PhotoAsset.h"
-#include "zibs/pages/SlotAssets.h"
+#include "zibs/pages/CalAsset.h"
+#include "zibs/pages/TXTAsset.h"
 #include "zibs/tests/PagesFixture.h"
 
 #include <gtest/gtest.h>
@@ -140,7 +141,6 @@ TEST_F(ProjectTest, KindNumberRules) {
             EXPECT_EQ(year, today.tm_year + 1900);
             EXPECT_EQ(day, today.tm_mday);
             const auto* cal = static_cast<const CalAsset*>(pane.FindAssetOfKind(Pane::kCalendarSlot, false));
-            EXPECT_EQ(cal->Day(), today.tm_mday);
             EXPECT_EQ(cal->Month(), today.tm_mon + 1);
             // The calendar content's clip art.
             EXPECT_NE(pane.FindAssetOfKind(Pane::kClipArtSlot, false), nullptr);

@@ -15,7 +15,8 @@
 #include "zibs/pages/Pane.h"
 #include "zibs/pages/PhotoAsset.h"
 #include "zibs/pages/Project.h"
-#include "zibs/pages/SlotAssets.h"
+#include "zibs/pages/CalAsset.h"
+#include "zibs/pages/TXTAsset.h"
 
 #include "engine/MMDrawingSurfaceBlit.h"
 #include "engine/MMSurface.h"
@@ -723,7 +724,7 @@ TEST_F(SamplePagesTest, ABannerWithTextRunsOnUntilTheTextEnds) {
     Pane* page = project.Pane(0);
     TXTAsset* text = page->TextAssetOfSlot(Pane::kTextSlot);
     ASSERT_NE(text, nullptr);
-    text->SetText("Happy birthday", 0, 0);
+    text->SetText("Happy birthday");
     ASSERT_EQ(text->AssetSize(), Pair(11000, 4500)); // its layout box
     project.FitToPrinter(Pair(300, 300), Box(-75, -75, 3225, 2475), Box(0, 0, 3150, 2400));
     // The text follows the first picture by a printable width; the sheets
