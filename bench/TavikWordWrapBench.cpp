@@ -3,6 +3,8 @@
 // with Backspace, each keystroke laying the text out again as typing does
 // (StyledEditWordWrapMolecule on a headless top enclosure). The goal is under
 // 1 ms a keystroke; the counter "per_keystroke" is the time of one.
+// WrapWholeText lays the same paragraph out whole (WrapAll), as every
+// keystroke did before an edit was laid out only as far as it moves lines.
 //
 // Before timing, the lines after a typed character must be those a fresh
 // layout of the same text gives.
@@ -53,7 +55,10 @@ void AddRegions(tavik::StyledWordWrapVisual* visual, tavik::StyledEditWordWrapMo
     }
 }
 
-void TypeOneCharacter(benchmark::State& state) {
+// Which of the two the program times.
+enum class Timed { kKeystrokes, kWholeLayout };
+
+void Run(benchmark::State& state, Timed timed) {
     tavik::EngineStage stage;
     tavik::EngineStage::SetCurrent(&stage);
     std::vector<tavik::MMColorEntry> colors(tavik::kColorTableEntries);
@@ -103,19 +108,27 @@ void TypeOneCharacter(benchmark::State& state) {
     }
     molecule.HandleKeyDown(tavik::StyledEditWordWrapMolecule::kKeyBackspace);
 
-    for (auto _ : state) {
-        molecule.InsertCharacter('x');
-        molecule.HandleKeyDown(tavik::StyledEditWordWrapMolecule::kKeyBackspace);
+    if (timed == Timed::kWholeLayout) {
+        for (auto _ : state) molecule.TextVisual()->WrapAll();
+    } else {
+        for (auto _ : state) {
+            molecule.InsertCharacter('x');
+            molecule.HandleKeyDown(tavik::StyledEditWordWrapMolecule::kKeyBackspace);
+        }
+        state.counters["per_keystroke"] =
+            benchmark::Counter(static_cast<double>(state.iterations()) * 2,
+                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
-    state.counters["per_keystroke"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 2,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     molecule.RemoveFromEnclosure(&top);
     tavik::EngineStage::SetCurrent(nullptr);
 }
 
+void TypeOneCharacter(benchmark::State& state) { Run(state, Timed::kKeystrokes); }
+void WrapWholeText(benchmark::State& state) { Run(state, Timed::kWholeLayout); }
+
 } // namespace
 
 BENCHMARK(TypeOneCharacter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WrapWholeText)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
