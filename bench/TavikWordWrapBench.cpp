@@ -3,8 +3,8 @@
 // with Backspace, each keystroke laying the text out again as typing does
 // (StyledEditWordWrapMolecule on a headless top enclosure). The goal is under
 // 1 ms a keystroke; the counter "per_keystroke" is the time of one.
-// WrapWholeText lays the same paragraph out whole (WrapAll), as every
-// keystroke did before an edit was laid out only as far as it moves lines.
+// WrapWholeText times the layout alone (WrapAll), which every keystroke runs
+// once; the rest of a keystroke is the edit itself.
 //
 // Before timing, the lines after a typed character must be those a fresh
 // layout of the same text gives.

@@ -324,11 +324,11 @@ TEST_F(WordWrapTest, DoubleByteCharactersAreNeverCut) {
 
 namespace {
 
-// Every edit lays out only what it can move; the lines must always be those
-// of a fresh layout of the whole text. Random typing (letters, spaces,
-// newlines), deletions, replaced selections, style changes of other fonts
-// and justifications, and undo, over a fixed box, an overhang box and a
-// column, with words longer than a line among them.
+// After every edit the lines are those of a fresh layout of the same text
+// and runs: random typing (letters, spaces, newlines), deletions, replaced
+// selections, style changes to other fonts and justifications, and undo,
+// over a fixed box, an overhang box and a column, with words longer than a
+// line among them.
 TEST_F(WordWrapTest, EachEditLaysOutTheSameLinesAsAFreshLayoutOfTheWholeText) {
     tavik::MMSystemFont serif("Serif", 20, true, false, false);
     RunStyle styles[4] = {fStyle, {}, {}, {}};

@@ -292,100 +292,10 @@ void StyledWordWrapVisual::AppendTextWithStyle(const char* text, const RunStyle&
 
 void StyledWordWrapVisual::TextChanged(int32_t a, int32_t b, int32_t c, int32_t d) {
     const int32_t last = LastLaidOutIndex();
-    Rewrap(std::min(std::min(a, c), last), std::max(b, d));
+    Rewrap(std::min(std::min(a, c), last), std::min(std::max(b, d), last));
 }
 
-void StyledWordWrapVisual::Rewrap(int32_t from, int32_t to) {
-    if (!RewrapChange(from, to)) WrapAll();
-}
-
-bool StyledWordWrapVisual::MeetsOldLayout(const OldLayout& old, int32_t region, size_t line, int32_t yOffset,
-                                          int32_t position) {
-    const int32_t r = region - old.firstRegion;
-    if (r < 0 || r >= static_cast<int32_t>(old.lines.size()) || position < old.unchangedFrom) return false;
-    const std::vector<WrappedLine>& lines = old.lines[static_cast<size_t>(r)];
-    if (line >= lines.size() || lines[line].start + old.delta != position) return false;
-    int32_t height = 0;
-    for (size_t i = 0; i < line; ++i) height += lines[i].height;
-    return height == yOffset;
-}
-
-bool StyledWordWrapVisual::RewrapChange(int32_t from, int32_t to) {
-    const int32_t length = fBuffer.Length();
-    if (!fLaidOutWhole || fRewrapPending != 0 || fRegions.empty() || length == 0 || fLaidLength == 0) return false;
-    std::unique_ptr<LineBreaker> breaker = CreateLineBreaker();
-    if (!breaker) return false;
-
-    // The start of the word the change begins in: the lines that end two
-    // lines before the one holding it never looked at the changed text.
-    const char* text = fBuffer.Text();
-    int32_t wordStart = std::clamp(from, 0, length);
-    while (wordStart > 0 && text[wordStart - 1] != ' ' && text[wordStart - 1] != '\n') --wordStart;
-    // The last line (counted over all regions) that starts at or before it.
-    int32_t region = -1;
-    int32_t line = -1;
-    for (int32_t r = 0; r < RegionCount(); ++r) {
-        const std::vector<WrappedLine>& lines = fRegions[static_cast<size_t>(r)]->lines;
-        for (size_t i = 0; i < lines.size() && lines[i].start <= wordStart; ++i) {
-            region = r;
-            line = static_cast<int32_t>(i);
-        }
-    }
-    if (region < 0) return false;
-    for (int back = 0; back < 2; ++back) {
-        if (line > 0) {
-            --line;
-        } else {
-            const int32_t earlier = PreviousRegionWithLines(region);
-            if (earlier < 0) return false;
-            region = earlier;
-            line = static_cast<int32_t>(fRegions[static_cast<size_t>(region)]->lines.size()) - 1;
-        }
-    }
-    TextRegion& first = *fRegions[static_cast<size_t>(region)];
-    // After an empty line a region takes no more: such a layout is made whole.
-    for (int32_t i = 0; i <= line; ++i) {
-        if (first.lines[static_cast<size_t>(i)].start == first.lines[static_cast<size_t>(i)].end) return false;
-    }
-
-    OldLayout old;
-    old.firstRegion = region;
-    old.delta = length - fLaidLength;
-    old.unchangedFrom = std::max(to, from);
-    for (int32_t r = region; r < RegionCount(); ++r) old.lines.push_back(fRegions[static_cast<size_t>(r)]->lines);
-
-    // The lines before the restart stay; the rest is made as WrapAll makes it.
-    const int32_t restart = first.lines[static_cast<size_t>(line)].start;
-    int32_t yOffset = 0;
-    for (int32_t i = 0; i < line; ++i) yOffset += first.lines[static_cast<size_t>(i)].height;
-    for (int32_t r = region; r < RegionCount(); ++r) fRegions[static_cast<size_t>(r)]->lines.clear();
-    first.lines = old.lines[0];
-    first.lines.resize(static_cast<size_t>(line));
-    breaker->MoveTo(restart);
-    int32_t met = -1;
-    for (int32_t r = region; r < RegionCount() && met < 0; ++r) {
-        TextRegion& current = *fRegions[static_cast<size_t>(r)];
-        if (r > region && breaker->Position() >= length) break;
-        if (FillRegion(current, *breaker, r == region ? yOffset : 0, false, &old, r)) met = r;
-    }
-    if (met >= 0) {
-        // The old lines from the meeting place on, moved by the change.
-        for (int32_t r = met; r < RegionCount(); ++r) {
-            TextRegion& current = *fRegions[static_cast<size_t>(r)];
-            const std::vector<WrappedLine>& lines = old.lines[static_cast<size_t>(r - region)];
-            for (size_t i = current.lines.size(); i < lines.size(); ++i) {
-                WrappedLine moved = lines[i];
-                moved.start += old.delta;
-                moved.end += old.delta;
-                current.lines.push_back(moved);
-            }
-            if (current.kind == kRegionColumn)
-                current.box.bottom = ClampToShort(current.box.top + current.LinesHeight());
-        }
-    }
-    fLaidLength = length;
-    return true;
-}
+void StyledWordWrapVisual::Rewrap(int32_t /*from*/, int32_t /*to*/) { WrapAll(); }
 
 MMArtist* StyledWordWrapVisual::MeasuringArtist() {
     if (Enclosure() == nullptr) return nullptr;
@@ -402,13 +312,8 @@ void StyledWordWrapVisual::RunPendingWrap() {
     if (fRewrapPending != 0 && Enclosure() != nullptr) WrapAll();
 }
 
-bool StyledWordWrapVisual::FillRegion(TextRegion& region, LineBreaker& breaker, int32_t yOffset, bool finalLine,
-                                      const OldLayout* old, int32_t regionIndex) {
+void StyledWordWrapVisual::FillRegion(TextRegion& region, LineBreaker& breaker, int32_t yOffset, bool finalLine) {
     const int32_t length = fBuffer.Length();
-    int32_t height = yOffset; // of the lines placed, below the top
-    const auto meets = [&] {
-        return old != nullptr && MeetsOldLayout(*old, regionIndex, region.lines.size(), height, breaker.Position());
-    };
     const int32_t width = region.box.Width();
     int32_t y = region.box.top + yOffset;
     // A line of no characters makes no progress: the region takes no more
@@ -416,11 +321,9 @@ bool StyledWordWrapVisual::FillRegion(TextRegion& region, LineBreaker& breaker, 
     bool previousEmpty = region.lines.empty();
     if (region.kind == kRegionColumn) {
         while (breaker.Position() < length) {
-            if (meets()) return true;
             const WrappedLine line = breaker.NextLine(width);
             if (line.end == line.start) break;
             region.lines.push_back(line);
-            height += line.height;
         }
         if (finalLine && length > 0 && fBuffer.Text()[length - 1] == '\n' && breaker.Position() >= length &&
             !region.lines.empty()) {
@@ -430,11 +333,10 @@ bool StyledWordWrapVisual::FillRegion(TextRegion& region, LineBreaker& breaker, 
             region.lines.push_back(extra);
         }
         region.box.bottom = ClampToShort(region.box.top + region.LinesHeight());
-        return false;
+        return;
     }
-    if (region.box.top >= region.box.bottom) return false;
+    if (region.box.top >= region.box.bottom) return;
     while (y < region.box.bottom && breaker.Position() < length) {
-        if (meets()) return true;
         const int32_t lineStart = breaker.Position();
         const WrappedLine line = breaker.NextLine(width);
         const bool empty = line.end == line.start;
@@ -443,13 +345,11 @@ bool StyledWordWrapVisual::FillRegion(TextRegion& region, LineBreaker& breaker, 
         const bool fits = region.kind == kRegionFixed ? y + line.height < region.box.bottom : y < region.box.bottom;
         if (fits) {
             region.lines.push_back(line);
-            height += line.height;
         } else if (breaker.Position() != lineStart) {
             breaker.MoveTo(lineStart);
         }
         y += line.height;
     }
-    return false;
 }
 
 void StyledWordWrapVisual::WrapAll() {
@@ -459,8 +359,6 @@ void StyledWordWrapVisual::WrapAll() {
         return;
     }
     fRewrapPending = 0;
-    fLaidOutWhole = true;
-    fLaidLength = fBuffer.Length();
     for (auto& region : fRegions) region->lines.clear();
     if (fBuffer.Length() == 0 || fRegions.empty()) return;
     for (auto& region : fRegions) {
@@ -470,7 +368,6 @@ void StyledWordWrapVisual::WrapAll() {
 }
 
 void StyledWordWrapVisual::WrapFrom(int32_t index, int32_t changeEnd) {
-    fLaidOutWhole = false;
     const int16_t r = RegionOfIndex(index);
     std::unique_ptr<LineBreaker> breaker = r >= 0 ? CreateLineBreaker() : nullptr;
     if (!breaker) {

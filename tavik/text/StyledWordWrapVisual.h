@@ -20,12 +20,7 @@
 // layout does not depend on the screen; it is made only while the visual is
 // in an enclosure (a change made outside one wraps on the next question).
 //
-// The visual listens to its buffer: every change lays the text out again.
-// After a layout of the whole text, a change is laid out from two lines
-// before the word it starts in, and only until a line starts at the same
-// place of the unchanged text after it, in the same region at the same
-// height, as before; the lines after it are the old ones, moved by the
-// change in length. The result is always that of a layout of the whole text.
+// The visual listens to its buffer: every change wraps the whole text again.
 //
 // Threads: the main loop's thread. Ownership: the visual owns its regions,
 // their lines, its buffer and its measuring artist; fonts belong to the
@@ -174,23 +169,10 @@ protected:
     // The artist the layout measures with; null when the visual is in no
     // enclosure (it cannot lay out then).
     MMArtist* MeasuringArtist();
-    // Where a new layout may meet the old one again: the old lines of the
-    // regions from firstRegion on, the change in length, and the index from
-    // which the text is unchanged (new indexes).
-    struct OldLayout {
-        int32_t firstRegion = 0;
-        std::vector<std::vector<WrappedLine>> lines;
-        int32_t delta = 0;
-        int32_t unchangedFrom = 0;
-    };
     // Fills a region from the breaker's position with its kind's rule, y
     // starting at top + yOffset; with finalLine, a column whose text ends
-    // in a newline gets an empty line after it. With an old layout, stops
-    // before a line that would start where the old line of the same number
-    // did (moved by the change), at the same height, in unchanged text, and
-    // returns true then (the lines from there on are the old ones, moved).
-    bool FillRegion(TextRegion& region, LineBreaker& breaker, int32_t yOffset, bool finalLine,
-                    const OldLayout* old = nullptr, int32_t regionIndex = 0);
+    // in a newline gets an empty line after it.
+    void FillRegion(TextRegion& region, LineBreaker& breaker, int32_t yOffset, bool finalLine);
     // The justification of the run at index.
     int32_t JustificationAt(int32_t index) const;
     // x offset of a line of the width in a region of the width.
@@ -201,19 +183,7 @@ protected:
     int32_t fRewrapPending = 0;
 
 private:
-    // Lays out only what the change from..to (new indexes, to may pass the
-    // end) can move; false when that cannot be done and everything must be
-    // laid out.
-    bool RewrapChange(int32_t from, int32_t to);
-    // Whether the old layout meets the one being made at line `line` of a
-    // region, yOffset below its top, at the breaker's position.
-    static bool MeetsOldLayout(const OldLayout& old, int32_t region, size_t line, int32_t yOffset, int32_t position);
-
     std::unique_ptr<MMArtist> fMeasuringArtist;
-    // The lines are those of a layout of the whole text (WrapAll's) of
-    // fLaidLength characters.
-    bool fLaidOutWhole = false;
-    int32_t fLaidLength = 0;
 };
 
 } // namespace tavik
