@@ -51,6 +51,7 @@ SEEDS = {
     "damaged-size-zero.bin": b"\0" + run_list([(12, dict(size=0))]),
     "damaged-size-negative.bin": b"\0" + run_list([(12, dict(size=-40))]),
     "damaged-size-huge.bin": b"\0" + run_list([(12, dict(size=70000))]),
+    "damaged-size-huge-two-runs.bin": b"\0" + run_list([(12, dict(size=70000)), (12, dict(size=32000, bold=1))]),
     "damaged-counts-overflow.bin": b"\0" + run_list([(0x7fffffff, {}), (0x7fffffff, {})]),
 }
 
