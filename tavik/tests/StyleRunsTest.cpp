@@ -292,6 +292,16 @@ TEST_F(StyleRunsFontTest, MeasuringTakesTheLargestAscentAndDescentOverTheRuns) {
     extent = tavik::MeasureStyleRuns(*artist, "Hello", one);
     EXPECT_EQ(extent.width, heWidth + largeWidth);
     tavik::FreeRuns(one);
+
+    // Runs wider together than 16 bits hold (the largest font a stored
+    // style can ask for) measure the largest width, never a negative one.
+    const RunStyle huge = Style(INT16_MAX);
+    StyleRun* wide = tavik::NewRun(huge, 3);
+    tavik::AppendRun(wide, tavik::NewRun(small, 2));
+    tavik::AppendRun(wide, tavik::NewRun(huge, 3));
+    extent = tavik::MeasureStyleRuns(*artist, "WWW  WWW", wide);
+    EXPECT_EQ(extent.width, INT16_MAX);
+    tavik::FreeRuns(wide);
 }
 
 TEST_F(StyleRunsFontTest, AFinalNewlineOfARunIsNotDrawn) {

@@ -2,6 +2,8 @@
 // mouse, headless: typing, deleting, arrows, Return, selection by drag, Shift
 // with the arrows, double and triple clicks, and the caret's blinking. The
 // edited screen is written as word-wrap-edit.png beside the test program.
+// Once more in a real window under Xvfb: styled, wrapped text with a
+// selection on the canvas, whose screenshot goes to <build>/test-shots/.
 #include "tavik/text/StyledEditWordWrapMolecule.h"
 
 #include "tavik/tests/ArtistPng.h"
@@ -12,11 +14,25 @@
 #include "tavik/engine/SimpleTask.h"
 #include "tavik/engine/tests/HandClock.h"
 
+#include "platform/Canvas8.h"
+#include "platform/Folders.h"
+#include "platform/Gui.h"
+#include "platform/MessageQueue.h"
+#include "platform/Window.h"
+#include "platform/tests/ScopedEnvironment.h"
+#include "tests/XvfbClose.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -410,6 +426,208 @@ TEST_F(WordWrapEditTest, SetBoxLaysTheTextOutInTheNewBoxAndTheEditedScreenIsDraw
     const std::string path =
         (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "word-wrap-edit.png").string();
     EXPECT_TRUE(tavik::WriteArtistPng(screen, path)) << path;
+}
+
+// --- On the screen ----------------------------------------------------------------------------
+
+constexpr char kShotVariable[] = "PC_TAVIK_WORD_WRAP_SHOT";
+constexpr uint8_t kRed = 12;
+constexpr uint8_t kGreen = 13;
+
+// A paragraph in three fonts and colours, wrapped in a box of the canvas,
+// with "quick brown fox" (over a line break) selected.
+class StyledParagraphScene : public tavik::MMScene {
+public:
+    void Build() override {
+        tavik::StyleRun runs[3];
+        tavik::InitRunStyle(runs[0].style, &fSans, 4, tavik::kJustifyLeft);
+        tavik::InitRunStyle(runs[1].style, &fSerif, kRed, tavik::kJustifyLeft);
+        tavik::InitRunStyle(runs[2].style, &fMono, kGreen, tavik::kJustifyLeft);
+        const std::string text = std::string(kPlain) + kSerif + kMono;
+        runs[0].count = static_cast<int32_t>(std::strlen(kPlain));
+        runs[1].count = static_cast<int32_t>(std::strlen(kSerif));
+        runs[2].count = static_cast<int32_t>(std::strlen(kMono));
+        runs[0].next = &runs[1];
+        runs[1].previous = &runs[0];
+        runs[1].next = &runs[2];
+        runs[2].previous = &runs[1];
+        auto molecule = std::make_unique<Molecule>(10, 9, text.c_str(), runs, 1000, kCaretWidth, kBlinkMs);
+        tavik::TextRegion box;
+        box.box = {60, 60, 580, 420};
+        molecule->AddRegion(box);
+        fMolecule = molecule.get();
+        AddMolecule(std::move(molecule));
+    }
+    static constexpr char kPlain[] = "The quick brown fox jumps over the lazy dog, then ";
+    static constexpr char kSerif[] = "a serif run in bold red wraps across the box's edge ";
+    static constexpr char kMono[] = "and a monospaced green one ends the paragraph.";
+    Molecule* fMolecule = nullptr;
+
+private:
+    tavik::MMSystemFont fSans{"Sans", 28, false, false, false};
+    tavik::MMSystemFont fSerif{"Serif", 34, true, false, false};
+    tavik::MMSystemFont fMono{"Monospace", 24, false, false, false};
+};
+
+// Run by the test below inside Xvfb (skipped elsewhere): shows the scene on
+// the canvas in a window until the window is closed.
+TEST(WordWrapEditOnScreen, ShowsStyledTextWithASelectionUntilItsWindowIsClosed) {
+    if (std::getenv(kShotVariable) == nullptr) GTEST_SKIP() << "run by WordWrapEditUnderXvfb";
+    plat::GuiSession gui; // this thread shows the window
+    std::vector<tavik::MMColorEntry> colors = Colors();
+    colors[kRed] = {0, 0, 200, 0};
+    colors[kGreen] = {0, 140, 0, 0};
+
+    tavik::EngineStage stage;
+    tavik::EngineStage::SetCurrent(&stage);
+    std::unique_ptr<plat::Canvas8> canvas;
+    std::unique_ptr<tavik::MMTopEnclosure> top;
+    bool ended = false;
+    plat::WindowClass windowClass;
+    windowClass.name = "WordWrapEditCanvas";
+    windowClass.hasBackground = true;
+    windowClass.procedure = [&](plat::WindowHandle window, uint32_t message, plat::WParam wParam,
+                                plat::LParam lParam) -> plat::LResult {
+        if (message == plat::kMsgDestroy) {
+            ended = true;
+            return 0;
+        }
+        if (message == plat::kMsgPaint && top != nullptr) {
+            const plat::Box box = plat::TakeUpdateBox(window);
+            top->RedrawBox(MMShortBox{tavik::ClampToShort(box.left), tavik::ClampToShort(box.top),
+                                      tavik::ClampToShort(box.right), tavik::ClampToShort(box.bottom)});
+            return 0;
+        }
+        return plat::DefaultWindowProcedure(window, message, wParam, lParam);
+    };
+    ASSERT_TRUE(plat::RegisterWindowClass(windowClass));
+    plat::WindowCreation creation;
+    creation.className = windowClass.name;
+    creation.title = "Styled word-wrapped text";
+    creation.style = plat::kStyleCaption | plat::kStyleVisible;
+    creation.box = {80, 60, 80 + plat::kCanvasWidth, 60 + plat::kCanvasHeight};
+    const plat::WindowHandle window = plat::CreateWindow(creation);
+    ASSERT_NE(window, plat::kNoWindow);
+    canvas = std::make_unique<plat::Canvas8>(window);
+    top = std::make_unique<tavik::MMTopEnclosure>(
+        nullptr, canvas.get(),
+        tavik::MMArtist::Create(MMShortBox{0, 0, plat::kCanvasWidth, plat::kCanvasHeight}, colors.data(), false));
+
+    StyledParagraphScene scene;
+    scene.Start(top.get());
+    ASSERT_NE(scene.fMolecule, nullptr);
+    tavik::MMFocusManager::Global().SetFocus(scene.fMolecule);
+    const int32_t from = 4;
+    const int32_t to = static_cast<int32_t>(std::strlen(StyledParagraphScene::kPlain)) + 8;
+    scene.fMolecule->SetSelection(from, to);
+    EXPECT_GT(scene.fMolecule->TextVisual()->Region(0)->lines.size(), 3u);
+    EXPECT_GT(scene.fMolecule->CursorVisual()->Boxes().size(), 1u); // over a line break
+    top->Refresh(nullptr, colors.data());
+
+    // The canvas holds text of each colour, the selection's highlight and
+    // the paper around them.
+    int64_t black = 0, red = 0, green = 0, highlight = 0;
+    for (int32_t y = 0; y < plat::kCanvasHeight; ++y) {
+        for (int32_t x = 0; x < plat::kCanvasWidth; ++x) {
+            const uint32_t rgb = canvas->Pixel(x, y);
+            black += rgb == 0x000000;
+            red += rgb == 0xC80000;
+            green += rgb == 0x008C00;
+            highlight += rgb == 0x96C8FF;
+        }
+    }
+    EXPECT_GT(black, 300);
+    EXPECT_GT(red, 300);
+    EXPECT_GT(green, 300);
+    EXPECT_GT(highlight, 2000);
+    EXPECT_EQ(canvas->Pixel(10, 10), 0xFFFFFFu);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    plat::Message message;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        while (!ended && plat::PeekNextMessage(message)) plat::DispatchToWindow(message);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(ended) << "the window was not closed";
+    scene.Stop();
+    tavik::MMFocusManager::Global().Clear();
+    top.reset();
+    canvas.reset();
+    if (!ended) plat::DestroyWindow(window);
+    plat::UnregisterWindowClass(windowClass.name);
+    tavik::EngineStage::SetCurrent(nullptr);
+}
+
+bool Has(const char* program) { return std::system((std::string("command -v ") + program + " >/dev/null").c_str()) == 0; }
+
+// How many pixels of the picture (of its part `crop`, as convert's -crop
+// takes it, when given) have the colour (#RRGGBB, not the middle grey the
+// others pass through, so that black and white count too); -1 when it
+// cannot be read.
+long CountColour(const std::string& picture, const char* colour, const char* crop = nullptr) {
+    const std::string part = crop != nullptr ? std::string(" -crop ") + crop + " +repage" : std::string();
+    const std::string command = "convert '" + picture + "'" + part + " -alpha off -fill '#7F7F7F' +opaque '" + colour +
+                                "' -fill white -opaque '" + colour +
+                                "' -fill black -opaque '#7F7F7F' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null";
+    long count = -1;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        if (std::fscanf(pipe, "%ld", &count) != 1) count = -1;
+        ::pclose(pipe);
+    }
+    return count;
+}
+
+// This test program itself, run inside Xvfb with the test above: once the
+// screen shows the selection's highlight and the red run, the screenshot is
+// kept in <build>/test-shots/tavik-word-wrap-edit.png and the window is
+// closed as a window manager would.
+TEST(WordWrapEditUnderXvfb, LeavesAScreenshotOfStyledWrappedTextWithASelection) {
+    for (const char* program : {"xvfb-run", "Xvfb", "xauth", "import", "convert"}) {
+        if (!Has(program)) GTEST_SKIP() << program << " is missing";
+    }
+    if (std::system("/usr/bin/python3 -c 'import Xlib' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "Python's X library (Debian package python3-xlib) is missing";
+    }
+    const std::string shots = plat::ProgramFolder() + "../test-shots/";
+    std::filesystem::create_directories(shots);
+    const std::string shot = shots + "tavik-word-wrap-edit.png";
+    std::filesystem::remove(shot);
+    const std::string script =
+        "until /usr/bin/python3 -c 'from Xlib import display; display.Display().close()' 2>/dev/null; do sleep 0.2; "
+        "done\n"
+        "\"$0\" --gtest_filter=WordWrapEditOnScreen.* & pid=$!\n"
+        "count() { convert \"$1\" -alpha off -fill black +opaque \"$2\" -fill white -opaque \"$2\" "
+        "-format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0; }\n"
+        "for i in $(seq 1 200); do\n"
+        "  kill -0 $pid 2>/dev/null || { wait $pid; exit 2; }\n"
+        "  if timeout 10 import -window root \"$1\" 2>/dev/null &&\n"
+        "     [ \"$(count \"$1\" '#96C8FF')\" -gt 2000 ] && [ \"$(count \"$1\" '#C80000')\" -gt 300 ]; then\n"
+        "    /usr/bin/python3 -c \"$2\" || { kill $pid; wait $pid; exit 4; }\n"
+        "    wait $pid; exit $?\n"
+        "  fi\n"
+        "  sleep 0.2\n"
+        "done\n"
+        "kill $pid; wait $pid; exit 3\n";
+    testsupport::ScopedEnvironment scriptVariable("TAVIK_SCRIPT", script.c_str());
+    testsupport::ScopedEnvironment closeVariable("TAVIK_CLOSE", xvfbtest::kCloseWindows);
+    testsupport::ScopedEnvironment shotVariable(kShotVariable, shot.c_str());
+    testsupport::ScopedEnvironment platform("QT_QPA_PLATFORM", "xcb");
+    const std::string self = plat::ProgramFolder() + "tavik_lib_WordWrapEditTest";
+    const std::string command = "xvfb-run -a -s '-noreset -screen 0 800x600x24' /bin/bash -c \"$TAVIK_SCRIPT\" '" +
+                                self + "' '" + shot + "' \"$TAVIK_CLOSE\" > '" + shots + "tavik-word-wrap-edit.log' 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "exit " << WEXITSTATUS(status) << " (2: it ended first; 3: the text never showed; 4: no window to close);"
+        << " see " << shots << "tavik-word-wrap-edit.log";
+    ASSERT_TRUE(std::filesystem::exists(shot));
+    // The selection's highlight, the red and the green runs, and black text
+    // on white paper inside the window (placed where it asked: no window
+    // manager runs) are on the screen.
+    EXPECT_GT(CountColour(shot, "#96C8FF"), 2000);
+    EXPECT_GT(CountColour(shot, "#C80000"), 300);
+    EXPECT_GT(CountColour(shot, "#008C00"), 300);
+    EXPECT_GT(CountColour(shot, "#000000", "640x480+80+60"), 300);
+    EXPECT_GT(CountColour(shot, "#FFFFFF", "640x480+80+60"), 200000);
 }
 
 } // namespace

@@ -321,3 +321,73 @@ TEST_F(WordWrapTest, DoubleByteCharactersAreNeverCut) {
 }
 
 } // namespace
+
+namespace {
+
+// After every edit the lines are those of a fresh layout of the same text
+// and runs: random typing (letters, spaces, newlines), deletions, replaced
+// selections, style changes to other fonts and justifications, and undo,
+// over a fixed box, an overhang box and a column, with words longer than a
+// line among them.
+TEST_F(WordWrapTest, EachEditLaysOutTheSameLinesAsAFreshLayoutOfTheWholeText) {
+    tavik::MMSystemFont serif("Serif", 20, true, false, false);
+    RunStyle styles[4] = {fStyle, {}, {}, {}};
+    tavik::InitRunStyle(styles[1], &fBig, 5, tavik::kJustifyLeft);
+    tavik::InitRunStyle(styles[2], &serif, 6, tavik::kJustifyCentre);
+    tavik::InitRunStyle(styles[3], &fFont, 7, tavik::kJustifyRight);
+    const std::vector<TextRegion> regions = {Region(tavik::kRegionFixed, {0, 0, 160, 120}),
+                                             Region(tavik::kRegionOverhang, {200, 0, 330, 90}),
+                                             Region(tavik::kRegionColumn, {400, 0, 520, 1})};
+    std::string start;
+    for (int i = 0; i < 30; ++i) start += i % 7 == 6 ? "abcdefghijklmnopqrstuvwxyz\n" : "word ";
+    StyledWordWrapVisual& visual = Make(start.c_str(), regions);
+    tavik::StyledTextBuffer& buffer = visual.Buffer();
+
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int step = 0; step < 400; ++step) {
+        const int32_t length = buffer.Length();
+        const int32_t at = static_cast<int32_t>(next(static_cast<uint32_t>(length) + 1));
+        switch (next(6)) {
+        case 0:
+        case 1:
+            buffer.SetCaret(at);
+            buffer.InsertChar("xy  \nmw"[next(7)]);
+            break;
+        case 2:
+            buffer.SetCaret(at);
+            buffer.Delete();
+            break;
+        case 3:
+            buffer.Select(at, std::min(length, at + static_cast<int32_t>(next(30))));
+            if (next(2) == 0) buffer.Delete(); else buffer.InsertString("longerthanalinewordlongerthanaline ");
+            break;
+        case 4:
+            buffer.Select(at, std::min(length, at + static_cast<int32_t>(next(40))));
+            buffer.ApplyStyle(styles[next(4)]);
+            break;
+        default:
+            buffer.Undo();
+            break;
+        }
+        StyledWordWrapVisual& fresh = Make(buffer.Text(), regions, buffer.FirstRun());
+        for (int32_t r = 0; r < 3; ++r) {
+            ASSERT_EQ(Lines(visual, r), Lines(fresh, r)) << "step " << step << " region " << r;
+            const auto& a = visual.Region(r)->lines;
+            const auto& b = fresh.Region(r)->lines;
+            for (size_t i = 0; i < a.size(); ++i) {
+                ASSERT_EQ(a[i].width, b[i].width) << step;
+                ASSERT_EQ(a[i].height, b[i].height) << step;
+                ASSERT_EQ(a[i].ascent, b[i].ascent) << step;
+            }
+            ASSERT_EQ(visual.Region(r)->Bounds(), fresh.Region(r)->Bounds()) << step;
+        }
+        fEnclosure.RemoveVisual(&fresh);
+        fVisuals.pop_back();
+    }
+}
+
+} // namespace

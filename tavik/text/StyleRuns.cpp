@@ -51,7 +51,9 @@ StyleRunsExtent Measure(MMArtist& artist, const char* text, int32_t budget, cons
         // of 0 as the whole rest of the text).
         const int32_t count = std::min(std::max(run->count, 0), remaining);
         if (count > 0) {
-            extent.width = static_cast<int16_t>(extent.width + artist.TextWidth(p, ShortCount(count)));
+            // Widths add up held to the 16-bit range, never wrapping to
+            // a negative width (huge fonts of a damaged stored style).
+            extent.width = ClampToShort(int32_t{extent.width} + artist.TextWidth(p, ShortCount(count)));
         }
         p += count;
         remaining -= count;
