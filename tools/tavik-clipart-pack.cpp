@@ -10,6 +10,8 @@
 // One statement a line; blank lines and lines whose first non-blank
 // character is '#' are skipped. Coordinates are integers from -32768 to
 // 32767, y growing downwards; colours are red, green, blue from 0 to 255.
+// The metafiles are written with y pointing up, as clip-art metafiles are
+// drawn (every y negated, the VDC extent with them).
 //
 //   picture <name>                    starts a picture
 //   outline <r> <g> <b> <width>       later polygons and ellipses get an
@@ -235,6 +237,10 @@ bool ReadManifest(const fs::path& path, Manifest& m) {
 
 std::vector<uint8_t> Colour(const uint8_t rgb[3]) { return std::vector<uint8_t>(rgb, rgb + 3); }
 
+// A y of the manifest in the metafile's y-up space: negated (-32768 becomes
+// 32767, one unit short, to stay in the 16-bit range).
+int32_t UpY(int32_t y) { return std::min(32767, -y); }
+
 std::vector<uint8_t> WriteMetafile(const Picture& picture) {
     MetafileWriter w;
     using M = MetafileWriter;
@@ -246,13 +252,14 @@ std::vector<uint8_t> WriteMetafile(const Picture& picture) {
     w.Element(2, 2, M::Shorts({1}));              // COLOUR SELECTION MODE direct
     w.Element(2, 3, M::Shorts({0}));              // LINE WIDTH SPECIFICATION MODE absolute
     w.Element(2, 5, M::Shorts({0}));              // EDGE WIDTH SPECIFICATION MODE absolute
+    // Extent and points in the metafile's y-up space (y negated).
     int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
     for (const Shape& s : picture.shapes) {
         for (const Point& p : s.points) {
             x1 = std::min(x1, p.x);
-            y1 = std::min(y1, p.y);
+            y1 = std::min(y1, UpY(p.y));
             x2 = std::max(x2, p.x);
-            y2 = std::max(y2, p.y);
+            y2 = std::max(y2, UpY(p.y));
         }
     }
     w.Element(2, 6, M::Shorts({x1, y1, x2, y2})); // VDC EXTENT
@@ -261,7 +268,7 @@ std::vector<uint8_t> WriteMetafile(const Picture& picture) {
         std::vector<uint8_t> points;
         for (const Point& p : s.points) {
             M::Int16(points, p.x);
-            M::Int16(points, p.y);
+            M::Int16(points, UpY(p.y));
         }
         if (s.kind == Shape::kPolyline) {
             w.Element(5, 4, Colour(s.rgb));           // LINE COLOUR
@@ -277,7 +284,7 @@ std::vector<uint8_t> WriteMetafile(const Picture& picture) {
             w.Element(5, 28, M::Shorts({s.outlineWidth})); // EDGE WIDTH
             // The outline is drawn open: the first point again closes it.
             M::Int16(points, s.points[0].x);
-            M::Int16(points, s.points[0].y);
+            M::Int16(points, UpY(s.points[0].y));
         }
         w.Element(4, 7, points);                      // POLYGON
     }

@@ -388,8 +388,8 @@ TEST_F(CGMAssetTest, EveryDiscPictureDrawsFittedTurnedAndFlipped) {
         // (Edges may land one pixel apart.)
         EXPECT_LE(MirrorMismatches(a, Drawn(*flipped, kBackground), true, false), n / 8);
         EXPECT_LE(MirrorMismatches(a, Drawn(*turned, kBackground), true, true), n / 8);
-        // The metafile's y axis points up: the asset shows the drawer's
-        // top-down drawing upside down.
+        // The metafile's y axis points up: the asset turns the drawer's
+        // top-down drawing over, so the picture stands upright.
         auto topDown = Artist(200, 100);
         size_t length = 0;
         const uint8_t* data = fVectors->Picture(index, length);
@@ -398,6 +398,15 @@ TEST_F(CGMAssetTest, EveryDiscPictureDrawsFittedTurnedAndFlipped) {
         drawer.Draw(data, length, plat::Box{0, 0, 200, 100}, MMShortBox{0, 0, 200, 100}, false, true, 0, false,
                     false);
         EXPECT_LE(MirrorMismatches(a, Drawn(*topDown, kBackground), false, true), n / 8);
+        // Upright: the house's wide walls below its roof, the tree's and the
+        // balloon's crowns above their trunk and basket (the disc's pictures
+        // 1 to 3, data/tavik/grelvec.manifest).
+        if (index >= 1 && index <= 3) {
+            const int32_t upper = Count(std::vector<std::vector<bool>>(a.begin(), a.begin() + 50));
+            const int32_t lower = n - upper;
+            if (index == 1) EXPECT_GT(lower, upper);
+            else EXPECT_GT(upper, lower);
+        }
         // Stretched: the picture spans the box's width.
         const zibs::Box wide = Extent(Drawn(*stretched, kBackground));
         EXPECT_LE(wide.fLeft, 25);
