@@ -143,6 +143,10 @@ TEST_F(TitleSceneTest, TheIntroPlaysUntilAKeyThenTheContentShows) {
     EXPECT_EQ(title->CategoryButton(13)->Current(), 0);
     EXPECT_FALSE(title->Decoration(5, 0)->IsPartHidden());
     EXPECT_TRUE(title->Decoration(5, 1)->IsPartHidden());
+    // The bar's arrows are refreshed: the thumb stands at the minimum.
+    Tick(3);
+    EXPECT_FALSE(title->ScrollBar()->BackArrow()->IsEnabled());
+    EXPECT_TRUE(title->ScrollBar()->ForwardArrow()->IsEnabled());
 }
 
 TEST_F(TitleSceneTest, CategoryChoicesCycleAndAreKeptInThePreferences) {
