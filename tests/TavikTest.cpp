@@ -173,7 +173,7 @@ TEST(TavikTest, FindsItsDiscByTheVolumeLabelNeverByTheCurrentFolder) {
 
 TEST(TavikTest, ADiscWithoutItsProjectKindsEndsTheStartUp) {
     // The disc's script file made again from the start of its manifest only:
-    // the opening screen's entries, no kind or layout table.
+    // its first entries, no kind or layout table.
     TavikRun run;
     const std::string disc = run.fRoot + "/disc";
     fs::copy(kDisc, disc);
