@@ -33,6 +33,7 @@ const std::string kDisc = PC_TAVIK_DISC_FOLDER;
 const std::string kWork = PC_TEST_WORK_FOLDER;
 const std::string kPack = PC_TAVIK_PACK;
 const std::string kManifest = PC_TAVIK_SCRIPT_MANIFEST;
+const std::string kShots = PC_TAVIK_SHOTS_FOLDER;
 // Only turns a hung program into a failure.
 constexpr int kHangSeconds = 120;
 
@@ -143,6 +144,16 @@ TEST(TavikTest, StartsFromItsOwnFolderShowsTheDiscAndPlaysASoundAndEndsByTheClos
     EXPECT_EQ(run.Read("log"), ""); // no message box
 }
 
+TEST(TavikTest, StartsIntoTheTitleAndLeavesThroughTheCredits) {
+    // The first close request quits the title (its quit animation, then the
+    // credits), the second ends the credits.
+    TavikRun run;
+    run.fEnvironment["PC_TAVIK_SCENE_LOG"] = run.fRoot + "/scenes";
+    EXPECT_EQ(run.Run(kProgram, run.fRoot), 0) << run.Read("log");
+    EXPECT_EQ(run.Read("scenes"), "title\ncredits\n");
+    EXPECT_EQ(run.Read("log"), "");
+}
+
 TEST(TavikTest, FindsItsDiscByTheVolumeLabelNeverByTheCurrentFolder) {
     TavikRun run;
     const std::string program = run.fRoot + "/program/tavik";
@@ -162,7 +173,7 @@ TEST(TavikTest, FindsItsDiscByTheVolumeLabelNeverByTheCurrentFolder) {
 
 TEST(TavikTest, ADiscWithoutItsProjectKindsEndsTheStartUp) {
     // The disc's script file made again from the start of its manifest only:
-    // the opening screen's entries, no kind or layout table.
+    // its first entries, no kind or layout table.
     TavikRun run;
     const std::string disc = run.fRoot + "/disc";
     fs::copy(kDisc, disc);
@@ -185,7 +196,7 @@ using xvfbtest::kCloseWindows;
 
 bool Has(const char* program) { return std::system((std::string("command -v ") + program + " >/dev/null").c_str()) == 0; }
 
-TEST(TavikUnderXvfbTest, ShowsTheCanvasCentredOnTheScreenAndEndsWhenItsWindowIsClosed) {
+TEST(TavikUnderXvfbTest, ShowsTheTitleCentredOnTheScreenAndLeavesThroughTheCreditsWhenClosed) {
     for (const char* program : {"xvfb-run", "Xvfb", "xauth", "import", "convert"}) {
         if (!Has(program)) {
             GTEST_SKIP() << program << " is missing";
@@ -197,38 +208,56 @@ TEST(TavikUnderXvfbTest, ShowsTheCanvasCentredOnTheScreenAndEndsWhenItsWindowIsC
     TavikRun run;
     run.fEnvironment.erase("QT_QPA_PLATFORM");
     run.fEnvironment.erase("PC_TAVIK_CLOSE_AFTER_MS");
-    const std::string shot = run.fRoot + "/screen.png";
-    // The centre of the 1024 x 768 screen is the centre of the canvas, where
-    // the disc's second picture shows the first colour of its rings.
+    run.fEnvironment["PC_TAVIK_SCENE_LOG"] = run.fRoot + "/scenes";
+    fs::create_directories(kShots);
+    const std::string shot = kShots + "/title.png";
+    fs::remove(shot);
+    // Once the title has started and its intro (about 1.5 s) has ended, the
+    // screen is taken; then the window is closed twice: the title quits into
+    // the credits, the credits end the program.
     const std::string script = "until /usr/bin/python3 -c 'from Xlib import display; display.Display().close()' "
                                "2>/dev/null; do sleep 0.2; done\n"
                                "\"$0\" & pid=$!\n"
-                               "for i in $(seq 1 200); do\n"
+                               "for i in $(seq 1 100); do\n"
                                "  kill -0 $pid 2>/dev/null || { wait $pid; exit 2; }\n"
-                               "  if timeout 10 import -window root \"$1\" 2>/dev/null &&\n"
-                               "     [ \"$(convert \"$1\" -format '%[pixel:p{512,384}]' info:)\" = 'srgb(40,40,255)' ]; then\n"
-                               "    /usr/bin/python3 -c \"$2\" || { kill $pid; wait $pid; exit 4; }\n"
-                               "    wait $pid; exit $?\n"
-                               "  fi\n"
+                               "  grep -q title \"$3\" 2>/dev/null && break\n"
                                "  sleep 0.2\n"
                                "done\n"
-                               "kill $pid; wait $pid; exit 3\n";
+                               "grep -q title \"$3\" 2>/dev/null || { kill $pid; wait $pid; exit 3; }\n"
+                               "sleep 3\n"
+                               "timeout 20 import -window root \"$1\" || { kill $pid; wait $pid; exit 5; }\n"
+                               "/usr/bin/python3 -c \"$2\" || { kill $pid; wait $pid; exit 4; }\n"
+                               "for i in $(seq 1 50); do grep -q credits \"$3\" && break; sleep 0.2; done\n"
+                               "sleep 1\n"
+                               "/usr/bin/python3 -c \"$2\" || { kill $pid; wait $pid; exit 4; }\n"
+                               "wait $pid; exit $?\n";
     run.fEnvironment["TAVIK_SCRIPT"] = script;
-    const std::string command = "xvfb-run -a -s '-noreset -screen 0 1024x768x24' /bin/bash -c \"$TAVIK_SCRIPT\" '" +
-                                kProgram + "' '" + shot + "' \"$TAVIK_CLOSE\"";
+    const std::string command = "timeout 100 xvfb-run -a -s '-noreset -screen 0 1024x768x24' /bin/bash -c "
+                                "\"$TAVIK_SCRIPT\" '" + kProgram + "' '" + shot + "' \"$TAVIK_CLOSE\" '" +
+                                run.fRoot + "/scenes'";
     run.fEnvironment["TAVIK_CLOSE"] = kCloseWindows;
     EXPECT_EQ(run.Run("/bin/sh", run.fRoot, {"-c", command}), 0)
-        << "2: it ended first; 3: the canvas never showed; 4: no window to close";
-    // Left of the canvas the full-screen window is black.
-    std::string pixel;
-    if (FILE* pipe = ::popen(("convert '" + shot + "' -format '%[pixel:p{100,384}]' info: 2>/dev/null").c_str(), "r")) {
-        char buffer[64] = {};
-        if (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            pixel = buffer;
+        << "2: it ended first; 3: the title never started; 4: no window to close; 5: no screen shot";
+    EXPECT_EQ(run.Read("scenes"), "title\ncredits\n");
+    auto pixel = [&](int x, int y) {
+        std::string value;
+        const std::string probe = "convert '" + shot + "' -format '%[pixel:p{" + std::to_string(x) + "," +
+                                  std::to_string(y) + "}]' info: 2>/dev/null";
+        if (FILE* pipe = ::popen(probe.c_str(), "r")) {
+            char buffer[64] = {};
+            if (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+                value = buffer;
+            }
+            ::pclose(pipe);
         }
-        ::pclose(pipe);
-    }
-    EXPECT_EQ(pixel, "srgb(0,0,0)");
+        return value;
+    };
+    // Left of the canvas the full-screen window is black; the title's
+    // panorama covers the canvas's middle.
+    EXPECT_EQ(pixel(100, 384), "srgb(0,0,0)");
+    const std::string middle = pixel(512, 300);
+    EXPECT_FALSE(middle.empty());
+    EXPECT_NE(middle, "srgb(0,0,0)");
 }
 
 } // namespace

@@ -1,7 +1,12 @@
 // Edition Tavik's program: the first-generation application over the disc's
-// script, picture and sound files. Its opening screen shows the first
-// picture of the disc with the disc's first animation over it and plays the
-// first sound; the close key of the desktop ends it.
+// script, picture and sound files. It starts into its title scene (scene 0;
+// the first sound of the disc plays with its intro) and leaves through its
+// credits scene (scene 3): the desktop's close key on the title scene quits
+// the title as its quit button does, and the credits end the program at the
+// first input or the next close request. The design and preview scenes come
+// with later work (scenes 1 and 2: none yet). The scenes find the
+// application, their numbered scenes and the preferences file through the
+// program's scene services.
 //
 // At the end of its start-up it opens the vector clip-art file for every
 // clip-art drawing, makes the palette matcher that clip art is drawn with,
@@ -11,7 +16,9 @@
 //
 // Settings for tests (environment): PC_TAVIK_CLOSE_AFTER_MS=<n> posts the
 // close request to the main window n milliseconds after the main loop
-// started, as the desktop's close key would.
+// started, as the desktop's close key would, and again every n milliseconds
+// after that; PC_TAVIK_SCENE_LOG=<file> appends the name of every scene
+// started ("title", "credits") to the file, one a line.
 
 #include "platform/Clock.h"
 #include "platform/Gui.h"
@@ -24,62 +31,58 @@
 #include "tavik/clipart/EncodedArtist.h"
 #include "tavik/clipart/VectorFile.h"
 #include "tavik/engine/EngineStage.h"
-#include "tavik/engine/MMAnimationMolecule.h"
 #include "tavik/engine/MMApplication.h"
 #include "tavik/engine/MMScene.h"
 #include "tavik/engine/MMSoundMixer.h"
-#include "tavik/engine/MMVisual.h"
 #include "tavik/engine/Preferences.h"
 #include "tavik/engine/SimpleTask.h"
+#include "tavik/scenes/CreditsScene.h"
+#include "tavik/scenes/SceneServices.h"
+#include "tavik/scenes/TitleScene.h"
 #include "zibs/ColorMatcher.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 namespace {
 
-// The opening screen until the title scene exists: picture 0 over the whole
-// canvas, the animation of script entry 2 (the small rings of picture 1
-// hopping on a loop) centred on it, sound 0 played once.
-class OpeningScene : public tavik::MMScene {
+// The scene names the scene log writes.
+const char* SceneName(int32_t number) { return number == 0 ? "title" : number == 3 ? "credits" : "scene"; }
+
+class TavikApplication : public tavik::MMApplication, public tavik::SceneServices {
 public:
-    static constexpr int32_t kOpeningAnimation = 2;
-
-    explicit OpeningScene(tavik::MMSoundChannel& channel) : fChannel(channel) {}
-
-    void Build() override {
-        AddMolecule(std::make_unique<tavik::MMVisualMolecule<tavik::MMPictureVisual>>(
-            std::make_unique<tavik::MMPictureVisual>(0, tavik::MMShortPoint{0, 0}, 0)));
-        auto animation = std::make_unique<tavik::MMAnimationMolecule>(kOpeningAnimation, tavik::kAnimationRealtime);
-        animation->SetPosition(tavik::MMShortPoint{288, 208});
-        animation->SetLayer(1);
-        animation->StartAt(1);
-        AddMolecule(std::move(animation));
-        fChannel.Queue(tavik::SoundReferenceFromID(0), false);
+    // --- Scene services
+    tavik::MMApplication* Application() override { return this; }
+    tavik::MMScene* StageScene(int32_t number) override {
+        if (number == 0) return fTitle.get();
+        if (number == 3) return fCredits.get();
+        return nullptr;
     }
+    const char* PreferenceFile() override { return fPreferences[0] != '\0' ? fPreferences : nullptr; }
 
-private:
-    tavik::MMSoundChannel& fChannel;
-};
-
-class TavikApplication : public tavik::MMApplication {
-public:
     bool InitScenes() override {
         fTaskThread = std::make_unique<tavik::SimpleTaskThread>(Stage(), tavik::SimpleTaskThread::kDefaultPeriodMs);
         tavik::SimpleTaskThread::SetGlobal(fTaskThread.get());
         fTaskThread->Activate();
         fSoundChannel = std::make_unique<tavik::MMSoundChannel>("Application sound channel");
         fErrorChannel = std::make_unique<tavik::MMSoundChannel>("Error sound channel");
-        fOpening = std::make_unique<OpeningScene>(*fSoundChannel);
-        SetScene(fOpening.get(), nullptr);
+        tavik::SetSceneServices(this);
+        fTitle = std::make_unique<tavik::TitleScene>();
+        fCredits = std::make_unique<tavik::CreditsScene>();
+        SetScene(fTitle.get(), nullptr);
+        // The intro's sound.
+        fSoundChannel->Queue(tavik::SoundReferenceFromID(0), false);
         return true;
     }
 
     bool EndScenes() override {
-        fOpening.reset();
+        fTitle.reset();
+        fCredits.reset();
+        tavik::SetSceneServices(nullptr);
         fErrorChannel.reset();
         fSoundChannel.reset();
         if (fTaskThread) {
@@ -142,29 +145,48 @@ public:
     }
 
     void Tick() override {
-        if (fCloseAfterMs >= 0 && !fCloseSent) {
+        if (fCloseAfterMs >= 0) {
             if (fLoopStart == 0) {
                 fLoopStart = plat::Milliseconds() | 1;
             } else if (static_cast<int64_t>(plat::Milliseconds() - fLoopStart) >= fCloseAfterMs) {
-                fCloseSent = true;
+                fLoopStart = plat::Milliseconds() | 1;
                 plat::PostToWindow(MainWindow(), plat::kMsgClose, 0, 0);
             }
         }
         MMApplication::Tick();
+        if (CurrentScene() != fLoggedScene && CurrentScene() != nullptr && !fSceneLog.empty()) {
+            fLoggedScene = CurrentScene();
+            std::ofstream log(fSceneLog, std::ios::app);
+            log << SceneName(CurrentScene() == fTitle.get() ? 0 : CurrentScene() == fCredits.get() ? 3 : -1) << "\n";
+        }
+    }
+
+    // The close key on the title scene quits the title: its quit animation
+    // and then the credits; elsewhere it ends the program.
+    plat::LResult MainWindowProcedure(plat::WindowHandle window, uint32_t message, plat::WParam wParam,
+                                      plat::LParam lParam) override {
+        if (message == plat::kMsgClose && fTitle != nullptr && CurrentScene() == fTitle.get() &&
+            PendingScene() == nullptr) {
+            fTitle->HandleEvent(tavik::TitleScene::kQuitEvent, 0);
+            return 0;
+        }
+        return MMApplication::MainWindowProcedure(window, message, wParam, lParam);
     }
 
     int64_t fCloseAfterMs = -1;
+    std::string fSceneLog;
 
 private:
     std::unique_ptr<tavik::SimpleTaskThread> fTaskThread;
     std::unique_ptr<tavik::MMSoundChannel> fSoundChannel;
     std::unique_ptr<tavik::MMSoundChannel> fErrorChannel;
-    std::unique_ptr<OpeningScene> fOpening;
+    std::unique_ptr<tavik::TitleScene> fTitle;
+    std::unique_ptr<tavik::CreditsScene> fCredits;
     std::unique_ptr<tavik::VectorFile> fVectorFile;
     std::unique_ptr<zibs::ColorMatcher> fMatcher;
     char fPreferences[tavik::kPreferencePathSize] = {};
     uint32_t fLoopStart = 0;
-    bool fCloseSent = false;
+    tavik::MMScene* fLoggedScene = nullptr;
 };
 
 } // namespace
@@ -174,6 +196,9 @@ int main(int argc, char** argv) {
     TavikApplication app;
     if (const char* close = std::getenv("PC_TAVIK_CLOSE_AFTER_MS"); close != nullptr && *close != '\0') {
         app.fCloseAfterMs = std::strtoll(close, nullptr, 10);
+    }
+    if (const char* log = std::getenv("PC_TAVIK_SCENE_LOG"); log != nullptr) {
+        app.fSceneLog = log;
     }
     return app.Run() ? 0 : 1;
 }

@@ -41,6 +41,9 @@ public:
     // The alignments of text leaves that give none (horizontal, vertical).
     virtual int32_t DefaultHorizontalAlignment();
     virtual int32_t DefaultVerticalAlignment();
+    // The path of the preferences file the scenes keep their choices in;
+    // null when none is open.
+    virtual const char* PreferenceFile() { return nullptr; }
     // Registers a picture the program drew (labelled buttons: width x height
     // pixels, top row first, with the program's colours) and answers its
     // picture id; -1 when the program keeps no generated pictures.
