@@ -472,7 +472,7 @@ bool MMApplication::InitScreen() {
         SetErrorCode(kStartupMemory);
         return false;
     }
-    artist->FillBox(artist->Bounds(), 0);
+    artist->FillBox(artist->Bounds(), MMTopEnclosure::kEmptyScreenIndex);
     MMDirectDrawInterface* display = DisplayInterface();
     fTopEnclosure = std::make_unique<MMTopEnclosure>(display != nullptr ? display->PrimarySurface() : nullptr,
                                                      fCanvas.get(), std::move(artist));

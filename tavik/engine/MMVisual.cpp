@@ -175,6 +175,9 @@ void MMTopEnclosure::Refresh(const MMTransitionEffect* transition, const MMColor
     }
     if (!fInvalid.IsEmpty()) {
         fArtist->PushClip(fInvalid);
+        // What the area showed before is gone: a visual hidden, moved or
+        // taken away leaves the empty screen where no other visual draws.
+        fArtist->FillBox(fInvalid, kEmptyScreenIndex);
         Draw(*fArtist, fInvalid);
         fArtist->PopClip();
     }

@@ -153,14 +153,17 @@ private:
 
 class MMTopEnclosure : public MMVisualEnclosure {
 public:
+    // The colour index of the screen where no visual draws.
+    static constexpr uint8_t kEmptyScreenIndex = 0;
+
     MMTopEnclosure(MMDisplaySurface* primary, plat::Canvas8* canvas, std::unique_ptr<MMArtist> screenArtist);
     ~MMTopEnclosure() override;
 
     void InvalidateBox(const MMShortBox& box) override;
-    // Draws the invalid area (the whole screen when a colour table is given)
-    // into the screen artist and shows it on the canvas through the
-    // transition (null: a cut) with the given colours (the artist's when
-    // null); then nothing is invalid.
+    // Clears the invalid area of the screen artist to the empty screen, draws
+    // its visuals there and shows it (the whole screen when a colour table is
+    // given) on the canvas through the transition (null: a cut) with the
+    // given colours (the artist's when null); then nothing is invalid.
     void Refresh(const MMTransitionEffect* transition, const MMColorEntry* colors);
     // Shows the box of the screen artist on the canvas again, with a cut.
     void RedrawBox(const MMShortBox& box);

@@ -2,6 +2,8 @@
 
 #include "tavik/engine/EngineStage.h"
 #include "tavik/engine/FirstGenWriter.h"
+#include "tavik/engine/MMBoxVisuals.h"
+#include "tavik/engine/MMPictureCollection.h"
 #include "tavik/engine/MMScriptTable.h"
 #include "tavik/engine/tests/HandClock.h"
 #include "tavik/engine/tests/TempFolder.h"
@@ -43,6 +45,7 @@ protected:
     void TearDown() override {
         fAnimation.reset();
         tavik::MMScriptLoader::CloseAll();
+        tavik::MMPictureLoader::CloseAll();
         tavik::EngineStage::SetCurrent(nullptr);
         TempFolder::TearDown();
     }
@@ -250,6 +253,69 @@ TEST_F(MMAnimationMoleculeTest, SetLayerMovesEveryLayerByTheChangeAndSetOrderReq
     EXPECT_EQ(a.Order(), 100);
     Tick(0);
     EXPECT_TRUE(a.IsPlaying());
+}
+
+// Drawn through the screen's enclosure: a frame that hides its layer has the
+// area the layer covered redrawn with what is below it (a box on the left
+// half, the empty screen on the right), and so does one that shows a smaller
+// picture in its place.
+TEST_F(MMAnimationMoleculeTest, AFrameThatHidesItsLayerRedrawsWhatIsBelow) {
+    // Pictures 0 (4 x 3, colour 6) and 1 (2 x 1, colour 7).
+    const std::vector<uint8_t> big(12, 6);
+    const std::vector<uint8_t> small(2, 7);
+    ASSERT_TRUE(tavik::WriteFirstGenFile(fFolder, "p.pic", tavik::kFirstGenPictureKind, 0,
+                                         {tavik::BuildPictureEntry(4, 3, true, nullptr, big.data()),
+                                          tavik::BuildPictureEntry(2, 1, true, nullptr, small.data())}));
+    ASSERT_NE(tavik::MMPictureLoader::Open(fFolder, "p.pic"), nullptr);
+    tavik::MMColorEntry colors[256] = {};
+    tavik::MMTopEnclosure top(nullptr, nullptr, tavik::MMArtist::Create(tavik::MMShortBox{0, 0, 40, 30}, colors, false));
+    tavik::MMSolidBoxVisual below(tavik::MMShortBox{0, 0, 20, 30}, 2, 0, 0);
+    top.AddVisual(&below);
+    auto pixel = [&top](int x, int y) { return *top.ScreenArtist().PixelMap().PixelAddress(x, y); };
+
+    struct Case {
+        tavik::MMAnimationMode mode;
+        uint32_t lastTick; // the tick that reaches the hiding frames
+    };
+    for (const Case c : {Case{tavik::kAnimationPaced, 100}, Case{tavik::kAnimationRealtime, 100},
+                         // a late tick passes the frames between in one step
+                         Case{tavik::kAnimationRealtime, 250}}) {
+        SCOPED_TRACE(c.mode);
+        tavik::MMAnimationMolecule& a = Make(Rows{Label(1), Frame(1, 0, 20, 10, 0), Frame(0, 0, 5, 6, 100),
+                                                  Frame(0, 1, 5, 6, 100), Frame(1, kHide, 0, 0, 0),
+                                                  Frame(0, kHide, 0, 0, 0), End()},
+                                             c.mode);
+        a.SetLayer(3);
+        a.AddToEnclosure(&top);
+        ASSERT_TRUE(a.StartAt(1));
+        Tick(0);
+        top.Refresh(nullptr, nullptr);
+        EXPECT_EQ(pixel(5, 6), 6);
+        EXPECT_EQ(pixel(8, 8), 6);
+        EXPECT_EQ(pixel(23, 12), 6);
+        if (c.lastTick == 100) {
+            // The smaller picture: the rest of the old one is redrawn.
+            Tick(100);
+            top.Refresh(nullptr, nullptr);
+            EXPECT_EQ(pixel(5, 6), 7);
+            EXPECT_EQ(pixel(6, 6), 7);
+            EXPECT_EQ(pixel(7, 6), 2);
+            EXPECT_EQ(pixel(5, 7), 2);
+            EXPECT_EQ(pixel(20, 10), 6);
+        }
+        Tick(c.lastTick);
+        EXPECT_TRUE(a.LayerVisual(0)->IsHidden());
+        EXPECT_TRUE(a.LayerVisual(1)->IsHidden());
+        top.Refresh(nullptr, nullptr);
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                ASSERT_EQ(pixel(x, y), x < 20 ? 2 : tavik::MMTopEnclosure::kEmptyScreenIndex) << x << "," << y;
+            }
+        }
+        a.RemoveFromEnclosure(&top);
+        fAnimation.reset();
+    }
+    top.RemoveVisual(&below);
 }
 
 TEST_F(MMAnimationMoleculeTest, AMoleculeDeletedWhilePlayingLeavesTheScheduler) {

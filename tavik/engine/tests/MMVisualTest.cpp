@@ -89,6 +89,42 @@ TEST_F(MMVisualTest, AMoveRedrawsWhereTheVisualWasAndWhereItIs) {
     EXPECT_EQ(fTop.InvalidArea(), (tavik::MMShortBox{0, 0, 14, 14}));
 }
 
+// Hidden, moved or taken away, a visual leaves what is below it, or the
+// empty screen where nothing is, at the next refresh.
+TEST_F(MMVisualTest, AVisualGoneFromAnAreaLeavesWhatIsBelowOrTheEmptyScreen) {
+    BoxVisual back("b", {0, 0, 10, 30}, 1, fLog);
+    BoxVisual front("f", {5, 5, 15, 15}, 5, fLog);
+    fTop.AddVisual(&back);
+    fTop.AddVisual(&front);
+    fTop.Refresh(nullptr, nullptr);
+    ASSERT_EQ(Pixel(12, 12), 'f');
+    const uint8_t empty = tavik::MMTopEnclosure::kEmptyScreenIndex;
+
+    front.SetHidden(true);
+    EXPECT_EQ(fTop.InvalidArea(), (tavik::MMShortBox{5, 5, 15, 15}));
+    fTop.Refresh(nullptr, nullptr);
+    for (int y = 5; y < 15; ++y) {
+        for (int x = 5; x < 15; ++x) {
+            ASSERT_EQ(Pixel(x, y), x < 10 ? 'b' : empty) << x << "," << y;
+        }
+    }
+    front.SetHidden(false);
+    fTop.Refresh(nullptr, nullptr);
+    ASSERT_EQ(Pixel(12, 12), 'f');
+
+    front.SetPosition({20, 20});
+    fTop.Refresh(nullptr, nullptr);
+    EXPECT_EQ(Pixel(12, 12), empty);
+    EXPECT_EQ(Pixel(7, 7), 'b');
+    EXPECT_EQ(Pixel(25, 25), 'f');
+
+    fTop.RemoveVisual(&front);
+    fTop.Refresh(nullptr, nullptr);
+    EXPECT_EQ(Pixel(25, 25), empty);
+    EXPECT_EQ(Pixel(5, 25), 'b');
+    fTop.RemoveVisual(&back);
+}
+
 TEST_F(MMVisualTest, ADeletedVisualLeavesItsEnclosure) {
     {
         BoxVisual box("x", {0, 0, 4, 4}, 1, fLog);
