@@ -42,27 +42,29 @@ bool ScriptFile::ReadHeader() {
     // Both tables must lie inside the file before anything is allocated.
     const int64_t tablesEnd = int64_t{stream.Tell()} + 4 * int64_t{n};
     if (tablesEnd > FileSize()) return ReportError(kMMStepBadRead);
-    fIndexTable.assign(static_cast<size_t>(n), 0);
-    if (n > 0 && !stream.ReadShorts(fIndexTable.data(), n)) return ReportError(kMMStepBadRead);
+    auto table = std::make_shared<std::vector<uint16_t>>(static_cast<size_t>(n), uint16_t{0});
+    if (n > 0 && !stream.ReadShorts(table->data(), n)) return ReportError(kMMStepBadRead);
+    // Tables loaded from an earlier opening keep the table they share.
+    fIndexTable = std::move(table);
     if (!stream.Skip(2 * n)) return ReportError(kMMStepBadRead);
     return CheckEntriesStartAt(static_cast<uint32_t>(tablesEnd));
 }
 
 bool ScriptFile::AllocateTables() {
-    fIndexTable.clear();
+    fIndexTable.reset();
     return MMGenericResourceFile::AllocateTables();
 }
 
 bool ScriptFile::FreeTables(bool deleteFile, bool release) {
-    fIndexTable.clear();
+    fIndexTable.reset();
     fMacScript = kNoMacScript;
     fExtra = 0;
     return MMGenericResourceFile::FreeTables(deleteFile, release);
 }
 
 int32_t ScriptFile::IndexOfReference(int32_t reference) const {
-    if (reference < 0 || static_cast<size_t>(reference) >= fIndexTable.size()) return -1;
-    const int32_t index = fIndexTable[static_cast<size_t>(reference)];
+    if (!fIndexTable || reference < 0 || static_cast<size_t>(reference) >= fIndexTable->size()) return -1;
+    const int32_t index = (*fIndexTable)[static_cast<size_t>(reference)];
     return index < EntryCount() ? index : -1;
 }
 
@@ -134,11 +136,7 @@ LeafTable::LeafTable(ScriptedLeafID leaf, int32_t rowWidth) : fID(leaf), fRowWid
         swapped = file.IsSwapped();
         fMacScript = file.MacScript();
         fEntryCount = file.EntryCount();
-        fIndexTable.resize(static_cast<size_t>(fEntryCount));
-        for (int32_t r = 0; r < fEntryCount; ++r) {
-            const int32_t i = file.IndexOfReference(r);
-            fIndexTable[static_cast<size_t>(r)] = i < 0 ? 0xFFFF : static_cast<uint16_t>(i);
-        }
+        fIndexTable = file.IndexTable();
     }
     if (bytes.size() < 4) return;
     uint32_t count;
@@ -237,9 +235,12 @@ ScriptedLeafID LeafTable::FindRowResourceID(int16_t tag, int32_t start, int32_t 
     const int32_t row = FindRow(tag, start, n);
     if (row < 0 || fRowWidth < 4) return kNoLeaf;
     const auto reference = static_cast<uint16_t>(ShortAt(row, 1));
-    if (reference == 0xFFFF || reference >= fIndexTable.size()) return kNoLeaf;
-    const uint16_t index = fIndexTable[reference];
-    if (index == 0xFFFF) return kNoLeaf;
+    if (!fIndexTable || reference == 0xFFFF || reference >= fIndexTable->size() ||
+        reference >= fEntryCount) {
+        return kNoLeaf;
+    }
+    const uint16_t index = (*fIndexTable)[reference];
+    if (index == 0xFFFF || index >= fEntryCount) return kNoLeaf;
     return MakeLeafID(static_cast<uint16_t>(static_cast<uint32_t>(fID) >> 16), index);
 }
 

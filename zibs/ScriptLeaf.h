@@ -36,7 +36,7 @@
 // tables read a registered loader under the registry's lock, so tables may be
 // loaded from any thread while no loader is being closed.
 // Ownership: a loader owns its file; the registry does not own loaders. A
-// table owns a copy of its entry's bytes.
+// table owns a copy of its entry's bytes and shares the file's index table.
 
 #include "foundation/MMResourceFile.h"
 #include "foundation/UUPath.h"
@@ -86,12 +86,17 @@ public:
     uint16_t Extra() const { return fExtra; }
     // The entry index of reference r; -1 when r or its index lies outside.
     int32_t IndexOfReference(int32_t reference) const;
+    // The index table as read (not checked against the entry count), shared
+    // with the tables loaded from the file: it is never changed once read,
+    // and closing the file only drops the file's hold on it. Null when no
+    // header has been read.
+    const std::shared_ptr<const std::vector<uint16_t>>& IndexTable() const { return fIndexTable; }
     bool IsSwapped() { return Stream().SwapBytes(); }
 
 private:
     int16_t fMacScript = kNoMacScript;
     uint16_t fExtra = 0;
-    std::vector<uint16_t> fIndexTable;
+    std::shared_ptr<const std::vector<uint16_t>> fIndexTable;
 };
 
 // The registered reader of one script file, under its file number.
@@ -175,9 +180,10 @@ private:
     std::vector<uint16_t> fRows;
     std::vector<char> fPool;
     int16_t fMacScript = ScriptFile::kNoMacScript;
-    // The index table of the leaf's file, copied so that references resolve
-    // without the loader.
-    std::vector<uint16_t> fIndexTable;
+    // The index table of the leaf's file, shared with the file (read-only)
+    // so that references resolve without the loader and without a copy per
+    // leaf.
+    std::shared_ptr<const std::vector<uint16_t>> fIndexTable;
     int32_t fEntryCount = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "zibs/pages/Project.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 namespace zibs {
@@ -62,9 +63,59 @@ ScriptedLeafID LeafAtUnit(const LeafTable& table, int32_t row, int32_t unit) {
     return index < 0 ? kNoLeaf : MakeLeafID(fileNumber, static_cast<uint16_t>(index));
 }
 
-// The drawing order of a path leaf.
-int16_t DrawingOrder(ScriptedLeafID path) {
-    return LeafTable(path, kTypedRowWidth).ShortAt(0, 3);
+// The bounds row of a group; (0, 0, 10, 10) without one.
+Box GroupBounds(const LeafTable& group) {
+    const int32_t row = group.FindRow(kBoundsTag, 0, 0);
+    if (row < 0) return Box(0, 0, 10, 10);
+    return Box(group.ShortAt(row, 1), group.ShortAt(row, 2), group.ShortAt(row, 3), group.ShortAt(row, 4));
+}
+
+// The bounds of the top group and the path leaves under it, sorted by
+// drawing order (stable: equal orders keep the order found). Every leaf is
+// read once, so a drawing can paint the path tables it sorted instead of
+// reading them from the script file again.
+void CollectPaths(ScriptedLeafID top, std::vector<std::unique_ptr<const LeafTable>>& paths, Box& box) {
+    auto topGroup = std::make_unique<const LeafTable>(top, kTypedRowWidth);
+    box = GroupBounds(*topGroup);
+    constexpr int32_t kSlots = PathState::kGroupQueueSlots;
+    ScriptedLeafID queue[kSlots];
+    int32_t head = 0;
+    int32_t tail = 0;
+    std::set<ScriptedLeafID> queued;
+    const auto push = [&](ScriptedLeafID group) {
+        // A group already visited or waiting (a loop in the tree) is not
+        // queued again; a full ring drops it.
+        if (group == kNoLeaf || !queued.insert(group).second) return;
+        const int32_t next = (tail + 1) % kSlots;
+        if (next == head) return;
+        queue[tail] = group;
+        tail = next;
+    };
+    push(top);
+    std::vector<std::pair<int16_t, std::unique_ptr<const LeafTable>>> ordered;
+    while (head != tail) {
+        // The top group, first in the ring, was read for its bounds already.
+        const std::unique_ptr<const LeafTable> group =
+            topGroup ? std::move(topGroup) : std::make_unique<const LeafTable>(queue[head], kTypedRowWidth);
+        head = (head + 1) % kSlots;
+        for (int32_t row = 0; row < group->RowCount(); ++row) {
+            const int16_t tag = group->ShortAt(row, 0);
+            if (tag == 0 || tag == kBoundsTag || tag == 2) continue;
+            if (tag == kPathTag) {
+                const ScriptedLeafID path = group->FindRowResourceID(kPathTag, row, -1);
+                if (path == kNoLeaf) continue;
+                auto table = std::make_unique<const LeafTable>(path, kTypedRowWidth);
+                const int16_t order = table->ShortAt(0, 3);
+                ordered.emplace_back(order, std::move(table));
+            } else {
+                push(group->FindRowResourceID(kChildTag, row, 0));
+            }
+        }
+    }
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    paths.clear();
+    paths.reserve(ordered.size());
+    for (auto& entry : ordered) paths.push_back(std::move(entry.second));
 }
 
 plat::ColourValue RowColour(const LeafTable& commands, int32_t row) {
@@ -93,8 +144,7 @@ public:
         }
     }
 
-    void Paint(ScriptedLeafID pathLeaf) {
-        const LeafTable path(pathLeaf, kTypedRowWidth);
+    void Paint(const LeafTable& path) {
         const LeafTable commands(LeafAtUnit(path, 0, 2), kTypedRowWidth);
         const LeafTable points(commands.FindRowResourceID(kPointsTag, 0, 0), kPointRowWidth);
         if (commands.RowCount() == 0) return;
@@ -238,55 +288,20 @@ void PathState::SetLeaf(ScriptedLeafID leaf) {
 }
 
 Box PathState::Bounds() const {
-    const LeafTable group(fLeaf, kTypedRowWidth);
-    const int32_t row = group.FindRow(kBoundsTag, 0, 0);
-    if (row < 0) return Box(0, 0, 10, 10);
-    return Box(group.ShortAt(row, 1), group.ShortAt(row, 2), group.ShortAt(row, 3), group.ShortAt(row, 4));
+    return GroupBounds(LeafTable(fLeaf, kTypedRowWidth));
 }
 
 void PathState::CollectLeaves(std::vector<ScriptedLeafID>& list, Box& box) const {
-    box = Bounds();
-    ScriptedLeafID queue[kGroupQueueSlots];
-    int32_t head = 0;
-    int32_t tail = 0;
-    std::set<ScriptedLeafID> queued;
-    const auto push = [&](ScriptedLeafID group) {
-        // A group already visited or waiting (a loop in the tree) is not
-        // queued again; a full ring drops it.
-        if (group == kNoLeaf || !queued.insert(group).second) return;
-        const int32_t next = (tail + 1) % kGroupQueueSlots;
-        if (next == head) return;
-        queue[tail] = group;
-        tail = next;
-    };
-    push(fLeaf);
-    while (head != tail) {
-        const LeafTable group(queue[head], kTypedRowWidth);
-        head = (head + 1) % kGroupQueueSlots;
-        for (int32_t row = 0; row < group.RowCount(); ++row) {
-            const int16_t tag = group.ShortAt(row, 0);
-            if (tag == 0 || tag == kBoundsTag || tag == 2) continue;
-            if (tag == kPathTag) {
-                const ScriptedLeafID path = group.FindRowResourceID(kPathTag, row, -1);
-                if (path != kNoLeaf) list.push_back(path);
-            } else {
-                push(group.FindRowResourceID(kChildTag, row, 0));
-            }
-        }
-    }
-    std::vector<std::pair<int16_t, ScriptedLeafID>> ordered;
-    ordered.reserve(list.size());
-    for (ScriptedLeafID path : list) ordered.emplace_back(DrawingOrder(path), path);
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < list.size(); ++i) list[i] = ordered[i].second;
+    std::vector<std::unique_ptr<const LeafTable>> paths;
+    CollectPaths(fLeaf, paths, box);
+    for (const auto& path : paths) list.push_back(path->ID());
 }
 
 void PathState::DrawLeaves(plat::DrawContext& dc, const Box& destination, int32_t angle, bool flipHorizontally,
                            bool flipVertically, bool keepAspect, const int32_t subBox[4]) const {
-    std::vector<ScriptedLeafID> paths;
+    std::vector<std::unique_ptr<const LeafTable>> paths;
     Box bounds;
-    CollectLeaves(paths, bounds);
+    CollectPaths(fLeaf, paths, bounds);
     if (paths.empty()) return;
 
     const bool whole = subBox == nullptr || subBox[0] == -1;
@@ -346,7 +361,7 @@ void PathState::DrawLeaves(plat::DrawContext& dc, const Box& destination, int32_
     const plat::FillMode oldMode = dc.SetFillMode(plat::FillMode::kWinding);
     {
         PathPainter painter(dc, mapping, penScale, penUnits);
-        for (ScriptedLeafID path : paths) painter.Paint(path);
+        for (const auto& path : paths) painter.Paint(*path);
     }
     dc.SetFillMode(oldMode);
 }
