@@ -38,7 +38,14 @@ function(pc_add_layer_tests layer)
     set(target ${layer}_${stem})
     add_executable(${target} ${test})
     target_link_libraries(${target} PRIVATE ${layer} ${ARGN} GTest::gtest GTest::gtest_main)
-    gtest_discover_tests(${target}
+    # A test program may hold tests that only another of its tests starts
+    # (on a virtual screen): PC_TEST_FILTER_<target> keeps them out of the
+    # test list.
+    set(filter)
+    if(DEFINED PC_TEST_FILTER_${target})
+      set(filter TEST_FILTER ${PC_TEST_FILTER_${target}})
+    endif()
+    gtest_discover_tests(${target} ${filter}
       # Only one variable fits here: the discovery script flattens a list.
       # The sanitizer options come from the environment (.ci/run sets them).
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

@@ -469,8 +469,9 @@ private:
     tavik::MMSystemFont fMono{"Monospace", 24, false, false, false};
 };
 
-// Run by the test below inside Xvfb (skipped elsewhere): shows the scene on
-// the canvas in a window until the window is closed.
+// Run by the test below inside Xvfb (left out of the test list; skipped
+// when started otherwise): shows the scene on the canvas in a window until
+// the window is closed.
 TEST(WordWrapEditOnScreen, ShowsStyledTextWithASelectionUntilItsWindowIsClosed) {
     if (std::getenv(kShotVariable) == nullptr) GTEST_SKIP() << "run by WordWrapEditUnderXvfb";
     plat::GuiSession gui; // this thread shows the window

@@ -365,9 +365,9 @@ private:
 
 constexpr char kShotVariable[] = "PC_ZIBS_SAMPLE_SHOT";
 
-// Run by the test below inside Xvfb (skipped elsewhere): shows the sample
-// scene in a window on a stage with its own thread until the window is
-// closed.
+// Run by the test below inside Xvfb (left out of the test list; skipped
+// when started otherwise): shows the sample scene in a window on a stage
+// with its own thread until the window is closed.
 TEST(SampleSceneOnScreen, ShowsTheSceneUntilItsWindowIsClosed) {
     if (std::getenv(kShotVariable) == nullptr) GTEST_SKIP() << "run by SampleSceneUnderXvfb";
     ::setenv("PC_SOUND_OUTPUT", "none", 1);
