@@ -380,7 +380,7 @@ TEST_F(KindTableTest, DamagedTablesAreRefusedWhole) {
 
 // --- layouts
 
-struct LayoutSpec {
+struct LayoutDraft {
     int32_t kind = 3;
     zibs::Box reference{0, 0, 400, 200};
     int32_t value7 = -1;
@@ -391,7 +391,7 @@ struct LayoutSpec {
     std::function<void(Rows&)> extra;
 };
 
-Rows LayoutRows(const LayoutSpec& s) {
+Rows LayoutRows(const LayoutDraft& s) {
     Rows r;
     Long(r, 0, s.kind);
     Long(r, 1, 11);
@@ -425,12 +425,12 @@ protected:
 };
 
 TEST_F(LayoutTableTest, LayoutsReadAndMapIntoABox) {
-    LayoutSpec second;
+    LayoutDraft second;
     second.extra = [](Rows& r) {
         Long(r, 20, 77);
         ShortBox(r, 21, 1, 2, 3, 4);
     };
-    OpenLayouts({LayoutRows(LayoutSpec()), LayoutRows(second)});
+    OpenLayouts({LayoutRows(LayoutDraft()), LayoutRows(second)});
     LayoutTable table;
     ASSERT_TRUE(table.Load(kLayoutTableEntry));
     EXPECT_EQ(table.Count(), 2);
@@ -474,38 +474,38 @@ TEST_F(LayoutTableTest, LayoutsReadAndMapIntoABox) {
 TEST_F(LayoutTableTest, BrokenLayoutsAreKeptWithKindMinusOne) {
     struct Case {
         const char* what;
-        LayoutSpec spec;
+        LayoutDraft draft;
         int32_t kind;
         int32_t items;
         zibs::Box boxB;
     };
     const zibs::Box b{10, 10, 50, 30};
-    const auto spec = [](std::function<void(LayoutSpec&)> f) {
-        LayoutSpec s;
+    const auto draft = [](std::function<void(LayoutDraft&)> f) {
+        LayoutDraft s;
         f(s);
         return s;
     };
     const std::vector<Case> cases = {
-        {"sound", LayoutSpec(), 3, 2, b},
+        {"sound", LayoutDraft(), 3, 2, b},
         // Square about its centre: 40 x 20 at (0, 0) becomes (0, -10, 40, 30).
-        {"square box B", spec([](LayoutSpec& s) { s.value7 = 5; s.b = {0, 0, 40, 20}; }), 3, 2, {0, -10, 40, 30}},
-        {"tall box B, odd difference", spec([](LayoutSpec& s) { s.value7 = 0; s.b = {100, 0, 120, 45}; }), 3, 2,
+        {"square box B", draft([](LayoutDraft& s) { s.value7 = 5; s.b = {0, 0, 40, 20}; }), 3, 2, {0, -10, 40, 30}},
+        {"tall box B, odd difference", draft([](LayoutDraft& s) { s.value7 = 0; s.b = {100, 0, 120, 45}; }), 3, 2,
          {88, 0, 132, 45}},
-        {"square box B off the reference box", spec([](LayoutSpec& s) { s.value7 = 5; s.b = {500, 500, 540, 520}; }),
+        {"square box B off the reference box", draft([](LayoutDraft& s) { s.value7 = 5; s.b = {500, 500, 540, 520}; }),
          -1, 2, {500, 490, 540, 530}},
-        {"box B off the reference box, not squared", spec([](LayoutSpec& s) { s.b = {500, 500, 540, 520}; }), 3, 2,
+        {"box B off the reference box, not squared", draft([](LayoutDraft& s) { s.b = {500, 500, 540, 520}; }), 3, 2,
          {500, 500, 540, 520}},
-        {"kind 32", spec([](LayoutSpec& s) { s.kind = 32; }), -1, 2, b},
-        {"kind -2", spec([](LayoutSpec& s) { s.kind = -2; }), -1, 2, b},
-        {"empty reference box", spec([](LayoutSpec& s) { s.reference = {0, 0, 0, 200}; }), -1, 2, b},
-        {"box C not holding the reference box", spec([](LayoutSpec& s) { s.c = {10, -5, 405, 205}; }), -1, 2, b},
-        {"box D too small", spec([](LayoutSpec& s) { s.d = {0, 0, 100, 200}; }), -1, 2, b},
+        {"kind 32", draft([](LayoutDraft& s) { s.kind = 32; }), -1, 2, b},
+        {"kind -2", draft([](LayoutDraft& s) { s.kind = -2; }), -1, 2, b},
+        {"empty reference box", draft([](LayoutDraft& s) { s.reference = {0, 0, 0, 200}; }), -1, 2, b},
+        {"box C not holding the reference box", draft([](LayoutDraft& s) { s.c = {10, -5, 405, 205}; }), -1, 2, b},
+        {"box D too small", draft([](LayoutDraft& s) { s.d = {0, 0, 100, 200}; }), -1, 2, b},
         {"an item box without its id",
-         spec([](LayoutSpec& s) { s.extra = [](Rows& r) { LongBox(r, 23, 1, 1, 2, 2); }; }), -1, 0, b},
-        {"an empty item box", spec([](LayoutSpec& s) { s.items.push_back({4, {5, 5, 5, 9}}); }), -1, 2, b},
+         draft([](LayoutDraft& s) { s.extra = [](Rows& r) { LongBox(r, 23, 1, 1, 2, 2); }; }), -1, 0, b},
+        {"an empty item box", draft([](LayoutDraft& s) { s.items.push_back({4, {5, 5, 5, 9}}); }), -1, 2, b},
     };
     std::vector<Rows> layouts;
-    for (const Case& c : cases) layouts.push_back(LayoutRows(c.spec));
+    for (const Case& c : cases) layouts.push_back(LayoutRows(c.draft));
     OpenLayouts(layouts);
     LayoutTable table;
     ASSERT_TRUE(table.Load(kLayoutTableEntry));
