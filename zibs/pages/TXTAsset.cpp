@@ -448,6 +448,13 @@ bool TXTAsset::IsBannerTextTooLong() {
 TextLineDrawer::TextLineDrawer(const TXTAsset& asset, const TSMStyledText& text, const LineFixins& lines)
     : fLines(lines), fAsset(asset), fText(text) {}
 
+struct TextLineDrawer::KeptFont {
+    plat::FontDescription description;
+    std::unique_ptr<plat::Font> font;
+};
+
+TextLineDrawer::~TextLineDrawer() = default;
+
 void TextLineDrawer::DrawLines(plat::DrawContext& dc, const CentredBoxMapping& mapping, const zibs::Box& box,
                                bool* overflow) {
     bool over = false;
@@ -477,9 +484,11 @@ int32_t TextLineDrawer::StyleSize(const StyleInformation& style, const CentredBo
     return mapping.ScaleVertical(fAsset.PointSizeToPage(style.Size()));
 }
 
-std::unique_ptr<plat::Font> TextLineDrawer::MakeFont(const StyleInformation& style, int32_t sizeDelta,
-                                                     const CentredBoxMapping& mapping, bool* atMinimum) const {
-    int32_t size = StyleSize(style, mapping) + sizeDelta;
+namespace {
+
+// The description of a style's font at the size delta through the mapping.
+plat::FontDescription DescribeFont(const StyleInformation& style, int32_t size, const CentredBoxMapping& mapping,
+                                   bool* atMinimum) {
     const bool minimum = size <= 1;
     if (minimum) size = 1;
     if (atMinimum != nullptr) *atMinimum = minimum;
@@ -490,7 +499,32 @@ std::unique_ptr<plat::Font> TextLineDrawer::MakeFont(const StyleInformation& sty
     description.italic = style.Italic();
     description.underline = style.Underline();
     description.escapement = mapping.Angle() * 10;
+    return description;
+}
+
+} // namespace
+
+std::unique_ptr<plat::Font> TextLineDrawer::MakeFont(const StyleInformation& style, int32_t sizeDelta,
+                                                     const CentredBoxMapping& mapping, bool* atMinimum) const {
+    const plat::FontDescription description =
+        DescribeFont(style, StyleSize(style, mapping) + sizeDelta, mapping, atMinimum);
     return std::unique_ptr<plat::Font>(new (std::nothrow) plat::Font(description));
+}
+
+const plat::Font* TextLineDrawer::FontFor(const StyleInformation& style, int32_t sizeDelta,
+                                         const CentredBoxMapping& mapping, bool* atMinimum) {
+    const plat::FontDescription wanted =
+        DescribeFont(style, StyleSize(style, mapping) + sizeDelta, mapping, atMinimum);
+    for (const KeptFont& kept : fFonts) {
+        const plat::FontDescription& d = kept.description;
+        if (d.face == wanted.face && d.characterHeight == wanted.characterHeight && d.weight == wanted.weight &&
+            d.italic == wanted.italic && d.underline == wanted.underline && d.escapement == wanted.escapement)
+            return kept.font.get();
+    }
+    std::unique_ptr<plat::Font> made(new (std::nothrow) plat::Font(wanted));
+    if (made == nullptr) return nullptr;
+    fFonts.push_back(KeptFont{wanted, std::move(made)});
+    return fFonts.back().font.get();
 }
 
 int32_t TextLineDrawer::MeasureRange(int32_t first, int32_t end, int32_t sizeDelta, const CentredBoxMapping& mapping,
@@ -501,7 +535,7 @@ int32_t TextLineDrawer::MeasureRange(int32_t first, int32_t end, int32_t sizeDel
     for (int32_t i = std::max(first, 0); i < end;) {
         const int32_t n = CharBytes(i);
         bool atMinimum = false;
-        std::unique_ptr<plat::Font> font = MakeFont(StyleAt(i), sizeDelta, mapping, &atMinimum);
+        const plat::Font* font = FontFor(StyleAt(i), sizeDelta, mapping, &atMinimum);
         all = all && atMinimum;
         if (font != nullptr) width += font->TextWidth(std::string_view(fText.Text() + i, static_cast<size_t>(n)));
         i += n;
@@ -567,27 +601,50 @@ bool TextLineDrawer::DrawLine(int32_t index, plat::DrawContext& dc, const Centre
     // 9.
     const plat::Pen oldPen = dc.SetPen(plat::Pen{});
     dc.MoveTo(plat::Point{start.fX, start.fY});
-    // 10.
+    // 10. Character by character in each one's style; neighbours of one
+    // font and colour go to the context as one text (the context places
+    // each glyph by its whole-pixel advance, as drawing them one by one
+    // would).
+    const char* bytes = fText.Text();
+    const plat::Font* runFont = nullptr;
+    uint32_t runColour = 0;
+    int32_t runStart = first;
+    auto flush = [&](int32_t end) {
+        if (runFont != nullptr && end > runStart) {
+            dc.SetTextColour(runColour);
+            const plat::Font* old = dc.SelectFont(runFont);
+            dc.TextOut(std::string_view(bytes + runStart, static_cast<size_t>(end - runStart)));
+            dc.SelectFont(old);
+        }
+        runFont = nullptr;
+    };
     for (int32_t i = first; i < visibleEnd;) {
         const int32_t n = CharBytes(i);
-        const char c = fText.Text()[i];
+        const char c = bytes[i];
         const StyleInformation& style = StyleAt(i);
-        std::unique_ptr<plat::Font> font = MakeFont(style, delta, mapping, nullptr);
-        const std::string_view bytes(fText.Text() + i, static_cast<size_t>(n));
+        const plat::Font* font = FontFor(style, delta, mapping, nullptr);
+        const std::string_view character(bytes + i, static_cast<size_t>(n));
         if (n == 1 && (c == '\r' || c == '\n' || c == '\t')) {
             // Skipped by its width, not drawn.
-            Pair advance(font != nullptr ? font->TextWidth(bytes) : 0, 0);
+            flush(i);
+            Pair advance(font != nullptr ? font->TextWidth(character) : 0, 0);
             RotateQuarter(advance, angle);
             const plat::Point at = dc.CurrentPosition();
             dc.MoveTo(plat::Point{at.x + advance.fX, at.y + advance.fY});
-        } else if (font != nullptr) {
-            dc.SetTextColour(style.Color().ColorRef());
-            const plat::Font* old = dc.SelectFont(font.get());
-            dc.TextOut(bytes);
-            dc.SelectFont(old);
+        } else if (font == nullptr) {
+            flush(i);
+        } else {
+            const uint32_t colour = style.Color().ColorRef();
+            if (font != runFont || colour != runColour) {
+                flush(i);
+                runFont = font;
+                runColour = colour;
+                runStart = i;
+            }
         }
         i += n;
     }
+    flush(visibleEnd);
     dc.SetPen(oldPen);
     return true;
 }

@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class LineFixins;
 class MMSurface;
@@ -168,6 +169,9 @@ void SetDrawingTextProxy(TSMRichTextProxyMolecule* proxy);
 class TextLineDrawer {
 public:
     TextLineDrawer(const TXTAsset& asset, const TSMStyledText& text, const LineFixins& lines);
+    ~TextLineDrawer();
+    TextLineDrawer(const TextLineDrawer&) = delete;
+    TextLineDrawer& operator=(const TextLineDrawer&) = delete;
 
     // Every line while none overflows; overflow (may be null) tells whether
     // one did.
@@ -183,6 +187,11 @@ public:
     // whether the size was held at 1.
     std::unique_ptr<plat::Font> MakeFont(const StyleInformation& style, int32_t sizeDelta,
                                          const CentredBoxMapping& mapping, bool* atMinimum) const;
+    // The same font, made once per description and kept while the drawer
+    // lives (measuring and drawing ask for it character by character); null
+    // when it cannot be made.
+    const plat::Font* FontFor(const StyleInformation& style, int32_t sizeDelta, const CentredBoxMapping& mapping,
+                              bool* atMinimum);
     // The style's size in device units.
     int32_t StyleSize(const StyleInformation& style, const CentredBoxMapping& mapping) const;
     // The style of the character at the byte index (a default style where
@@ -202,6 +211,9 @@ private:
     const TXTAsset& fAsset;
     const TSMStyledText& fText;
     int32_t fLastDelta = 0;
+    // The fonts made, each with the description it was asked for.
+    struct KeptFont;
+    std::vector<KeptFont> fFonts;
 };
 
 } // namespace zibs

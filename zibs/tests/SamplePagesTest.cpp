@@ -31,6 +31,7 @@
 #include "tests/PngFile.h"
 #include "zibs/CentredBoxMapping.h"
 #include "zibs/ScriptLeaf.h"
+#include "zibs/tests/SamplePrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -47,106 +48,7 @@ namespace {
 
 constexpr ScriptedLeafID kClipArtCatalog = 1500;
 constexpr int32_t kPreviewDpi = 60;
-constexpr int32_t kPrinterDpi = 100;
-constexpr double kQuarterInchMm = 6.35;
-constexpr const char kPrinterName[] = "Sample Pages Printer";
 
-// The RGB pixels of a 32-bit surface over white, as a PNG file.
-bool WritePng(MMSurface& surface, const std::string& path) {
-    MMBitmap bitmap;
-    if (!surface.GetBitmap(bitmap)) return false;
-    const Box b = bitmap.fBounds;
-    std::vector<uint8_t> raw;
-    raw.reserve(static_cast<size_t>(b.Width()) * b.Height() * 3);
-    for (int32_t y = b.fTop; y < b.fBottom; ++y) {
-        for (int32_t x = b.fLeft; x < b.fRight; ++x) {
-            const uint8_t* p = bitmap.PixelAddress(x, y);
-            const int clear = p[3];
-            for (int c = 2; c >= 0; --c) {
-                raw.push_back(static_cast<uint8_t>((p[c] * (255 - clear) + 255 * clear) / 255));
-            }
-        }
-    }
-    return testpng::WriteRgbPng(path, b.Width(), b.Height(), raw);
-}
-
-// The share of the box's pixels (cut to the surface) that something drew
-// on: not clear and not white.
-double InkedShare(MMSurface& surface, const Box& box) {
-    MMBitmap bitmap;
-    if (!surface.GetBitmap(bitmap)) return 0.0;
-    const Box cut = Intersection(box, bitmap.fBounds);
-    int64_t inked = 0;
-    for (int32_t y = cut.fTop; y < cut.fBottom; ++y) {
-        for (int32_t x = cut.fLeft; x < cut.fRight; ++x) {
-            const uint8_t* p = bitmap.PixelAddress(x, y);
-            if (p[3] != 255 && (p[0] < 240 || p[1] < 240 || p[2] < 240)) ++inked;
-        }
-    }
-    const int64_t all = int64_t{box.Width()} * box.Height();
-    return all <= 0 ? 0.0 : double(inked) / double(all);
-}
-
-// The share of a raster's pixels in a box that are not near white.
-double InkedShare(const printtest::Raster& raster, const Box& box) {
-    int64_t inked = 0;
-    int64_t all = 0;
-    for (int32_t y = std::max(0, box.fTop); y < std::min(raster.height, box.fBottom); ++y) {
-        for (int32_t x = std::max(0, box.fLeft); x < std::min(raster.width, box.fRight); ++x) {
-            const uint32_t c = raster.At(x, y);
-            ++all;
-            if (((c >> 16) & 0xFF) < 200 || ((c >> 8) & 0xFF) < 200 || (c & 0xFF) < 200) ++inked;
-        }
-    }
-    return all == 0 ? 0.0 : double(inked) / double(all);
-}
-
-// Prints every sheet of a project: the sides in modes 0 and 1, the slices
-// of a banner until no sheet follows in mode 2.
-class SheetSession : public AFPrintSession {
-public:
-    SheetSession(AFPrintConfiguration* configuration, Project& project)
-        : AFPrintSession(configuration, MMPalette256{}), fProject(project) {}
-
-    int32_t PrintSheets(int32_t sides) {
-        return RunDocumentJob("Sample project", [&] {
-            for (int16_t sheet = 0; sheet < 20; ++sheet) {
-                if (fProject.PrintMode() != 2 && sheet >= sides) break;
-                const int32_t result = PrintOnePage(sheet);
-                if (result != kPrintDone) return result;
-                if (fProject.PrintMode() == 2 && !fMore) break;
-            }
-            return kPrintDone;
-        });
-    }
-
-    bool PrintPage(int16_t sheet) override {
-        plat::DrawContext* dc = PageDC();
-        if (dc == nullptr) return false;
-        PrintSheetRequest request = Request(dc->Capabilities());
-        request.dc = dc;
-        request.moreSheets = &fMore;
-        request.sheet = sheet;
-        fRequests.push_back(request);
-        ++fSheets;
-        return fProject.PrintSheet(request);
-    }
-
-    // The paper relative to the printable area, as the device gives them.
-    static PrintSheetRequest Request(const plat::DeviceCaps& caps) {
-        PrintSheetRequest request;
-        request.dotsPerInch = Pair(caps.dpiX, caps.dpiY);
-        request.paperBox = Box(-caps.physicalOffsetX, -caps.physicalOffsetY,
-                               caps.physicalWidth - caps.physicalOffsetX, caps.physicalHeight - caps.physicalOffsetY);
-        request.printableBox = Box(0, 0, caps.width, caps.height);
-        return request;
-    }
-
-    Project& fProject;
-    bool fMore = false;
-    int32_t fSheets = 0;
-    std::vector<PrintSheetRequest> fRequests;
-};
 
 struct SampleKind {
     const char* name;
@@ -166,16 +68,7 @@ protected:
         sRecords = new LayoutRecordList;
         sOutput = plat::ProgramFolder() + "pages/";
         fs::create_directories(sOutput);
-        plat::TestPrinter printer;
-        printer.device = kPrinterName;
-        printer.capabilities.paperCodes = {plat::kPaperLetter};
-        printer.capabilities.paperSizes = {plat::PaperSize{2159, 2794}};
-        printer.capabilities.resolutions = {{kPrinterDpi, kPrinterDpi}};
-        printer.capabilities.landscapeAngle = 90;
-        printer.marginLeftMm = printer.marginTopMm = printer.marginRightMm = printer.marginBottomMm = kQuarterInchMm;
-        printer.defaults.paperCode = plat::kPaperLetter;
-        printer.defaults.printQuality = printer.defaults.yResolution = kPrinterDpi;
-        plat::AddTestPrinter(printer);
+        AddSamplePrinter();
     }
     static void TearDownTestSuite() {
         plat::RemoveTestPrinters();
@@ -235,7 +128,7 @@ protected:
             sides = std::max<int32_t>(sides, pane->Side() + 1);
             std::unique_ptr<MMSurface> picture = pane->RenderFaceBitmap(mapping, false);
             ASSERT_NE(picture, nullptr);
-            EXPECT_TRUE(WritePng(*picture, sOutput + stem + "-page" + std::to_string(i) + ".png"));
+            EXPECT_TRUE(WritePngOverWhite(*picture, sOutput + stem + "-page" + std::to_string(i) + ".png"));
             // The page's own mapping onto its picture: each non-empty slot
             // inks part of its box (clip art is drawn in its own shape).
             CentredBoxMapping own;
@@ -258,21 +151,8 @@ protected:
             preview->FillBox(sheet, MMColor::MMColorFromRGB(255, 255, 255));
             project.DrawSide(*preview, sheet, side);
             EXPECT_GT(InkedShare(*preview, sheet), 0.02) << stem << " side " << side;
-            EXPECT_TRUE(WritePng(*preview, sOutput + stem + "-side" + std::to_string(side) + ".png"));
+            EXPECT_TRUE(WritePngOverWhite(*preview, sOutput + stem + "-side" + std::to_string(side) + ".png"));
         }
-    }
-
-    std::unique_ptr<AFPrintConfiguration> Configuration(const std::string& pdf, bool landscape) {
-        auto configuration = std::make_unique<AFPrintConfiguration>(nullptr);
-        auto names = std::make_unique<plat::PrinterNames>(plat::PrinterNames{plat::kTestDriverName, kPrinterName, pdf});
-        auto settings = std::make_unique<plat::PrinterSettings>();
-        settings->deviceName = kPrinterName;
-        settings->paperCode = plat::kPaperLetter;
-        settings->printQuality = settings->yResolution = kPrinterDpi;
-        configuration->KeepPrinter(std::move(settings), std::move(names));
-        configuration->SetOrientation(landscape);
-        configuration->SetResolution(kPrinterDpi, kPrinterDpi);
-        return configuration;
     }
 
     static inline ScriptLoader* sLoader = nullptr;
@@ -333,7 +213,7 @@ TEST_F(SamplePagesTest, EveryKindRendersAndPrints) {
 
         const std::string pdf = sOutput + c.name + ".pdf";
         fs::remove(pdf);
-        auto configuration = Configuration(pdf, c.landscapePaper);
+        auto configuration = SampleConfiguration(pdf, c.landscapePaper);
         SheetSession session(configuration.get(), project);
         ASSERT_NE(session.DC(), nullptr);
         const plat::DeviceCaps caps = session.DC()->Capabilities();
@@ -608,7 +488,7 @@ TEST_F(SamplePagesTest, PrintedPhotosKeepToTheMaximumResolution) {
     EXPECT_LT(MeanDifference(*direct, *coarse, Intersection(over, Box(over.fLeft, over.fTop, over.fRight,
                                                                        over.fTop + over.Height() / 2))),
               atEighth + 1.0);
-    EXPECT_EQ(WritePng(*coarse, sOutput + "photo-at-an-eighth.png"), true);
+    EXPECT_EQ(WritePngOverWhite(*coarse, sOutput + "photo-at-an-eighth.png"), true);
 }
 
 TEST_F(SamplePagesTest, ABannerFitsThePaperAndPrintsInSlices) {
@@ -693,7 +573,7 @@ TEST_F(SamplePagesTest, ShrinkToFitKeepsEveryItemOnThePrintableArea) {
     // shrunk toward the centre.
     EXPECT_GT(InkedShare(*sheet, Box(175, 300, 325, 450)), 0.05);
     EXPECT_EQ(InkedShare(*sheet, Box(175, 430, 325, 450)), 0.0);
-    EXPECT_TRUE(WritePng(*sheet, sOutput + "stickers-shrunk.png"));
+    EXPECT_TRUE(WritePngOverWhite(*sheet, sOutput + "stickers-shrunk.png"));
 }
 
 TEST_F(SamplePagesTest, ATurnedLayoutTurnsThePagePicture) {
@@ -712,7 +592,7 @@ TEST_F(SamplePagesTest, ATurnedLayoutTurnsThePagePicture) {
         EXPECT_EQ(picture->Bounds(), Box(0, 0, 660, 510)); // 11 x 8.5 inches at 60
         EXPECT_GT(InkedShare(*picture, picture->Bounds()), 0.1);
         if (!half) {
-            EXPECT_TRUE(WritePng(*picture, sOutput + "poster-turned.png"));
+            EXPECT_TRUE(WritePngOverWhite(*picture, sOutput + "poster-turned.png"));
         }
     }
 }
