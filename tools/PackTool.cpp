@@ -2,6 +2,7 @@
 
 #include "foundation/AFErrorState.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -210,6 +211,102 @@ bool FinishOutput(MMGenericResourceFile& file, bool ok, const CommonManifest& co
     if (!file.CloseWithChecksum(true)) {
         return FailWithPendingError(output);
     }
+    return true;
+}
+
+// --- Netpbm images ----------------------------------------------------------------
+
+namespace {
+
+// Reads the header numbers and samples of a netpbm file.
+class NetpbmReader {
+public:
+    explicit NetpbmReader(const std::string& bytes) : fBytes(bytes) {}
+
+    // The next decimal number, skipping blanks and '#' comments.
+    bool Number(uint32_t& value) {
+        for (;;) {
+            while (fAt < fBytes.size() && std::isspace(static_cast<unsigned char>(fBytes[fAt]))) ++fAt;
+            if (fAt < fBytes.size() && fBytes[fAt] == '#') {
+                while (fAt < fBytes.size() && fBytes[fAt] != '\n') ++fAt;
+                continue;
+            }
+            break;
+        }
+        uint64_t number = 0;
+        const size_t start = fAt;
+        while (fAt < fBytes.size() && std::isdigit(static_cast<unsigned char>(fBytes[fAt]))) {
+            number = number * 10 + static_cast<uint64_t>(fBytes[fAt] - '0');
+            if (number > 0xFFFFFFFFu) return false;
+            ++fAt;
+        }
+        value = static_cast<uint32_t>(number);
+        return fAt > start;
+    }
+    // The raw samples start after exactly one blank behind the header.
+    bool Raw(size_t n, std::vector<uint8_t>& samples) {
+        if (fAt >= fBytes.size() || !std::isspace(static_cast<unsigned char>(fBytes[fAt]))) return false;
+        ++fAt;
+        if (fBytes.size() - fAt < n) return false;
+        samples.assign(fBytes.begin() + static_cast<long>(fAt), fBytes.begin() + static_cast<long>(fAt + n));
+        fAt += n;
+        return true;
+    }
+
+private:
+    const std::string& fBytes;
+    size_t fAt = 2;
+};
+
+} // namespace
+
+bool ReadNetpbm(const std::string& path, NetpbmImage& image, int32_t maxSide) {
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        return Fail(path + ": cannot be read");
+    }
+    if (bytes.size() < 2 || bytes[0] != 'P' || std::strchr("2356", bytes[1]) == nullptr) {
+        return Fail(path + ": not a PGM or PPM image (P2, P3, P5 or P6)");
+    }
+    const bool colour = bytes[1] == '3' || bytes[1] == '6';
+    const bool raw = bytes[1] == '5' || bytes[1] == '6';
+    NetpbmReader reader(bytes);
+    uint32_t width = 0, height = 0, maxval = 0;
+    if (!reader.Number(width) || !reader.Number(height) || !reader.Number(maxval)) {
+        return Fail(path + ": the header needs a width, a height and a maximum value");
+    }
+    if (width < 1 || height < 1 || width > static_cast<uint32_t>(maxSide) || height > static_cast<uint32_t>(maxSide)) {
+        return Fail(path + ": width and height are 1 to " + std::to_string(maxSide));
+    }
+    if (maxval < 1 || maxval > 255) {
+        return Fail(path + ": the maximum value is 1 to 255");
+    }
+    const size_t channels = colour ? 3 : 1;
+    const size_t count = size_t{width} * height * channels;
+    std::vector<uint8_t> samples;
+    if (raw) {
+        if (!reader.Raw(count, samples)) {
+            return Fail(path + ": the samples end early");
+        }
+    } else {
+        samples.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t sample = 0;
+            if (!reader.Number(sample)) {
+                return Fail(path + ": the samples end early");
+            }
+            samples.push_back(static_cast<uint8_t>(sample));
+        }
+    }
+    for (const uint8_t sample : samples) {
+        if (sample > maxval) {
+            return Fail(path + ": a sample is above the maximum value");
+        }
+    }
+    image.width = static_cast<int32_t>(width);
+    image.height = static_cast<int32_t>(height);
+    image.channels = static_cast<int32_t>(channels);
+    image.samples = std::move(samples);
     return true;
 }
 

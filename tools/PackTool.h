@@ -89,4 +89,16 @@ bool WriteEntry(MMGenericResourceFile& file, int32_t index, std::initializer_lis
 bool FinishOutput(MMGenericResourceFile& file, bool ok, const CommonManifest& common,
                   const std::filesystem::path& output);
 
+// A netpbm image: grey maps (P2, P5) one sample a pixel, pixel maps (P3, P6)
+// three (red, green, blue); rows top first, unpadded.
+struct NetpbmImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t channels = 0;
+    std::vector<uint8_t> samples;
+};
+// Reads a plain or raw netpbm image whose maximum value is 1 to 255 and
+// whose sides are 1 to maxSide; false after a message naming the file.
+bool ReadNetpbm(const std::string& path, NetpbmImage& image, int32_t maxSide);
+
 } // namespace packtool

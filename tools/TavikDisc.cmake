@@ -4,7 +4,7 @@
 # case-insensitively.
 set(pc_tavik_disc ${PROJECT_BINARY_DIR}/disc-tavik)
 set(pc_tavik_outputs)
-foreach(pair gvt:GVT.MMS grelpic:GRELPIC.PIC grelint:GRELINT.PIC grelsnd:GRELSND.SND grelints:GRELINTS.SND)
+foreach(pair gvt:GVT.MMS grelint:GRELINT.PIC grelsnd:GRELSND.SND grelints:GRELINTS.SND)
   string(REPLACE ":" ";" parts ${pair})
   list(GET parts 0 manifest)
   list(GET parts 1 disc_file)
@@ -17,6 +17,19 @@ foreach(pair gvt:GVT.MMS grelpic:GRELPIC.PIC grelint:GRELINT.PIC grelsnd:GRELSND
     VERBATIM)
   list(APPEND pc_tavik_outputs ${pc_tavik_disc}/${disc_file})
 endforeach()
+# The first picture file: the title's, the scroll bar's and the credits'
+# pictures drawn by tavik-art.sh from the art set (PC_ART_FOLDER), dithered
+# into the edition's colour table by tavik-pack.
+set(pc_tavik_art_work ${CMAKE_CURRENT_BINARY_DIR}/tavik-art)
+add_custom_command(
+  OUTPUT ${pc_tavik_disc}/GRELPIC.PIC
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tavik-art.sh ${PC_ART_FOLDER} ${pc_tavik_art_work}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${pc_tavik_disc}
+  COMMAND tavik-pack ${pc_tavik_art_work}/grelpic.manifest ${pc_tavik_disc}/GRELPIC.PIC
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tavik-art.sh ${CMAKE_CURRENT_SOURCE_DIR}/art-lib.sh tavik-pack
+  COMMENT "Disc of Tavik: GRELPIC.PIC from the art set"
+  VERBATIM)
+list(APPEND pc_tavik_outputs ${pc_tavik_disc}/GRELPIC.PIC)
 # The vector clip-art file: pictures of the art set (PC_ART_FOLDER) converted
 # to binary CGM, with the set's licence beside it.
 set(pc_tavik_vector_manifest ${PC_DATA_FOLDER}/tavik/grelvec.manifest)

@@ -50,6 +50,13 @@
 //                                   pattern rings (a disc of coloured rings on
 //                                   index 0) or bars (colour bars); encoded
 //                                   keeps it as row-encoded rows
+//   (pictures) image <file> [mask=<file>] [opaque] [encoded]
+//                                   a picture drawn elsewhere: a netpbm pixel
+//                                   map (beside the manifest) dithered into
+//                                   the edition's colour table; with a grey
+//                                   mask (0 keeps a pixel, from 128 up it is
+//                                   clear) the clear pixels take index 0,
+//                                   which no kept pixel takes
 //   (sounds)   tone <hertz> <milliseconds> [loud|soft] [streamed]
 //                                   a sine tone, 22050 Hz 8-bit mono
 //
@@ -63,6 +70,8 @@
 #include "tools/PackTool.h"
 #include "tools/TavikLeafWriter.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -244,21 +253,98 @@ Statement ReadLeafRow(const std::string& keyword, const std::vector<std::string>
     return Statement::kDone;
 }
 
-// A colour wheel in 240 steps above 16 greys; index 0 black.
+// The edition's colour table: index 0 black (the clear index of pictures
+// that are not opaque), 1 to 15 greys from light to black (the scenes write
+// labels in 10, a dark grey), 16 to 231 a 6 x 6 x 6 colour cube, 232 to
+// 255 the greys between. Every picture carries it, so whichever one sets
+// the screen's colours, the others show true.
 void MakeColors(tavik::MMColorEntry* colors) {
-    for (int i = 0; i < 16; ++i) {
-        const auto grey = static_cast<uint8_t>(i * 17);
+    colors[0] = {0, 0, 0, 0};
+    for (int i = 1; i < 16; ++i) {
+        const auto grey = static_cast<uint8_t>(255 - i * 17);
         colors[i] = {grey, grey, grey, 0};
     }
-    for (int i = 16; i < 256; ++i) {
-        const double hue = (i - 16) / 240.0 * 6.0;
-        auto channel = [&](double shift) {
-            double x = std::fmod(hue + shift, 6.0);
-            double v = x < 1 ? x : x < 3 ? 1 : x < 4 ? 4 - x : 0;
-            return static_cast<uint8_t>(std::lround(40 + 215 * v));
-        };
-        colors[i] = {channel(2), channel(4), channel(0), 0};
+    for (int i = 16; i < 232; ++i) {
+        const int c = i - 16;
+        colors[i] = {static_cast<uint8_t>(c % 6 * 51), static_cast<uint8_t>(c / 6 % 6 * 51),
+                     static_cast<uint8_t>(c / 36 * 51), 0};
     }
+    for (int i = 232; i < 256; ++i) {
+        const auto grey = static_cast<uint8_t>(8 + (i - 232) * 10);
+        colors[i] = {grey, grey, grey, 0};
+    }
+}
+
+// The nearest entry of the colour table to a colour, index 0 left out.
+uint8_t NearestColor(const tavik::MMColorEntry* colors, int red, int green, int blue) {
+    int best = 1;
+    int bestDistance = INT32_MAX;
+    for (int i = 1; i < 256; ++i) {
+        const int dr = red - colors[i].red;
+        const int dg = green - colors[i].green;
+        const int db = blue - colors[i].blue;
+        const int distance = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    return static_cast<uint8_t>(best);
+}
+
+// A netpbm pixel map dithered into the colour table (Floyd and Steinberg,
+// in whole numbers, so every run gives the same bytes); clear pixels of the
+// mask become index 0 and pass no error on.
+bool MakeImagePicture(const fs::path& image, const fs::path& mask, bool opaque, bool encoded,
+                      std::vector<uint8_t>& entry) {
+    packtool::NetpbmImage pixels;
+    if (!packtool::ReadNetpbm(image.string(), pixels, 2048)) return false;
+    if (pixels.channels != 3) return Fail(image.string() + ": not a pixel map");
+    packtool::NetpbmImage clear;
+    if (!mask.empty()) {
+        if (!packtool::ReadNetpbm(mask.string(), clear, 2048)) return false;
+        if (clear.channels != 1 || clear.width != pixels.width || clear.height != pixels.height) {
+            return Fail(mask.string() + ": the mask is a grey map of the image's size");
+        }
+    }
+    tavik::MMColorEntry colors[256];
+    MakeColors(colors);
+    const int w = pixels.width;
+    const int h = pixels.height;
+    // Errors of this row and the next, in sixteenths, per channel.
+    std::vector<int> thisRow(static_cast<size_t>(w + 2) * 3, 0);
+    std::vector<int> nextRow(thisRow.size(), 0);
+    std::vector<uint8_t> indexes(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    for (int y = 0; y < h; ++y) {
+        std::fill(nextRow.begin(), nextRow.end(), 0);
+        for (int x = 0; x < w; ++x) {
+            const size_t at = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+            if (!clear.samples.empty() && clear.samples[at] >= 128) continue;
+            int channel[3];
+            for (int c = 0; c < 3; ++c) {
+                const int value = pixels.samples[at * 3 + static_cast<size_t>(c)] +
+                                  thisRow[static_cast<size_t>(x + 1) * 3 + static_cast<size_t>(c)] / 16;
+                channel[c] = std::clamp(value, 0, 255);
+            }
+            const uint8_t index = NearestColor(colors, channel[0], channel[1], channel[2]);
+            indexes[at] = index;
+            const int got[3] = {colors[index].red, colors[index].green, colors[index].blue};
+            for (int c = 0; c < 3; ++c) {
+                const int error = channel[c] - got[c];
+                const auto cx = [&](int dx) { return static_cast<size_t>(x + 1 + dx) * 3 + static_cast<size_t>(c); };
+                thisRow[cx(1)] += error * 7;
+                nextRow[cx(-1)] += error * 3;
+                nextRow[cx(0)] += error * 5;
+                nextRow[cx(1)] += error;
+            }
+        }
+        std::swap(thisRow, nextRow);
+    }
+    const auto width = static_cast<uint16_t>(w);
+    const auto height = static_cast<uint16_t>(h);
+    entry = encoded ? tavik::BuildEncodedPictureEntry(width, height, opaque, colors, indexes.data())
+                    : tavik::BuildPictureEntry(width, height, opaque, colors, indexes.data());
+    return true;
 }
 
 std::vector<uint8_t> MakePicture(int width, int height, const std::string& pattern, bool opaque, bool encoded,
@@ -424,6 +510,31 @@ bool ReadManifest(const fs::path& path, Manifest& m) {
                 Fail(where + "the pattern is rings or bars");
                 return Statement::kFailed;
             }
+        } else if (keyword == "image" && m.kind == "pictures") {
+            bool opaque = false;
+            bool encoded = false;
+            fs::path mask;
+            bool good = !args.empty();
+            for (size_t i = 1; i < args.size() && good; ++i) {
+                if (args[i] == "opaque") {
+                    opaque = true;
+                } else if (args[i] == "encoded") {
+                    encoded = true;
+                } else if (args[i].rfind("mask=", 0) == 0 && args[i].size() > 5) {
+                    mask = path.parent_path() / args[i].substr(5);
+                } else {
+                    good = false;
+                }
+            }
+            if (!good) {
+                Fail(where + "image takes a file, then mask=<file>, opaque or encoded");
+                return Statement::kFailed;
+            }
+            std::vector<uint8_t> entry;
+            if (!MakeImagePicture(path.parent_path() / args[0], mask, opaque, encoded, entry)) {
+                return Statement::kFailed;
+            }
+            m.entries.push_back(std::move(entry));
         } else if (keyword == "tone" && m.kind == "sounds") {
             if (args.size() < 2 || !ParseNumber(args[0], 11025, a) || !ParseNumber(args[1], 60000, b)) {
                 Fail(where + "tone takes hertz (to 11025) and milliseconds (to 60000)");

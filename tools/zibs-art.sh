@@ -13,44 +13,9 @@
 # plain function of its inputs, so every build writes the same bytes.
 set -euo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: zibs-art.sh <art folder> <work folder>" >&2
-  exit 2
-fi
-art=$1
-work=$2
-magick=$(command -v convert-im6.q16 || command -v convert || true)
-for tool in rsvg-convert "$magick"; do
-  command -v "$tool" >/dev/null || { echo "zibs-art: ${tool:-convert} is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
-done
-convert() { "$magick" "$@"; }
-[ -d "$art" ] || { echo "zibs-art: no art set in $art (tools/install-deps.sh installs it)" >&2; exit 1; }
-export MAGICK_THREAD_LIMIT=1 MAGICK_TEMPORARY_PATH="$work"
+. "$(dirname "$0")/art-lib.sh"
+art_begin zibs-art "$@"
 
-rm -rf "$work"
-mkdir -p "$work/render"
-render=$work/render
-
-# svg <name> <size> [<options>...]: the art set's picture in a square of size
-# pixels (then the options applied), a PNG with transparency; prints its path.
-svg() {
-  local name=$1 size=$2
-  shift 2
-  local out=$render/$name-$size-$(echo "$*" | md5sum | cut -c1-8).png
-  [ -f "$art/$name.svg" ] || { echo "zibs-art: $art/$name.svg is missing" >&2; exit 1; }
-  rsvg-convert -w "$size" -h "$size" "$art/$name.svg" -o "$render/raw.png"
-  convert "$render/raw.png" "$@" "PNG32:$out"
-  echo "$out"
-}
-# cutout <png> <base>: a 32-bit picture and its transparency mask (0 opaque).
-cutout() {
-  convert "$1" -alpha off -depth 8 "PPM:$work/$2.ppm"
-  convert "$1" -alpha extract -negate -depth 8 "PGM:$work/$2-mask.pgm"
-}
-# opaque <png> <base>: a picture without transparency.
-opaque() {
-  convert "$1" -background white -alpha remove -alpha off -depth 8 "PPM:$work/$2.ppm"
-}
 # tile <size WxH> <fill> <edge> <draw> <base>: a drawn part with transparency.
 tile() {
   convert -size "$1" xc:none -fill "$2" -stroke "$3" -strokewidth 2 -draw "$4" "PNG32:$render/$5.png"

@@ -31,7 +31,9 @@
 #include "tavik/clipart/EncodedArtist.h"
 #include "tavik/clipart/VectorFile.h"
 #include "tavik/engine/EngineStage.h"
+#include "tavik/engine/FirstGenWriter.h"
 #include "tavik/engine/MMApplication.h"
+#include "tavik/engine/MMPictureCollection.h"
 #include "tavik/engine/MMScene.h"
 #include "tavik/engine/MMSoundMixer.h"
 #include "tavik/engine/Preferences.h"
@@ -63,6 +65,20 @@ public:
         return nullptr;
     }
     const char* PreferenceFile() override { return fPreferences[0] != '\0' ? fPreferences : nullptr; }
+    // The labelled buttons the scenes draw are kept in a picture collection
+    // of the program's own, under a collection number no picture file of
+    // the disc takes.
+    int32_t AddGeneratedPicture(int16_t width, int16_t height, const uint8_t* pixels) override {
+        if (fGenerated == nullptr &&
+            tavik::MMPictureLoader::Collection(tavik::MakeFirstGenID(kGeneratedPictures, 0)) == nullptr) {
+            fGenerated = tavik::MMPictureLoader::OpenGenerated(kGeneratedPictures, kGeneratedCapacity);
+        }
+        const tavik::MMColorEntry* colors = Colors();
+        if (fGenerated == nullptr || colors == nullptr || width <= 0 || height <= 0 || pixels == nullptr) return -1;
+        const int32_t entry = fGenerated->Add(tavik::BuildPictureEntry(static_cast<uint16_t>(width),
+                                                                        static_cast<uint16_t>(height), true, colors, pixels));
+        return entry < 0 ? -1 : tavik::MakeFirstGenID(kGeneratedPictures, entry);
+    }
 
     bool InitScenes() override {
         fTaskThread = std::make_unique<tavik::SimpleTaskThread>(Stage(), tavik::SimpleTaskThread::kDefaultPeriodMs);
@@ -82,6 +98,8 @@ public:
     bool EndScenes() override {
         fTitle.reset();
         fCredits.reset();
+        // The collection itself closes with the picture files.
+        fGenerated = nullptr;
         tavik::SetSceneServices(nullptr);
         fErrorChannel.reset();
         fSoundChannel.reset();
@@ -177,6 +195,9 @@ public:
     std::string fSceneLog;
 
 private:
+    static constexpr int32_t kGeneratedPictures = 3;
+    static constexpr int32_t kGeneratedCapacity = 64;
+    tavik::MMGeneratedPictureCollection* fGenerated = nullptr; // owned by the picture loader
     std::unique_ptr<tavik::SimpleTaskThread> fTaskThread;
     std::unique_ptr<tavik::MMSoundChannel> fSoundChannel;
     std::unique_ptr<tavik::MMSoundChannel> fErrorChannel;

@@ -4,6 +4,7 @@
 #include "tavik/engine/MMRunLengthPicture.h"
 
 #include <array>
+#include <climits>
 #include <cstring>
 
 namespace tavik {
@@ -21,7 +22,12 @@ MMPictureCollection::MMPictureCollection(std::unique_ptr<FirstGenResourceFile> f
     : MMResourceCollection("picture heap", file->EntryCount()), fFile(std::move(file)),
       fChecked(static_cast<size_t>(fFile->EntryCount()), 0) {}
 
-MMPictureCollection::~MMPictureCollection() { fFile->CloseIfOpen(); }
+MMPictureCollection::MMPictureCollection(int32_t entryCount)
+    : MMResourceCollection("picture heap", entryCount), fChecked(static_cast<size_t>(entryCount), 0) {}
+
+MMPictureCollection::~MMPictureCollection() {
+    if (fFile) fFile->CloseIfOpen();
+}
 
 bool MMPictureCollection::Load(int32_t entry) {
     if (entry < 0 || entry >= EntryCount()) {
@@ -51,7 +57,7 @@ bool MMPictureCollection::ViewOf(int32_t entry, View& view) {
     // its use.
     Heap().Unlock(entry);
     const auto size = static_cast<size_t>(Heap().Size(entry));
-    const bool bigEndian = fFile->Stream().SwapBytes();
+    const bool bigEndian = fFile && fFile->Stream().SwapBytes();
     bool good = size >= static_cast<size_t>(kPictureHeaderBytes);
     if (good) {
         const uint16_t width = ReadU16(bytes, bigEndian);
@@ -83,6 +89,43 @@ bool MMPictureCollection::ViewOf(int32_t entry, View& view) {
     }
     fChecked[static_cast<size_t>(entry)] = good ? 1 : -1;
     return good;
+}
+
+MMGeneratedPictureCollection::MMGeneratedPictureCollection(int32_t capacity) : MMPictureCollection(capacity) {}
+
+int32_t MMGeneratedPictureCollection::Add(std::vector<uint8_t> entry) {
+    if (entry.empty() || entry.size() > static_cast<size_t>(INT32_MAX) ||
+        fEntries.size() >= static_cast<size_t>(EntryCount())) {
+        return -1;
+    }
+    fEntries.push_back(std::move(entry));
+    return static_cast<int32_t>(fEntries.size()) - 1;
+}
+
+bool MMGeneratedPictureCollection::Load(int32_t entry) {
+    if (entry < 0 || static_cast<size_t>(entry) >= fEntries.size()) {
+        return false;
+    }
+    if (Heap().IsLoaded(entry)) {
+        return true;
+    }
+    const std::vector<uint8_t>& bytes = fEntries[static_cast<size_t>(entry)];
+    void* block = Heap().Allocate(entry, static_cast<int32_t>(bytes.size()));
+    if (block == nullptr) {
+        return false;
+    }
+    std::memcpy(block, bytes.data(), bytes.size());
+    return true;
+}
+
+MMGeneratedPictureCollection* MMPictureLoader::OpenGenerated(int32_t number, int32_t capacity) {
+    if (number < 0 || number > 3 || capacity < 1 || capacity > 0x3FFF) {
+        return nullptr;
+    }
+    auto collection = std::make_unique<MMGeneratedPictureCollection>(capacity);
+    MMGeneratedPictureCollection* made = collection.get();
+    Collections()[static_cast<size_t>(number)] = std::move(collection);
+    return made;
 }
 
 MMPictureCollection* MMPictureLoader::Open(const UUDirectory& folder, const char* name) {

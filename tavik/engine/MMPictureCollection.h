@@ -8,6 +8,11 @@
 // sizes, flags, the colour table and the pixels (or the row-encoded block)
 // against the entry's length; an entry that fails is never drawn.
 //
+// MMGeneratedPictureCollection holds pictures the program draws while it
+// runs (the labelled buttons), kept in memory under a collection number of
+// their own, in the file's entry layout (little-endian), checked as a
+// file's entries are.
+//
 // MMPictureHandle is a picture by id, as artists draw it (MMPicture):
 // raw pixels through BlitPixelRows (index 0 left out unless the picture is
 // opaque), row-encoded ones through BlitRunLengthPicture.
@@ -50,11 +55,29 @@ public:
     };
     bool ViewOf(int32_t entry, View& view);
 
-    FirstGenResourceFile& File() { return *fFile; }
+    // The picture file; null for generated pictures.
+    FirstGenResourceFile* File() { return fFile.get(); }
+
+protected:
+    // A collection of entryCount entries that reads no file.
+    explicit MMPictureCollection(int32_t entryCount);
 
 private:
     std::unique_ptr<FirstGenResourceFile> fFile;
     std::vector<int8_t> fChecked; // 0 not yet, 1 good, -1 bad
+};
+
+class MMGeneratedPictureCollection final : public MMPictureCollection {
+public:
+    explicit MMGeneratedPictureCollection(int32_t capacity);
+
+    // Keeps a picture entry (FirstGenWriter.h's layout); its entry index, or
+    // -1 when the collection is full or the entry is empty.
+    int32_t Add(std::vector<uint8_t> entry);
+    bool Load(int32_t entry) override;
+
+private:
+    std::vector<std::vector<uint8_t>> fEntries;
 };
 
 class MMPictureLoader {
@@ -62,6 +85,10 @@ public:
     // Opens the file and registers its collection; null (the error
     // recorded) when it cannot be opened or its file number is above 3.
     static MMPictureCollection* Open(const UUDirectory& folder, const char* name);
+    // Makes the generated-picture collection of the number (0 to 3, in
+    // place of any collection of that number) with room for capacity
+    // pictures; null for a number outside 0 to 3.
+    static MMGeneratedPictureCollection* OpenGenerated(int32_t number, int32_t capacity);
     static void CloseAll();
     // The collection of a picture id's top two bits, or null.
     static MMPictureCollection* Collection(int32_t id);

@@ -267,4 +267,39 @@ TEST_F(FirstGenFilesTest, FSFileReadsAnyMarkButIIAsSwappedAndWritesInItsOwnOrder
     }
 }
 
+TEST_F(FirstGenFilesTest, GeneratedPicturesAreDrawnByIdUntilTheirCollectionIsFull) {
+    tavik::MMColorEntry colors[256] = {};
+    colors[9] = {1, 2, 3, 0};
+    const uint8_t pixels[6] = {9, 9, 9, 9, 9, 4};
+    tavik::MMGeneratedPictureCollection* generated = tavik::MMPictureLoader::OpenGenerated(3, 2);
+    ASSERT_NE(generated, nullptr);
+    EXPECT_EQ(generated->File(), nullptr);
+    EXPECT_EQ(generated->Add(tavik::BuildPictureEntry(3, 2, true, colors, pixels)), 0);
+    EXPECT_EQ(generated->Add({1, 2, 3}), 1) << "kept; refused when it is drawn";
+    EXPECT_EQ(generated->Add(tavik::BuildPictureEntry(3, 2, true, colors, pixels)), -1) << "full";
+    EXPECT_EQ(generated->Add({}), -1);
+
+    {
+        const auto picture = tavik::MMPictureHandle::MMPictureHandleFromID(tavik::MakeFirstGenID(3, 0));
+        int16_t width = 0;
+        int16_t height = 0;
+        ASSERT_TRUE(picture.Size(width, height));
+        EXPECT_EQ(width, 3);
+        EXPECT_EQ(height, 2);
+        EXPECT_TRUE(picture.IsOpaque());
+        EXPECT_EQ(picture.PixelAt(2, 1), 4);
+        tavik::MMColorEntry read[256];
+        ASSERT_TRUE(picture.Colors(read));
+        EXPECT_EQ(read[9], colors[9]);
+    }
+    // Purged from the heap, the picture comes back from what was kept.
+    generated->PurgeUnreferenced();
+    EXPECT_EQ(tavik::MMPictureHandle::MMPictureHandleFromID(tavik::MakeFirstGenID(3, 0)).PixelAt(0, 0), 9);
+    EXPECT_FALSE(tavik::MMPictureHandle::MMPictureHandleFromID(tavik::MakeFirstGenID(3, 1)).IsValid());
+    EXPECT_FALSE(tavik::MMPictureHandle::MMPictureHandleFromID(tavik::MakeFirstGenID(3, 2)).IsValid());
+    EXPECT_EQ(tavik::MMPictureLoader::OpenGenerated(4, 2), nullptr);
+    EXPECT_EQ(tavik::MMPictureLoader::OpenGenerated(3, 0), nullptr);
+    tavik::MMPictureLoader::CloseAll();
+}
+
 } // namespace

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# tavik-art.sh: makes the pictures of edition Tavik's first picture file
+# (GRELPIC.PIC: the title scene's panorama and buttons, the scroll bar's
+# thumb and arrows, the credits' picture) from the art set that
+# tools/install-deps.sh installs, as netpbm images and the manifest that
+# tavik-pack reads (which dithers them into the edition's colour table).
+#
+#   tavik-art.sh <art folder> <work folder>
+#
+# <art folder> holds the art set's flat SVG pictures (<name>.svg). Into
+# <work folder> it writes grelpic.manifest (file number 0) beside the
+# images. The entry indexes are those the script file's leaves and
+# animations name. Every step is a plain function of its inputs, so every
+# build writes the same bytes.
+set -euo pipefail
+
+. "$(dirname "$0")/art-lib.sh"
+art_begin tavik-art "$@"
+
+# place <name> <size> <x> <y>: composite arguments that lay the picture
+# over the image being made.
+place() {
+  echo "$(svg "$1" "$2") -geometry +$3+$4 -composite"
+}
+# 0: the credits' picture (and the screen's first colours): an evening sky
+# with fireworks and confetti.
+# shellcheck disable=SC2046
+convert -size 640x480 gradient:'#1d1b4f'-'#6a3f8f' \
+  $(place fireworks 160 40 30) $(place fireworks 120 470 60) $(place sparkles 64 300 40) \
+  $(place confetti-ball 96 60 340) $(place party-popper 96 484 340) $(place glowing-star 48 250 380) \
+  "PNG24:$render/credits.png"
+opaque "$render/credits.png" credits
+# 1: what hops: the intro's and the quit's star, the scroll bar's thumb and
+# arrows.
+cutout "$(svg glowing-star 64)" star
+# 2: the title's panorama, twice the screen's width: a spring day over a
+# village, scrolled by the bar.
+# shellcheck disable=SC2046
+convert -size 1280x400 gradient:'#8fd3ff'-'#e9f7ff' \
+  -fill '#8cc96b' -draw "ellipse 300 430 420 120 0 360" \
+  -fill '#7dbb5c' -draw "ellipse 980 440 460 130 0 360" \
+  $(place sun-with-face 96 40 20) $(place cloud 120 240 30) $(place cloud 96 760 50) $(place rainbow 160 1040 40) \
+  $(place kite 64 560 40) $(place bird 40 420 90) $(place bird 32 900 110) $(place butterfly 40 680 250) \
+  $(place house-with-garden 150 120 210) $(place deciduous-tree 130 320 230) $(place evergreen-tree 120 860 240) \
+  $(place house 130 1000 230) $(place deciduous-tree 110 1150 250) \
+  $(place tulip 48 500 330) $(place sunflower 64 580 310) $(place tulip 48 660 330) $(place blossom 40 740 340) \
+  $(place mushroom 40 40 350) $(place four-leaf-clover 36 1220 350) \
+  "PNG24:$render/panorama.png"
+opaque "$render/panorama.png" panorama
+# 3: the title's buttons' face (the program writes each label on it).
+convert -size 120x40 xc:'#8fd3ff' -fill '#fff1c9' -stroke '#b5651d' -strokewidth 2 \
+  -draw "roundrectangle 1 1 118 38 12 12" "PNG24:$render/button.png"
+opaque "$render/button.png" button
+
+cat > "$work/grelpic.manifest" <<'EOM'
+# GRELPIC.PIC: edition Tavik's first picture file, made by
+# tools/tavik-art.sh from the art set; the script file names its pictures
+# by index (collection 0).
+kind pictures
+file-number 0
+image credits.ppm opaque
+image star.ppm mask=star-mask.pgm encoded
+image panorama.ppm opaque
+image button.ppm opaque
+EOM
