@@ -17,9 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -275,13 +272,13 @@ protected:
               "#!/bin/sh\n{ printf '%s\\n' \"$0\" \"$#\" \"$1\"; stat -c %a \"$(dirname \"$1\")\"; "
               "ls \"$(dirname \"$1\")\"; cat \"$1\"; } > '" +
                   fFolder + "record'\nexit 7\n",
-              0755);
+              fs::perms(0755));
         Write(fWorkFolder + kDataName, "viewer file bytes");
         fOutput = fFolder + "out/Card.run";
     }
-    void Write(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
+    void Write(const std::string& path, const std::string& bytes, fs::perms mode = fs::perms(0644)) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-        ::chmod(path.c_str(), mode);
+        fs::permissions(path, mode);
     }
     EmailParameterBlock Block() {
         return MakeEmailParameterBlock(EmailForm::kZibs, fProgramFolder, fWorkFolder, fOutput, kDataName);
@@ -294,10 +291,16 @@ protected:
         EmailPacker packer(zip, builder);
         return packer.Build(Block()) ? -1 : packer.FailureText();
     }
-    // Runs a command through the shell; its output goes to "out.txt".
+    // Runs a command through the shell and answers its exit status; its
+    // output goes to "out.txt".
     int Shell(const std::string& command) {
-        const int status = std::system((command + " > '" + fFolder + "out.txt' 2>&1").c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const std::string status = fFolder + "status.txt";
+        fs::remove(status);
+        if (std::system((command + " > '" + fFolder + "out.txt' 2>&1; echo $? > '" + status + "'").c_str()) == -1) {
+            return -1;
+        }
+        const std::string text = Read(status);
+        return text.empty() ? -1 : std::atoi(text.c_str());
     }
     // Runs the program at path with the test's temp folder.
     int Run(const std::string& path) {
@@ -313,9 +316,7 @@ protected:
 
 TEST_F(EmailProgram, PackedProgramIsAZipThatRunsTheViewer) {
     ASSERT_EQ(Pack(), -1);
-    struct stat status;
-    ASSERT_EQ(::stat(fOutput.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0755u);
+    EXPECT_EQ(fs::status(fOutput).permissions() & fs::perms::all, fs::perms(0755));
     EXPECT_EQ(Read(fOutput).compare(0, 4, "\x7f" "ELF"), 0);
 
     ASSERT_EQ(Shell("unzip -l '" + fOutput + "'"), 0) << Output();
@@ -350,10 +351,16 @@ TEST_F(EmailProgram, PackedProgramIsAZipThatRunsTheViewer) {
 
     // Packing again replaces the program.
     Write(fWorkFolder + kDataName, "second");
-    fs::remove(fWorkFolder + kEmailZipNameZibs);
     ASSERT_EQ(Pack(), -1);
     EXPECT_EQ(Run(fOutput), 7) << Output();
     EXPECT_NE(Read(fFolder + "record").find("second"), std::string::npos);
+
+    // A viewer that the system's loader cannot start (status 127, as when
+    // its Qt libraries are missing) gets a message naming the packages.
+    Write(fProgramFolder + kEmailViewerName, "#!/bin/sh\nexit 127\n", fs::perms(0755));
+    ASSERT_EQ(Pack(), -1);
+    EXPECT_EQ(Run(fOutput), 127);
+    EXPECT_NE(Output().find("libqt6widgets6"), std::string::npos) << Output();
 }
 
 TEST_F(EmailProgram, FailuresAreReportedAndKeepTheOldProgram) {
@@ -423,7 +430,7 @@ TEST_F(EmailProgram, DamagedOrHostileProgramsAreRefused) {
     };
     for (const auto& c : kCases) {
         fs::remove(fFolder + "record");
-        Write(fFolder + "case.run", c.fImage, 0755);
+        Write(fFolder + "case.run", c.fImage, fs::perms(0755));
         EXPECT_EQ(Run(fFolder + "case.run"), 125) << c.fName << ": " << Output();
         EXPECT_NE(Output().find(c.fMessage), std::string::npos) << c.fName << ": " << Output();
         EXPECT_FALSE(fs::exists(fFolder + "record")) << c.fName;
