@@ -397,22 +397,15 @@ int WriteSelfExtractingProgram(const char* starterPath, const char* archivePath,
     if (error == 0) error = ReadWholeFile(ToUtf8(archivePath), kProgramSizeCap, &archive);
     if (error != 0) return error;
 
-    // The archive must hold exactly the members named, each one fit to be
-    // unpacked, so that the program cannot be made in a form it would refuse.
-    std::vector<ZipMember> entries;
-    if (!ReadZipDirectory(reinterpret_cast<const uint8_t*>(archive.data()), archive.size(), 0, &entries) ||
-        entries.size() != members.size()) {
+    // The program must pass the starter's own checks, so that it cannot be
+    // made in a form the starter would refuse.
+    std::string image;
+    CheckedProgram checked;
+    std::string detail;
+    if (!MakeSelfExtractingImage(starter, archive, members, &image) ||
+        CheckSelfExtractingProgram(image, &checked, &detail) != SelfExtractError::kNone) {
         return EINVAL;
     }
-    std::vector<bool> seen(members.size(), false);
-    for (const ZipMember& entry : entries) {
-        if (CheckMember(entry) != SelfExtractError::kNone) return EINVAL;
-        const auto it = std::find(members.begin(), members.end(), entry.fName);
-        if (it == members.end() || seen[it - members.begin()]) return EINVAL;
-        seen[it - members.begin()] = true;
-    }
-    std::string image;
-    if (!MakeSelfExtractingImage(starter, archive, members, &image)) return EINVAL;
 
     std::string temporary;
     error = CreateFileBeside(outputPath, &temporary);
@@ -432,6 +425,46 @@ int WriteSelfExtractingProgram(const char* starterPath, const char* archivePath,
     return error;
 }
 
+SelfExtractError CheckSelfExtractingProgram(const std::string& file, CheckedProgram* program, std::string* detail) {
+    Trailer trailer;
+    bool checksumOk = false;
+    if (!ReadTrailer(file, &trailer, &checksumOk)) return SelfExtractError::kNoTrailer;
+    if (!checksumOk) return SelfExtractError::kChecksum;
+
+    const auto* archive = reinterpret_cast<const uint8_t*>(file.data()) + trailer.fArchiveOffset;
+    std::vector<ZipMember> entries;
+    if (!ReadZipDirectory(archive, trailer.fArchiveSize, trailer.fArchiveOffset, &entries)) {
+        return SelfExtractError::kBadArchive;
+    }
+    for (const std::string& name : trailer.fMembers) {
+        if (!IsSafeMemberName(name)) {
+            *detail = name;
+            return SelfExtractError::kUnsafeName;
+        }
+    }
+    std::vector<const ZipMember*> ordered(trailer.fMembers.size(), nullptr);
+    for (const ZipMember& entry : entries) {
+        *detail = entry.fName;
+        if (const SelfExtractError error = CheckMember(entry); error != SelfExtractError::kNone) return error;
+        const auto it = std::find(trailer.fMembers.begin(), trailer.fMembers.end(), entry.fName);
+        const size_t index = it - trailer.fMembers.begin();
+        if (it == trailer.fMembers.end() || ordered[index] != nullptr) return SelfExtractError::kUnexpectedMember;
+        ordered[index] = &entry;
+    }
+    CheckedProgram result;
+    result.fArchiveOffset = trailer.fArchiveOffset;
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        if (ordered[i] == nullptr) {
+            *detail = trailer.fMembers[i];
+            return SelfExtractError::kMissingMember;
+        }
+        result.fMembers.push_back(*ordered[i]);
+    }
+    detail->clear();
+    *program = std::move(result);
+    return SelfExtractError::kNone;
+}
+
 SelfExtractResult RunSelfExtractingProgram(const char* programPath, const std::string& tempFolder) {
     SelfExtractResult result;
     auto fail = [&result](SelfExtractError error, int systemError = 0, std::string detail = std::string()) {
@@ -445,35 +478,12 @@ SelfExtractResult RunSelfExtractingProgram(const char* programPath, const std::s
     if (const int error = ReadWholeFile(programPath, kProgramSizeCap, &file); error != 0) {
         return fail(SelfExtractError::kCannotRead, error);
     }
-    Trailer trailer;
-    bool checksumOk = false;
-    if (!ReadTrailer(file, &trailer, &checksumOk)) return fail(SelfExtractError::kNoTrailer);
-    if (!checksumOk) return fail(SelfExtractError::kChecksum);
-
-    const auto* archive = reinterpret_cast<const uint8_t*>(file.data()) + trailer.fArchiveOffset;
-    std::vector<ZipMember> entries;
-    if (!ReadZipDirectory(archive, trailer.fArchiveSize, trailer.fArchiveOffset, &entries)) {
-        return fail(SelfExtractError::kBadArchive);
+    CheckedProgram checked;
+    if (const SelfExtractError error = CheckSelfExtractingProgram(file, &checked, &result.fDetail);
+        error != SelfExtractError::kNone) {
+        return fail(error, 0, result.fDetail);
     }
-    // Every member is checked before anything is written.
-    for (const std::string& name : trailer.fMembers) {
-        if (!IsSafeMemberName(name)) return fail(SelfExtractError::kUnsafeName, 0, name);
-    }
-    std::vector<const ZipMember*> ordered(trailer.fMembers.size(), nullptr);
-    for (const ZipMember& entry : entries) {
-        if (const SelfExtractError error = CheckMember(entry); error != SelfExtractError::kNone) {
-            return fail(error, 0, entry.fName);
-        }
-        const auto it = std::find(trailer.fMembers.begin(), trailer.fMembers.end(), entry.fName);
-        const size_t index = it - trailer.fMembers.begin();
-        if (it == trailer.fMembers.end() || ordered[index] != nullptr) {
-            return fail(SelfExtractError::kUnexpectedMember, 0, entry.fName);
-        }
-        ordered[index] = &entry;
-    }
-    for (size_t i = 0; i < ordered.size(); ++i) {
-        if (ordered[i] == nullptr) return fail(SelfExtractError::kMissingMember, 0, trailer.fMembers[i]);
-    }
+    const auto* archive = reinterpret_cast<const uint8_t*>(file.data()) + checked.fArchiveOffset;
 
     std::string base = tempFolder.empty() ? std::string("/tmp/") : tempFolder;
     if (base.back() != '/') base += '/';
@@ -487,8 +497,8 @@ SelfExtractResult RunSelfExtractingProgram(const char* programPath, const std::s
         RemoveUnpacked(folder, written);
         return fail(error, systemError, std::move(detail));
     };
-    for (size_t i = 0; i < ordered.size(); ++i) {
-        const ZipMember& member = *ordered[i];
+    for (size_t i = 0; i < checked.fMembers.size(); ++i) {
+        const ZipMember& member = checked.fMembers[i];
         const std::string path = folder + "/" + member.fName;
         const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                       i == 0 ? 0700 : 0600);

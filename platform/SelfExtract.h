@@ -120,6 +120,19 @@ bool IsSafeMemberName(const std::string& name);
                                              const std::vector<std::string>& members,
                                              const char* outputPath);
 
+// A program that passed every check, with its members in the trailer's
+// order (their data offsets count from the archive's start).
+struct CheckedProgram {
+    uint64_t fArchiveOffset = 0;
+    std::vector<ZipMember> fMembers;
+};
+
+// Checks a whole program held in memory as the starter does before it
+// writes anything: trailer, checksum, the archive's directory, and every
+// member against the trailer's names, the name rules, links and the cap.
+// kNone fills program; otherwise detail names the member concerned, if any.
+SelfExtractError CheckSelfExtractingProgram(const std::string& file, CheckedProgram* program, std::string* detail);
+
 // Reads and checks the program at programPath (normally the running
 // starter's own file, /proc/self/exe), unpacks it, runs its program and
 // cleans up, as the head of this file says. Both paths are native (the
