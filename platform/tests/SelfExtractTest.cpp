@@ -182,7 +182,9 @@ TEST_F(SelfExtractTest, UnpackingRefusesWhatItDoesNotExpect) {
 
     auto withDirectoryField = [&](size_t member, size_t at, uint32_t value) {
         std::string changed = zip;
-        for (int i = 0; i < 4; ++i) changed[members[member].fDirectoryEntry + at + i] = static_cast<char>(value >> (8 * i));
+        for (int i = 0; i < 4; ++i) {
+            changed[members[member].fDirectoryEntry + at + i] = static_cast<char>(value >> (8 * i));
+        }
         std::string image;
         EXPECT_TRUE(plat::MakeSelfExtractingImage(starter, changed, {"run", "data.bin"}, &image));
         return image;
@@ -191,7 +193,9 @@ TEST_F(SelfExtractTest, UnpackingRefusesWhatItDoesNotExpect) {
     {
         // A member made on Unix whose mode says symbolic link.
         std::string archive = zip;
-        for (int i = 0; i < 4; ++i) archive[members[1].fDirectoryEntry + 38 + i] = static_cast<char>((0120777u << 16) >> (8 * i));
+        for (int i = 0; i < 4; ++i) {
+            archive[members[1].fDirectoryEntry + 38 + i] = static_cast<char>((0120777u << 16) >> (8 * i));
+        }
         archive[members[1].fDirectoryEntry + 5] = 3;
         ASSERT_TRUE(plat::MakeSelfExtractingImage(starter, archive, {"run", "data.bin"}, &linkedImage));
     }

@@ -126,7 +126,8 @@ int32_t PlatformSelfExtractorBuilder::SetText(SelfExtractorContext& context, int
         return 0;
     case kStartProgram: {
         const size_t semicolon = text.rfind(';');
-        if (semicolon == std::string::npos || semicolon == 0 || text.compare(semicolon + 1, std::string::npos, "0") != 0) {
+        if (semicolon == std::string::npos || semicolon == 0 ||
+            text.compare(semicolon + 1, std::string::npos, "0") != 0) {
             return kRefused;
         }
         context.fStartProgram = text.substr(0, semicolon);

@@ -414,7 +414,9 @@ TEST_F(EmailProgram, DamagedOrHostileProgramsAreRefused) {
     std::string payload = good;
     payload[starter.size() + members[1].fDataOffset] ^= 0x20;
     std::string oversized = archive;
-    for (int i = 0; i < 4; ++i) oversized[members[1].fDirectoryEntry + 24 + i] = static_cast<char>(0x50000000u >> (8 * i));
+    for (int i = 0; i < 4; ++i) {
+        oversized[members[1].fDirectoryEntry + 24 + i] = static_cast<char>(0x50000000u >> (8 * i));
+    }
 
     const struct {
         const char* fName;

@@ -34,17 +34,22 @@ std::string MessageFor(const plat::SelfExtractResult& r) {
     case E::kNoTrailer: return "This program is damaged: the archive it carries cannot be found.";
     case E::kChecksum: return "This program is damaged: the archive it carries does not match its checksum.";
     case E::kBadArchive: return "This program is damaged: the archive it carries cannot be read.";
-    case E::kUnexpectedMember: return "This program carries a file it does not expect" + member + "; nothing was unpacked.";
+    case E::kUnexpectedMember:
+        return "This program carries a file it does not expect" + member + "; nothing was unpacked.";
     case E::kMissingMember: return "This program lacks a file it needs" + member + ".";
-    case E::kUnsafeName: return "This program carries a file with an unsafe name" + member + "; nothing was unpacked.";
+    case E::kUnsafeName:
+        return "This program carries a file with an unsafe name" + member + "; nothing was unpacked.";
     case E::kLink: return "This program carries a link" + member + "; nothing was unpacked.";
     case E::kUnsupported: return "This program carries a file in a form it cannot unpack" + member + ".";
-    case E::kTooLarge: return "This program carries a file that is too large" + member + "; nothing was unpacked.";
-    case E::kDamagedMember: return "This program is damaged: a file it carries does not unpack correctly" + member + ".";
+    case E::kTooLarge:
+        return "This program carries a file that is too large" + member + "; nothing was unpacked.";
+    case E::kDamagedMember:
+        return "This program is damaged: a file it carries does not unpack correctly" + member + ".";
     case E::kNoFolder: return "A private folder to unpack into cannot be made" + SystemText(r.fSystemError) + ".";
     case E::kCannotWrite: return "A file cannot be unpacked" + member + SystemText(r.fSystemError) + ".";
     case E::kCannotStart: return "The viewer cannot be started" + SystemText(r.fSystemError) + ".";
-    case E::kCannotRemove: return "The unpacked files in " + r.fFolder + " cannot all be removed" + SystemText(r.fSystemError) + ".";
+    case E::kCannotRemove:
+        return "The unpacked files in " + r.fFolder + " cannot all be removed" + SystemText(r.fSystemError) + ".";
     }
     return "This program failed.";
 }
