@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libminizip-dev libsane-dev sane-utils
   fonts-dejavu-core fonts-liberation2 fonts-ipafont-gothic
   libgtest-dev libgmock-dev libbenchmark-dev liblzo2-dev
-  poppler-utils imagemagick libjpeg-turbo-progs
+  poppler-utils imagemagick libjpeg-turbo-progs unzip
   xvfb xauth python3-xlib python3-mido
   librsvg2-bin sox libsox-fmt-base sound-theme-freedesktop
   lomiri-wallpapers-16.04 locales
