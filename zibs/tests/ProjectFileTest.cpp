@@ -14,12 +14,16 @@
 #include "foundation/UUSafeFile.h"
 #include "framework/tests/FrameworkTestSupport.h"
 #include "zibs/CDib.h"
+#include "zibs/ScriptLeaf.h"
 #include "zibs/pages/AIAsset.h"
 #include "zibs/pages/CalAsset.h"
 #include "zibs/pages/CalTextAsset.h"
+#include "zibs/pages/LayoutRecord.h"
 #include "zibs/pages/PhotoAsset.h"
 #include "zibs/pages/TXTAsset.h"
+#include "zibs/pages/ViewerFile.h"
 #include "zibs/tests/PagesFixture.h"
+#include "zibs/tests/SampleDisc.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +69,72 @@ void KeepSeed(const std::string& name, const Bytes& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// What a project holds, as text, so that two projects compare field by
+// field with a readable difference.
+std::string Describe(const Project& project) {
+    std::ostringstream o;
+    const auto box = [&o](const Box& b) { o << '(' << b.fLeft << ',' << b.fTop << ',' << b.fRight << ',' << b.fBottom << ')'; };
+    o << "kind " << project.GetKind() << " pages " << project.PaneCount() << " units " << project.UnitsPerInch()
+      << " orientation " << project.Orientation() << " flag " << project.KindFlag() << " page ";
+    box(project.PageBox());
+    const CDib* background = project.Background();
+    o << " background " << (background != nullptr ? background->Width() : -1) << '\n';
+    for (int32_t i = 0; i < project.PaneCount(); ++i) {
+        const Pane& p = *project.Pane(i);
+        o << "page " << i << " owner " << (p.Owner() == &project) << " face " << p.FaceValue() << " intact "
+          << p.IsLayoutIntact() << " layout " << p.LayoutID() << " rotation " << p.Rotation() << " side "
+          << p.Side() << " cycle " << p.LayoutCycle() << " overlays " << p.FirstOverlayID() << ' '
+          << p.SecondOverlayID() << " boxes ";
+        for (const Box& b : {p.GetBox(), p.OuterBox(), p.FirstOverlayBox(), p.SecondOverlayBox(),
+                             p.BackgroundSlotBox()}) {
+            box(b);
+        }
+        o << " items";
+        for (int32_t k = 0; k < p.ItemCount(); ++k) o << ' ' << p.ItemPosition(k).fX << ',' << p.ItemPosition(k).fY;
+        o << '\n';
+        for (int32_t a = 0; a < p.AssetCount(); ++a) {
+            const Asset& asset = *p.AssetAt(a);
+            // Empty assets are not stored.
+            if (asset.IsEmpty()) continue;
+            o << "  asset type " << asset.TypeNumber() << " slot " << asset.GetKind() << " empty "
+              << asset.IsEmpty() << " page " << (asset.GetPane() == &p) << " at " << asset.Centre().fX << ','
+              << asset.Centre().fY << " size " << asset.AssetSize().fX << ',' << asset.AssetSize().fY
+              << " turn " << asset.Rotation() << " flip " << int{asset.Flip()};
+            switch (asset.TypeNumber()) {
+            case Asset::kAIAssetType:
+                o << " leaf " << static_cast<const AIAsset&>(asset).Leaf();
+                break;
+            case Asset::kTXTAssetType: {
+                const char* text = static_cast<const TXTAsset&>(asset).Text();
+                o << " text " << (text != nullptr ? text : "-");
+                break;
+            }
+            case Asset::kPhotoAssetType: {
+                const auto& photo = static_cast<const PhotoAsset&>(asset);
+                o << " photo " << photo.Brightness() << ' ' << photo.Contrast() << ' ' << photo.ScalePercent()
+                  << ' ' << (photo.Picture() != nullptr ? photo.Picture()->Width() : -1);
+                break;
+            }
+            case Asset::kCalAssetType: {
+                const auto& calendar = static_cast<const CalAsset&>(asset);
+                o << " month " << calendar.Month() << '/' << calendar.Year() << " blue "
+                  << int{calendar.Color().fBlue};
+                break;
+            }
+            case Asset::kCalTextAssetType: {
+                const auto& heading = static_cast<const CalTextAsset&>(asset);
+                o << " date " << heading.Day() << '/' << heading.Month() << '/' << heading.Year();
+                break;
+            }
+            default:
+                break;
+            }
+            o << '\n';
+        }
+    }
+    return o.str();
+}
+
 class ProjectFileTest : public test::PagesFixture {
 protected:
     // Every page gets clip art, a photo, a text and a calendar with its
@@ -103,72 +173,6 @@ protected:
     static bool Load(Project& project, const Bytes& bytes) {
         UUMemory stream(const_cast<uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
         return LoadProjectFile(project, stream);
-    }
-
-    // What a project holds, as text, so that two projects compare field by
-    // field with a readable difference.
-    static std::string Describe(const Project& project) {
-        std::ostringstream o;
-        const auto box = [&o](const Box& b) { o << '(' << b.fLeft << ',' << b.fTop << ',' << b.fRight << ',' << b.fBottom << ')'; };
-        o << "kind " << project.GetKind() << " pages " << project.PaneCount() << " units " << project.UnitsPerInch()
-          << " orientation " << project.Orientation() << " flag " << project.KindFlag() << " page ";
-        box(project.PageBox());
-        const CDib* background = project.Background();
-        o << " background " << (background != nullptr ? background->Width() : -1) << '\n';
-        for (int32_t i = 0; i < project.PaneCount(); ++i) {
-            const Pane& p = *project.Pane(i);
-            o << "page " << i << " owner " << (p.Owner() == &project) << " face " << p.FaceValue() << " intact "
-              << p.IsLayoutIntact() << " layout " << p.LayoutID() << " rotation " << p.Rotation() << " side "
-              << p.Side() << " cycle " << p.LayoutCycle() << " overlays " << p.FirstOverlayID() << ' '
-              << p.SecondOverlayID() << " boxes ";
-            for (const Box& b : {p.GetBox(), p.OuterBox(), p.FirstOverlayBox(), p.SecondOverlayBox(),
-                                 p.BackgroundSlotBox()}) {
-                box(b);
-            }
-            o << " items";
-            for (int32_t k = 0; k < p.ItemCount(); ++k) o << ' ' << p.ItemPosition(k).fX << ',' << p.ItemPosition(k).fY;
-            o << '\n';
-            for (int32_t a = 0; a < p.AssetCount(); ++a) {
-                const Asset& asset = *p.AssetAt(a);
-                // Empty assets are not stored.
-                if (asset.IsEmpty()) continue;
-                o << "  asset type " << asset.TypeNumber() << " slot " << asset.GetKind() << " empty "
-                  << asset.IsEmpty() << " page " << (asset.GetPane() == &p) << " at " << asset.Centre().fX << ','
-                  << asset.Centre().fY << " size " << asset.AssetSize().fX << ',' << asset.AssetSize().fY
-                  << " turn " << asset.Rotation() << " flip " << int{asset.Flip()};
-                switch (asset.TypeNumber()) {
-                case Asset::kAIAssetType:
-                    o << " leaf " << static_cast<const AIAsset&>(asset).Leaf();
-                    break;
-                case Asset::kTXTAssetType: {
-                    const char* text = static_cast<const TXTAsset&>(asset).Text();
-                    o << " text " << (text != nullptr ? text : "-");
-                    break;
-                }
-                case Asset::kPhotoAssetType: {
-                    const auto& photo = static_cast<const PhotoAsset&>(asset);
-                    o << " photo " << photo.Brightness() << ' ' << photo.Contrast() << ' ' << photo.ScalePercent()
-                      << ' ' << (photo.Picture() != nullptr ? photo.Picture()->Width() : -1);
-                    break;
-                }
-                case Asset::kCalAssetType: {
-                    const auto& calendar = static_cast<const CalAsset&>(asset);
-                    o << " month " << calendar.Month() << '/' << calendar.Year() << " blue "
-                      << int{calendar.Color().fBlue};
-                    break;
-                }
-                case Asset::kCalTextAssetType: {
-                    const auto& heading = static_cast<const CalTextAsset&>(asset);
-                    o << " date " << heading.Day() << '/' << heading.Month() << '/' << heading.Year();
-                    break;
-                }
-                default:
-                    break;
-                }
-                o << '\n';
-            }
-        }
-        return o.str();
     }
 
     // Every test kind, filled.
@@ -418,6 +422,140 @@ TEST_F(ProjectFileTest, AFailedSaveLeavesTheOldFileByteForByte) {
     FSGrowableMemory room(1024, 4096);
     EXPECT_TRUE(SaveProjectFile(*fProject, room));
     EXPECT_FALSE(fProject->IsChanged());
+}
+
+// The sample disc's kinds (Zibs/Sample.mms), every slot of each page's first
+// layout filled with the disc's clip art and photographs, texts and
+// calendars: the file reads back the same, and the viewer file is written.
+class SampleProjectFileTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sDisc = new test::SampleDisc;
+        ASSERT_NE(sDisc->Loader(), nullptr) << "build the target disc-zibs-II first";
+        ASSERT_TRUE(sDisc->KindsLoaded());
+        RegisterAssetPacketMakers();
+    }
+    static void TearDownTestSuite() {
+        delete sDisc;
+        sDisc = nullptr;
+    }
+    void SetUp() override {
+        if (sDisc == nullptr || !sDisc->KindsLoaded()) GTEST_SKIP();
+        // Small photographs of their own: the disc's are large enough to
+        // make every write slow, and the file stores any picture alike.
+        for (const char* name : {"one.bmp", "two.bmp"}) {
+            fPhotos.push_back(fFolder.File(name));
+            WriteBmp(fPhotos.back(), name[0] == 'o' ? 0x2080FF : 0xFF8020);
+        }
+    }
+    // A 24 x 16 picture of one colour.
+    static void WriteBmp(const std::string& path, uint32_t colour) {
+        constexpr int32_t kWidth = 24, kHeight = 16, kRow = kWidth * 3;
+        Bytes b{'B', 'M'};
+        const auto put = [&b](uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        };
+        put(54 + kRow * kHeight, 4);
+        put(0, 4);
+        put(54, 4);
+        for (uint32_t v : {40u, static_cast<uint32_t>(kWidth), static_cast<uint32_t>(kHeight)}) put(v, 4);
+        put(1, 2);
+        put(24, 2);
+        for (int i = 0; i < 6; ++i) put(0, 4);
+        for (int i = 0; i < kWidth * kHeight; ++i) put(colour, 3);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    }
+
+    void Fill(Project& project) {
+        int32_t art = 0;
+        for (int32_t i = 0; i < project.PaneCount(); ++i) {
+            project.SetCurrentPane(i);
+            Pane& pane = *project.Pane(i);
+            const LayoutPart* face = project.FaceTemplate(i);
+            ASSERT_NE(face, nullptr);
+            const LayoutRecord* record = project.Records().FindOrLoad(face->GetWord(0));
+            ASSERT_NE(record, nullptr) << "page " << i;
+            for (int32_t e = 0; e < record->GetEntryCount(); ++e) {
+                const int32_t slot = record->GetAssetAt(e)->fKind;
+                switch (slot) {
+                case Pane::kPrintPhotoSlot:
+                    EXPECT_TRUE(pane.SetPhotoFromFile(slot, fPhotos[static_cast<size_t>(i) % fPhotos.size()], true));
+                    break;
+                case 1:
+                case 4:
+                case 6:
+                case 12:
+                    // The disc's clip art: the catalog's first entries.
+                    pane.SetClipArt(slot, ClipArt(art++));
+                    break;
+                case Pane::kTextSlot:
+                case Pane::kSecondTextSlot:
+                    if (TXTAsset* text = pane.TextAssetOfSlot(slot)) text->SetText("{\\rtf1 Greetings}");
+                    break;
+                case Pane::kCalendarSlot:
+                    pane.SetCalendarDate(slot, 1, 5, 2027, false);
+                    break;
+                case Pane::kCalendarTextSlot:
+                    pane.SetCalendarTextDate(slot, 5, 2027, 1, false);
+                    break;
+                default:
+                    break;
+                }
+            }
+            pane.ApplyLayout(Pane::kResetPhotos);
+        }
+        project.SetCurrentPane(0);
+    }
+    static ScriptedLeafID ClipArt(int32_t n) {
+        constexpr ScriptedLeafID kClipArtCatalog = 1500;
+        const TypedLeaf catalog(MakeLeafID(0, kClipArtCatalog), 1);
+        return catalog.FindRowResourceID(0, 0, n % std::max(1, catalog.RowCount()));
+    }
+
+    static inline test::SampleDisc* sDisc = nullptr;
+    testsupport::TempFolder fFolder;
+    std::vector<std::string> fPhotos;
+};
+
+TEST_F(SampleProjectFileTest, EverySampleKindReadsBackTheSameAndGoesToTheViewer) {
+    int32_t clipArtParts = 0;
+    for (int32_t kind : {0, 1, 4, 6, 7, 12, 16, 18, 20}) {
+        SCOPED_TRACE(kind);
+        Project project(sDisc->Layouts(), sDisc->Records());
+        project.SetProjectKind(kind);
+        ASSERT_GT(project.PaneCount(), 0);
+        ASSERT_NO_FATAL_FAILURE(Fill(project));
+        FSGrowableMemory memory(4096, 65536);
+        ASSERT_TRUE(WriteProjectFile(project, memory));
+        const Bytes bytes = BytesOf(memory);
+
+        Project read(sDisc->Layouts(), sDisc->Records());
+        UUMemory stream(const_cast<uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+        ASSERT_TRUE(LoadProjectFile(read, stream));
+        EXPECT_EQ(Describe(read), Describe(project));
+        FSGrowableMemory again(4096, 65536);
+        ASSERT_TRUE(WriteProjectFile(read, again));
+        EXPECT_EQ(BytesOf(again), bytes);
+
+        // The viewer file of what was read: its frame covers the file and
+        // its clip-art part holds the clip art's path data. (Texts, photos
+        // and calendars are drawn into it at print size, which takes long
+        // for the kinds of many pages: a few kinds stand for them.)
+        if (kind != 0 && kind != 6 && kind != 7 && kind != 18) continue;
+        FSGrowableMemory viewer(4096, 65536);
+        ASSERT_TRUE(WriteViewerFile(read, viewer, ViewerScreenBoxes{}));
+        const Bytes v = BytesOf(viewer);
+        ASSERT_GT(v.size(), 1610u);
+        EXPECT_EQ(LongAt(v, 6), static_cast<int32_t>(v.size()) - 2);
+        EXPECT_EQ(LongAt(v, 10), 1608);
+        const int32_t clipArtAt = LongAt(v, 54 + 1552);
+        EXPECT_EQ(clipArtAt, 1610 + LongAt(v, 1614));
+        if (static_cast<size_t>(clipArtAt) < v.size()) {
+            ++clipArtParts;
+            EXPECT_EQ(LongAt(v, static_cast<size_t>(clipArtAt) + 4), kAIAssetCode);
+        }
+    }
+    EXPECT_GT(clipArtParts, 0);
 }
 
 } // namespace
