@@ -194,6 +194,42 @@ TEST_F(ViewerFileTest, ASmallProjectFollowsTheLayout) {
     EXPECT_EQ(static_cast<size_t>(clipArtAt) + 4 + static_cast<size_t>(art.Long()), b.size());
 }
 
+// Keeps a copy of every write of the layout record's size at its place.
+class RecordingMemory : public FSGrowableMemory {
+public:
+    RecordingMemory() : FSGrowableMemory(1024, 4096) {}
+    bool Write(const void* buffer, int32_t n) override {
+        if (n == kZibsViewerRecordSize && Tell() == static_cast<int32_t>(kRecord)) {
+            const auto* bytes = static_cast<const uint8_t*>(buffer);
+            fRecords.emplace_back(bytes, bytes + n);
+        }
+        return FSGrowableMemory::Write(buffer, n);
+    }
+    std::vector<Bytes> fRecords;
+};
+
+TEST_F(ViewerFileTest, TheSecondRecordAddsOnlyThePageScreenBoxAndTheClipArtOffset) {
+    Project& project = *fProject;
+    project.SetProjectKind(0);
+    project.Pane(0)->SetClipArt(Pane::kBannerSlot, kArt2);
+    project.Pane(1)->ApplyLayout();
+    RecordingMemory memory;
+    ASSERT_TRUE(WriteViewerFile(project, memory, kScreen));
+    ASSERT_EQ(memory.fRecords.size(), 2u);
+    const Bytes& first = memory.fRecords[0];
+    const Bytes& second = memory.fRecords[1];
+    for (size_t i = 0; i < first.size(); ++i) {
+        const bool changes = (i >= 1532 && i < 1548) || (i >= 1552 && i < 1556);
+        if (!changes) {
+            ASSERT_EQ(first[i], second[i]) << i;
+        }
+    }
+    EXPECT_TRUE(AllZero(first, 1532, 1548));
+    EXPECT_TRUE(AllZero(first, 1552, 1556));
+    EXPECT_EQ(Cursor(second, 1532).LongBox(), kScreen.landscape);
+    EXPECT_GT(Cursor(second, 1552).Long(), 1610);
+}
+
 TEST_F(ViewerFileTest, TheTitleIsDrawnInOneBitRowsBottomFirst) {
     const std::vector<uint8_t> rows = DrawViewerTitle("Zibs", "Sans");
     ASSERT_EQ(rows.size(), static_cast<size_t>(kViewerTitleWidth * kViewerTitleHeight));
