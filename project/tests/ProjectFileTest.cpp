@@ -8,6 +8,7 @@
 
 #include "engine/UUChunkStream.h"
 #include "project/AIAsset.h"
+#include "foundation/tests/FailingSafeFile.h"
 #include "foundation/UUSafeFile.h"
 #include "project/CalAsset.h"
 #include "project/CookieAsset.h"
@@ -246,29 +247,6 @@ std::vector<std::string> Names(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
     return names;
 }
-
-// A safe file whose writes fail once the budget of bytes is spent (the
-// bytes up to it are written), as a full disc or a pulled medium would.
-class FailingSafeFile : public UUSafeFile {
-public:
-    explicit FailingSafeFile(int64_t budget) : fBudget(budget) {}
-    bool Write(const void* buffer, int32_t n) override {
-        if (!IsGood()) return false;
-        if (fWritten + n > fBudget) {
-            const int32_t part = static_cast<int32_t>(fBudget - fWritten);
-            if (part > 0) UUSafeFile::Write(buffer, part);
-            fWritten = fBudget;
-            SetError(kUUErrorWriteFault);
-            return false;
-        }
-        fWritten += n;
-        return UUSafeFile::Write(buffer, n);
-    }
-
-private:
-    int64_t fBudget;
-    int64_t fWritten = 0;
-};
 
 // The sample pack (a copy in the test's data folder) and the birthday card
 // built from it, its assets made by the test kind, two photo assets of the

@@ -30,6 +30,10 @@ Pair UnpackPoint(int32_t word) {
     return Pair(static_cast<int16_t>(word & 0xFFFF), static_cast<int16_t>((static_cast<uint32_t>(word) >> 16) & 0xFFFF));
 }
 
+int16_t Low16(int32_t value) {
+    return static_cast<int16_t>(static_cast<uint32_t>(value) & 0xFFFF);
+}
+
 void WritePackedBox(UURandomAccessStream& stream, const Box& box) {
     const int32_t words[2] = {PackPoint(Pair(box.fLeft, box.fTop)), PackPoint(Pair(box.fRight, box.fBottom))};
     stream.WriteLongs(words, 2);
@@ -753,8 +757,31 @@ Box Pane::PrintItemBox(int32_t i) const {
 
 // --- Packets ----------------------------------------------------------------
 
-int32_t Pane::WriteForViewer(UURandomAccessStream& stream, const Pane*) {
-    return Write(stream);
+int32_t Pane::WriteForViewer(UURandomAccessStream& stream, const Pane* pane) {
+    PacketWriter writer;
+    writer.Begin(stream, kPaneCode);
+    const int32_t head[5] = {fFaceValue, fPageCentre.fX, fPageCentre.fY, fPageSize.fX, fPageSize.fY};
+    stream.WriteLongs(head, 5);
+    WritePackedBox(stream, fOuterBox);
+    const int16_t turns[3] = {fRotation, fSide, fLayoutCycle};
+    stream.WriteShorts(turns, 3);
+    const int32_t overlays[3] = {fFirstOverlayID, fSecondOverlayID, static_cast<int32_t>(fItems.size())};
+    stream.WriteLongs(overlays, 3);
+    // Boxes as four 16-bit coordinates, each its value's low half.
+    const auto writeShortBox = [&stream](const Box& box) {
+        const int16_t values[4] = {Low16(box.fLeft), Low16(box.fTop), Low16(box.fRight), Low16(box.fBottom)};
+        stream.WriteShorts(values, 4);
+    };
+    for (int32_t i = 0; i < ItemCount(); ++i) writeShortBox(PrintItemBox(i));
+    writeShortBox(fOuterBox);
+    // Every asset, empty ones included: the viewer keeps the list as it is.
+    const auto assets = static_cast<int32_t>(fAssets.size());
+    stream.WriteLongs(&assets, 1);
+    const Pane* page = pane != nullptr ? pane : this;
+    for (const auto& asset : fAssets) asset->WriteForViewer(stream, page);
+    writer.EndHeader();
+    WriteEndMarker(stream);
+    return writer.End();
 }
 
 int32_t Pane::Write(UURandomAccessStream& stream) {

@@ -131,7 +131,12 @@ public:
     Pane& operator=(const Pane&) = delete;
 
     // --- Packets ---
-    // The viewer form (written with the viewer file).
+    // The viewer form (written with the viewer file): int32 face value,
+    // centre and size (two int32 each), packed outer box, int16 rotation,
+    // side and layout cycle, int32 first and second overlay, int32 item
+    // count and each item's print box, the outer box (four int16 each, the
+    // low halves), int32 count of every asset and their viewer packets
+    // (written with pane, or this page when null); body: the end marker.
     int32_t WriteForViewer(UURandomAccessStream& stream, const Pane* pane) override;
     // The project-file packet; returns its total length.
     int32_t Write(UURandomAccessStream& stream) override;

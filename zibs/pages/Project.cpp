@@ -118,6 +118,20 @@ void Project::AppendPane(std::unique_ptr<zibs::Pane> pane) {
     fPanes.push_back(std::move(pane));
 }
 
+void Project::SwapContents(Project& other) {
+    std::swap(fPanes, other.fPanes);
+    for (const auto& pane : fPanes) pane->SetOwner(this);
+    for (const auto& pane : other.fPanes) pane->SetOwner(&other);
+    std::swap(fKind, other.fKind);
+    std::swap(fCurrentPane, other.fCurrentPane);
+    std::swap(fPageBox, other.fPageBox);
+    std::swap(fUnitsPerInch, other.fUnitsPerInch);
+    std::swap(fKindFlag, other.fKindFlag);
+    std::swap(fOrientation, other.fOrientation);
+    std::swap(fBackground, other.fBackground);
+    std::swap(fPreviousBackground, other.fPreviousBackground);
+}
+
 bool Project::IsPaneBlank(int32_t index) const {
     const zibs::Pane* pane = Pane(index);
     return pane == nullptr || pane->IsBlank();
@@ -248,10 +262,6 @@ void Project::RestoreFaceLayouts() {
 }
 
 // --- Packets ------------------------------------------------------------------
-
-int32_t Project::WriteForViewer(UURandomAccessStream& stream, const zibs::Pane*) {
-    return Write(stream);
-}
 
 int32_t Project::Write(UURandomAccessStream& stream) {
     PacketWriter writer;

@@ -78,6 +78,8 @@ public:
     Project& operator=(const Project&) = delete;
 
     // --- Packets ---
+    // The project part of the viewer file (ViewerFile.cpp): page box, units
+    // per inch and orientation are reloaded from the kind first.
     int32_t WriteForViewer(UURandomAccessStream& stream, const Pane* pane) override;
     int32_t Write(UURandomAccessStream& stream) override;
     // Empties the project and reads kind, pages and background; the pages
@@ -105,6 +107,11 @@ public:
     int32_t IndexOfPane(const zibs::Pane* pane) const;
     // Appends a page read from a file (owned from now on).
     void AppendPane(std::unique_ptr<zibs::Pane> pane);
+    // Exchanges with other what reading a project file replaces: the pages
+    // (each follows its new project), the kind, the current page, the
+    // kind's page box, units per inch, flag and orientation, and both
+    // backgrounds. Folder, name, changes and face count stay.
+    void SwapContents(Project& other);
     void SetCurrentPane(int32_t index) { fCurrentPane = static_cast<int16_t>(index); }
     int32_t CurrentPaneIndex() const { return fCurrentPane; }
     // Null when the index names no page.

@@ -31,6 +31,7 @@
 #include "tests/PngFile.h"
 #include "zibs/CentredBoxMapping.h"
 #include "zibs/ScriptLeaf.h"
+#include "zibs/tests/SampleDisc.h"
 #include "zibs/tests/SamplePrinting.h"
 
 #include <gtest/gtest.h>
@@ -60,21 +61,21 @@ struct SampleKind {
 class SamplePagesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const std::string disc = plat::ProgramFolder() + "../disc/";
-        sLoader = ScriptLoader::Open(UUDirectory((disc + "Zibs/").c_str()), "Sample.mms").release();
-        ASSERT_NE(sLoader, nullptr) << "build the target disc-zibs-II first";
-        sLayouts = new LayoutList;
-        ASSERT_TRUE(sLayouts->Load(kLayoutListLeaf));
-        sRecords = new LayoutRecordList;
+        sDisc = new test::SampleDisc;
+        ASSERT_NE(sDisc->Loader(), nullptr) << "build the target disc-zibs-II first";
+        ASSERT_TRUE(sDisc->KindsLoaded());
+        sLoader = sDisc->Loader();
+        sLayouts = &sDisc->Layouts();
+        sRecords = &sDisc->Records();
         sOutput = plat::ProgramFolder() + "pages/";
         fs::create_directories(sOutput);
         AddSamplePrinter();
     }
     static void TearDownTestSuite() {
         plat::RemoveTestPrinters();
-        delete sRecords;
-        delete sLayouts;
-        delete sLoader;
+        delete sDisc;
+        sDisc = nullptr;
+        sLoader = nullptr;
     }
 
     void SetUp() override {
@@ -155,6 +156,7 @@ protected:
         }
     }
 
+    static inline test::SampleDisc* sDisc = nullptr;
     static inline ScriptLoader* sLoader = nullptr;
     static inline LayoutList* sLayouts = nullptr;
     static inline LayoutRecordList* sRecords = nullptr;
