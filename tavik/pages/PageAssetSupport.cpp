@@ -137,7 +137,7 @@ void ReducePicture(MMArtist& picture, MMArtist& target, MMShortPoint point, int3
             const uint8_t under = inside ? *dest.PixelAddress(tx, ty) : 0;
             const MMColorEntry& background = targetColors[under != 0 ? under : kWhiteIndex];
             int32_t red = 0, green = 0, blue = 0;
-            bool any = under != 0;
+            bool any = false;
             for (int32_t y = 0; y < factor; ++y) {
                 const uint8_t* row = source.PixelAddress(bx * factor, by * factor + y);
                 for (int32_t x = 0; x < factor; ++x) {
@@ -148,6 +148,9 @@ void ReducePicture(MMArtist& picture, MMArtist& target, MMShortPoint point, int3
                     blue += c.blue;
                 }
             }
+            // A block without picture pixels averages to the target pixel
+            // itself: it is left as it is, so that the diffused errors of
+            // the text's edges do not speckle the background around it.
             changed[static_cast<size_t>(bx)] = inside && any;
             uint8_t* bgr = &averaged[static_cast<size_t>(bx) * 3];
             bgr[0] = static_cast<uint8_t>((blue + area / 2) / area);

@@ -74,7 +74,7 @@ std::unique_ptr<MMArtist> MakePageArtist(int32_t width, int32_t height, const MM
 // with the picture's top-left at point: each factor x factor block becomes
 // one target pixel. A picture pixel of index 0 counts as the target pixel
 // under the block (as entry 11's colour when that is index 0 too); a block
-// in which neither has any other index leaves the target pixel; every other
+// whose picture pixels are all index 0 leaves the target pixel; every other
 // block takes the rounded average of its pixels' colours, matched to the
 // target's colours with error diffusion.
 void ReducePicture(MMArtist& picture, MMArtist& target, MMShortPoint point, int32_t factor);

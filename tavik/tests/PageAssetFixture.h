@@ -23,10 +23,12 @@ namespace tavik {
 
 inline constexpr uint8_t kTestBlack = 10;
 inline constexpr uint8_t kTestWhite = 11;
-inline constexpr uint8_t kTestRed = 40;
+inline constexpr uint8_t kTestRed = 196;
 
-// Greys at 1-9, black 10, white 11, a 6 x 6 x 6 colour cube from 16 (40 is
-// pure red), the rest white.
+// Greys at 1-9, black 10, white 11, a 6 x 6 x 6 colour cube from 16 (196 is
+// pure red) whose black and white are moved away, and colours of their own
+// elsewhere: black and white have no neighbour in the palette matcher's cell,
+// so a matched black or white is always 10 or 11.
 inline std::vector<MMColorEntry> TestColors() {
     std::vector<MMColorEntry> colors(kColorTableEntries, MMColorEntry{255, 255, 255, 0});
     auto set = [&](int i, int r, int g, int b) {
@@ -37,7 +39,10 @@ inline std::vector<MMColorEntry> TestColors() {
     set(kTestBlack, 0, 0, 0);
     set(kTestWhite, 255, 255, 255);
     for (int i = 0; i < 216; ++i) set(16 + i, i / 36 * 51, i / 6 % 6 * 51, i % 6 * 51);
-    set(kTestRed, 255, 0, 0);
+    set(16, 40, 40, 40);
+    set(231, 220, 220, 220);
+    for (int i : {0, 12, 13, 14, 15}) set(i, 30 + i, 200, 100);
+    for (int i = 232; i < 256; ++i) set(i, 100, i - 100, 30);
     return colors;
 }
 
