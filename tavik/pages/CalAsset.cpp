@@ -16,18 +16,6 @@ namespace tavik {
 namespace {
 
 constexpr int32_t kCalAssetCode = zibs::kCalAssetCode;
-constexpr int32_t kViewerDotsPerInch = 300;
-
-zibs::Box MappedBox(const zibs::CentredBoxMapping& mapping, const zibs::Box& box) {
-    zibs::Box out(0, 0, 0, 0);
-    mapping.MapBoxesWide(&out, &box, 1);
-    return out;
-}
-
-zibs::Box ArtistBox(const MMArtist& artist) {
-    const MMShortBox b = artist.Bounds();
-    return zibs::Box(b.left, b.top, b.right, b.bottom);
-}
 
 std::unique_ptr<plat::Font> MakeFont(const CalendarFontChoice& choice, int32_t height) {
     return std::make_unique<plat::Font>(choice.Description(std::max(height, 1), 0));
@@ -176,7 +164,7 @@ void CalAsset::SetFaceName(const std::string& name) {
 }
 
 void CalAsset::DrawInto(plat::DrawContext& dc, const zibs::CentredBoxMapping& mapping) {
-    const zibs::Box box = MappedBox(mapping, Box());
+    const zibs::Box box = MapBox(mapping, Box());
     if (box.fRight <= box.fLeft || box.fBottom <= box.fTop) return;
     const int32_t daySize = mapping.ScaleVertical(CalendarTextUnits(*this, fFont.sizeClass)) / 2;
     const int32_t weekdaySize = mapping.ScaleVertical(CalendarTextUnits(*this, 0)) / 2;
@@ -197,9 +185,7 @@ bool CalAsset::DrawToArtist(MMArtist& artist, const zibs::CentredBoxMapping& map
 }
 
 bool CalAsset::DrawFitted(MMArtist& artist) {
-    zibs::CentredBoxMapping mapping;
-    mapping.SetSourceBox(Box());
-    mapping.SetDestinationBox(ArtistBox(artist));
+    const zibs::CentredBoxMapping mapping = FittedMapping(*this, artist);
     return DrawToArtist(artist, mapping, false);
 }
 
@@ -241,34 +227,10 @@ int32_t CalAsset::WriteForViewer(UURandomAccessStream& stream, const Pane* pane)
     writer.Begin(stream, kCalAssetCode);
     const int16_t values[3] = {fMonth, fYear, fColor};
     stream.WriteShorts(values, 3);
-    WriteCalendarViewerPictures(stream, *this, pane, kCalendarSlot);
+    WriteAssetViewerPictures(stream, *this, pane, kCalendarSlot);
     writer.EndHeader();
     Asset::Write(stream);
     return writer.End();
-}
-
-bool WriteCalendarViewerPictures(UURandomAccessStream& stream, Asset& asset, const Pane* pane, int32_t slot) {
-    const PageAssetQueries& queries = PageQueries();
-    const MMColorEntry* colors = ApplicationColors();
-    Asset* drawer = pane != nullptr ? queries.FindAssetOfKind(*pane, slot) : nullptr;
-    if (drawer == nullptr) drawer = &asset;
-    int16_t width = 0, height = 0;
-    std::unique_ptr<MMArtist> shown;
-    if (queries.ShownPictureSize(asset, slot, width, height)) {
-        shown = MakePageArtist(width, height, colors, 0);
-        if (shown != nullptr) drawer->DrawFitted(*shown);
-    }
-    std::unique_ptr<MMArtist> printed;
-    const int32_t unitsPerInch = queries.UnitsPerInch(asset);
-    if (unitsPerInch > 0) {
-        const int64_t w = int64_t{asset.Width()} * kViewerDotsPerInch / unitsPerInch;
-        const int64_t h = int64_t{asset.Height()} * kViewerDotsPerInch / unitsPerInch;
-        if (w > 0 && h > 0 && w <= INT16_MAX && h <= INT16_MAX) {
-            printed = MakePageArtist(static_cast<int32_t>(w), static_cast<int32_t>(h), colors, 0);
-        }
-    }
-    if (printed != nullptr) asset.DrawFitted(*printed);
-    return WriteViewerPictures(stream, shown.get(), printed.get(), colors);
 }
 
 } // namespace tavik

@@ -154,9 +154,4 @@ private:
     CalendarFontChoice fFont;
 };
 
-// The viewer pictures of a calendar asset: the page's asset of the slot
-// drawn fitted into a picture of the design screen's size for the slot, and
-// the asset's box at 300 dots per inch on index 0.
-bool WriteCalendarViewerPictures(UURandomAccessStream& stream, Asset& asset, const Pane* pane, int32_t slot);
-
 } // namespace tavik

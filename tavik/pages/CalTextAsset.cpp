@@ -20,17 +20,6 @@ namespace {
 constexpr int32_t kCalTextAssetCode = zibs::kCalTextAssetCode;
 constexpr int32_t kWeekdayFirstString = 505;
 
-zibs::Box MappedBox(const zibs::CentredBoxMapping& mapping, const zibs::Box& box) {
-    zibs::Box out(0, 0, 0, 0);
-    mapping.MapBoxesWide(&out, &box, 1);
-    return out;
-}
-
-zibs::Box ArtistBox(const MMArtist& artist) {
-    const MMShortBox b = artist.Bounds();
-    return zibs::Box(b.left, b.top, b.right, b.bottom);
-}
-
 bool WeekdayFirst() {
     char text[8];
     zibs::LoadStringToBuffer(kWeekdayFirstString, text, sizeof text);
@@ -162,10 +151,8 @@ int32_t CalTextAsset::DrawHeading(plat::DrawContext& dc, const zibs::Box& box, i
 }
 
 bool CalTextAsset::DrawFitted(MMArtist& artist) {
-    zibs::CentredBoxMapping mapping;
-    mapping.SetSourceBox(Box());
-    mapping.SetDestinationBox(ArtistBox(artist));
-    const zibs::Box box = MappedBox(mapping, Box());
+    const zibs::CentredBoxMapping mapping = FittedMapping(*this, artist);
+    const zibs::Box box = MapBox(mapping, Box());
     const int32_t height = mapping.ScaleVertical(CalendarTextUnits(*this, fFont.sizeClass));
     if (plat::DrawContext* dc = artist.GetDC()) {
         const int32_t width = DrawHeading(*dc, box, height, 0, false);
@@ -176,7 +163,7 @@ bool CalTextAsset::DrawFitted(MMArtist& artist) {
 }
 
 bool CalTextAsset::DrawToArtist(MMArtist& artist, const zibs::CentredBoxMapping& mapping, bool) {
-    const zibs::Box box = MappedBox(mapping, Box());
+    const zibs::Box box = MapBox(mapping, Box());
     const int32_t height = mapping.ScaleVertical(CalendarTextUnits(*this, fFont.sizeClass));
     const int32_t target = fMeasuredWidth > 0 ? mapping.ScaleHorizontal(fMeasuredWidth) : 0;
     if (plat::DrawContext* dc = artist.GetDC()) DrawHeading(*dc, box, height, target, fNextDay);
@@ -186,7 +173,7 @@ bool CalTextAsset::DrawToArtist(MMArtist& artist, const zibs::CentredBoxMapping&
 }
 
 bool CalTextAsset::Draw(plat::DrawContext& dc, const zibs::CentredBoxMapping& mapping) {
-    const zibs::Box box = MappedBox(mapping, Box());
+    const zibs::Box box = MapBox(mapping, Box());
     const int32_t height = mapping.ScaleVertical(CalendarTextUnits(*this, fFont.sizeClass));
     const int32_t target = fMeasuredWidth > 0 ? mapping.ScaleHorizontal(fMeasuredWidth) : 0;
     DrawHeading(dc, box, height, target, fNextDay);
@@ -235,7 +222,7 @@ int32_t CalTextAsset::WriteForViewer(UURandomAccessStream& stream, const Pane* p
     writer.Begin(stream, kCalTextAssetCode);
     const int16_t values[4] = {fDay, fMonth, fYear, fColor};
     stream.WriteShorts(values, 4);
-    WriteCalendarViewerPictures(stream, *this, pane, kCalendarTextSlot);
+    WriteAssetViewerPictures(stream, *this, pane, kCalendarTextSlot);
     writer.EndHeader();
     Asset::Write(stream);
     return writer.End();

@@ -21,6 +21,7 @@ namespace {
 constexpr int16_t kWhiteIndex = 11;
 constexpr int16_t kBlackIndex = 10;
 constexpr int32_t kRecordBytes = 16;
+constexpr int32_t kViewerDotsPerInch = 300;
 constexpr int32_t kBitmapHeadersBytes = 14 + 40 + 1024;
 
 // Before the page installs its answers: an asset on no project.
@@ -77,6 +78,24 @@ int32_t WriteBitmapFile(UURandomAccessStream& stream, MMArtist* artist, bool bot
 }
 
 } // namespace
+
+zibs::Box MapBox(const zibs::CentredBoxMapping& mapping, const zibs::Box& box) {
+    zibs::Box out(0, 0, 0, 0);
+    mapping.MapBoxesWide(&out, &box, 1);
+    return out;
+}
+
+zibs::Box ArtistBox(const MMArtist& artist) {
+    const MMShortBox b = artist.Bounds();
+    return zibs::Box(b.left, b.top, b.right, b.bottom);
+}
+
+zibs::CentredBoxMapping FittedMapping(const Asset& asset, const MMArtist& artist) {
+    zibs::CentredBoxMapping mapping;
+    mapping.SetSourceBox(asset.Box());
+    mapping.SetDestinationBox(ArtistBox(artist));
+    return mapping;
+}
 
 void SetPageAssetQueries(const PageAssetQueries* queries) { gQueries = queries; }
 
@@ -177,6 +196,30 @@ bool WriteViewerPictures(UURandomAccessStream& stream, MMArtist* shown, MMArtist
     stream.WriteLongs(record, 4);
     stream.Seek(end, kUUSeekBegin);
     return stream.IsGood();
+}
+
+bool WriteAssetViewerPictures(UURandomAccessStream& stream, Asset& asset, const Pane* pane, int32_t slot) {
+    const PageAssetQueries& queries = PageQueries();
+    const MMColorEntry* colors = ApplicationColors();
+    Asset* drawer = pane != nullptr ? queries.FindAssetOfKind(*pane, slot) : nullptr;
+    if (drawer == nullptr) drawer = &asset;
+    int16_t width = 0, height = 0;
+    std::unique_ptr<MMArtist> shown;
+    if (queries.ShownPictureSize(asset, slot, width, height)) {
+        shown = MakePageArtist(width, height, colors, 0);
+        if (shown != nullptr) drawer->DrawFitted(*shown);
+    }
+    std::unique_ptr<MMArtist> printed;
+    const int32_t unitsPerInch = queries.UnitsPerInch(asset);
+    if (unitsPerInch > 0) {
+        const int64_t w = int64_t{asset.Width()} * kViewerDotsPerInch / unitsPerInch;
+        const int64_t h = int64_t{asset.Height()} * kViewerDotsPerInch / unitsPerInch;
+        if (w > 0 && h > 0 && w <= INT16_MAX && h <= INT16_MAX) {
+            printed = MakePageArtist(static_cast<int32_t>(w), static_cast<int32_t>(h), colors, 0);
+        }
+    }
+    if (printed != nullptr) asset.DrawFitted(*printed);
+    return WriteViewerPictures(stream, shown.get(), printed.get(), colors);
 }
 
 } // namespace tavik

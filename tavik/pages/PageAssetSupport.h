@@ -26,6 +26,8 @@
 
 #include "tavik/engine/MMColorTable.h"
 #include "tavik/engine/MMShortBox.h"
+#include "zibs/CentredBoxMapping.h"
+#include "zibs/Geometry.h"
 
 #include <cstdint>
 #include <memory>
@@ -62,6 +64,14 @@ public:
 void SetPageAssetQueries(const PageAssetQueries* queries);
 const PageAssetQueries& PageQueries();
 
+// A box mapped through a mapping (32-bit results), and an artist's bounds
+// as a box.
+zibs::Box MapBox(const zibs::CentredBoxMapping& mapping, const zibs::Box& box);
+zibs::Box ArtistBox(const MMArtist& artist);
+// The mapping of an asset's box onto an artist's bounds (the fitted
+// drawings).
+zibs::CentredBoxMapping FittedMapping(const Asset& asset, const MMArtist& artist);
+
 // The installed queries' colour table (PaletteColors).
 const MMColorEntry* ApplicationColors();
 
@@ -84,5 +94,12 @@ void ReducePicture(MMArtist& picture, MMArtist& target, MMShortPoint point, int3
 // picture of no pixels). False when the stream failed.
 bool WriteViewerPictures(UURandomAccessStream& stream, MMArtist* shown, MMArtist* printed,
                          const MMColorEntry* colors);
+
+// The viewer pictures of an asset of the slot: picture 1 the page's asset
+// of the slot (the asset itself when the page has none or is not given)
+// drawn fitted into a picture as large as the design screen shows the slot,
+// picture 2 the asset drawn fitted into its box at 300 dots per inch on
+// index 0; a picture that cannot be made is written without pixels.
+bool WriteAssetViewerPictures(UURandomAccessStream& stream, Asset& asset, const Pane* pane, int32_t slot);
 
 } // namespace tavik

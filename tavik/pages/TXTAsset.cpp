@@ -33,23 +33,12 @@ int64_t HeaderRoom(const UUChunkReader& chunk) {
 
 int32_t ClampedLength(size_t length) { return static_cast<int32_t>(std::min<size_t>(length, INT32_MAX)); }
 
-zibs::Box MappedBox(const zibs::CentredBoxMapping& mapping, const zibs::Box& box) {
-    zibs::Box out(0, 0, 0, 0);
-    mapping.MapBoxesWide(&out, &box, 1);
-    return out;
-}
-
 zibs::Box Intersection(const zibs::Box& a, const zibs::Box& b) {
     return zibs::Box(std::max(a.fLeft, b.fLeft), std::max(a.fTop, b.fTop), std::min(a.fRight, b.fRight),
                      std::min(a.fBottom, b.fBottom));
 }
 
 bool IsEmptyBox(const zibs::Box& box) { return box.fRight <= box.fLeft || box.fBottom <= box.fTop; }
-
-zibs::Box ArtistBox(const MMArtist& artist) {
-    const MMShortBox b = artist.Bounds();
-    return zibs::Box(b.left, b.top, b.right, b.bottom);
-}
 
 } // namespace
 
@@ -158,7 +147,7 @@ void TXTAsset::DrawLinesInto(plat::DrawContext& dc, const zibs::CentredBoxMappin
 
 bool TXTAsset::DrawToArtist(MMArtist& artist, const zibs::CentredBoxMapping& mapping, bool) {
     if (fText == nullptr || fLines == nullptr) return true;
-    const zibs::Box mapped = MappedBox(mapping, Box());
+    const zibs::Box mapped = MapBox(mapping, Box());
     const MMShortBox clip = artist.ClipBox();
     if (IsEmptyBox(Intersection(mapped, zibs::Box(clip.left, clip.top, clip.right, clip.bottom)))) return true;
 
@@ -170,7 +159,7 @@ bool TXTAsset::DrawToArtist(MMArtist& artist, const zibs::CentredBoxMapping& map
     large.SetDestinationBox(zibs::Box(destination.fLeft * kDrawScale, destination.fTop * kDrawScale,
                                       destination.fRight * kDrawScale, destination.fBottom * kDrawScale));
     large.SetAngle(mapping.Angle());
-    const zibs::Box largeBox = MappedBox(large, Box());
+    const zibs::Box largeBox = MapBox(large, Box());
     const int32_t margin = kDrawMargin * kDrawScale;
     const int64_t width = int64_t{largeBox.Width()} + 2 * margin;
     const int64_t height = int64_t{largeBox.Height()} + 2 * margin;
@@ -196,16 +185,14 @@ bool TXTAsset::DrawToArtist(MMArtist& artist, const zibs::CentredBoxMapping& map
 
 bool TXTAsset::Draw(plat::DrawContext& dc, const zibs::CentredBoxMapping& mapping) {
     if (fText == nullptr || fLines == nullptr) return true;
-    const zibs::Box box = zibs::ClipBoxToDC(dc, MappedBox(mapping, Box()));
+    const zibs::Box box = zibs::ClipBoxToDC(dc, MapBox(mapping, Box()));
     if (IsEmptyBox(box)) return true;
-    DrawLinesInto(dc, mapping, MappedBox(mapping, Box()), 0, ApplicationColors());
+    DrawLinesInto(dc, mapping, MapBox(mapping, Box()), 0, ApplicationColors());
     return true;
 }
 
 bool TXTAsset::DrawFitted(MMArtist& artist) {
-    zibs::CentredBoxMapping mapping;
-    mapping.SetSourceBox(Box());
-    mapping.SetDestinationBox(ArtistBox(artist));
+    const zibs::CentredBoxMapping mapping = FittedMapping(*this, artist);
     return DrawToArtist(artist, mapping, false);
 }
 
@@ -336,35 +323,8 @@ int32_t TXTAsset::WriteForViewer(UURandomAccessStream& stream, const Pane* pane)
     const int32_t role = Role();
     stream.WriteLongs(&role, 1);
 
-    const MMColorEntry* colors = ApplicationColors();
-    // 1. As the design screen shows the slot's text, drawn by the page's
-    // asset of that slot (this one when the page is not known).
-    const int32_t slot = role == kSecondTextSlot ? kSecondTextSlot : kFirstTextSlot;
-    Asset* drawer = pane != nullptr ? PageQueries().FindAssetOfKind(*pane, slot) : nullptr;
-    if (drawer == nullptr) drawer = this;
-    int16_t shownWidth = 0, shownHeight = 0;
-    std::unique_ptr<MMArtist> shown;
-    if (PageQueries().ShownPictureSize(*this, slot, shownWidth, shownHeight)) {
-        shown = MakePageArtist(shownWidth, shownHeight, colors, 0);
-        if (shown != nullptr) drawer->DrawFitted(*shown);
-    }
-    // 2. The asset's box at print resolution, on index 0.
-    const int32_t unitsPerInch = PageQueries().UnitsPerInch(*this);
-    std::unique_ptr<MMArtist> printed;
-    if (unitsPerInch > 0) {
-        const int64_t w = int64_t{Width()} * kViewerDotsPerInch / unitsPerInch;
-        const int64_t h = int64_t{Height()} * kViewerDotsPerInch / unitsPerInch;
-        if (w > 0 && h > 0 && w <= INT16_MAX && h <= INT16_MAX) {
-            printed = MakePageArtist(static_cast<int32_t>(w), static_cast<int32_t>(h), colors, 0);
-        }
-    }
-    if (printed != nullptr) {
-        zibs::CentredBoxMapping mapping;
-        mapping.SetSourceBox(Box());
-        mapping.SetDestinationBox(ArtistBox(*printed));
-        DrawToArtist(*printed, mapping, false);
-    }
-    WriteViewerPictures(stream, shown.get(), printed.get(), colors);
+    // As the design screen shows the slot's text, and at print resolution.
+    WriteAssetViewerPictures(stream, *this, pane, role == kSecondTextSlot ? kSecondTextSlot : kFirstTextSlot);
     writer.EndHeader();
     Asset::Write(stream);
     return writer.End();

@@ -24,15 +24,12 @@
 // count that is negative or more than the chunk holds, lines outside the
 // text, a text longer than its chunk or holding a zero byte, and runs that
 // are bad or add up to more than the text. A header shorter than its fields
-// keeps the defaults of the missing ones (an empty text box, role 2, no
-// line list).
+// reads the missing ones as 0 (an empty text box, no line list). The header's
+// role only converts the stored run sizes; the asset part's role holds.
 //
 // Viewer-file packet (code 6): header: the text box (8 bytes); int32 role;
-// the viewer pictures (PageAssetSupport.h): picture 1 as large as the design
-// screen shows the text of this slot (slot 9, else 2), the text drawn fitted
-// into it by the page's asset of that slot; picture 2 the asset's box at 300
-// dots per inch, filled with index 0, the text drawn into it through a
-// mapping from the asset's box. Body: the asset part.
+// the viewer pictures of slot 9, else 2 (PageAssetSupport.h); body: the
+// asset part.
 //
 // Drawing into an artist: the text is drawn three times larger into an
 // 8-bit picture that covers the mapped box with a margin of 15 pixels, and
