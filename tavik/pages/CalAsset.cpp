@@ -2,6 +2,7 @@
 
 #include "tavik/engine/MMArtist.h"
 #include "tavik/pages/PageAssetSupport.h"
+#include "tavik/scenes/ScriptLeaf.h"
 #include "zibs/CentredBoxMapping.h"
 #include "zibs/pages/CalendarNames.h"
 
@@ -68,6 +69,11 @@ plat::FontDescription CalendarFontChoice::Description(int32_t height, int32_t an
     description.underline = underline != 0;
     description.escapement = angle * 10;
     return description;
+}
+
+std::string CalendarDefaultFace(int16_t tag) {
+    const ScriptedLeafID names = TypedLeaf(kCalendarNamesLeaf, kCalendarNamesLeafKind).Leaf(tag);
+    return IsNoLeaf(names) ? std::string() : StringListLeaf(names).StringAt(0);
 }
 
 int32_t CalendarTextUnits(const Asset& asset, int32_t sizeClass) {
@@ -150,7 +156,7 @@ bool CalAsset::Reset() {
     fMonth = static_cast<int16_t>(zibs::TodayMonth());
     fYear = static_cast<int16_t>(zibs::TodayYear());
     fFont = CalendarFontChoice{};
-    fFont.SetFace(zibs::TheCalendarNames().CalendarFace());
+    fFont.SetFace(CalendarDefaultFace(kCalendarFaceTag));
     return true;
 }
 

@@ -75,6 +75,16 @@ struct CalendarFontChoice {
     plat::FontDescription Description(int32_t height, int32_t angle) const;
 };
 
+// The calendar names leaf: the row of tag 0 references the string leaf of
+// the calendar's default face, tag 1 the heading's.
+inline constexpr int32_t kCalendarNamesLeaf = 443;
+inline constexpr int16_t kCalendarNamesLeafKind = 21;
+inline constexpr int16_t kCalendarFaceTag = 0;
+inline constexpr int16_t kHeadingFaceTag = 1;
+// The default face of the tag from the calendar names leaf; empty when the
+// leaf or its string is missing.
+std::string CalendarDefaultFace(int16_t tag);
+
 // The size in layout units of a calendar text of the size class.
 int32_t CalendarTextUnits(const Asset& asset, int32_t sizeClass);
 // A colour of the palette as a drawing context takes it: the index itself
@@ -127,7 +137,7 @@ public:
     bool CanResize() const override { return true; }
     bool IsEmpty() const override { return false; }
     // Colour 10, this month of this year, size class 2, no styles, the
-    // calendar's default face.
+    // calendar's default face (CalendarDefaultFace).
     bool Reset() override;
     bool Draw(plat::DrawContext& dc, const zibs::CentredBoxMapping& mapping) override;
     bool DrawToArtist(MMArtist& artist, const zibs::CentredBoxMapping& mapping, bool encodedTarget) override;

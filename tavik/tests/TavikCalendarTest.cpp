@@ -12,6 +12,13 @@
 #include "zibs/pages/CalendarNames.h"
 
 #include "foundation/UUMemory.h"
+#include "foundation/UUPath.h"
+#include "tavik/engine/FirstGenWriter.h"
+#include "tavik/engine/MMScriptTable.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
 
 #include <cstring>
 
@@ -171,6 +178,33 @@ TEST_F(TavikCalendarTest, SettersAndTheDiarysNextDayFlag) {
     const std::string face = cal.Font().Face();
     cal.SetFaceName("");
     EXPECT_EQ(cal.Font().Face(), face) << "an empty name changes nothing";
+}
+
+TEST_F(TavikCalendarTest, DefaultFacesComeFromTheCalendarNamesLeaf) {
+    EXPECT_EQ(CalendarDefaultFace(kHeadingFaceTag), "") << "no script file";
+    char pattern[] = "/tmp/tavik-calendar-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/";
+    UUDirectory folder;
+    ASSERT_TRUE(folder.Set(path.c_str()));
+    // The names leaf: tag 0 and tag 1 rows reference two string lists.
+    std::vector<uint8_t> rows;
+    for (uint16_t tag : {0, 1}) {
+        PutU16(rows, tag);
+        PutU16(rows, static_cast<uint16_t>(kCalendarNamesLeaf + 1 + tag));
+        for (int i = 0; i < 3; ++i) PutU16(rows, 0);
+    }
+    std::vector<std::vector<uint8_t>> entries(kCalendarNamesLeaf + 3);
+    entries[kCalendarNamesLeaf] = BuildScriptEntry(10, rows, std::string());
+    entries[kCalendarNamesLeaf + 1] = BuildScriptText("Grid Face");
+    entries[kCalendarNamesLeaf + 2] = BuildScriptText("Heading Face");
+    ASSERT_TRUE(WriteFirstGenFile(folder, "gvt.mms", kFirstGenScriptKind, 0, entries));
+    ASSERT_TRUE(MMScriptLoader::Open(folder, "gvt.mms"));
+    EXPECT_EQ(CalAsset().Font().Face(), "Grid Face");
+    EXPECT_EQ(CalTextAsset().Font().Face(), "Heading Face");
+    MMScriptLoader::CloseAll();
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
 }
 
 TEST_F(TavikCalendarTest, AMonthIsDrawnThroughTheCalendarEngine) {
