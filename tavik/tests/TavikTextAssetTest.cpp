@@ -250,6 +250,16 @@ TEST_F(TavikTextDrawingTest, TextIsDrawnOnlyOnceLaidOutAndThenSmoothlyIntoItsBox
     EXPECT_GT(std::count(pixels.begin(), pixels.end(), kTestBlack), 0);
 }
 
+TEST_F(TavikTextDrawingTest, TheExtentIsTheTextOnOneLineAtThePagesSizes) {
+    const zibs::Size extent = fAsset.TextExtent();
+    // Size number 1: 30 points at 300 units per inch, a font 125 units high.
+    EXPECT_GT(extent.fDx, 125 * 3);
+    EXPECT_GE(extent.fDy, 125);
+    EXPECT_LT(extent.fDy, 200);
+    TXTAsset empty;
+    EXPECT_EQ(empty.TextExtent(), zibs::Size(0, 0));
+}
+
 TEST_F(TavikTextDrawingTest, TheViewerPacketCarriesBothPictures) {
     LayOut();
     fQueries.shownWidth = 40;
