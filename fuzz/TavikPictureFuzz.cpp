@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tavik::MMColorEntry colors[tavik::kColorTableEntries] = {};
     tavik::MMPictureCollection* collection = tavik::MMPictureLoader::Open(folder.fDirectory, "grelpic.pic");
     if (collection != nullptr) {
-        const int32_t number = collection->File().FileNumber();
+        const int32_t number = collection->File()->FileNumber();
         std::unique_ptr<tavik::MMArtist> artist = tavik::MMArtist::Create(tavik::MMShortBox{0, 0, 48, 40}, colors, false);
         const int32_t entries = std::min(collection->EntryCount() + 1, 32);
         for (int32_t entry = 0; entry < entries; ++entry) {

@@ -23,6 +23,7 @@
 #include "platform/tests/PrintTestSupport.h"
 #include "zibs/CentredBoxMapping.h"
 #include "zibs/ScriptLeaf.h"
+#include "zibs/tests/SampleDisc.h"
 #include "zibs/tests/SamplePrinting.h"
 #include "zibs/tests/SceneFixture.h"
 
@@ -55,11 +56,10 @@ std::string PdfText(const std::string& pdf) {
 class SampleTextPagesTest : public proxytest::ProxyStageTest {
 protected:
     static void SetUpTestSuite() {
-        const std::string disc = plat::ProgramFolder() + "../disc/";
-        sLoader = ScriptLoader::Open(UUDirectory((disc + "Zibs/").c_str()), "Sample.mms").release();
-        sLayouts = new LayoutList;
-        if (sLoader != nullptr) sLayouts->Load(kLayoutListLeaf);
-        sRecords = new LayoutRecordList;
+        sDisc = new test::SampleDisc;
+        sLoader = sDisc->Loader();
+        sLayouts = &sDisc->Layouts();
+        sRecords = &sDisc->Records();
         sOutput = plat::ProgramFolder() + "pages/";
         fs::create_directories(sOutput);
         AddSamplePrinter();
@@ -67,9 +67,8 @@ protected:
     static void TearDownTestSuite() {
         plat::RemoveTestPrinters();
         TheCalendarNames() = CalendarNames();
-        delete sRecords;
-        delete sLayouts;
-        delete sLoader;
+        delete sDisc;
+        sDisc = nullptr;
         sLoader = nullptr;
     }
 
@@ -156,6 +155,7 @@ protected:
         return session.fSheets;
     }
 
+    static inline test::SampleDisc* sDisc = nullptr;
     static inline ScriptLoader* sLoader = nullptr;
     static inline LayoutList* sLayouts = nullptr;
     static inline LayoutRecordList* sRecords = nullptr;
