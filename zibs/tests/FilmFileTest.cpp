@@ -2,8 +2,11 @@
 // by hand from the layout, the file's own writer writes exactly that layout,
 // and damaged files are refused with their error.
 
+#include "zibs/films/FilmDecoder.h"
 #include "zibs/films/FilmFile.h"
 #include "zibs/tests/FilmFixture.h"
+
+#include "platform/Folders.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +262,79 @@ TEST_F(FilmFileTest, SettersRefuseBadIndexes) {
     films[0].fTracks = {0x40, 0x40, 0x40, 0x40, 0x40};
     EXPECT_FALSE(MMWriteFilmFile(fFolder.Directory(), "five.mmf", 2, films, {}, false));
     EXPECT_FALSE(std::filesystem::exists(fFolder.Path() + "five.mmf"));
+}
+
+// Counts the frames and the sound of a whole chunk stream.
+class CountingDecoder : public FilmChunkDecoder {
+public:
+    void FrameTime(int32_t) override { ++fFrames; }
+    void EndOfFilm() override { fEnded = true; }
+    void SoundData(uint32_t length) override {
+        fSoundBytes += length;
+        Skip(length);
+    }
+    int fFrames = 1;
+    bool fEnded = false;
+    uint32_t fSoundBytes = 0;
+};
+
+// The disc's sample films (tools/zibs-film-pack): the intro and one film per
+// pick-a-project group, the same in both byte orders, each a whole chunk
+// stream of animated frames with sound.
+TEST_F(FilmFileTest, SampleFilmsReadTheSameInBothOrders) {
+    const std::string folder = plat::ProgramFolder() + "../disc/Zibs/";
+    ASSERT_TRUE(std::filesystem::exists(folder + "ZibsIntr.MMF")) << "build the target disc first";
+    MMFilmResourceFile little;
+    MMFilmResourceFile big;
+    ASSERT_TRUE(little.Open(UUDirectory(folder.c_str()), "ZibsIntr.MMF", true, true));
+    ASSERT_TRUE(big.Open(UUDirectory(folder.c_str()), "ZibsIntr-MM.MMF", true, true));
+    ASSERT_EQ(little.EntryCount(), 8);
+    ASSERT_EQ(big.EntryCount(), 8);
+    EXPECT_EQ(little.FileNumber(), 0);
+    EXPECT_STREQ(little.SubfileName(0), "intro");
+    EXPECT_EQ(little.Box(0), UUBox(0, 0, 640, 480));
+    for (int32_t i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0) {
+            EXPECT_EQ(std::string(little.SubfileName(i)), "pap-group-" + std::to_string(10 + i));
+        }
+        EXPECT_STREQ(little.SubfileName(i), big.SubfileName(i));
+        EXPECT_EQ(little.Box(i), big.Box(i));
+        EXPECT_EQ(little.IsEightBit(i), big.IsEightBit(i));
+        EXPECT_EQ(little.TrackCount(i), 1);
+        EXPECT_EQ(big.TrackCount(i), 1);
+        EXPECT_EQ(little.TrackFlags(i, 0), big.TrackFlags(i, 0));
+        EXPECT_EQ(little.LeadTime(i), big.LeadTime(i));
+        EXPECT_EQ(little.DataRate(i), big.DataRate(i));
+        EXPECT_GT(little.DataRate(i), 0);
+        ASSERT_EQ(little.EntrySize(i), big.EntrySize(i));
+        std::vector<uint8_t> a(static_cast<size_t>(little.EntrySize(i)));
+        std::vector<uint8_t> b(a.size());
+        little.Stream().Seek(static_cast<int32_t>(little.EntryOffset(i)), kUUSeekBegin);
+        big.Stream().Seek(static_cast<int32_t>(big.EntryOffset(i)), kUUSeekBegin);
+        ASSERT_TRUE(little.Stream().ReadBytes(a.data(), static_cast<int32_t>(a.size())));
+        ASSERT_TRUE(big.Stream().ReadBytes(b.data(), static_cast<int32_t>(b.size())));
+        ASSERT_EQ(a, b);
+
+        const UUBox box = little.Box(i);
+        std::vector<uint8_t> frame(static_cast<size_t>(FilmRowBytes(box.fRight - box.fLeft, 32)) *
+                                   static_cast<size_t>(box.fBottom - box.fTop));
+        UUBufferedInputFromMemory input(a.data(), static_cast<int32_t>(a.size()), false);
+        CountingDecoder decoder;
+        decoder.SetInput(&input);
+        decoder.SetFrame(frame.data(), box, 32);
+        std::vector<uint8_t> first;
+        for (int step = 0; step < 1000 && !decoder.fEnded; ++step) {
+            decoder.ProcessChunk();
+            if (first.empty()) first = frame;
+        }
+        EXPECT_TRUE(decoder.fEnded);
+        EXPECT_FALSE(decoder.IsDamaged());
+        EXPECT_GT(decoder.fFrames, 10);
+        EXPECT_GT(decoder.fSoundBytes, 1000u);
+        // Animated: the last frame is not the first.
+        EXPECT_NE(frame, first);
+    }
 }
 
 } // namespace
