@@ -6,6 +6,7 @@
 #include "engine/MMScene.h"
 #include "engine/MMStage.h"
 #include "foundation/ALAllocator.h"
+#include "zibs/scenes/SceneServices.h"
 
 #include <algorithm>
 
@@ -65,7 +66,9 @@ void MMFilmPlayerVisual::DrawContent(MMSurface& surface) {
     const MMBitmapWithPixels* frame = fMolecule->Frame();
     if (frame == nullptr) return;
     MMDrawingSurfaceBlitRequest request;
-    request.fColorTable = fMolecule->FramePalette();
+    // 8-bit frames without a palette of their own take the application's.
+    const MMPalette256* palette = fMolecule->FramePalette();
+    request.fColorTable = palette != nullptr ? palette : CurrentSceneServices().ApplicationPalette();
     if (request.SetUpToBox(*frame, surface, Bounds())) request.Execute();
 }
 
