@@ -34,33 +34,69 @@ void MMFilmSoundSource::SetData(const uint8_t* data, int32_t count) {
 }
 
 void MMFilmSoundSource::ClearData() {
+    if (fRemaining > 0) {
+        fBacklog.erase(fBacklog.begin(), fBacklog.begin() + static_cast<std::ptrdiff_t>(fBacklogRead));
+        fBacklogRead = 0;
+        fBacklog.insert(fBacklog.end(), fData, fData + fRemaining);
+        if (fBacklog.size() > kMaxBacklog) {
+            fBacklog.erase(fBacklog.begin(), fBacklog.end() - static_cast<std::ptrdiff_t>(kMaxBacklog));
+        }
+    }
     fData = nullptr;
     fRemaining = 0;
 }
 
-void MMFilmSoundSource::Advance(int32_t n) {
-    fData += n;
-    fRemaining -= n;
+void MMFilmSoundSource::DropData() {
+    fData = nullptr;
+    fRemaining = 0;
+    fBacklog.clear();
+    fBacklogRead = 0;
 }
 
-int32_t MMFilmSoundSourceNormal::Fill(void* buffer, int32_t bytes) {
-    const int32_t n = std::min(std::max(bytes, 0), fRemaining);
-    if (n <= 0) return 0;
-    std::memcpy(buffer, fData, static_cast<size_t>(n));
-    Advance(n);
-    return n;
-}
-
-int32_t MMFilmSoundSourceSwapWords::Fill(void* buffer, int32_t bytes) {
-    const int32_t n = std::min(std::max(bytes, 0), fRemaining) & ~1;
-    if (n <= 0) return 0;
+int32_t MMFilmSoundSource::Fill(void* buffer, int32_t bytes) {
     auto* out = static_cast<uint8_t*>(buffer);
-    for (int32_t k = 0; k < n; k += 2) {
-        out[k] = fData[k + 1];
-        out[k + 1] = fData[k];
+    int32_t delivered = 0;
+    bytes = std::max(bytes, 0);
+    // The kept bytes first, then the piece.
+    while (delivered < bytes) {
+        const bool kept = fBacklogRead < fBacklog.size();
+        const uint8_t* data = kept ? fBacklog.data() + fBacklogRead : fData;
+        const int32_t n = kept ? static_cast<int32_t>(fBacklog.size() - fBacklogRead) : fRemaining;
+        if (n <= 0 || data == nullptr) break;
+        int32_t used = 0;
+        const int32_t written = Convert(data, n, out + delivered, bytes - delivered, used);
+        if (used <= 0) break;
+        delivered += written;
+        if (kept) {
+            fBacklogRead += static_cast<size_t>(used);
+        } else {
+            fData += used;
+            fRemaining -= used;
+        }
     }
-    Advance(n);
-    return n;
+    if (fBacklogRead >= fBacklog.size()) {
+        fBacklog.clear();
+        fBacklogRead = 0;
+    }
+    return delivered;
+}
+
+int32_t MMFilmSoundSourceNormal::Convert(const uint8_t* data, int32_t n, void* buffer, int32_t bytes,
+                                         int32_t& used) {
+    used = std::min(bytes, n);
+    std::memcpy(buffer, data, static_cast<size_t>(used));
+    return used;
+}
+
+int32_t MMFilmSoundSourceSwapWords::Convert(const uint8_t* data, int32_t n, void* buffer, int32_t bytes,
+                                            int32_t& used) {
+    used = std::min(bytes, n) & ~1;
+    auto* out = static_cast<uint8_t*>(buffer);
+    for (int32_t k = 0; k < used; k += 2) {
+        out[k] = data[k + 1];
+        out[k + 1] = data[k];
+    }
+    return used;
 }
 
 MMFilmSoundSourceSoundBytesUncompress::MMFilmSoundSourceSoundBytesUncompress(MMSoundFormat format)
@@ -68,12 +104,11 @@ MMFilmSoundSourceSoundBytesUncompress::MMFilmSoundSourceSoundBytesUncompress(MMS
     fState.fChannels = format.Channels();
 }
 
-int32_t MMFilmSoundSourceSoundBytesUncompress::Fill(void* buffer, int32_t bytes) {
-    const int32_t n = std::min(std::max(bytes, 0) / 2, fRemaining);
-    if (n <= 0) return 0;
-    UUSoundBytesDecode(fState, fData, n, static_cast<int16_t*>(buffer));
-    Advance(n);
-    return 2 * n;
+int32_t MMFilmSoundSourceSoundBytesUncompress::Convert(const uint8_t* data, int32_t n, void* buffer,
+                                                       int32_t bytes, int32_t& used) {
+    used = std::min(bytes / 2, n);
+    UUSoundBytesDecode(fState, data, used, static_cast<int16_t*>(buffer));
+    return 2 * used;
 }
 
 MMSoundFormat FilmTrackFormat(uint8_t trackFlags) {

@@ -56,22 +56,32 @@ inline constexpr uint16_t kFilmBufferRounding = 4096;
 // --- Sound sources ---------------------------------------------------------------------------
 
 // Hands the samples of one film track to its channel, one piece at a time:
-// the player sets a piece, feeds the channel, and clears it.
+// the player sets a piece, feeds the channel, and clears it. A channel holds
+// its ring only while its sound plays, so the bytes of a piece it did not
+// take are kept (up to kMaxBacklog, the oldest dropped first) and delivered
+// before the next piece: no sample sent ahead of the track's start is lost.
 class MMFilmSoundSource : public MMSoundSource {
 public:
+    static constexpr size_t kMaxBacklog = 1 << 20;
+
     explicit MMFilmSoundSource(MMSoundFormat format) : MMSoundSource(format) {}
 
-    // The track's data is complete and every piece delivered.
-    bool IsEnded() const { return fEnded && fRemaining == 0; }
+    // The track's data is complete and every byte that can be delivered
+    // was (an odd byte of 16-bit samples never can).
+    bool IsEnded() const { return fEnded && Remaining() < InputUnit(); }
     void Rewind() {}
-    // Delivers at most `bytes` bytes; answers how many (0 with no data).
-    virtual int32_t Fill(void* buffer, int32_t bytes) = 0;
+    // Delivers at most `bytes` bytes (the kept bytes first); answers how many
+    // (0 with no data).
+    int32_t Fill(void* buffer, int32_t bytes);
 
     // The piece to deliver next; clears the ended flag.
     void SetData(const uint8_t* data, int32_t count);
+    // Forgets the piece, keeping what was not delivered of it.
     void ClearData();
+    // Forgets the piece and every kept byte (rewind, cut, stop).
+    void DropData();
     void MarkEnded() { fEnded = true; }
-    int32_t Remaining() const { return fRemaining; }
+    int32_t Remaining() const { return fRemaining + static_cast<int32_t>(fBacklog.size() - fBacklogRead); }
 
     // The sound input stream's view.
     bool AtEnd() override { return IsEnded(); }
@@ -79,19 +89,27 @@ public:
     int32_t Read(void* destination, int32_t n, bool) override { return Fill(destination, n); }
 
 protected:
-    // Moves past n input bytes.
-    void Advance(int32_t n);
+    // The input bytes of one sample.
+    virtual int32_t InputUnit() const { return 1; }
+    // The kind's delivery from n input bytes at data: the output bytes
+    // written (at most `bytes`) and the input bytes used.
+    virtual int32_t Convert(const uint8_t* data, int32_t n, void* buffer, int32_t bytes, int32_t& used) = 0;
 
+private:
     bool fEnded = false;
     const uint8_t* fData = nullptr;
     int32_t fRemaining = 0;
+    std::vector<uint8_t> fBacklog;
+    size_t fBacklogRead = 0;
 };
 
 // 8-bit samples, copied as they are.
 class MMFilmSoundSourceNormal final : public MMFilmSoundSource {
 public:
     using MMFilmSoundSource::MMFilmSoundSource;
-    int32_t Fill(void* buffer, int32_t bytes) override;
+
+protected:
+    int32_t Convert(const uint8_t* data, int32_t n, void* buffer, int32_t bytes, int32_t& used) override;
 };
 
 // 16-bit big-endian samples, delivered in the machine's order (whole
@@ -99,7 +117,10 @@ public:
 class MMFilmSoundSourceSwapWords final : public MMFilmSoundSource {
 public:
     using MMFilmSoundSource::MMFilmSoundSource;
-    int32_t Fill(void* buffer, int32_t bytes) override;
+
+protected:
+    int32_t InputUnit() const override { return 2; }
+    int32_t Convert(const uint8_t* data, int32_t n, void* buffer, int32_t bytes, int32_t& used) override;
 };
 
 // 8-bit sound-byte codes decoded into 16-bit samples, one decoder state per
@@ -107,7 +128,9 @@ public:
 class MMFilmSoundSourceSoundBytesUncompress final : public MMFilmSoundSource {
 public:
     explicit MMFilmSoundSourceSoundBytesUncompress(MMSoundFormat format);
-    int32_t Fill(void* buffer, int32_t bytes) override;
+
+protected:
+    int32_t Convert(const uint8_t* data, int32_t n, void* buffer, int32_t bytes, int32_t& used) override;
 
 private:
     MMSoundByteDecoderState fState;

@@ -195,7 +195,7 @@ void MMFilmPlayerMolecule::Rewind() {
     if (fStream) fStream->Input().SeekTo(0);
     for (Track& track : fTracks) {
         if (track.fChannel) track.fChannel->Stop();
-        if (track.fSource) track.fSource->ClearData();
+        if (track.fSource) track.fSource->DropData();
         track.fStartFrame = kNotStarted;
     }
     fThread.WakeNow();
@@ -281,6 +281,7 @@ int32_t MMFilmPlayerMolecule::Step() {
             for (Track& track : fTracks) {
                 if (track.fStartFrame == kCut) continue;
                 if (track.fChannel) track.fChannel->Stop();
+                if (track.fSource) track.fSource->DropData();
                 track.fStartFrame = kCut;
             }
         }

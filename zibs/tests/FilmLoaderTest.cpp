@@ -247,6 +247,19 @@ TEST(FilmSoundSourceTest, PiecesAreDeliveredOnce) {
     EXPECT_EQ(normal.Fill(out, 4), 4);
     EXPECT_EQ(normal.Fill(out, 4), 2);
     EXPECT_EQ(out[1], 0xBC);
+    // What the channel did not take of a piece (it has no ring before its
+    // sound starts) comes first with the next piece.
+    normal.SetData(samples, 4);
+    EXPECT_EQ(normal.Fill(out, 1), 1);
+    normal.ClearData();
+    EXPECT_EQ(normal.Remaining(), 3);
+    normal.SetData(samples + 4, 2);
+    EXPECT_EQ(normal.Fill(out, 8), 5);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 5), (std::vector<uint8_t>{0x34, 0x56, 0x78, 0x9A, 0xBC}));
+    normal.SetData(samples, 6);
+    normal.ClearData();
+    normal.DropData();
+    EXPECT_EQ(normal.Remaining(), 0);
 
     // A compressed mono track gives two output bytes a code.
     MMFilmSoundSourceSoundBytesUncompress codes(FilmTrackFormat(0x50 | 4));
