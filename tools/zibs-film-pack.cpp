@@ -200,8 +200,8 @@ std::vector<uint8_t> Compose(const Film& film, int32_t k) {
     std::vector<uint8_t> frame(static_cast<size_t>(rowBytes) * static_cast<size_t>(height));
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
-            const uint8_t* in = &film.fBackdrop[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
-            uint8_t* out = &frame[static_cast<size_t>(y) * static_cast<size_t>(rowBytes) + static_cast<size_t>(x) * 4];
+            const uint8_t* in = &film.fBackdrop[(static_cast<size_t>(y) * width + x) * 4];
+            uint8_t* out = &frame[static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * 4];
             out[0] = in[2];
             out[1] = in[1];
             out[2] = in[0];
@@ -223,9 +223,8 @@ std::vector<uint8_t> Compose(const Film& film, int32_t k) {
                 const int32_t x = left + sx - film.fBox.fLeft;
                 if (x < 0 || x >= width) continue;
                 const int32_t column = std::min(sprite.fWidth - 1, sx * sprite.fWidth / w);
-                const uint8_t* in =
-                    &sprite.fRgba[(static_cast<size_t>(from) * static_cast<size_t>(sprite.fWidth) + static_cast<size_t>(column)) * 4];
-                uint8_t* out = &frame[static_cast<size_t>(y) * static_cast<size_t>(rowBytes) + static_cast<size_t>(x) * 4];
+                const uint8_t* in = &sprite.fRgba[(static_cast<size_t>(from) * sprite.fWidth + column) * 4];
+                uint8_t* out = &frame[static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * 4];
                 const int32_t alpha = in[3];
                 for (int c = 0; c < 3; ++c) {
                     out[c] = static_cast<uint8_t>((in[2 - c] * alpha + out[c] * (255 - alpha) + 127) / 255);

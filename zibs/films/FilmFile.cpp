@@ -404,8 +404,10 @@ bool SwapFilmFileOrder(std::vector<uint8_t>& bytes) {
     // do not lie inside the bytes.
     auto fields = [&](size_t width, size_t count) {
         if (count > (bytes.size() - at) / width) return false;
-        for (size_t k = 0; k < count; ++k, at += width) std::reverse(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                                                                     bytes.begin() + static_cast<std::ptrdiff_t>(at + width));
+        for (size_t k = 0; k < count; ++k, at += width) {
+            const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+            std::reverse(first, first + static_cast<std::ptrdiff_t>(width));
+        }
         return true;
     };
     auto skip = [&](size_t n) {

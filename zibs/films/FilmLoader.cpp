@@ -326,8 +326,9 @@ MMFilmLoader* MMOpenFilmFile(const UUDirectory& folder, const char* name, AFPuls
         return nullptr;
     }
     const int32_t count = std::min(file->EntryCount(), kMaxEntries);
-    return MMLoaderOwningFile(
-        new (ALObjectAllocator.load(), 1) MMFilmLoader(file, file->FileNumber(), static_cast<int16_t>(count), manager), file);
+    auto* loader =
+        new (ALObjectAllocator.load(), 1) MMFilmLoader(file, file->FileNumber(), static_cast<int16_t>(count), manager);
+    return MMLoaderOwningFile(loader, file);
 }
 
 bool MMOpenFilmFiles(const UUDirectory& folder, const std::vector<std::string>& names) {

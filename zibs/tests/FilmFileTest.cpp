@@ -220,15 +220,21 @@ TEST_F(FilmFileTest, DamagedFilesAreRefused) {
         std::copy(with.begin(), with.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
         return bytes;
     };
-    auto cut = [&](size_t size) { return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)); };
+    auto cut = [&](size_t size) {
+        return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
+    };
+    const auto hand = [&](int16_t version, uint16_t marker, int32_t paletteCount) {
+        return HandFilmFile(false, 5, ThreeFilms(), onePalette, version, marker, paletteCount);
+    };
+    const int32_t actual = filmfixture::kActualCount;
     const std::vector<Case> cases = {
         {"another kind", patched(0, {'Z', 'U', 'R', 'O', ' ', 'S'}), kMMStepBadHeader},
         {"a bad byte-order mark", patched(16, {'I', 'M'}), kMMStepBadHeader},
         {"container version 3", patched(18, {3, 0}), kMMStepBadHeader},
-        {"a named-subfile marker not 0", HandFilmFile(false, 5, ThreeFilms(), onePalette, 5, 1), kMMStepBadVersionNumber},
-        {"film version 4", HandFilmFile(false, 5, ThreeFilms(), onePalette, 4), kMMStepBadVersionNumber},
-        {"a negative palette count", HandFilmFile(false, 5, ThreeFilms(), onePalette, 5, 0, -1), kMMStepBadRead},
-        {"more palettes than the file holds", HandFilmFile(false, 5, ThreeFilms(), onePalette, 5, 0, 40), kMMStepBadRead},
+        {"a named-subfile marker not 0", hand(5, 1, actual), kMMStepBadVersionNumber},
+        {"film version 4", hand(4, 0, actual), kMMStepBadVersionNumber},
+        {"a negative palette count", hand(5, 0, -1), kMMStepBadRead},
+        {"more palettes than the file holds", hand(5, 0, 40), kMMStepBadRead},
         {"the first entry inside the film tables",
          patched(36, {static_cast<uint8_t>(tables + 4), static_cast<uint8_t>((tables + 4) >> 8), 0, 0}),
          kMMStepBadHeader},
