@@ -163,13 +163,12 @@ void MMFilmPlayerMolecule::Play() {
     if (fState != kLoaded && fState != kPaused && fState != kEnded) return;
     if (fState == kEnded) Rewind();
     const bool fromLoaded = fState == kLoaded;
+    // Every channel the pause paused resumes, so that no pause count is left
+    // behind on a track that had not started yet.
+    ResumeChannels();
     for (Track& track : fTracks) {
-        if ((track.fStartFrame >= 0 || track.fStartFrame == kDataComplete) && track.fChannel) {
-            if (fromLoaded) {
-                track.fChannel->Replay(false);
-            } else {
-                track.fChannel->ResumeOne();
-            }
+        if ((track.fStartFrame >= 0 || track.fStartFrame == kDataComplete) && track.fChannel && fromLoaded) {
+            track.fChannel->Replay(false);
         }
     }
     fState = kPlaying;
@@ -193,6 +192,7 @@ void MMFilmPlayerMolecule::Rewind() {
     fDueTime = 0;
     ClearDamage();
     if (fStream) fStream->Input().SeekTo(0);
+    ResumeChannels();
     for (Track& track : fTracks) {
         if (track.fChannel) track.fChannel->Stop();
         if (track.fSource) track.fSource->DropData();
@@ -219,6 +219,7 @@ void MMFilmPlayerMolecule::Eject() {
     fFrame.Delete();
     StopChannels();
     fTracks.clear();
+    fChannelsPaused = false;
     if (fVisual.IsSet()) fVisual->Show();
 }
 
@@ -271,11 +272,13 @@ void MMFilmPlayerMolecule::ApplyTimeFlags() {
 
 int32_t MMFilmPlayerMolecule::Step() {
     if (fState == kEmpty) return kUntilWoken;
-    const int32_t now = Now();
-    if (fState == kPlaying && fTimeFlags == 0 && now < fStartTime + fDueTime) return 0;
+    // In 64 bits: the due time comes from the film and may be any value.
+    const int64_t now = Now();
+    if (fState == kPlaying && fTimeFlags == 0 && now < int64_t{fStartTime} + fDueTime) return 0;
     ProcessFrame();
     if (fState == kPlaying) {
-        if ((fTimeFlags & (kStartPending | kResumePending)) == 0 && now > fStartTime + fDueTime + fLeadTime) {
+        if ((fTimeFlags & (kStartPending | kResumePending)) == 0 &&
+            now > int64_t{fStartTime} + fDueTime + fLeadTime) {
             // Too far behind to keep the sound in step: the tracks stop for
             // the rest of the play, the pictures go on.
             for (Track& track : fTracks) {
@@ -402,8 +405,18 @@ void MMFilmPlayerMolecule::StopChannels() {
 }
 
 void MMFilmPlayerMolecule::PauseChannels() {
+    if (fChannelsPaused) return;
+    fChannelsPaused = true;
     for (Track& track : fTracks) {
         if (track.fChannel) track.fChannel->PauseOne();
+    }
+}
+
+void MMFilmPlayerMolecule::ResumeChannels() {
+    if (!fChannelsPaused) return;
+    fChannelsPaused = false;
+    for (Track& track : fTracks) {
+        if (track.fChannel) track.fChannel->ResumeOne();
     }
 }
 

@@ -184,7 +184,9 @@ private:
 
     bool IsTrack(uint32_t track) const { return track < fTracks.size(); }
     void StopChannels();
+    // Pause every channel once; resume them once (nothing when not paused).
     void PauseChannels();
+    void ResumeChannels();
     int32_t Now() const;
 
     MMCommandSet fCueCommands;
@@ -207,6 +209,7 @@ private:
     int32_t fFrameCounter = 0;
     bool fFrameMark = false;
     int32_t fDueTime = 0;
+    bool fChannelsPaused = false;
 };
 
 } // namespace zibs

@@ -65,7 +65,7 @@ protected:
         fFrames = {Frame(1), Changed(Frame(1)), Frame(9)};
         const std::vector<uint8_t> samples(200, 0x80);
 
-        std::vector<FilmEntryDescription> films(4);
+        std::vector<FilmEntryDescription> films(5);
         for (FilmEntryDescription& film : films) {
             film.fBox = kBox;
             film.fTracks = {0x40};
@@ -121,6 +121,14 @@ protected:
         }
         d.EndOfFilm();
         films[3].fChunks = d.Bytes();
+        // 4: the next frame due at the largest time there is.
+        FilmChunkWriter e(32);
+        e.FullFrame(fFrames[0]);
+        e.Time(0);
+        e.FrameTime(INT32_MAX);
+        e.FullFrame(fFrames[2]);
+        e.EndOfFilm();
+        films[4].fChunks = e.Bytes();
         ASSERT_TRUE(MMWriteFilmFile(fFolder.Directory(), "Test.MMF", kFileNumber, films, {}, false));
         ASSERT_NE(MMOpenFilmFile(fFolder.Directory(), "Test.MMF"), nullptr);
 
@@ -251,6 +259,26 @@ TEST_F(FilmPlayerTest, PauseMovesTheStartOnByThePausedSpan) {
     Tick(1);
     EXPECT_EQ(fPlayer->FrameCounter(), 2);
     EXPECT_EQ(Pixels(), fFrames[2]);
+    EXPECT_EQ(fPlayer->TrackChannel(0)->PauseCount(), 0);
+}
+
+// A pause is undone whatever follows it, also for a track that had not
+// started when the film paused.
+TEST_F(FilmPlayerTest, RewindAfterPauseLeavesNoChannelPaused) {
+    LoadAndStart(0);
+    fPlayer->Pause();
+    EXPECT_EQ(fPlayer->TrackChannel(0)->PauseCount(), 1);
+    fPlayer->Pause();
+    EXPECT_EQ(fPlayer->TrackChannel(0)->PauseCount(), 1);
+    fPlayer->Rewind();
+    EXPECT_EQ(fPlayer->TrackChannel(0)->PauseCount(), 0);
+    fPlayer->Play();
+    Tick(0);
+    Tick(0);
+    Tick(40);
+    Tick(0);
+    EXPECT_EQ(fPlayer->FrameCounter(), 1);
+    EXPECT_TRUE(fPlayer->TrackChannel(0)->IsPlaying());
 }
 
 TEST_F(FilmPlayerTest, APauseMarkPausesTheFilm) {
@@ -291,6 +319,14 @@ TEST_F(FilmPlayerTest, LaggingBeyondTheLeadTimeCutsTheSound) {
     EXPECT_EQ(fPlayer->TrackStartFrame(0), MMFilmPlayerMolecule::kCut);
     Tick(1000);
     EXPECT_EQ(fPlayer->FilmState(), MMFilmPlayerMolecule::kEnded);
+}
+
+TEST_F(FilmPlayerTest, AFrameDueAtTheEndOfTimeWaits) {
+    LoadAndStart(4);
+    for (int k = 0; k < 5; ++k) Tick(100000);
+    EXPECT_EQ(fPlayer->FrameCounter(), 0);
+    EXPECT_EQ(Pixels(), fFrames[0]);
+    EXPECT_EQ(fPlayer->FilmState(), MMFilmPlayerMolecule::kPlaying);
 }
 
 TEST_F(FilmPlayerTest, LoadingAnotherFilmEjectsTheFirst) {
