@@ -108,6 +108,10 @@ MMFilmSoundSource* MMFilmPlayerMolecule::TrackSource(int32_t track) const {
 
 void MMFilmPlayerMolecule::Load(const MMFilm& film) {
     if (fState != kEmpty) Eject();
+    // A box from a damaged file could ask for gigabytes: a film is a part
+    // of the stage, at most kMaxSide pixels a side.
+    const UUBox box = film.Box();
+    if (box.fRight - box.fLeft > kMaxSide || box.fBottom - box.fTop > kMaxSide) return;
     std::unique_ptr<MMFilmStream> stream = film.OpenStream();
     if (!stream) return;
     const int32_t trackCount = film.TrackCount();

@@ -101,6 +101,8 @@ public:
     static constexpr int32_t kDataComplete = -3;
     static constexpr int32_t kVisualLayer = 100;
     static constexpr int32_t kUntilWoken = INT_MAX;
+    // The largest film side Load takes.
+    static constexpr int32_t kMaxSide = 4096;
 
     // State 0; the visual shown at layer 100 in the scene's enclosure; the
     // thread activated; registered for the scene's tick.

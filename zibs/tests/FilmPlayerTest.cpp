@@ -65,7 +65,7 @@ protected:
         fFrames = {Frame(1), Changed(Frame(1)), Frame(9)};
         const std::vector<uint8_t> samples(200, 0x80);
 
-        std::vector<FilmEntryDescription> films(5);
+        std::vector<FilmEntryDescription> films(6);
         for (FilmEntryDescription& film : films) {
             film.fBox = kBox;
             film.fTracks = {0x40};
@@ -129,6 +129,9 @@ protected:
         e.FullFrame(fFrames[2]);
         e.EndOfFilm();
         films[4].fChunks = e.Bytes();
+        // 5: a box of 32767 x 32767 pixels.
+        films[5].fChunks = e.Bytes();
+        films[5].fBox = UUBox(-16384, -16384, 16383, 16383);
         ASSERT_TRUE(MMWriteFilmFile(fFolder.Directory(), "Test.MMF", kFileNumber, films, {}, false));
         ASSERT_NE(MMOpenFilmFile(fFolder.Directory(), "Test.MMF"), nullptr);
 
@@ -340,8 +343,11 @@ TEST_F(FilmPlayerTest, LoadingAnotherFilmEjectsTheFirst) {
     EXPECT_EQ(fPlayer->FilmState(), MMFilmPlayerMolecule::kEmpty);
     EXPECT_EQ(fPlayer->Frame(), nullptr);
     EXPECT_EQ(fPlayer->Film().ResourceID(), -1);
-    // A film that cannot be opened leaves the player empty.
+    // A film that cannot be opened, or whose box is beyond any stage,
+    // leaves the player empty.
     fPlayer->Load(Film(7));
+    EXPECT_EQ(fPlayer->FilmState(), MMFilmPlayerMolecule::kEmpty);
+    fPlayer->Load(Film(5));
     EXPECT_EQ(fPlayer->FilmState(), MMFilmPlayerMolecule::kEmpty);
     // The commands carry the film.
     fPlayer->LoadAndPlayCommand(Film(0))->Post();
