@@ -35,11 +35,11 @@
 
 #include "zibs/Geometry.h"
 #include "zibs/ScriptLeaf.h"
+#include "zibs/design/PaneMolecule.h"
 #include "zibs/scenes/BaseScene.h"
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,7 +55,6 @@ class AnimatedArrowButton;
 class AnimatedScrollThumb;
 class DSScrollBarEventManager;
 class Pane;
-class PaneMolecule;
 class PressDownReleaseEventInterpreter;
 class Project;
 class TabAssets;
@@ -65,6 +64,16 @@ struct PageFramePicture {
     int32_t picture = -1;
     Pair position{0, 0};
     int16_t layer = 0;
+};
+
+// A typed leaf of the design screen read by tag (row n of a tag's list).
+class DesignLeaf : public TypedLeaf {
+public:
+    using TypedLeaf::TypedLeaf;
+    using TypedLeaf::Count;
+    using TypedLeaf::Leaf;
+    using TypedLeaf::Long;
+    using TypedLeaf::Short;
 };
 
 // The design-screen leaves of the project kinds as leaf 1693 lists them.
@@ -83,7 +92,9 @@ struct DesignScreenIndex {
     }
 };
 
-class DesignScene : public BaseScene {
+// The scene is the page molecule's host (PaneHost); the text-editing half
+// of that interface is in DesignSceneText.cpp.
+class DesignScene : public BaseScene, public PaneHost {
 public:
     static constexpr ScriptedLeafID kIndexLeaf = MakeLeafID(0, 1693);
     static constexpr ScriptedLeafID kStandingButtonsLeaf = MakeLeafID(0, 1631);
@@ -167,7 +178,7 @@ public:
     // --- Tabs, slots and the page on screen
     // Switches to tab t (0 to 6); the same tab again does nothing unless
     // rebuild is set.
-    void SwitchTab(int32_t tab, bool rebuild);
+    void SwitchTab(int32_t tab, bool rebuild) override;
     // Shows the current tab's slots and its back and forward buttons.
     void ShowTabSlots();
     // Event 23 and the item choice behind it.
@@ -178,7 +189,7 @@ public:
     // Shows button v of the group (event e, values first to last) pressed
     // and the others ready.
     void SelectButtonInGroup(EventEnum event, int32_t value, int32_t first, int32_t last, bool passThrough,
-                             bool action);
+                             bool action) override;
     // Shows pane i: with a kind, only that asset's visual is refreshed;
     // with kind -1 a new page molecule shows the pane.
     void ShowPane(int32_t index, int32_t kind);
@@ -211,12 +222,10 @@ public:
     void RemoveAssetScrollBar();
 
     // Plays the refusal sound on the effect player.
-    void PlayRefusalSound();
-    // Runs the operation now, or after ending the text being edited.
-    void RunAfterTextEditing(std::function<void()> operation);
+    void PlayRefusalSound() override;
 
     // --- State
-    int32_t CurrentTab() const { return fCurrentTab; }
+    int32_t CurrentTab() const override { return fCurrentTab; }
     int32_t SelectedFurtherTab() const { return fSelectedFurtherTab; }
     int16_t FurtherTabCount() const { return fFurtherTabCount; }
     TabAssets* TabModel(int32_t tab) const;
@@ -233,12 +242,12 @@ public:
     const Box& PortraitArea() const { return fPortraitArea; }
     const Box& LandscapeArea() const { return fLandscapeArea; }
     // The default visual size the page's asset visuals read.
-    Pair DefaultVisualSize() const { return Pair(fLayoutShorts[2], fLayoutShorts[3]); }
-    int16_t FrameLayer() const { return fFrameLayer; }
+    Pair DefaultVisualSize() const override { return Pair(fLayoutShorts[2], fLayoutShorts[3]); }
+    int32_t FrameLayer() const override { return fFrameLayer; }
     int32_t RefusalSound() const { return fRefusalSound; }
     int32_t PageLayoutSelector() const { return fPageLayoutSelector; }
-    MMCursor* HoverCursor() const { return fHoverCursor; }
-    MMCursor* DragCursor() const { return fDragCursor; }
+    MMCursor* HoverCursor() const override { return fHoverCursor; }
+    MMCursor* DragCursor() const override { return fDragCursor; }
     MMPictureMolecule* PageFrame() const { return fPageFrame; }
     PaneMolecule* PageMolecule() const { return fPageMolecule; }
     int16_t Tab2Slot() const { return fTab2Slot; }
@@ -257,6 +266,18 @@ public:
     // current tab and the scroll positions; cleared at the end of a start.
     static void SetKeepState(bool keep);
     static bool KeepState();
+    // The program's "USE_VIEWER" preference (default on): off hides the
+    // e-mail button.
+    static void SetUseViewer(bool use);
+
+    // --- What the page molecule asks besides text editing
+    // The style buttons of the text tab (the text tools come with the
+    // project operations; until then nothing changes).
+    void SetStyleButtons(bool bold, bool italic, bool underline) override;
+    // The font list shows the face (nothing while there is no font list).
+    void SelectFontByName(const std::string& face) override;
+    // The picture the program's scanner session delivered; none yet.
+    CDib* ApplicationPicture() const override { return nullptr; }
 
     // Text editing (DesignSceneText.cpp)
     // End of text editing
@@ -312,7 +333,7 @@ private:
     int32_t fCurrentTab = 5;
 
     PaneMolecule* fPageMolecule = nullptr;   // a molecule of the scene
-    MMVisualMolecule* fBackground = nullptr; // a molecule of the scene
+    MMVisualMolecule* fWhiteBox = nullptr; // a molecule of the scene
     int16_t fTab2Slot = 0;
     int16_t fTab2First = 0;
 
