@@ -144,8 +144,9 @@ public:
     // animation and drops its picture).
     void ChangeAssetContent(int32_t slot, int32_t leaf);
     // The slot's photo from a file or from the application's current
-    // picture; the visual is rebuilt.
-    void SetSlotPhotoFile(int32_t slot, const std::string& path);
+    // picture; the visual is rebuilt. False when the slot has no visual or
+    // the file gives no picture.
+    bool SetSlotPhotoFile(int32_t slot, const std::string& path);
     void SetSlotPhotoFromApplication(int32_t slot);
     // Rebuilds the slot's visual from its asset (slots 0, 1, 4 and 7 are
     // selected first).
