@@ -1,6 +1,8 @@
 #include "zibs/design/PaneMolecule.h"
 
 #include "engine/FrameVisual.h"
+#include "engine/MMDrawingSurfaceBlit.h"
+#include "engine/MMPictureHandle.h"
 #include "engine/MMEnclosure.h"
 #include "engine/MMMouseInterpreter.h"
 #include "engine/MMStage.h"
@@ -81,6 +83,7 @@ PaneMolecule::PaneMolecule(MMBaseScene* scene, const Pair& origin, const Pair& s
     if (Stage() != nullptr) wait = std::make_unique<WaitCursorAgent>(*Stage());
     const LeafTable markers(kTextMarkerTable, kTypedRowWidth);
     fTextPictureID = markers.FindRow(2, 0, 0) >= 0 ? markers.FindRowInt(2, 0, 0) : -1;
+    LoadTextMarker();
     // 2.
     fMapping.SetSourceBox(PageScreenFrame());
     fMapping.SetDestinationBox(ScreenBox());
@@ -106,6 +109,20 @@ PaneMolecule::~PaneMolecule() {
     RemoveSelectionFrame();
 }
 
+void PaneMolecule::LoadTextMarker() {
+    const MMPictureHandle picture = MMPictureHandle::MMPictureHandleFromID(fTextPictureID);
+    const UUDelta size = picture.Size();
+    if (!picture.IsSet() || size.fDx <= 0 || size.fDy <= 0) return;
+    WinMMOffscreenSurface* copy = fTextMarkerAgent.CreateSurface(size);
+    if (copy == nullptr) return;
+    const Box box(0, 0, size.fDx, size.fDy);
+    MMDrawPicture(*copy, picture, box, box, nullptr, nullptr);
+    MMBitmap pixels;
+    if (!copy->GetBitmap(pixels) || pixels.fPixelBase == nullptr) return;
+    pixels.fTransferMode = kMMTransferBlend;
+    fTextMarker = pixels;
+}
+
 void PaneMolecule::MakeAssetVisual(int32_t slot) {
     std::unique_ptr<AssetVisual>* field = AssetVisualField(slot);
     if (field == nullptr || *field != nullptr) return;
@@ -123,6 +140,7 @@ void PaneMolecule::MakeTextVisual(int32_t slot) {
     TextSlot& text = TextField(slot);
     if (text.visual != nullptr || fPane == nullptr) return;
     text.visual = std::make_unique<TextAssetVisual>(fTextOwner, fPane->LayerOfSlot(slot), slot);
+    text.visual->SetMarkerPicture(TextMarker());
     // A click selects the slot and starts editing its text.
     text.interpreter = std::make_unique<MMSingleEventInterpreter>(
         Stage(), MakeClassCommand("SelectThisText", Stage(), text.visual.get(), &TextAssetVisual::SelectThisText),

@@ -20,6 +20,7 @@
 
 #include "engine/MMColor.h"
 #include "engine/MMMolecule.h"
+#include "zibs/Agent.h"
 #include "zibs/CentredBoxMapping.h"
 #include "zibs/Geometry.h"
 #include "zibs/pages/PageInterfaces.h"
@@ -108,7 +109,7 @@ public:
     using SuicideCommand = MMClassCommand1Parameter<PaneMolecule, void (PaneMolecule::*)(int32_t), int32_t>;
 
     // Shows the page (may be null) in the box (origin, origin + size) of the
-    // scene's stage; builds every visual.
+    // scene's stage; builds every visual. The design screen must be given.
     PaneMolecule(MMBaseScene* scene, const Pair& origin, const Pair& size, PaneHost* designScene, Pane* pane);
     // Removes every visual from the enclosure and deletes it, the selection
     // frame and the text picture molecules.
@@ -191,6 +192,9 @@ public:
     // use at the point, one layer above the layer; null for other slots.
     MMPictureMolecule* TextPictureMolecule(int32_t slot, const Pair& point, int32_t layer);
     int32_t TextPictureID() const { return fTextPictureID; }
+    // The marker picture as the text visuals show it on a text that does not
+    // fit its box (a 32-bit copy); null when the picture cannot be had.
+    const MMBitmap* TextMarker() const { return fTextMarker.fPixelBase != nullptr ? &fTextMarker : nullptr; }
 
     // 2 for projects whose text is laid out at double scale, else 1.
     int32_t TextScaleFactor() const;
@@ -218,6 +222,8 @@ private:
     const TextSlot& TextField(int32_t slot) const;
     void MakeAssetVisual(int32_t slot);
     void MakeTextVisual(int32_t slot);
+    // A 32-bit copy of the text marker picture.
+    void LoadTextMarker();
     // The page holds a non-empty asset in the slot.
     bool HasContent(int32_t slot) const;
     // The screen frame: box 6 of the layout record the page's face value
@@ -244,6 +250,8 @@ private:
     int32_t fSelectedSlot = -1;
     uint8_t fIgnoreNextClick = 0;
     int32_t fTextPictureID = -1;
+    ArtistAgent fTextMarkerAgent;
+    MMBitmap fTextMarker = MMBitmap::MMBitmapOver(Box(0, 0, 0, 0), 1, nullptr, 0);
     TextOwner fTextOwner;
 };
 

@@ -12,6 +12,7 @@
 // the molecule before it.
 
 #include "engine/MMBitmap.h"
+#include "engine/MMBitmapPictureCollection.h"
 #include "engine/MMScene.h"
 #include "engine/MMStage.h"
 #include "engine/MMStageEvent.h"
@@ -119,6 +120,8 @@ inline uint32_t PaneClock() { return gPaneClock; }
 
 class PaneMoleculeFixture : public PagesFixture {
 protected:
+    // The text marker: a 6 x 4 blue picture of the test collection.
+    static constexpr int16_t kPictureFile = 0x2A;
     static constexpr int32_t kMarkerPicture = 0x2A0005;
 
     void SetUp() override {
@@ -128,6 +131,15 @@ protected:
         markers.Long(2, kMarkerPicture);
         fEntries[PaneMolecule::kTextMarkerTable] = markers;
         Write(fEntries);
+        fPictures = std::make_unique<MMBitmapPictureCollection>(16, kPictureFile);
+        {
+            ArtistAgent artist;
+            WinMMOffscreenSurface* blue = artist.CreateSurfaceFilled(Size(6, 4), MMColor::MMColorFromRGB(0, 0, 255));
+            ASSERT_NE(blue, nullptr);
+            BitmapAgent pixels;
+            fMarker = fPictures->StoreBitmap(kMarkerPicture & 0xFFFF, pixels.FromSurface(*blue), nullptr);
+            ASSERT_TRUE(fMarker.IsSet());
+        }
         gPaneClock = 1000;
         plat::SetMillisecondSourceForTesting(&PaneClock);
         fStage = new MMStage(nullptr, UUBox(0, 0, 640, 480), 32, MMStage::ThreadMode::kWithoutThreadForTesting);
@@ -139,6 +151,8 @@ protected:
         fMolecule.reset();
         delete fStage;
         fStage = nullptr;
+        fMarker = MMPictureHandle();
+        fPictures.reset();
         plat::SetMillisecondSourceForTesting(nullptr);
         PagesFixture::TearDown();
     }
@@ -200,6 +214,8 @@ protected:
     static Pair Centre(const Box& box) { return Pair(box.fLeft + box.Width() / 2, box.fTop + box.Height() / 2); }
 
     testsupport::ScopedEnvironment fNoSound{"PC_SOUND_OUTPUT", "none"};
+    std::unique_ptr<MMBitmapPictureCollection> fPictures;
+    MMPictureHandle fMarker;
     MMStage* fStage = nullptr;
     stagefixture::EmptyScene* fScene = nullptr;
     RecordingHost fHost;

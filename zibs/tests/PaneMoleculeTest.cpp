@@ -198,6 +198,19 @@ TEST_F(PaneMoleculeTest, AssetVisualSuicideDeletesOrEditsATextOnce) {
     EXPECT_NE(molecule.TextVisualOfKind(Pane::kTextSlot), nullptr);
     EXPECT_EQ(molecule.TextVisualOfKind(Pane::kSecondTextSlot), nullptr);
     EXPECT_EQ(molecule.TextPictureID(), kMarkerPicture);
+    // The text visuals' marker, copied from its picture; the marker's
+    // molecule, made once one layer up; none for picture slots.
+    const MMBitmap* marker = molecule.TextMarker();
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->fBounds, Box(0, 0, 6, 4));
+    EXPECT_EQ(marker->PixelAddress(5, 3)[0], 255);
+    EXPECT_EQ(marker->PixelAddress(5, 3)[3], 0) << "opaque";
+    MMPictureMolecule* picture = molecule.TextPictureMolecule(Pane::kTextSlot, Pair(30, 40), 50);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->Visual()->Depth(), 51);
+    EXPECT_EQ(picture->Visual()->Position(), Pair(30, 40));
+    EXPECT_EQ(molecule.TextPictureMolecule(Pane::kTextSlot, Pair(0, 0), 0), picture);
+    EXPECT_EQ(molecule.TextPictureMolecule(Pane::kBannerSlot, Pair(0, 0), 0), nullptr);
 
     molecule.OnAssetVisualSuicide(Pane::kTextSlot);
     EXPECT_EQ(fHost.Take(), (Calls{"SwitchTab 3", "BeginTextEditing 3 later"}));
