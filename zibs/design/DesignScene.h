@@ -280,6 +280,115 @@ public:
     CDib* ApplicationPicture() const override { return nullptr; }
 
     // Text editing (DesignSceneText.cpp)
+    // A text slot (3 or 11) is edited in a rich-text editor laid over the
+    // stage at (310, 100) inside its frame (EditDialog); the tool buttons
+    // follow the editor's format, the font list shows its face, and the text
+    // goes back into the slot's text asset when editing ends. Commands that
+    // must not run while the editor is torn down run one turn later on the
+    // delay thread, which lives from StartDelayThread (the scene's start) to
+    // StopDelayThread (its stop). StopTextEditing ends all of it at the
+    // scene's stop: editing, the font list and the delay thread.
+    static constexpr int32_t kTextColorCount = 12;
+    static constexpr UUPoint kEditorPlace = UUPoint(310, 100);
+    static constexpr int32_t kEditFrameLayer = 20100;
+    static constexpr ScriptedLeafID kEditFrameTable = MakeLeafID(0, 1304);
+    // The program's strings of the default face and of the font list's
+    // first face (the same name).
+    static constexpr int32_t kDefaultFaceString = 152;
+    static constexpr int32_t kFontListFaceString = 154;
+    static constexpr int16_t kFontListHeight = 200;
+    // Button groups of the text tools.
+    static constexpr int32_t kSizeGroup = 25;
+    static constexpr int32_t kStyleGroup = 26;
+    static constexpr int32_t kColorGroup = 27;
+    static constexpr int32_t kAlignmentGroup = 28;
+
+    // --- The editor (PaneHost's text half)
+    // Opens the editor over the slot's text (see DesignSceneText.cpp); true
+    // when a text is edited afterwards (also when one already was).
+    bool BeginTextEditing(int32_t slot, bool enableLater) override;
+    // Deletes the frame; stores the editor's text into the slot and deletes
+    // the editor.
+    void EndTextEditing() override;
+    bool IsEditingText() const override;
+    void ClearPendingMark(bool flag) override;
+    MMRGB ColorTableEntry(int32_t index) const override;
+    // Begins editing the selected text slot when none is edited (slot 12
+    // selects the page's text in slot 3 first); whether a text is edited.
+    bool EnsureTextEditing();
+    void StoreEditorText(int32_t slot, MMRichTextProxyMolecule& editor);
+    // "textChange cmd": the slot's visual takes the typed text.
+    void CommitTypedText();
+    // Re-stores the selected text slot's text from a fresh editor, else
+    // only the tool buttons follow.
+    void RefreshText();
+    // "atrChange cmd": the tool buttons and the font list follow the editor
+    // (or show the defaults when nothing is edited).
+    void UpdateStyleControls();
+    void UpdateSizeControl();
+    // "Text Editing Suicide": runs EndTextEditing.
+    UUOwned<MMCommand> NewTextEditingSuicideCommand();
+    MMRichTextProxyMolecule* GetEditedText() const;
+    class EditDialog* EditFrame() const;
+    int32_t EditedSlot() const;
+
+    // --- The text tools applied to the editor
+    void SetEditorFace(const char* face);
+    void SetEditorSize(int32_t sizeIndex);
+    // 1 bold, 2 italic, 3 underline toggle; anything else plain.
+    void SetEditorStyle(int32_t kind);
+    void SetEditorColor(int32_t index);
+    // 1 centre, 2 right, anything else left.
+    void SetEditorAlignment(int32_t kind);
+    bool StyleChosen() const;
+    // The twelve text colours (filled when the text state is first made).
+    void FillColorTable();
+    // The character set and pitch of an installed face of the application's
+    // font list (0 and 1 when it has no such face).
+    static void FindFontFlags(const char* face, uint8_t& charSet, uint8_t& pitchAndFamily);
+    // The application's default face: the face of string 152 when it is
+    // installed, else the first installed face, else the name as it is.
+    static std::string DefaultFace();
+
+    // --- Delayed commands
+    void StartDelayThread();
+    void StopDelayThread();
+    class DesignSceneDelayThread* DelayThread() const;
+    // While a text is edited: ends the editing and runs the method one turn
+    // later; otherwise runs it now.
+    void DelayCall(void (DesignScene::*method)());
+    // "ShowPhotoCmd": ShowGetPhotoDialog a turn later.
+    void PostShowPhoto();
+    // "EnableControlCmd": the editor's frame shows the editor a turn later.
+    void PostEnableControl();
+    // FIXME: the Get Photos dialog comes with the photo operations; until
+    // then showing it does nothing.
+    void ShowGetPhotoDialog() {}
+
+    // --- The font list of the text tab
+    // Shows (making it the first time) or hides the font list.
+    void ShowFontList(bool show);
+    class FontDropDown* FontList() const;
+    // The scene's stop: ends editing, deletes the font list and the delay
+    // thread.
+    void StopTextEditing();
+
+private:
+    struct TextEditing;
+    struct TextEditingDeleter {
+        void operator()(TextEditing* text) const;
+    };
+    // The text state, made on first use.
+    TextEditing& Text() const;
+    // The editor's default format for the slot (black, the default face,
+    // plain, centred, size 2).
+    void ApplyEditorDefaults(int32_t slot);
+    // "EnableControlCmd"'s body: the frame, when editing still goes on,
+    // shows the editor.
+    void EnableEditorControl();
+    mutable std::unique_ptr<TextEditing, TextEditingDeleter> fText;
+
+public:
     // End of text editing
 
 private:
