@@ -351,6 +351,9 @@ UUOwned<MMCommand> DesignScene::NewTextEditingSuicideCommand() {
 void DesignScene::StoreEditorText(int32_t slot, MMRichTextProxyMolecule& editor) {
     Pane* pane = fPageMolecule != nullptr ? fPageMolecule->GetPane() : nullptr;
     if (pane == nullptr || !IsTextSlot(slot)) return;
+    // An editor without its control holds no text: storing would empty the
+    // slot's text.
+    if (editor.Control() == nullptr) return;
     EditorText text(editor);
     pane->SetTextFromEditor(slot, text);
     if (editor.IsModified()) {
@@ -363,7 +366,7 @@ void DesignScene::StoreEditorText(int32_t slot, MMRichTextProxyMolecule& editor)
 void DesignScene::CommitTypedText() {
     if (!IsEditingText() || fPageMolecule == nullptr) return;
     TextEditing& text = *fText;
-    if (TextAssetVisual* visual = fPageMolecule->TextVisualOfKind(text.slot)) {
+    if (TextAssetVisual* visual = fPageMolecule->TextVisualOfKind(text.slot); visual && text.editor->Control()) {
         EditorText editor(*text.editor);
         visual->CommitEditor(editor);
     }
