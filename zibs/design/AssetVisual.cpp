@@ -97,7 +97,8 @@ bool AssetVisual::RefreshBitmap() {
     // 4. The asset drawn at half the size and doubled.
     ArtistAgent halfAgent;
     WinMMOffscreenSurface* half = nullptr;
-    if (box.Width() / 2 > 0 && box.Height() / 2 > 0) half = halfAgent.CreateSurface(Size(box.Width() / 2, box.Height() / 2));
+    const Size halfSize(box.Width() / 2, box.Height() / 2);
+    if (halfSize.fDx > 0 && halfSize.fDy > 0) half = halfAgent.CreateSurface(halfSize);
     MMBitmap halfPixels;
     if (half != nullptr && asset->DrawFitted(*half) && PixelsOf(*half, halfPixels)) {
         DrawPictureFittedAt(*cache, halfPixels, cache->Bounds(), kMMTransferCopy);

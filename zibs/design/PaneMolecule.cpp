@@ -533,7 +533,8 @@ void PaneMolecule::NoteDragStart() {
     if (fSelectedSlot == -1) return;
     const Box box = SlotScreenBox(fSelectedSlot);
     fDragBox = box;
-    fDragAnchor = fSelectedSlot == Pane::kTextSlot ? box.TopLeft() : Pair(box.fLeft + Half(box.Width()), box.fTop + Half(box.Height()));
+    fDragAnchor = fSelectedSlot == Pane::kTextSlot ? box.TopLeft()
+                                                   : Pair(box.fLeft + Half(box.Width()), box.fTop + Half(box.Height()));
     if (fFrameVisual != nullptr) {
         const Box frame = fFrameVisual->Bounds();
         fDragFrameOffset = Pair(frame.fLeft - fDragAnchor.fX, frame.fTop - fDragAnchor.fY);

@@ -2,7 +2,9 @@
 
 #include "engine/FrameVisual.h"
 #include "platform/tests/GuiTestSupport.h"
+#include "zibs/CDib.h"
 #include "zibs/pages/AIAsset.h"
+#include "zibs/pages/PhotoAsset.h"
 #include "zibs/tests/PaneMoleculeFixture.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +286,17 @@ TEST_F(PaneMoleculeTest, ContentChangesReachThePage) {
     EXPECT_EQ(photo->Bounds(), molecule.SlotScreenBox(Pane::kPrintPhotoSlot));
     EXPECT_FALSE(molecule.SetSlotPhotoFile(Pane::kTextSlot, fFolder + "beach.bmp")) << "no visual";
     EXPECT_EQ(pane->FindAssetOfKind(Pane::kTextSlot, true), nullptr);
+
+    // The application's picture: the page takes a use of its own.
+    CDibPtr picture = LoadPictureFile((fFolder + "other.bmp").c_str());
+    ASSERT_NE(picture, nullptr);
+    fHost.fPicture = picture.get();
+    molecule.SetSlotPhotoFromApplication(Pane::kPhotoSlot);
+    const auto* sample = dynamic_cast<const PhotoAsset*>(pane->FindAssetOfKind(Pane::kPhotoSlot, false));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->Picture(), picture.get());
+    EXPECT_NE(molecule.AssetVisualOfKind(Pane::kPhotoSlot)->Cache(), nullptr);
+    EXPECT_EQ(molecule.AssetVisualOfKind(Pane::kPhotoSlot)->Bounds(), molecule.SlotScreenBox(Pane::kPhotoSlot));
 
     // The pages' view of the molecule gives the shown pixels.
     MMBitmap shown;
