@@ -137,8 +137,9 @@ void PaneMolecule::MakeAssetVisual(int32_t slot) {
 }
 
 void PaneMolecule::MakeTextVisual(int32_t slot) {
+    if (!IsTextSlot(slot) || !HasContent(slot)) return;
     TextSlot& text = TextField(slot);
-    if (text.visual != nullptr || fPane == nullptr) return;
+    if (text.visual != nullptr) return;
     text.visual = std::make_unique<TextAssetVisual>(fTextOwner, fPane->LayerOfSlot(slot), slot);
     text.visual->SetMarkerPicture(TextMarker());
     // A click selects the slot and starts editing its text.

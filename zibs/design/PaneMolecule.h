@@ -171,6 +171,11 @@ public:
     // The selected visual takes its slot's layer again; with nothing
     // selected only text editing ends.
     void RelayerSelected();
+    // Makes the text visual of a text slot (3 or 11) that holds a text
+    // asset; nothing when it exists already. The visuals of the texts the
+    // page holds are made with the molecule; one made for a text added later
+    // comes from here.
+    void MakeTextVisual(int32_t slot);
     // Deletes the text visual of a text slot.
     void DropTextVisual(int32_t slot);
     // The body of the "Asset Visual Suicide" command.
@@ -221,7 +226,6 @@ private:
     TextSlot& TextField(int32_t slot);
     const TextSlot& TextField(int32_t slot) const;
     void MakeAssetVisual(int32_t slot);
-    void MakeTextVisual(int32_t slot);
     // A 32-bit copy of the text marker picture.
     void LoadTextMarker();
     // The page holds a non-empty asset in the slot.

@@ -199,6 +199,14 @@ TEST_F(PaneMoleculeTest, AssetVisualSuicideDeletesOrEditsATextOnce) {
     PaneMolecule& molecule = Show(pane);
     EXPECT_NE(molecule.TextVisualOfKind(Pane::kTextSlot), nullptr);
     EXPECT_EQ(molecule.TextVisualOfKind(Pane::kSecondTextSlot), nullptr);
+    molecule.MakeTextVisual(Pane::kSecondTextSlot);
+    EXPECT_EQ(molecule.TextVisualOfKind(Pane::kSecondTextSlot), nullptr) << "no text there";
+    AddPattern(*pane, Pane::kSecondTextSlot, kRed);
+    molecule.MakeTextVisual(Pane::kSecondTextSlot);
+    ASSERT_NE(molecule.TextVisualOfKind(Pane::kSecondTextSlot), nullptr);
+    EXPECT_EQ(molecule.TextVisualOfKind(Pane::kSecondTextSlot)->Enclosure(), fScene->Enclosure());
+    molecule.DropTextVisual(Pane::kSecondTextSlot);
+    EXPECT_EQ(molecule.TextVisualOfKind(Pane::kSecondTextSlot), nullptr);
     EXPECT_EQ(molecule.TextPictureID(), kMarkerPicture);
     // The text visuals' marker, copied from its picture; the marker's
     // molecule, made once one layer up; none for picture slots.
