@@ -101,8 +101,6 @@ public:
     // their fields.
     static constexpr int32_t kAssetVisualCount = 10;
     static constexpr std::array<int32_t, kAssetVisualCount> kAssetVisualSlots{4, 2, 1, 6, 12, 8, 9, 10, 7, 0};
-    // Picture of the calendars' selection frame.
-    static constexpr int32_t kFramePictureID = 1259;
     // Where the text visuals' marker picture is named (tag 2, row 0).
     static constexpr int32_t kTextMarkerTable = 1304;
     // The command an asset visual posts to have its slot emptied.
@@ -184,8 +182,10 @@ public:
     void IgnoreNextClick() { fIgnoreNextClick = 1; }
 
     // --- Selection frame ---
-    // Replaces the frame by one around the slot's screen box (calendars, 8
-    // and 9, only); returns it, null for other slots.
+    // Replaces the frame by one around the slot's screen box cut to the
+    // page (calendars, 8 and 9, only): the engine's selection frame, a
+    // one-pixel outline drawn by exclusive or on the design screen's frame
+    // layer. Returns it; null for other slots.
     FrameVisual* FrameVisualFor(int32_t slot);
     void RemoveSelectionFrame();
     FrameVisual* SelectionFrame() const { return fFrameVisual.get(); }
