@@ -4,10 +4,13 @@
 #include "engine/MMStageControl.h"
 #include "engine/MMStageEvent.h"
 #include "engine/MMVisual.h"
+#include "framework/TSMRichTextProxyMolecule.h"
+#include "zibs/design/FontDropDown.h"
 #include "zibs/design/MonitorList.h"
 #include "zibs/pages/PageInterfaces.h"
 #include "zibs/pages/Pane.h"
 #include "zibs/pages/Project.h"
+#include "zibs/pages/TXTAsset.h"
 #include "zibs/scenes/AnimatedArrowButton.h"
 #include "zibs/scenes/AnimatedScrollThumb.h"
 #include "zibs/scenes/EventManager.h"
@@ -205,11 +208,14 @@ void DesignScene::UnloadLayout() {
 // --- Start and stop ------------------------------------------------------------------------------
 
 void DesignScene::Start() {
-    // 1.
+    // 1. The page's texts are laid out and drawn through the scene's
+    // rich-text control.
     BaseScene::Start();
+    SetDrawingTextProxy(dynamic_cast<TSMRichTextProxyMolecule*>(RichTextProxy()));
     // 2, 3. The system clipboard is not the scene's to empty here, and the
     // scanner session starts with the photo operations.
-    // 4. The delay thread belongs to text editing.
+    // 4.
+    StartDelayThread();
     // 5.
     if (fScrollManager) {
         fScrollManager->StopIfScheduled();
@@ -248,10 +254,10 @@ void DesignScene::Start() {
 void DesignScene::Stop() {
     // 1.
     SaveScrollPosition();
-    // 2. The delay thread belongs to text editing.
+    // 2, 5, 10. The delay thread, the font list and the text editor.
+    StopTextEditing();
     // 3.
     UnloadLayout();
-    // 5. The font list belongs to text editing.
     // 6.
     DeleteTrack();
     // 7.
@@ -275,7 +281,6 @@ void DesignScene::Stop() {
         fAmbient->StopIfScheduled();
         fAmbient.reset();
     }
-    // 10. The text editor belongs to text editing.
     if (gStartedScene == this) {
         SetAssetTabSwitcher(nullptr);
         gStartedScene = nullptr;
@@ -283,6 +288,7 @@ void DesignScene::Stop() {
     // 11, 12.
     delete fPageMolecule;
     fPageMolecule = nullptr;
+    SetDrawingTextProxy(nullptr);
     BaseScene::Stop();
     fWhiteBox = nullptr;
 }
@@ -346,6 +352,9 @@ void DesignScene::HandleEvent(EventEnum event, int32_t value) {
     case kEventEditText:
         BeginTextEditing(kTextKind, true);
         return;
+    case kEventGetPhotos:
+        PostShowPhoto();
+        return;
     // The project operations, the page commands, the text, calendar and
     // photo tools and the Get Photos dialog come with the next set of
     // operations; until then their buttons do nothing.
@@ -359,7 +368,6 @@ void DesignScene::HandleEvent(EventEnum event, int32_t value) {
     case kEventTextAlignment:
     case kEventLeave:
     case kEventLeaveToo:
-    case kEventGetPhotos:
     case kEventSave:
     case kEventPreview:
     case kEventClear:
@@ -452,7 +460,9 @@ void DesignScene::PlayRefusalSound() { CurrentSceneServices().PlayEffect(fRefusa
 
 void DesignScene::SetStyleButtons(bool, bool, bool) {}
 
-void DesignScene::SelectFontByName(const std::string&) {}
+void DesignScene::SelectFontByName(const std::string& face) {
+    if (FontList() != nullptr) FontList()->SelectByName(face.c_str());
+}
 
 // --- The stage's drawing depth -------------------------------------------------------------------
 

@@ -53,6 +53,7 @@ namespace zibs {
 class AmbientThread;
 class AnimatedArrowButton;
 class AnimatedScrollThumb;
+class CentredBoxMapping;
 class DSScrollBarEventManager;
 class Pane;
 class PressDownReleaseEventInterpreter;
@@ -449,6 +450,13 @@ private:
     bool fCountdownArmed = false;
     int32_t fCountdownTotal = 0;
 };
+
+// The design screen's mapping of a page (its record's screen frame onto the
+// page area of its kind's design-screen leaf); false when its kind has none.
+bool MapPaneToDesignScreen(const Pane& pane, CentredBoxMapping& mapping);
+// The character height on the design screen of size class s of asset kind k
+// of the page; 0 when its kind has no design-screen leaf.
+int16_t PaneTextSize(const Pane& pane, int32_t sizeClass, int32_t kind);
 
 // The depth the edition's stage draws in: 8 when the chosen monitor shows
 // at most 8 bits per pixel, else 32; worked out once and kept.

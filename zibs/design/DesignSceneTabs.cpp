@@ -164,12 +164,15 @@ void DesignScene::SwitchTab(int32_t tab, bool rebuild) {
             }
         }
     }
-    // 9. The text tab's tools (alignment group; the style, font and colour
-    // tools belong to text editing).
+    // 9. The text tab's tools: the alignment group, the font list and the
+    // colours (the style buttons come with the text tools).
     if (tab == kTextTab) {
         SelectButtonInGroup(kEventTextAlignment, 1, 0, 2, false, true);
-    } else if (IsEditingText()) {
-        EndTextEditing();
+        ShowFontList(true);
+        FillColorTable();
+    } else {
+        ShowFontList(false);
+        if (IsEditingText()) EndTextEditing();
     }
     // 10. The photo buttons come with the photo tools.
     // 11.
@@ -381,7 +384,7 @@ void DesignScene::StepPage(int32_t direction) {
 void DesignScene::TurnPage(int32_t value) {
     if (IsEditingText()) EndTextEditing();
     StepPage(value);
-    // Refreshing the text tab's tools belongs to text editing.
+    if (fCurrentTab == kTextTab) RefreshText();
 }
 
 int32_t DesignScene::ScreenTextSize(int32_t sizeClass, int32_t kind) {
