@@ -8,6 +8,7 @@
 #include "zibs/design/DesignScene.h"
 
 #include "engine/MMPictureLoader.h"
+#include "engine/MMScriptFile.h"
 #include "engine/MMStage.h"
 #include "engine/MMStageEvent.h"
 #include "framework/MMRichTextProxyMolecule.h"
@@ -76,6 +77,7 @@ protected:
         TheProject().SetProjectKind(Project::kNoKind);
         delete fArt;
         fDisc.reset();
+        MMDeleteAllScriptLoaders(); // the animation scripts registered above
     }
     // Stage thread: the editor's plain text.
     std::string EditorText() const {
