@@ -344,6 +344,11 @@ public:
     bool StyleChosen() const;
     // The twelve text colours (filled when the text state is first made).
     void FillColorTable();
+    // The first entry of the colour table equal to the colour; -1 none.
+    int32_t ColorTableIndex(const MMColor& color) const;
+    // The first of the five sizes nearest to the size; -1 when none is
+    // nearer than 15000.
+    static int32_t NearestSizeIndex(const std::array<int32_t, 5>& sizes, int32_t size);
     // The character set and pitch of an installed face of the application's
     // font list (0 and 1 when it has no such face).
     static void FindFontFlags(const char* face, uint8_t& charSet, uint8_t& pitchAndFamily);

@@ -413,13 +413,8 @@ void DesignScene::UpdateStyleControls() {
         return;
     }
     SetStyleButtons(editor->IsBold(), editor->IsItalic(), editor->IsUnderline());
-    const MMColor color = editor->Color();
-    for (int32_t i = 0; i < kTextColorCount; ++i) {
-        if (color.IsRGB() && SameRGB(color.fRGB, text.colors[static_cast<size_t>(i)])) {
-            SelectButtonInGroup(kColorGroup, i, 0, kTextColorCount - 1, false, false);
-            break;
-        }
-    }
+    const int32_t color = ColorTableIndex(editor->Color());
+    if (color >= 0) SelectButtonInGroup(kColorGroup, color, 0, kTextColorCount - 1, false, false);
     if (text.fontList) text.fontList->SelectByName(editor->Face());
     UpdateSizeControl();
     SelectButtonInGroup(kAlignmentGroup, editor->Alignment(), 0, 2, false, false);
@@ -429,17 +424,30 @@ void DesignScene::UpdateSizeControl() {
     MMRichTextProxyMolecule* editor = GetEditedText();
     if (editor == nullptr || fPageMolecule == nullptr) return;
     const int32_t scale = fPageMolecule->TextScaleFactor();
-    const int32_t size = editor->PointSize();
+    std::array<int32_t, 5> sizes{};
+    for (int32_t i = 0; i < 5; ++i) sizes[static_cast<size_t>(i)] = scale * ScreenTextSize(i, fText->slot);
+    SelectButtonInGroup(kSizeGroup, NearestSizeIndex(sizes, editor->PointSize()), 0, 4, false, false);
+}
+
+int32_t DesignScene::NearestSizeIndex(const std::array<int32_t, 5>& sizes, int32_t size) {
     int32_t best = kBestDistanceStart;
     int32_t chosen = kNoSizeButton;
     for (int32_t i = 0; i < 5 && best != 0; ++i) {
-        const int32_t distance = std::abs(scale * ScreenTextSize(i, fText->slot) - size);
+        const int32_t distance = std::abs(sizes[static_cast<size_t>(i)] - size);
         if (distance < best) {
             best = distance;
             chosen = i;
         }
     }
-    SelectButtonInGroup(kSizeGroup, chosen, 0, 4, false, false);
+    return chosen;
+}
+
+int32_t DesignScene::ColorTableIndex(const MMColor& color) const {
+    if (!color.IsRGB()) return -1;
+    for (int32_t i = 0; i < kTextColorCount; ++i) {
+        if (SameRGB(color.fRGB, Text().colors[static_cast<size_t>(i)])) return i;
+    }
+    return -1;
 }
 
 void DesignScene::SetEditorFace(const char* face) {

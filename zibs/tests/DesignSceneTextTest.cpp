@@ -183,6 +183,25 @@ TEST_F(DesignSceneTextTest, TheColourTableKeepsItsOffWhite) {
     }
 }
 
+TEST_F(DesignSceneTextTest, TheToolsFindTheNearestSizeAndOnlyExactColours) {
+    const struct {
+        std::array<int32_t, 5> sizes;
+        int32_t size;
+        int32_t index;
+    } sizes[] = {
+        {{10, 20, 30, 40, 50}, 30, 2},
+        {{10, 20, 30, 40, 50}, 25, 1}, // equally far from 20 and 30: the lower
+        {{10, 20, 30, 40, 50}, 500, 4},
+        {{10, 10, 30, 40, 50}, 10, 0},
+        {{20000, 20000, 20000, 20000, 20000}, 0, -1},
+    };
+    for (const auto& c : sizes) EXPECT_EQ(DesignScene::NearestSizeIndex(c.sizes, c.size), c.index) << c.size;
+    EXPECT_EQ(fDesign->ColorTableIndex(MMColor::MMColorFromRGB(255, 255, 254)), 11);
+    EXPECT_EQ(fDesign->ColorTableIndex(MMColor::MMColorFromRGB(255, 255, 255)), -1);
+    EXPECT_EQ(fDesign->ColorTableIndex(MMColor::MMColorFromRGB(0, 0, 128)), 1);
+    EXPECT_EQ(fDesign->ColorTableIndex(MMColor::MMColorFromIndex(3)), -1);
+}
+
 TEST_F(DesignSceneTextTest, DelayedCallsRunAtOnceOrATurnAfterEditingEnds) {
     // Not editing: at once.
     fDesign->DelayCall(static_cast<void (DesignScene::*)()>(&CountingDesignScene::Count));
