@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <set>
 
 namespace zibs {
 
@@ -131,9 +132,14 @@ int16_t EnumerateFonts(std::vector<FontFaceEntry>& entries, int16_t minimumHeigh
 int16_t EnumerateFonts(std::vector<FontFaceEntry>& entries, int16_t minimumHeight, int16_t maximumHeight,
                        const std::vector<plat::FontFamily>& reported) {
     const bool limited = minimumHeight > 0 || maximumHeight > 0;
+    // The platform reports a face once for every character set it covers;
+    // the list shows each face once, as the display enumerates it (the
+    // first report, which is the Western one where there is one).
+    std::set<std::string> seen;
     for (const plat::FontFamily& family : reported) {
         if (entries.size() >= 32767) break;
         if (!family.scalable || family.face.empty() || family.face[0] == '@') continue;
+        if (!seen.insert(family.face).second) continue;
         if (limited) {
             plat::FontDescription description;
             description.face = family.face;

@@ -57,15 +57,18 @@ TEST(FontFaceEntries, OutlineFacesOnlySortedStablyByTheirFirst32Bytes) {
 
     plat::FontFamily bitmap = Outline("Bitmap Face");
     bitmap.scalable = false;
+    plat::FontFamily greekAlpha = Outline("Alpha");
+    greekAlpha.charSet = plat::kGreekCharSet;
     plat::FontFamily longFirst = Outline(same + " first");
     plat::FontFamily longSecond = Outline(same + " second");
     std::vector<FontFaceEntry> entries;
     const int16_t count = EnumerateFonts(entries, 0, 0,
                                          {Outline("Zeta"), bitmap, Outline("@Vertical"), longSecond, Outline("Alpha"),
-                                          longFirst, Outline("Mid")});
+                                          greekAlpha, longFirst, Outline("Mid")});
     EXPECT_EQ(count, 5);
-    // Names are cut to 31 bytes, so the two long ones are equal and keep the
-    // platform's order.
+    // A face reported for two character sets is listed once, with the first
+    // report's set. Names are cut to 31 bytes, so the two long ones are equal
+    // and keep the platform's order.
     EXPECT_EQ(Names(entries), (std::vector<std::string>{"Alpha", "Mid", same.substr(0, 31), same.substr(0, 31), "Zeta"}));
     EXPECT_EQ(entries[0].minimumHeight, 1);
     EXPECT_EQ(entries[0].maximumHeight, 32767);
