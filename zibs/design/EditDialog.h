@@ -10,7 +10,8 @@
 // Script table (a typed leaf): tag 0 the icon picture, 1 the closing
 // picture, 3 to 6 colours A to D, each a box whose first three numbers are
 // red, green and blue (A light edges, B the title bar, C dark edges, D
-// kept).
+// kept). Tag 2 of the same table is the text visuals' overflow marker,
+// which the page molecule reads.
 //
 // Threads: the stage thread only.
 // Ownership: the scene owns the frame as one of its molecules (or its

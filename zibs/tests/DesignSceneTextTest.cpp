@@ -120,6 +120,7 @@ TEST_F(DesignSceneTextTest, TheEditorSitsAtItsPlaceOrIsPulledBackOntoTheStage) {
     EditDialog* frame = fDesign->EditFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->Layer(), DesignScene::kEditFrameLayer);
+    EXPECT_EQ(frame->ColorB(), MMColor::MMColorFromRGB(93, 146, 49)); // the disc's table 1304
     EXPECT_EQ(frame->TopLeft(), Pair(static_cast<int16_t>(box.fLeft - 1), static_cast<int16_t>(box.fTop - 20)));
     EXPECT_TRUE(fDesign->GetEditedText()->ChangeCommand() != nullptr);
     EXPECT_TRUE(fDesign->GetEditedText()->TextChangeCommand() != nullptr);
