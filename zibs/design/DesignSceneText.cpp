@@ -545,8 +545,9 @@ void DesignScene::DelayCall(void (DesignScene::*method)()) {
 }
 
 void DesignScene::PostShowPhoto() {
-    if (DesignSceneDelayThread* thread = DelayThread())
-        thread->Post(MakeClassCommand("ShowPhotoCmd", Stage(), this, &DesignScene::ShowGetPhotoDialog));
+    UUOwned<MMCommand> command = MakeClassCommand("ShowPhotoCmd", Stage(), this, &DesignScene::ShowGetPhotoDialog);
+    if (DesignSceneDelayThread* thread = DelayThread()) thread->Post(command);
+    else if (command.IsSet()) command->Post();
 }
 
 void DesignScene::PostEnableControl() {

@@ -139,6 +139,8 @@ void EditDialog::Unplace(MMVisual* visual) {
 }
 
 bool EditDialog::Setup() {
+    // Once per frame: a second call would grow the frame again.
+    if (fBody != nullptr || fTitleBar != nullptr) return fBody != nullptr && fTitleBar != nullptr;
     // 1.
     fTopLeft = Pair(static_cast<int16_t>(fTopLeft.fX - 1), static_cast<int16_t>(fTopLeft.fY - kTitleHeight));
     fBottomRight = Pair(static_cast<int16_t>(fBottomRight.fX + 1), static_cast<int16_t>(fBottomRight.fY + 1));
