@@ -491,6 +491,13 @@ bool FontDropDown::Build(const char* faceName, const std::vector<plat::FontFamil
         surface->ReleaseFont();
     }
     if (fRowHeight <= 0) fRowHeight = 1;
+    // Scroll offsets are 16-bit stage units: a list taller than that keeps
+    // only the rows that fit.
+    const int32_t maximumRows = 32767 / fRowHeight;
+    if (fCount > maximumRows) {
+        fCount = static_cast<int16_t>(maximumRows);
+        fEntries.resize(static_cast<size_t>(fCount));
+    }
     BuildParts();
     // 12.
     fBuilt = true;

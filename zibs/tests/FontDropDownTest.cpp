@@ -136,6 +136,14 @@ TEST_F(FontDropDownTest, TheWindowShowsWholeRowsAndScrollsNoFurtherThanTheList) 
     EXPECT_EQ(few.List()->GetCurrent(), 0);
     few.List()->ScrollDown();
     EXPECT_EQ(few.List()->Offset().fY, 0);
+    // More rows than 16-bit offsets reach: the list keeps those that fit and
+    // still scrolls to its end.
+    FontDropDown& huge = Make(Faces(2500), "None");
+    EXPECT_EQ(huge.Count(), 32767 / h);
+    EXPECT_GT(huge.List()->MaximumScroll(), 0);
+    EXPECT_EQ(huge.List()->GetCurrent(), 0);
+    for (int i = 0; i < huge.Count() + 5; ++i) huge.List()->ScrollDown();
+    EXPECT_EQ(huge.List()->Offset().fY, -huge.List()->MaximumScroll());
 }
 
 TEST_F(FontDropDownTest, PressOnTheFaceOpensAndReleaseOnARowChoosesIt) {
