@@ -340,6 +340,7 @@ ListMouseInterpreter::ListMouseInterpreter(MMStage* stage, FontDropDown& owner, 
 
 void ListMouseInterpreter::MouseEntered() {
     MMStandardMouseInterpreter::MouseEntered();
+    fTimed = false;
     fLastTime = 0;
     fAccumulated = 0;
     fLastPoint = Pair(0, 0);
@@ -356,7 +357,8 @@ bool ListMouseInterpreter::HandleEvent(const MMStageEvent& event) {
         return false;
     }
     const int32_t now = event.fStageTime;
-    if (fLastTime == 0) {
+    if (!fTimed) {
+        fTimed = true;
         fLastTime = now;
         return false;
     }
@@ -377,6 +379,7 @@ ScrollInterpreter::ScrollInterpreter(MMStage* stage, FontDropDown& owner, ListVi
 
 void ScrollInterpreter::MouseEntered() {
     MMStandardMouseInterpreter::MouseEntered();
+    fTimed = false;
     fLastTime = 0;
 }
 
@@ -389,7 +392,8 @@ bool ScrollInterpreter::HandleEvent(const MMStageEvent& event) {
     }
     if (!fOwner.IsMouseInList() || fList == nullptr) return false;
     const int32_t now = event.fStageTime;
-    if (fLastTime == 0) {
+    if (!fTimed) {
+        fTimed = true;
         fLastTime = now;
         return false;
     }

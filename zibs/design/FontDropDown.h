@@ -185,6 +185,7 @@ public:
 private:
     FontDropDown& fOwner;
     ListVisual* fList; // not owned
+    bool fTimed = false; // a first event gave the last time
     int32_t fLastTime = 0;
     int32_t fAccumulated = 0;
     Pair fLastPoint{0, 0};
@@ -205,6 +206,7 @@ public:
 private:
     ListVisual* fList; // not owned
     FontDropDown& fOwner;
+    bool fTimed = false; // a first event gave the last time
     int32_t fLastTime = 0;
     int32_t fAccumulated = 0;
     Pair fLastPoint{0, 0};
