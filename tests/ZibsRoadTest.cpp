@@ -34,6 +34,8 @@ constexpr uint32_t kFrame = 0x8B5A2B;
 constexpr uint32_t kTabSelected = 0x9CC3FF;
 constexpr uint32_t kTabIdle = 0xE8F0FF;
 constexpr uint32_t kButtonFace = 0xFDE2B8;
+// The sample card's headline (editions/zibs/Zibs.cpp).
+constexpr uint32_t kHeadline = 0xA0143C;
 
 // A stage shot: a binary PPM of the 640 x 480 stage.
 struct Shot {
@@ -73,6 +75,19 @@ struct Shot {
             for (int32_t x = left; x < right; ++x) {
                 const uint32_t c = At(x, y);
                 n += (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) < 90 && (c & 0xFF) < 90;
+            }
+        return n;
+    }
+    // Pixels within 40 of the colour on every channel (smoothed text).
+    int32_t Near(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t rgb) const {
+        int32_t n = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = left; x < right; ++x) {
+                const uint32_t c = At(x, y);
+                bool near = true;
+                for (int shift : {16, 8, 0})
+                    near = near && std::abs(static_cast<int>(c >> shift & 0xFF) - static_cast<int>(rgb >> shift & 0xFF)) < 40;
+                n += near;
             }
         return n;
     }
@@ -144,6 +159,8 @@ TEST_F(ZibsRoadTest, OpensOnTheDesignScreenSwitchesTabsTurnsThePageAndCloses) {
     EXPECT_GT(shot.Count(194, 46, 456, 444, kFrame), 2000);
     EXPECT_GT(shot.Red(200, 52, 450, 240), 2000);
     EXPECT_GT(shot.Varied(220, 240, 430, 400), 3000);
+    // The headline in its box under the photograph, in its crimson.
+    EXPECT_GT(shot.Near(225, 398, 426, 427, kHeadline), 100);
     // The clip-art tab is pressed, the others are ready; the standing
     // buttons stand on the right; the previous-page button is hidden on the
     // first page, the next-page button shown.

@@ -18,6 +18,7 @@
 #include "engine/MMBitmapPictureCollection.h"
 #include "engine/MMPictureLoader.h"
 #include "engine/MMStage.h"
+#include "framework/AFEditRichTextControl.h"
 #include "framework/AFWindow.h"
 #include "framework/MMStageWindow.h"
 #include "platform/Folders.h"
@@ -114,10 +115,12 @@ public:
         if (zibs::TXTAsset* text = page->TextAssetOfSlot(kTextSlot)) {
             // Texts are kept as rich text: the headline centred and large.
             const char* headline = plat::FindStringResource(kHeadlineString);
-            const std::string rich = std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Sans;}}\\qc\\f0\\fs40 ") +
-                                     (headline != nullptr ? headline : "") + "\\par}";
+            const std::string rich =
+                std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Sans;}}"
+                            "{\\colortbl ;\\red160\\green20\\blue60;}\\qc\\f0\\fs28\\cf1 ") +
+                (headline != nullptr ? headline : "") + "}";
             text->SetText(rich.c_str());
-            // The text's box as the design screen shows it.
+            // The text's box as the design screen's editor shows it.
             zibs::CentredBoxMapping screen;
             if (zibs::MapPaneToDesignScreen(*page, screen)) {
                 const zibs::Box box = text->Box();
@@ -176,11 +179,15 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     zibs::ChosenMonitorFromArguments(arguments);
 
+    // The rich-text facility: the design screen edits and draws its texts
+    // through rich-text controls.
+    AFEditRichTextControl::LoadLibrary();
     ZibsApplication application;
     zibs::SetSceneServices(&application);
     if (!application.OpenData(plat::ProgramFolder())) {
         application.CloseData();
         zibs::SetSceneServices(nullptr);
+        AFEditRichTextControl::FreeLibrary();
         return 1;
     }
     application.MakeSampleProject();
@@ -224,5 +231,6 @@ int main(int argc, char** argv) {
     application.fDesignScene = nullptr;
     application.CloseData();
     zibs::SetSceneServices(nullptr);
+    AFEditRichTextControl::FreeLibrary();
     return status;
 }
