@@ -6,6 +6,7 @@
 #include "zibs/design/DesignScene.h"
 
 #include "engine/MMPictureLoader.h"
+#include "engine/MMStageEvent.h"
 #include "engine/MMVisual.h"
 #include "platform/Folders.h"
 #include "zibs/ScriptAnimations.h"
@@ -337,6 +338,39 @@ TEST_F(DesignSceneTest, TypingOnAPageWithATextSwitchesToTheTextTabAndBeginsEditi
     EXPECT_EQ(fDesign->CurrentTab(), DesignScene::kTextTab);
     ASSERT_EQ(fDesign->fBegun.size(), 1u);
     EXPECT_EQ(fDesign->fBegun[0], 3);
+}
+
+TEST_F(DesignSceneTest, TheTrackHeldDownIsReportedToTheScrollBarsManager) {
+    ASSERT_NE(fDesign->Thumb(), nullptr);
+    EXPECT_FALSE(fDesign->IsTrackPressed());
+    // Below the thumb, on the track (150, 90) - (174, 290).
+    Mouse(162, 250, 0);
+    Mouse(162, 250, MMStageEvent::kButtonPressed | MMStageEvent::kButtonHeld);
+    EXPECT_TRUE(fDesign->IsTrackPressed());
+    EXPECT_TRUE(fDesign->ScrollBarManager()->IsBusy());
+    Ticks(6);
+    EXPECT_GT(fDesign->ScrollBarManager()->GetPosition(), 0); // paging towards the press
+    Mouse(162, 250, MMStageEvent::kButtonReleased);
+    EXPECT_FALSE(fDesign->IsTrackPressed());
+    Ticks(20);
+}
+
+TEST_F(DesignSceneTest, TheBorderTabFollowsThePagesOrientationAndKeepsTheChosenSlot) {
+    // A border chosen in slot 1 of the border tab is remembered.
+    Send(DesignScene::kEventSwitchTab, 2);
+    ASSERT_EQ(fDesign->CurrentTab(), 2);
+    ASSERT_EQ(fDesign->TabModel(2)->GetCount(), 3); // the portrait list
+    fDesign->ChooseSlot(1);
+    EXPECT_EQ(fDesign->Tab2Slot(), 1);
+    EXPECT_EQ(fDesign->Tab2First(), 0);
+    // A landscape page brings the landscape list of two; portrait its three.
+    fDesign->SwitchAssetTabs(2);
+    EXPECT_EQ(fDesign->TabModel(2)->GetCount(), 2);
+    ASSERT_NE(fDesign->PageMolecule(), nullptr);
+    fDesign->SwitchAssetTabs(1);
+    EXPECT_EQ(fDesign->TabModel(2)->GetCount(), 3);
+    ASSERT_NE(fDesign->PageMolecule(), nullptr);
+    EXPECT_EQ(fDesign->PageMolecule()->GetPane(), TheProject().CurrentPane());
 }
 
 // --- The leaf index, from leaves the test writes ----------------------------------------------
