@@ -408,12 +408,16 @@ bool DesignScene::Command(int32_t code) {
     if (code == kDeleteKey || code == kBackspaceKey) {
         if (!IsEditingText()) return true;
         TheProjectOfScene().MarkChanged();
-        return BaseScene::Command(code);
+        const bool handled = BaseScene::Command(code);
+        UpdateStyleControls();
+        return handled;
     }
     // 6.
     if (code >= kFirstArrowKey && code <= kLastArrowKey) {
         if (!IsEditingText()) return true;
-        return BaseScene::Command(code);
+        const bool handled = BaseScene::Command(code);
+        UpdateStyleControls();
+        return handled;
     }
     // 7.
     return BaseScene::Command(code);
@@ -450,6 +454,7 @@ bool DesignScene::KeyDown(uint32_t key) {
         if (kind != -1) {
             if (fCurrentTab != kTextTab) SwitchTab(kTextTab, false);
             BeginTextEditing(kind, true);
+            if (MMRichTextProxyMolecule* editor = GetEditedText()) editor->TakeFocus();
         }
     }
     // 6.
