@@ -182,6 +182,11 @@ TEST_F(ZibsRoadTest, OpensOnTheDesignScreenSwitchesTabsTurnsThePageAndCloses) {
     EXPECT_LT(shot.Red(200, 52, 450, 240), 100);
 }
 
+TEST_F(ZibsRoadTest, CtrlQEndsTheProgramWithoutAQuestion) {
+    // The sample card is unchanged: no question, the window closes.
+    EXPECT_EQ(Run({"wait idle", "key q ctrl"}), 0) << Log();
+}
+
 TEST_F(ZibsRoadTest, WithoutItsDiscFilesTheProgramEndsWithAMessage) {
     // A copy of the program without the disc's files beside it.
     const std::string alone = fRoot + "/alone";
