@@ -65,6 +65,15 @@ bool ReadBasePart(UURandomAccessStream& stream, UUChunkReader& chunk) {
 
 } // namespace
 
+const UUChunkReader* ParentAt(UURandomAccessStream& stream, const UUChunkReader& chunk) {
+    return stream.Tell() >= HeaderEnd(chunk) ? &chunk : nullptr;
+}
+
+bool EndsInside(UURandomAccessStream& stream, const UUChunkReader& chunk, bool inHeader) {
+    const int32_t here = stream.Tell();
+    return here >= 0 && here <= (inHeader ? HeaderEnd(chunk) : chunk.End());
+}
+
 // --- ViewerLayout ---------------------------------------------------------------
 
 bool ViewerLayout::Read(UURandomAccessStream& stream, ViewerFileForm form) {
@@ -208,12 +217,19 @@ bool ViewerPane::ReadAssets(UURandomAccessStream& stream, UUChunkReader& chunk, 
         int32_t code = 0;
         if (!stream.IsGood() || !PeekCode(stream, code)) return false;
         std::unique_ptr<ViewerAsset> asset = MakeViewerAsset(code, form);
+        const UUChunkReader* parent = ParentAt(stream, chunk);
+        bool read = false;
         if (asset == nullptr) {
             // An asset of another kind is passed over.
             UUChunkReader other;
-            other.Begin(stream, code, &chunk);
+            other.Begin(stream, code, parent);
             other.Skip();
-        } else if (asset->Read(stream, &chunk, form)) {
+        } else {
+            read = asset->Read(stream, parent, form);
+        }
+        // A packet in the header must end inside it.
+        if (!EndsInside(stream, chunk, parent == nullptr)) return false;
+        if (read) {
             asset->SetOwner(this);
             fAssets.push_back(std::move(asset));
         }
@@ -341,7 +357,8 @@ bool EmailDocument::Read(UURandomAccessStream& stream, const UUChunkReader* pare
         ok = PeekCode(stream, code) && code == kPageCode;
         auto page = std::make_unique<ViewerPane>();
         page->SetOwner(this);
-        ok = ok && page->Read(stream, &chunk, fForm);
+        const UUChunkReader* parent = ParentAt(stream, chunk);
+        ok = ok && page->Read(stream, parent, fForm) && EndsInside(stream, chunk, parent == nullptr);
         if (ok) fPages.push_back(std::move(page));
     }
     ok = ok && ReadBasePart(stream, chunk);

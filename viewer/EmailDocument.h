@@ -243,6 +243,14 @@ void DrawPageOnScreen(ViewerPane& page, plat::DrawContext& dc, const zibs::Centr
 // with the document's clip art over it; nothing for a blank page.
 void DrawPageCell(ViewerPane& page, plat::DrawContext& dc, const zibs::CentredBoxMapping& mapping, int16_t index);
 
+// Packets of the viewer file lie in their parent's header as well as in its
+// body; the chunk reader checks a parent only for chunks in its body.
+// ParentAt: the chunk when the stream stands in its body, else null (the
+// stream's end bounds the packet); EndsInside: the stream stands inside the
+// chunk's header (inHeader) or the whole chunk afterwards.
+const UUChunkReader* ParentAt(UURandomAccessStream& stream, const UUChunkReader& chunk);
+bool EndsInside(UURandomAccessStream& stream, const UUChunkReader& chunk, bool inHeader);
+
 // Reads a whole viewer file from the stream's start into the document. On
 // success the document holds the file's pages (current page 0) and keeps the
 // stream for later reads. On failure the document is emptied (no pages, no

@@ -403,8 +403,9 @@ bool ViewerPhotoAsset::ReadOwnPart(UURandomAccessStream& stream, UUChunkReader& 
     // The picture packet must lie inside this packet's header.
     if (HeaderLeft(stream, chunk) < kUUChunkHeadSize) return false;
     zibs::CDibPtr photo(new (std::nothrow) tavik::CDib);
-    if (photo == nullptr || !photo->Read(stream, &chunk) || !photo->HasPicture()) return false;
-    if (HeaderLeft(stream, chunk) < 0) return false;
+    const UUChunkReader* parent = ParentAt(stream, chunk);
+    if (photo == nullptr || !photo->Read(stream, parent) || !photo->HasPicture()) return false;
+    if (!EndsInside(stream, chunk, parent == nullptr)) return false;
     fPhoto = std::move(photo);
     return true;
 }
