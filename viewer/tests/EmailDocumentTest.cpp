@@ -123,6 +123,47 @@ TEST_F(EmailDocumentTest, ReadsTavikFormAndDrawsItsPages) {
     EXPECT_EQ(blank[100 * 200 + 100], 0xFF00FFu);
 }
 
+TEST_F(EmailDocumentTest, ReadsZibsFormAndDrawsItsPages) {
+    ASSERT_TRUE(ReadBytes(viewertest::ZibsFile().b));
+    EXPECT_EQ(fDocument.Form(), ViewerFileForm::kZibs);
+    EXPECT_EQ(fDocument.PageCount(), 2);
+    ViewerPane& page = *fDocument.PageAt(0);
+    ASSERT_EQ(page.Assets().size(), 4u);
+    std::vector<uint32_t> window(200 * 200, 0);
+    plat::PixelImage image{window.data(), 200, 200, 800, 32};
+    auto dc = plat::DrawContext::ForPixels(image);
+    fDocument.PaintCurrentPage(*dc, zibs::Box(0, 0, 200, 200), 0);
+    ASSERT_NE(page.ScreenPicture(), nullptr);
+    const tavik::MMArtist& screen = *page.ScreenPicture();
+    WritePng(screen, "zibs-page.png");
+    ExpectColour(ScreenColour(screen, 50, 50), viewertest::kPhotoRed, "photo");
+    ExpectColour(ScreenColour(screen, 170, 50), viewertest::kTextBlue, "text");
+    ExpectColour(ScreenColour(screen, 130, 50), Rgb{250, 250, 250}, "text's white");
+    ExpectColour(ScreenColour(screen, 50, 150), viewertest::kCalendarPrint, "calendar");
+    ExpectColour(ScreenColour(screen, 150, 150), viewertest::kClipArtGreen, "clip art");
+    const std::vector<uint32_t> printed = Print(page);
+    ExpectRgb(At(printed, 150, 150), viewertest::kClipArtGreen, "printed clip art");
+    ExpectRgb(At(printed, 50, 50), viewertest::kPhotoRed, "printed photo");
+
+    // Damaged path data leaves the clip art out; damage in the page refuses
+    // the file whole.
+    const viewertest::Writer good = viewertest::ZibsFile();
+    {
+        viewertest::Writer w = good;
+        w.Patch32(w.marks.at("pointCount"), 0x7ffffff0);
+        ASSERT_TRUE(ReadBytes(w.b));
+        EXPECT_EQ(fDocument.PageAt(0)->Assets().size(), 3u);
+    }
+    for (const char* mark : {"itemCount0", "assetCount0", "pageCount"}) {
+        viewertest::Writer w = good;
+        w.Patch32(w.marks.at(mark), 0x7ffffff0);
+        fReports = 0;
+        EXPECT_FALSE(ReadBytes(w.b)) << mark;
+        EXPECT_EQ(fReports, 1) << mark;
+        EXPECT_EQ(fDocument.PageCount(), 0) << mark;
+    }
+}
+
 TEST_F(EmailDocumentTest, LinkedPagePrintsItsTargetsContent) {
     viewertest::FixtureOptions options;
     options.page1Link = 0;

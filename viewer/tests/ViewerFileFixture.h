@@ -388,4 +388,115 @@ inline Writer TavikFile(const FixtureOptions& options = {}) {
     return w;
 }
 
+// Edition Zibs' form: the same page 0 (photo, text and calendar as stored
+// pictures, the clip art as path data), page 1 empty; no document clip art.
+inline Writer ZibsFile(const FixtureOptions& options = {}) {
+    Writer w;
+    w.U8('I');
+    w.U8('I');
+    w.Begin(7);
+    char text[32] = {};
+    std::strcpy(text, "Viewer File Version 1.0");
+    for (char c : text) w.U8(static_cast<uint8_t>(c));
+    w.I32(1);
+    w.I32(options.kind);
+    WriteLayout(w, true, options.kind, options.pages);
+    w.EndHeader();
+    w.Patch32(w.marks["dataOffset"], static_cast<int64_t>(w.Pos()));
+    w.Mark("project");
+    w.Begin(2);
+    w.I32(options.kind);
+    w.Mark("pageCount");
+    w.I32(options.pages);
+    w.I32(0);
+    w.I16(1);
+    w.Box(0, 0, 1000, 1000);
+    w.I32(1000);
+    w.I32(2);
+    WriteTitle(w);
+    for (int32_t p = 0; p < options.pages; ++p) {
+        w.Mark("page" + std::to_string(p));
+        w.Begin(3);
+        for (int32_t v : {p, 500, 500, 1000, 1000}) w.I32(v);
+        w.I32(0); // outer box, packed
+        w.I32(0);
+        w.I16(0);
+        w.I16(-1);
+        w.I16(0);
+        w.I32(-1);
+        w.I32(-1);
+        w.Mark("itemCount" + std::to_string(p));
+        w.I32(1);
+        for (int v : {10, 10, 20, 20, 0, 0, 1000, 1000}) w.I16(v);
+        w.Mark("assetCount" + std::to_string(p));
+        w.I32(p == 0 ? 4 : 0);
+        if (p == 0) {
+            w.Mark("photo");
+            w.Begin(12);
+            w.I16(100);
+            w.Box(100, 100, 400, 400);
+            w.I32(1);
+            PicturesAfterReference(w, Bytes(), Bmp(4, 4, 32, [](int32_t, int32_t) { return kPhotoRed; }), 0);
+            w.EndHeader();
+            ZibsAssetPart(w, 4, 7, kPhotoPlace);
+            w.End();
+            w.Mark("text");
+            w.Begin(6);
+            w.I32(0);
+            w.I32(0);
+            w.I32(3);
+            PicturesAfterReference(w, Bytes(), TextPicture(32), 0);
+            w.EndHeader();
+            ZibsAssetPart(w, 2, 3, kTextPlace);
+            w.End();
+            w.Mark("calendar");
+            w.Begin(11);
+            w.I16(2);
+            w.I16(2001);
+            w.U8(10);
+            w.U8(20);
+            w.U8(30);
+            PicturesAfterReference(w, Bytes(), Bmp(8, 8, 32, [](int32_t, int32_t) { return kCalendarPrint; }), 0);
+            w.EndHeader();
+            ZibsAssetPart(w, 3, 8, kCalendarPlace);
+            w.End();
+            w.Mark("clipart");
+            w.Begin(5);
+            w.I32(1);
+            for (int v : {0, 0, 100, 100}) w.I16(v);
+            w.I16(1);
+            w.Mark("pointCount");
+            w.I32(4);
+            for (int v : {0, 0, 100, 0, 100, 100, 0, 100}) w.I32(int64_t{v} << 16);
+            w.I16(4);
+            w.I16(6); // fill colour
+            for (int v : {int{kClipArtGreen.r}, int{kClipArtGreen.g}, int{kClipArtGreen.b}, 0}) w.I16(v);
+            w.I16(2); // move
+            w.I16(0);
+            w.I16(3); // three lines
+            w.I16(3);
+            w.I16(7); // fill
+            w.I16(1);
+            w.EndHeader();
+            ZibsAssetPart(w, 1, 4, kClipArtPlace);
+            w.End();
+        }
+        w.EndHeader();
+        w.EndMarker();
+        w.End();
+    }
+    w.EndHeader();
+    w.EndMarker();
+    w.End();
+    w.Patch32(w.marks["clipArtOffset"], static_cast<int64_t>(w.Pos()));
+    w.I32(-1);
+    w.Begin(5);
+    w.I32(0);
+    w.EndHeader();
+    ZibsAssetPart(w, 1, 4, PlacedAsset{500, 500, 1000, 1000});
+    w.End();
+    w.End();
+    return w;
+}
+
 } // namespace viewertest
