@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -280,6 +281,54 @@ TEST_F(EmailDocumentTest, BadReferencesDrawNothing) {
     ExpectColour(ScreenColour(screen, 50, 50), viewertest::kPhotoRed, "photo");
     EXPECT_EQ(*screen.PixelMap().PixelAddress(50, 150), kViewerPageBackground);
     EXPECT_EQ(*screen.PixelMap().PixelAddress(150, 150), kViewerPageBackground);
+}
+
+// The seeds of the fuzz target: the fixtures of both editions and the same
+// files damaged. Written into PC_VIEWER_FILE_SEEDS when it names a folder;
+// checked either way.
+TEST_F(EmailDocumentTest, WritesFuzzSeeds) {
+    std::vector<std::pair<std::string, Bytes>> seeds;
+    seeds.emplace_back("tavik.vwr", viewertest::TavikFile().b);
+    seeds.emplace_back("zibs.vwr", viewertest::ZibsFile().b);
+    viewertest::FixtureOptions linked;
+    linked.page1Link = 0;
+    seeds.emplace_back("tavik-linked.vwr", viewertest::TavikFile(linked).b);
+    viewertest::FixtureOptions round;
+    round.kind = 0;
+    seeds.emplace_back("tavik-round.vwr", viewertest::TavikFile(round).b);
+    const size_t good = seeds.size();
+    const auto damaged = [&](const char* name, viewertest::Writer w, const char* mark, int64_t value) {
+        w.Patch32(w.marks.at(mark), value);
+        seeds.emplace_back(name, w.b);
+    };
+    damaged("damaged-22-pages.vwr", viewertest::TavikFile(), "pageCount", 22);
+    damaged("damaged-asset-count.vwr", viewertest::TavikFile(), "assetCount0", 0x7fffffff);
+    damaged("damaged-title-size.vwr", viewertest::TavikFile(), "titleSize", 0x7ffffff0);
+    damaged("damaged-clip-art-length.vwr", viewertest::TavikFile(), "cgmReference", 0x7ffffff0);
+    damaged("damaged-zibs-item-count.vwr", viewertest::ZibsFile(), "itemCount0", 0x7ffffff0);
+    damaged("damaged-zibs-point-count.vwr", viewertest::ZibsFile(), "pointCount", 0x7ffffff0);
+    {
+        viewertest::Writer w = viewertest::TavikFile(linked);
+        w.b[w.marks.at("link0")] = 1;
+        seeds.emplace_back("damaged-cyclic-links.vwr", w.b);
+        const Bytes cut(w.b.begin(), w.b.begin() + static_cast<long>(w.marks.at("calendar") + 20));
+        seeds.emplace_back("damaged-cut-in-calendar.vwr", cut);
+    }
+    const char* folder = std::getenv("PC_VIEWER_FILE_SEEDS");
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        const bool read = ReadBytes(seeds[i].second);
+        // The clip-art length and the point count damage only one asset.
+        const bool shouldRead = i < good || seeds[i].first == "damaged-clip-art-length.vwr" ||
+                                seeds[i].first == "damaged-zibs-point-count.vwr";
+        EXPECT_EQ(read, shouldRead) << seeds[i].first;
+        if (folder != nullptr) {
+            const std::string path = std::string(folder) + "/" + seeds[i].first;
+            FILE* file = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(file, nullptr) << path;
+            EXPECT_EQ(std::fwrite(seeds[i].second.data(), 1, seeds[i].second.size(), file), seeds[i].second.size());
+            std::fclose(file);
+        }
+    }
 }
 
 } // namespace
