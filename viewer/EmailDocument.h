@@ -242,6 +242,9 @@ void DrawPageOnScreen(ViewerPane& page, plat::DrawContext& dc, const zibs::Centr
 // inch, stretched onto the context) at the pixel size the mapping gives,
 // with the document's clip art over it; nothing for a blank page.
 void DrawPageCell(ViewerPane& page, plat::DrawContext& dc, const zibs::CentredBoxMapping& mapping, int16_t index);
+// The whole factor by which the printed picture is smaller than the device
+// box on each side: ceil(dpi / 180) above 180 pixels an inch, else 1.
+int32_t PrintReductionFactor(int32_t dpi);
 
 // Packets of the viewer file lie in their parent's header as well as in its
 // body; the chunk reader checks a parent only for chunks in its body.

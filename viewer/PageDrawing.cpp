@@ -59,6 +59,10 @@ std::unique_ptr<ViewerAsset> DocumentClipArt(EmailDocument& document, ViewerPane
 
 } // namespace
 
+int32_t PrintReductionFactor(int32_t dpi) {
+    return dpi > kMostPrintDpi ? static_cast<int32_t>((int64_t{dpi} + kMostPrintDpi - 1) / kMostPrintDpi) : 1;
+}
+
 void EmailDocument::PaintCurrentPage(plat::DrawContext& dc, const zibs::Box& area, int16_t sheet) {
     ViewerPane* page = PageAt(static_cast<int16_t>(fCurrentPage));
     if (page == nullptr) return;
@@ -138,11 +142,8 @@ void DrawPageCell(ViewerPane& page, plat::DrawContext& dc, const zibs::CentredBo
     const zibs::Box device = Mapped(turned, pageBox);
     if (!device.IsNotEmpty() || pageBox.Width() <= 0 || pageBox.Height() <= 0) return;
     zibs::Box local(0, 0, device.Width(), device.Height());
-    const int32_t dpi = dc.Capabilities().dpiX;
-    if (dpi > kMostPrintDpi) {
-        const int32_t factor = (dpi + kMostPrintDpi - 1) / kMostPrintDpi;
-        local = zibs::Box(0, 0, local.fRight / factor, local.fBottom / factor);
-    }
+    const int32_t factor = PrintReductionFactor(dc.Capabilities().dpiX);
+    local = zibs::Box(0, 0, local.fRight / factor, local.fBottom / factor);
     if (!UsableSize(local)) return;
     zibs::CentredBoxMapping pageMapping;
     pageMapping.SetSourceBox(pageBox);

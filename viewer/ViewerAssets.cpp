@@ -8,6 +8,7 @@
 #include "viewer/ViewerPalette.h"
 #include "zibs/CentredBoxMapping.h"
 #include "zibs/ColorMatcher.h"
+#include "zibs/ScaledDibRenderer.h"
 
 #include <algorithm>
 #include <limits>
@@ -88,24 +89,42 @@ void DrawPictureScaled(tavik::MMArtist& artist, const zibs::CDib& picture, const
     const bool eightBit = artist.Depth() == 8;
     std::unique_ptr<zibs::ColorMatcher> matcher;
     if (eightBit) matcher = MakeViewerColorMatcher(artist.Colors());
+    // Each destination pixel is the rounded mean of the source pixels its
+    // spans cover (when enlarging, the source pixel under its centre).
+    std::vector<int32_t> columns;
+    std::vector<int32_t> rows;
+    zibs::ScaledDibRenderer::BuildSpans(sourceWidth, box.Width(), columns);
+    zibs::ScaledDibRenderer::BuildSpans(sourceHeight, box.Height(), rows);
     const tavik::MMPixelMap& pixels = artist.PixelMap();
     const tavik::MMShortPoint origin = artist.Origin();
+    const int32_t width = visible.Width();
     std::vector<uint8_t> unpacked;
     std::vector<uint8_t> row;
-    int32_t fetched = -1;
+    std::vector<uint64_t> sums(static_cast<size_t>(width) * 3);
     for (int32_t y = visible.fTop; y < visible.fBottom; ++y) {
-        const auto sy = static_cast<int32_t>((int64_t{y} - box.fTop) * sourceHeight / box.Height());
-        if (sy != fetched) {
+        const size_t dy = static_cast<size_t>(y - box.fTop);
+        const int32_t firstRow = rows[2 * dy];
+        const int32_t lastRow = rows[2 * dy + 1];
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int32_t sy = firstRow; sy <= lastRow; ++sy) {
             if (!FetchRow(picture, sy, unpacked, row)) return;
-            fetched = sy;
+            for (int32_t i = 0; i < width; ++i) {
+                const size_t dx = static_cast<size_t>(visible.fLeft + i - box.fLeft);
+                for (int32_t sx = columns[2 * dx]; sx <= columns[2 * dx + 1]; ++sx) {
+                    for (int32_t c = 0; c < 3; ++c) sums[3 * static_cast<size_t>(i) + c] += row[3 * static_cast<size_t>(sx) + c];
+                }
+            }
         }
-        for (int32_t x = visible.fLeft; x < visible.fRight; ++x) {
-            const auto sx = static_cast<int32_t>((int64_t{x} - box.fLeft) * sourceWidth / box.Width());
-            const uint8_t* bgr = &row[3 * static_cast<size_t>(sx)];
+        const int32_t py = y + origin.y;
+        if (py < 0 || py >= pixels.height) continue;
+        for (int32_t i = 0; i < width; ++i) {
+            const size_t dx = static_cast<size_t>(visible.fLeft + i - box.fLeft);
+            const uint64_t count = uint64_t(lastRow - firstRow + 1) * uint64_t(columns[2 * dx + 1] - columns[2 * dx] + 1);
+            uint8_t bgr[3];
+            for (int32_t c = 0; c < 3; ++c) bgr[c] = static_cast<uint8_t>((sums[3 * static_cast<size_t>(i) + c] + count / 2) / count);
             if (transparentWhite && bgr[0] == 255 && bgr[1] == 255 && bgr[2] == 255) continue;
-            const int32_t px = x + origin.x;
-            const int32_t py = y + origin.y;
-            if (px < 0 || py < 0 || px >= pixels.width || py >= pixels.height) continue;
+            const int32_t px = visible.fLeft + i + origin.x;
+            if (px < 0 || px >= pixels.width) continue;
             uint8_t* out = pixels.PixelAddress(px, py);
             if (eightBit) {
                 const int16_t index = matcher->Match(bgr[2], bgr[1], bgr[0]);
@@ -239,12 +258,14 @@ void ViewerAsset::DrawStoredPicture(tavik::MMArtist& artist, const zibs::Box& bo
     }
 }
 
-void ViewerAsset::DrawPrintPicture(tavik::MMArtist& artist, const zibs::CentredBoxMapping& mapping, bool turned) {
+void ViewerAsset::DrawPrintPicture(tavik::MMArtist& artist, const zibs::CentredBoxMapping& mapping, bool turned,
+                                   bool keep) {
     if (fReference[0] == -1) return;
     zibs::CDibPtr picture = StoredPicture(1);
     if (picture == nullptr) return;
     if (turned) picture->Rotate(mapping.AddAngle(0));
     DrawPictureScaled(artist, *picture, MappedBox(mapping), true);
+    if (keep) fKeptPicture = std::move(picture);
 }
 
 // --- Clip art ---------------------------------------------------------------------------
@@ -336,11 +357,11 @@ bool ViewerTXTAsset::ReadOwnPart(UURandomAccessStream&, UUChunkReader& chunk, Vi
 }
 
 void ViewerTXTAsset::DrawForPrint(tavik::MMArtist& artist, const zibs::CentredBoxMapping& mapping) {
-    DrawPrintPicture(artist, mapping, true);
+    DrawPrintPicture(artist, mapping, true, true);
 }
 
 void ViewerTXTAsset::DrawForScreen(tavik::MMArtist& artist, const zibs::CentredBoxMapping& mapping, int32_t) {
-    DrawPrintPicture(artist, mapping, false);
+    DrawPrintPicture(artist, mapping, false, false);
 }
 
 bool ViewerCalAsset::ReadOwnPart(UURandomAccessStream&, UUChunkReader& chunk, ViewerFileForm form) {
@@ -353,7 +374,7 @@ bool ViewerCalAsset::ReadOwnPart(UURandomAccessStream&, UUChunkReader& chunk, Vi
 }
 
 void ViewerCalAsset::DrawForPrint(tavik::MMArtist& artist, const zibs::CentredBoxMapping& mapping) {
-    DrawPrintPicture(artist, mapping, false);
+    DrawPrintPicture(artist, mapping, false, false);
 }
 
 void ViewerCalAsset::DrawForScreen(tavik::MMArtist& artist, const zibs::CentredBoxMapping& mapping, int32_t) {
@@ -361,7 +382,7 @@ void ViewerCalAsset::DrawForScreen(tavik::MMArtist& artist, const zibs::CentredB
     // Zibs' pictures are scaled like the print picture.
     EmailDocument* document = Document();
     if (document != nullptr && document->Form() == ViewerFileForm::kZibs) {
-        DrawPrintPicture(artist, mapping, false);
+        DrawPrintPicture(artist, mapping, false, false);
     } else {
         DrawStoredPicture(artist, MappedBox(mapping));
     }
@@ -377,11 +398,11 @@ bool ViewerCalTextAsset::ReadOwnPart(UURandomAccessStream&, UUChunkReader& chunk
 }
 
 void ViewerCalTextAsset::DrawForPrint(tavik::MMArtist& artist, const zibs::CentredBoxMapping& mapping) {
-    DrawPrintPicture(artist, mapping, false);
+    DrawPrintPicture(artist, mapping, false, true);
 }
 
 void ViewerCalTextAsset::DrawForScreen(tavik::MMArtist& artist, const zibs::CentredBoxMapping& mapping, int32_t) {
-    DrawPrintPicture(artist, mapping, false);
+    DrawPrintPicture(artist, mapping, false, false);
 }
 
 // --- Photos -------------------------------------------------------------------------------

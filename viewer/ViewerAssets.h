@@ -100,8 +100,9 @@ protected:
     // The stored picture at reference word (0 screen, 1 print); null when
     // the asset has none or it cannot be read.
     zibs::CDibPtr StoredPicture(int32_t word) const;
-    // The print picture scaled into the mapped box, white left out.
-    void DrawPrintPicture(tavik::MMArtist& artist, const zibs::CentredBoxMapping& mapping, bool turned);
+    // The print picture scaled into the mapped box, white left out; with
+    // keep, the asset holds the picture afterwards (until the next draw).
+    void DrawPrintPicture(tavik::MMArtist& artist, const zibs::CentredBoxMapping& mapping, bool turned, bool keep);
     zibs::Box MappedBox(const zibs::CentredBoxMapping& mapping) const;
 
     int32_t fTag;
@@ -115,6 +116,8 @@ protected:
     int32_t fFlip = 0;
     int32_t fReference[4] = {-1, -1, 0, 0};
     ViewerPane* fOwner = nullptr;
+    // The print picture the text kinds keep after printing.
+    zibs::CDibPtr fKeptPicture;
 
 private:
     bool ReadAssetPart(UURandomAccessStream& stream, const UUChunkReader& parent, ViewerFileForm form);

@@ -175,6 +175,31 @@ TEST_F(EmailDocumentTest, LinkedPagePrintsItsTargetsContent) {
     ExpectRgb(At(printed, 50, 50), viewertest::kPhotoRed, "linked photo");
 }
 
+TEST_F(EmailDocumentTest, RoundProjectsShowAndPrintAnEllipse) {
+    viewertest::FixtureOptions options;
+    options.kind = 1;
+    ASSERT_TRUE(ReadBytes(viewertest::TavikFile(options).b));
+    ASSERT_TRUE(fDocument.IsRoundProject());
+    std::vector<uint32_t> window(200 * 200, 0x123456u);
+    plat::PixelImage image{window.data(), 200, 200, 800, 32};
+    auto dc = plat::DrawContext::ForPixels(image);
+    fDocument.PaintCurrentPage(*dc, zibs::Box(0, 0, 200, 200), 0);
+    // Outside the ellipse the window keeps what it had (no near-white fill).
+    EXPECT_EQ(window[3 * 200 + 3] & 0xFFFFFFu, 0x123456u);
+    EXPECT_EQ(window[100 * 200 + 100] & 0xFFFFFFu, 0xFAFAFAu);
+    const std::vector<uint32_t> printed = Print(*fDocument.PageAt(0));
+    ExpectRgb(At(printed, 2, 2), Rgb{255, 255, 255}, "printed corner");
+    ExpectRgb(At(printed, 50, 50), viewertest::kPhotoRed, "printed photo");
+}
+
+TEST(PrintReductionFactorTest, KeepsAtMost180PixelsAnInch) {
+    const struct {
+        int32_t dpi;
+        int32_t factor;
+    } cases[] = {{96, 1}, {180, 1}, {181, 2}, {360, 2}, {361, 3}, {600, 4}, {1200, 7}, {0, 1}, {-5, 1}};
+    for (const auto& c : cases) EXPECT_EQ(PrintReductionFactor(c.dpi), c.factor) << c.dpi;
+}
+
 TEST_F(EmailDocumentTest, NavigationFollowsKindAndPageCount) {
     const struct {
         int32_t kind;
