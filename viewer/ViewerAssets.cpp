@@ -25,6 +25,8 @@ constexpr int32_t kPlainProjectKind = 31;
 constexpr int32_t kPatternRole = 0;
 constexpr int32_t kFrameRole = 8;
 constexpr int32_t kUnclearableRole = 10;
+// Edition Zibs' page slots (its asset kinds) stay below this.
+constexpr int32_t kMostZibsSlot = 63;
 
 int64_t HeaderLeft(UURandomAccessStream& stream, const UUChunkReader& chunk) {
     const int32_t here = stream.Tell();
@@ -171,7 +173,7 @@ bool ViewerAsset::ReadAssetPart(UURandomAccessStream& stream, const UUChunkReade
     ok = ok && zibs::BasePacket::ReadEndMarker(stream, &chunk) && chunk.IsValid();
     // A slot the page does not have, or the part of another kind of asset,
     // leaves the asset out.
-    ok = ok && kind == fKind && role >= -1 && role <= kUnclearableRole;
+    ok = ok && kind == fKind && role >= -1 && role <= (form == ViewerFileForm::kTavik ? kUnclearableRole : kMostZibsSlot);
     if (ok) {
         fRole = role;
         fCentreX = longs[2];
