@@ -31,22 +31,20 @@ int64_t Remaining(UURandomAccessStream& stream, const UUChunkReader& chunk) {
     return here < 0 ? 0 : chunk.End() - here;
 }
 
-bool ReadBoxes(UURandomAccessStream& stream, zibs::Box* boxes, int32_t n) {
+// n boxes of four values of T (int16 or int32) each.
+template <class T>
+bool ReadBoxesOf(UURandomAccessStream& stream, zibs::Box* boxes, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
-        int32_t v[4] = {0, 0, 0, 0};
-        if (!stream.ReadLongs(v, 4)) return false;
+        T v[4] = {0, 0, 0, 0};
+        if (!(sizeof(T) == 2 ? stream.ReadShorts(v, 4) : stream.ReadLongs(v, 4))) return false;
         boxes[i] = zibs::Box(v[0], v[1], v[2], v[3]);
     }
     return stream.IsGood();
 }
 
+bool ReadBoxes(UURandomAccessStream& stream, zibs::Box* boxes, int32_t n) { return ReadBoxesOf<int32_t>(stream, boxes, n); }
 bool ReadShortBoxes(UURandomAccessStream& stream, zibs::Box* boxes, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
-        int16_t v[4] = {0, 0, 0, 0};
-        if (!stream.ReadShorts(v, 4)) return false;
-        boxes[i] = zibs::Box(v[0], v[1], v[2], v[3]);
-    }
-    return stream.IsGood();
+    return ReadBoxesOf<int16_t>(stream, boxes, n);
 }
 
 // The type code of the packet at the stream's position; the stream stays.

@@ -45,6 +45,15 @@ protected:
         if (const char* folder = std::getenv("VIEWER_TEST_PNG")) tavik::WriteArtistPng(artist, std::string(folder) + "/" + name);
     }
 
+    // The current page shown in a 200 x 200 window that held `background`.
+    std::vector<uint32_t> Show(uint32_t background) {
+        std::vector<uint32_t> window(200 * 200, background);
+        plat::PixelImage image{window.data(), 200, 200, 800, 32};
+        auto dc = plat::DrawContext::ForPixels(image);
+        fDocument.PaintCurrentPage(*dc, zibs::Box(0, 0, 200, 200), 0);
+        return window;
+    }
+
     // The page printed into a 200 x 200 image (96 pixels an inch).
     static std::vector<uint32_t> Print(ViewerPane& page) {
         std::vector<uint32_t> pixels(200 * 200, 0xFF00FFu);
@@ -93,10 +102,7 @@ TEST_F(EmailDocumentTest, ReadsTavikFormAndDrawsItsPages) {
     EXPECT_FALSE(page.IsBlank());
     EXPECT_TRUE(fDocument.PageAt(1)->IsBlank());
 
-    std::vector<uint32_t> window(200 * 200, 0);
-    plat::PixelImage image{window.data(), 200, 200, 800, 32};
-    auto dc = plat::DrawContext::ForPixels(image);
-    fDocument.PaintCurrentPage(*dc, zibs::Box(0, 0, 200, 200), 0);
+    const std::vector<uint32_t> window = Show(0);
     ASSERT_NE(page.ScreenPicture(), nullptr);
     const tavik::MMArtist& screen = *page.ScreenPicture();
     WritePng(screen, "tavik-page.png");
@@ -130,10 +136,7 @@ TEST_F(EmailDocumentTest, ReadsZibsFormAndDrawsItsPages) {
     EXPECT_EQ(fDocument.PageCount(), 2);
     ViewerPane& page = *fDocument.PageAt(0);
     ASSERT_EQ(page.Assets().size(), 4u);
-    std::vector<uint32_t> window(200 * 200, 0);
-    plat::PixelImage image{window.data(), 200, 200, 800, 32};
-    auto dc = plat::DrawContext::ForPixels(image);
-    fDocument.PaintCurrentPage(*dc, zibs::Box(0, 0, 200, 200), 0);
+    const std::vector<uint32_t> window = Show(0);
     ASSERT_NE(page.ScreenPicture(), nullptr);
     const tavik::MMArtist& screen = *page.ScreenPicture();
     WritePng(screen, "zibs-page.png");
@@ -180,10 +183,7 @@ TEST_F(EmailDocumentTest, RoundProjectsShowAndPrintAnEllipse) {
     options.kind = 1;
     ASSERT_TRUE(ReadBytes(viewertest::TavikFile(options).b));
     ASSERT_TRUE(fDocument.IsRoundProject());
-    std::vector<uint32_t> window(200 * 200, 0x123456u);
-    plat::PixelImage image{window.data(), 200, 200, 800, 32};
-    auto dc = plat::DrawContext::ForPixels(image);
-    fDocument.PaintCurrentPage(*dc, zibs::Box(0, 0, 200, 200), 0);
+    const std::vector<uint32_t> window = Show(0x123456u);
     // Outside the ellipse the window keeps what it had (no near-white fill).
     EXPECT_EQ(window[3 * 200 + 3] & 0xFFFFFFu, 0x123456u);
     EXPECT_EQ(window[100 * 200 + 100] & 0xFFFFFFu, 0xFAFAFAu);
@@ -297,10 +297,7 @@ TEST_F(EmailDocumentTest, BadReferencesDrawNothing) {
     w.Patch32(static_cast<size_t>(screenAt) + 18, 100000);
     ASSERT_TRUE(ReadBytes(w.b));
     ViewerPane& page = *fDocument.PageAt(0);
-    std::vector<uint32_t> window(200 * 200, 0);
-    plat::PixelImage image{window.data(), 200, 200, 800, 32};
-    auto dc = plat::DrawContext::ForPixels(image);
-    fDocument.PaintCurrentPage(*dc, zibs::Box(0, 0, 200, 200), 0);
+    const std::vector<uint32_t> window = Show(0);
     ASSERT_NE(page.ScreenPicture(), nullptr);
     const tavik::MMArtist& screen = *page.ScreenPicture();
     ExpectColour(ScreenColour(screen, 50, 50), viewertest::kPhotoRed, "photo");

@@ -282,9 +282,9 @@ struct FixtureOptions {
     int16_t page1Link = -1;
 };
 
-// Edition Tavik's form: page 0 with the four assets (and an asset of an
-// unknown type code, passed over), page 1 empty or linked.
-inline Writer TavikFile(const FixtureOptions& options = {}) {
+// The byte-order mark, the outer packet's header with the layout record,
+// and the project packet's fields up to its first page.
+inline Writer FileHead(const FixtureOptions& options, bool zibs) {
     Writer w;
     w.U8('I');
     w.U8('I');
@@ -294,7 +294,7 @@ inline Writer TavikFile(const FixtureOptions& options = {}) {
     for (char c : text) w.U8(static_cast<uint8_t>(c));
     w.I32(1);
     w.I32(options.kind);
-    WriteLayout(w, false, options.kind, options.pages);
+    WriteLayout(w, zibs, options.kind, options.pages);
     w.EndHeader();
     w.Patch32(w.marks["dataOffset"], static_cast<int64_t>(w.Pos()));
     w.Mark("project");
@@ -303,11 +303,18 @@ inline Writer TavikFile(const FixtureOptions& options = {}) {
     w.Mark("pageCount");
     w.I32(options.pages);
     w.I32(0);
-    w.I16(0);
+    w.I16(zibs ? 1 : 0); // face count
     w.Box(0, 0, 1000, 1000);
     w.I32(1000);
     w.I32(2);
     WriteTitle(w);
+    return w;
+}
+
+// Edition Tavik's form: page 0 with the four assets (and an asset of an
+// unknown type code, passed over), page 1 empty or linked.
+inline Writer TavikFile(const FixtureOptions& options = {}) {
+    Writer w = FileHead(options, false);
     for (int32_t p = 0; p < options.pages; ++p) {
         w.Mark("page" + std::to_string(p));
         w.Begin(3);
@@ -391,29 +398,7 @@ inline Writer TavikFile(const FixtureOptions& options = {}) {
 // Edition Zibs' form: the same page 0 (photo, text and calendar as stored
 // pictures, the clip art as path data), page 1 empty; no document clip art.
 inline Writer ZibsFile(const FixtureOptions& options = {}) {
-    Writer w;
-    w.U8('I');
-    w.U8('I');
-    w.Begin(7);
-    char text[32] = {};
-    std::strcpy(text, "Viewer File Version 1.0");
-    for (char c : text) w.U8(static_cast<uint8_t>(c));
-    w.I32(1);
-    w.I32(options.kind);
-    WriteLayout(w, true, options.kind, options.pages);
-    w.EndHeader();
-    w.Patch32(w.marks["dataOffset"], static_cast<int64_t>(w.Pos()));
-    w.Mark("project");
-    w.Begin(2);
-    w.I32(options.kind);
-    w.Mark("pageCount");
-    w.I32(options.pages);
-    w.I32(0);
-    w.I16(1);
-    w.Box(0, 0, 1000, 1000);
-    w.I32(1000);
-    w.I32(2);
-    WriteTitle(w);
+    Writer w = FileHead(options, true);
     for (int32_t p = 0; p < options.pages; ++p) {
         w.Mark("page" + std::to_string(p));
         w.Begin(3);
