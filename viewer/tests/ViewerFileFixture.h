@@ -207,8 +207,8 @@ inline void WriteTitle(Writer& w) {
     w.I16(1);
     w.I16(1);
     for (int i = 0; i < 6; ++i) w.I32(0);
-    w.I32(0x00296300);
-    w.I32(0x0000AAFF);
+    w.I32(0x00630029); // blue, green, red, 0: RGB(0x63, 0x00, 0x29)
+    w.I32(0x00FFAA00); // RGB(0xFF, 0xAA, 0x00)
     for (int i = 0; i < 2640; ++i) w.U8(static_cast<uint8_t>(i % 3 == 0 ? 0xFF : 0));
 }
 
