@@ -16,13 +16,15 @@ namespace viewer {
 namespace {
 
 constexpr int32_t kMostPrintDpi = 180;
-// Offscreen pictures larger than this many pixels are not made.
+// Offscreen pictures larger than this many pixels are not made: a printed
+// picture, and a page's screen picture (shown in a window of 367 x 427).
 constexpr int64_t kMostPicturePixels = int64_t{64} << 20;
+constexpr int64_t kMostScreenPixels = int64_t{4} << 20;
 constexpr int32_t kClipArtCode = 5;
 
-bool UsableSize(const zibs::Box& box) {
+bool UsableSize(const zibs::Box& box, int64_t most = kMostPicturePixels) {
     return box.Width() > 0 && box.Height() > 0 && box.Width() <= 32767 && box.Height() <= 32767 &&
-           int64_t{box.Width()} * box.Height() <= kMostPicturePixels;
+           int64_t{box.Width()} * box.Height() <= most;
 }
 
 tavik::MMShortBox LocalShortBox(const zibs::Box& box) {
@@ -88,7 +90,7 @@ void DrawPageOnScreen(ViewerPane& page, plat::DrawContext& dc, const zibs::Centr
     if (document == nullptr || index < 0) return;
     const zibs::Box& pageBox = PageBox(*document, index);
     const zibs::Box device = Mapped(mapping, pageBox);
-    if (!UsableSize(device) || pageBox.Width() <= 0 || pageBox.Height() <= 0) return;
+    if (!UsableSize(device, kMostScreenPixels) || pageBox.Width() <= 0 || pageBox.Height() <= 0) return;
     if (page.ScreenPicture() == nullptr) {
         std::unique_ptr<tavik::MMArtist> picture = tavik::MMArtist::Create(LocalShortBox(device), ViewerColorTable(), false);
         if (picture == nullptr) return;

@@ -89,8 +89,7 @@ void DrawPictureScaled(tavik::MMArtist& artist, const zibs::CDib& picture, const
     const zibs::Box visible = zibs::Intersection(DrawableBox(artist), box);
     if (!visible.IsNotEmpty()) return;
     const bool eightBit = artist.Depth() == 8;
-    std::unique_ptr<zibs::ColorMatcher> matcher;
-    if (eightBit) matcher = MakeViewerColorMatcher(artist.Colors());
+    zibs::ColorMatcher* matcher = eightBit ? &ViewerColorMatcher(artist.Colors()) : nullptr;
     // Each destination pixel is the rounded mean of the source pixels its
     // spans cover (when enlarging, the source pixel under its centre).
     std::vector<int32_t> columns;

@@ -44,15 +44,36 @@ const tavik::MMColorEntry* ViewerColorTable() {
     return table.entries;
 }
 
-std::unique_ptr<zibs::ColorMatcher> MakeViewerColorMatcher(const tavik::MMColorEntry* colors) {
+namespace {
+
+MMPalette256 PaletteOf(const tavik::MMColorEntry* colors) {
     MMPalette256 palette{};
     for (int32_t i = 0; i < tavik::kColorTableEntries; ++i) {
         palette.fEntries[i] = MMRGB::MMRGBFromValues(colors[i].red, colors[i].green, colors[i].blue);
     }
-    static const int16_t kReserved[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 246, 247, 248, 249, 250, 251, 252, 253, 254, 255, 256};
-    auto matcher = std::make_unique<zibs::ColorMatcher>(palette, int16_t{-1}, kReserved);
+    return palette;
+}
+
+const int16_t kReserved[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 246, 247, 248, 249, 250, 251, 252, 253, 254, 255, 256};
+
+} // namespace
+
+std::unique_ptr<zibs::ColorMatcher> MakeViewerColorMatcher(const tavik::MMColorEntry* colors) {
+    auto matcher = std::make_unique<zibs::ColorMatcher>(PaletteOf(colors), int16_t{-1}, kReserved);
     matcher->ForceEntry(kViewerPageBackground);
     return matcher;
+}
+
+zibs::ColorMatcher& ViewerColorMatcher(const tavik::MMColorEntry* colors) {
+    static std::unique_ptr<zibs::ColorMatcher> matcher;
+    const MMPalette256 palette = PaletteOf(colors);
+    if (matcher == nullptr) {
+        matcher = MakeViewerColorMatcher(colors);
+    } else if (!matcher->IsSamePalette(palette, -1, kReserved)) {
+        matcher->SetPalette(palette, -1, kReserved);
+        matcher->ForceEntry(kViewerPageBackground);
+    }
+    return *matcher;
 }
 
 } // namespace viewer

@@ -28,5 +28,8 @@ const tavik::MMColorEntry* ViewerColorTable();
 // The matcher over a colour table, skipping no index, excluding 1-9 and
 // 246-255, with entry 11's colour answering 11.
 std::unique_ptr<zibs::ColorMatcher> MakeViewerColorMatcher(const tavik::MMColorEntry* colors);
+// The viewer's one matcher, over the colour table (its answers are kept
+// while the table stays the same).
+zibs::ColorMatcher& ViewerColorMatcher(const tavik::MMColorEntry* colors);
 
 } // namespace viewer
