@@ -168,6 +168,26 @@ TEST_F(EmailDocumentTest, ReadsZibsFormAndDrawsItsPages) {
     }
 }
 
+// An "MM" file holds every number swapped; it reads and draws the same.
+TEST_F(EmailDocumentTest, ReadsSwappedNumbers) {
+    ASSERT_TRUE(ReadBytes(viewertest::TavikFile().b));
+    Show(0);
+    const tavik::MMArtist& plain = *fDocument.PageAt(0)->ScreenPicture();
+    const std::vector<uint8_t> expected(plain.PixelMap().topRow,
+                                        plain.PixelMap().topRow + plain.PixelMap().stride * plain.PixelMap().height);
+    viewertest::FixtureOptions options;
+    options.bigEndian = true;
+    ASSERT_TRUE(ReadBytes(viewertest::TavikFile(options).b));
+    EXPECT_EQ(fDocument.PageCount(), 2);
+    ASSERT_EQ(fDocument.PageAt(0)->Assets().size(), 4u);
+    EXPECT_NE(fDocument.TitleHeader(), nullptr);
+    Show(0);
+    const tavik::MMArtist& swapped = *fDocument.PageAt(0)->ScreenPicture();
+    const std::vector<uint8_t> got(swapped.PixelMap().topRow,
+                                   swapped.PixelMap().topRow + swapped.PixelMap().stride * swapped.PixelMap().height);
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(EmailDocumentTest, LinkedPagePrintsItsTargetsContent) {
     viewertest::FixtureOptions options;
     options.page1Link = 0;
@@ -318,6 +338,9 @@ TEST_F(EmailDocumentTest, WritesFuzzSeeds) {
     viewertest::FixtureOptions round;
     round.kind = 0;
     seeds.emplace_back("tavik-round.vwr", viewertest::TavikFile(round).b);
+    viewertest::FixtureOptions swapped;
+    swapped.bigEndian = true;
+    seeds.emplace_back("tavik-swapped.vwr", viewertest::TavikFile(swapped).b);
     const size_t good = seeds.size();
     const auto damaged = [&](const char* name, viewertest::Writer w, const char* mark, int64_t value) {
         w.Patch32(w.marks.at(mark), value);

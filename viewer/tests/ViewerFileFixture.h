@@ -10,6 +10,7 @@
 #include "viewer/ViewerPalette.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -32,19 +33,23 @@ public:
     // Starts of every chunk written, for the truncation tests.
     std::vector<size_t> chunkStarts;
 
+    // Numbers are written most significant byte first (an "MM" file).
+    bool bigEndian = false;
+
     size_t Pos() const { return b.size(); }
     void Mark(const std::string& name) { marks[name] = Pos(); }
     void U8(uint8_t v) { b.push_back(v); }
     void I16(int32_t v) {
-        U8(static_cast<uint8_t>(v));
-        U8(static_cast<uint8_t>(v >> 8));
+        for (int i = 0; i < 2; ++i) U8(static_cast<uint8_t>(v >> (8 * (bigEndian ? 1 - i : i))));
     }
     void I32(int64_t v) {
-        for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i)));
+        for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * (bigEndian ? 3 - i : i))));
     }
     void Raw(const Bytes& bytes) { b.insert(b.end(), bytes.begin(), bytes.end()); }
     void Patch32(size_t at, int64_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i));
+        for (int i = 0; i < 4; ++i) {
+            b[at + i] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * (bigEndian ? 3 - i : i)));
+        }
     }
     void Box(int32_t l, int32_t t, int32_t r, int32_t bt) {
         I32(l);
@@ -141,14 +146,26 @@ inline Bytes SquareCgm(uint8_t r, uint8_t g, uint8_t b) {
 
 // Edition Tavik's picture packet (type code 16) of a packed DIB, as its
 // picture class writes it.
-inline Bytes TavikPicturePacket(const Bytes& dib) {
+inline Bytes TavikPicturePacket(const Bytes& dib, bool bigEndian = false) {
     zibs::CDibPtr picture(new tavik::CDib);
     auto block = std::make_unique<unsigned char[]>(dib.size());
     std::copy(dib.begin(), dib.end(), block.get());
     picture->AttachBlock(std::move(block), dib.size());
     FSGrowableMemory stream(1024, 0);
     picture->Write(stream);
-    return Bytes(stream.Data(), stream.Data() + stream.Size());
+    Bytes packet(stream.Data(), stream.Data() + stream.Size());
+    if (bigEndian) {
+        // Packet 16: three int32 of its head, two int16, the int32 count;
+        // packet 17: three int32 of its head and the int32 count.
+        const auto swap = [&packet](size_t at, size_t width) {
+            std::reverse(packet.begin() + static_cast<long>(at), packet.begin() + static_cast<long>(at + width));
+        };
+        for (size_t at : {0, 4, 8}) swap(at, 4);
+        swap(12, 2);
+        swap(14, 2);
+        for (size_t at : {16, 20, 24, 28, 32}) swap(at, 4);
+    }
+    return packet;
 }
 
 struct PlacedAsset {
@@ -201,14 +218,17 @@ inline void WriteLayout(Writer& w, bool zibs, int32_t kind, int32_t pages) {
 inline void WriteTitle(Writer& w) {
     w.Mark("titleSize");
     w.I32(2640);
-    w.I32(40);
-    w.I32(366);
-    w.I32(55);
-    w.I16(1);
-    w.I16(1);
-    for (int i = 0; i < 6; ++i) w.I32(0);
-    w.I32(0x00630029); // blue, green, red, 0: RGB(0x63, 0x00, 0x29)
-    w.I32(0x00FFAA00); // RGB(0xFF, 0xAA, 0x00)
+    // The bitmap's own header and colours: little-endian in either file.
+    Writer header;
+    header.I32(40);
+    header.I32(366);
+    header.I32(55);
+    header.I16(1);
+    header.I16(1);
+    for (int i = 0; i < 6; ++i) header.I32(0);
+    header.I32(0x00630029); // blue, green, red, 0: RGB(0x63, 0x00, 0x29)
+    header.I32(0x00FFAA00); // RGB(0xFF, 0xAA, 0x00)
+    w.Raw(header.b);
     for (int i = 0; i < 2640; ++i) w.U8(static_cast<uint8_t>(i % 3 == 0 ? 0xFF : 0));
 }
 
@@ -280,14 +300,16 @@ struct FixtureOptions {
     int32_t kind = 7;
     int32_t pages = 2;
     int16_t page1Link = -1;
+    bool bigEndian = false;
 };
 
 // The byte-order mark, the outer packet's header with the layout record,
 // and the project packet's fields up to its first page.
 inline Writer FileHead(const FixtureOptions& options, bool zibs) {
     Writer w;
-    w.U8('I');
-    w.U8('I');
+    w.U8(options.bigEndian ? 'M' : 'I');
+    w.U8(options.bigEndian ? 'M' : 'I');
+    w.bigEndian = options.bigEndian;
     w.Begin(7);
     char text[32] = {};
     std::strcpy(text, "Viewer File Version 1.0");
@@ -332,7 +354,7 @@ inline Writer TavikFile(const FixtureOptions& options = {}) {
             w.I16(100);
             w.Box(100, 100, 400, 400);
             w.I16(1);
-            w.Raw(TavikPicturePacket(PackedDib(4, 4, kPhotoRed)));
+            w.Raw(TavikPicturePacket(PackedDib(4, 4, kPhotoRed), options.bigEndian));
             w.EndHeader();
             TavikAssetPart(w, 3, 4, kPhotoPlace);
             w.End();
