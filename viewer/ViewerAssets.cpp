@@ -91,7 +91,9 @@ void DrawPictureScaled(tavik::MMArtist& artist, const zibs::CDib& picture, const
     const bool eightBit = artist.Depth() == 8;
     zibs::ColorMatcher* matcher = eightBit ? &ViewerColorMatcher(artist.Colors()) : nullptr;
     // Each destination pixel is the rounded mean of the source pixels its
-    // spans cover (when enlarging, the source pixel under its centre).
+    // spans cover (when enlarging, the source pixel under its centre), with
+    // the picture's brightness and contrast.
+    const zibs::DibAdjustment adjustment(picture);
     std::vector<int32_t> columns;
     std::vector<int32_t> rows;
     zibs::ScaledDibRenderer::BuildSpans(sourceWidth, box.Width(), columns);
@@ -123,6 +125,7 @@ void DrawPictureScaled(tavik::MMArtist& artist, const zibs::CDib& picture, const
             const uint64_t count = uint64_t(lastRow - firstRow + 1) * uint64_t(columns[2 * dx + 1] - columns[2 * dx] + 1);
             uint8_t bgr[3];
             for (int32_t c = 0; c < 3; ++c) bgr[c] = static_cast<uint8_t>((sums[3 * static_cast<size_t>(i) + c] + count / 2) / count);
+            adjustment.Apply(bgr, 1, 3);
             if (transparentWhite && bgr[0] == 255 && bgr[1] == 255 && bgr[2] == 255) continue;
             const int32_t px = visible.fLeft + i + origin.x;
             if (px < 0 || px >= pixels.width) continue;

@@ -215,10 +215,10 @@ private:
 // The factory: the asset of a type code, or null for another code.
 std::unique_ptr<ViewerAsset> MakeViewerAsset(int32_t tag, ViewerFileForm form);
 
-// Draws the picture scaled into the box of the artist (8-bit: matched to
-// its colour table with the viewer's matcher; 24-bit: the colours), cut to
-// the artist's clip box; with transparentWhite, pure white pixels leave the
-// artist as it was.
+// Draws the picture scaled into the box of the artist by area averaging,
+// with its brightness and contrast (8-bit: matched to the colour table with
+// the viewer's matcher; 24-bit: the colours), cut to the artist's clip box;
+// with transparentWhite, pure white pixels leave the artist as it was.
 void DrawPictureScaled(tavik::MMArtist& artist, const zibs::CDib& picture, const zibs::Box& box,
                        bool transparentWhite);
 

@@ -188,6 +188,19 @@ TEST_F(EmailDocumentTest, ReadsSwappedNumbers) {
     EXPECT_EQ(got, expected);
 }
 
+// A photo carries its brightness and contrast: brightness 100 lifts every
+// colour by 128.
+TEST_F(EmailDocumentTest, PhotosKeepTheirBrightness) {
+    viewertest::Writer w = viewertest::TavikFile();
+    // The picture packet follows the photo's head, scale, crop box and flag.
+    const size_t brightness = w.marks.at("photo") + 12 + 2 + 16 + 2 + 12;
+    w.b[brightness] = 100;
+    w.b[brightness + 1] = 0;
+    ASSERT_TRUE(ReadBytes(w.b));
+    const std::vector<uint32_t> printed = Print(*fDocument.PageAt(0));
+    ExpectRgb(At(printed, 50, 50), Rgb{255, 128, 128}, "brightened photo");
+}
+
 TEST_F(EmailDocumentTest, LinkedPagePrintsItsTargetsContent) {
     viewertest::FixtureOptions options;
     options.page1Link = 0;
