@@ -165,15 +165,20 @@ bool ViewerPane::Read(UURandomAccessStream& stream, const UUChunkReader* parent,
     return ok && stream.IsGood();
 }
 
-bool ViewerPane::ReadTavikHeader(UUChunkReader& chunk) {
+bool ViewerPane::ReadPlace(UUChunkReader& chunk) {
     int32_t longs[5] = {0, 0, 0, 1, 1};
-    int16_t shorts[4] = {0, -1, -1, 0};
-    const bool ok = chunk.ReadHeaderLongs(longs, 5, 0) && chunk.ReadHeaderShorts(shorts, 4, 0);
+    const bool ok = chunk.ReadHeaderLongs(longs, 5, 0);
     fId = longs[0];
     fCentreX = longs[1];
     fCentreY = longs[2];
     fWidth = longs[3];
     fHeight = longs[4];
+    return ok;
+}
+
+bool ViewerPane::ReadTavikHeader(UUChunkReader& chunk) {
+    int16_t shorts[4] = {0, -1, -1, 0};
+    const bool ok = ReadPlace(chunk) && chunk.ReadHeaderShorts(shorts, 4, 0);
     fRotation = shorts[0];
     fLink = shorts[1];
     fSheet = shorts[2];
@@ -182,22 +187,16 @@ bool ViewerPane::ReadTavikHeader(UUChunkReader& chunk) {
 }
 
 bool ViewerPane::ReadZibsHeader(UURandomAccessStream& stream, UUChunkReader& chunk) {
-    int32_t longs[5] = {0, 0, 0, 1, 1};
     int32_t outer[2] = {0, 0};
     int16_t shorts[3] = {0, 0, 0};
     int32_t overlays[2] = {0, 0};
     int32_t items = 0;
-    bool ok = chunk.ReadHeaderLongs(longs, 5, 0) && chunk.ReadHeaderLongs(outer, 2, 0) &&
+    bool ok = ReadPlace(chunk) && chunk.ReadHeaderLongs(outer, 2, 0) &&
               chunk.ReadHeaderShorts(shorts, 3, 0) && chunk.ReadHeaderLongs(overlays, 2, 0) &&
               chunk.ReadHeaderLongs(&items, 1, 0);
     // The item boxes (four int16 each) and the outer box are for editing.
     ok = ok && items >= 0 && int64_t{items} * 8 + 8 <= HeaderEnd(chunk) - stream.Tell();
     ok = ok && stream.Skip(items * 8 + 8);
-    fId = longs[0];
-    fCentreX = longs[1];
-    fCentreY = longs[2];
-    fWidth = longs[3];
-    fHeight = longs[4];
     fRotation = shorts[0];
     fUnused = shorts[2];
     // Every page of edition Zibs shows on the screen and prints on its own.

@@ -136,6 +136,8 @@ public:
     int16_t fRotation = 0;
 
 private:
+    // The id, centre and size that begin both forms' page packets.
+    bool ReadPlace(UUChunkReader& chunk);
     bool ReadTavikHeader(UUChunkReader& chunk);
     bool ReadZibsHeader(UURandomAccessStream& stream, UUChunkReader& chunk);
     bool ReadAssets(UURandomAccessStream& stream, UUChunkReader& chunk, ViewerFileForm form);
