@@ -150,10 +150,22 @@ void DrawOwnerButton(plat::WindowHandle button) {
     Present(button, canvas.pixels, width, height);
 }
 
+// Posts the button's click to its parent, as a push button does.
+void Clicked(plat::WindowHandle button) {
+    const auto id = static_cast<uint16_t>(plat::Property(button, kButtonIdProperty));
+    plat::PostToWindow(plat::WindowParent(button), plat::kMsgCommand, plat::MakeLongParam(id, plat::kButtonClicked),
+                       plat::ToParam(button));
+}
+
+// A push button: pressed while the left button or the space bar is held on
+// it, clicked when released over it; it takes the focus when pressed.
 plat::LResult ButtonProcedure(plat::WindowHandle button, uint32_t message, plat::WParam wParam, plat::LParam lParam) {
     switch (message) {
     case plat::kMsgPaint: DrawOwnerButton(button); return 0;
+    case plat::kMsgSetFocus:
+    case plat::kMsgKillFocus: plat::InvalidateBox(button); return 0;
     case plat::kMsgLeftButtonDown:
+        plat::SetFocusWindow(button);
         plat::CaptureMouse(button);
         plat::SetUserData(button, 1);
         plat::InvalidateBox(button);
@@ -166,14 +178,24 @@ plat::LResult ButtonProcedure(plat::WindowHandle button, uint32_t message, plat:
         const plat::Point point = plat::PointFromParam(lParam);
         const plat::Box client = plat::ClientBox(button);
         if (wasPressed && point.x >= 0 && point.y >= 0 && point.x < client.right && point.y < client.bottom) {
-            const auto id = static_cast<uint16_t>(plat::Property(button, kButtonIdProperty));
-            plat::PostToWindow(plat::WindowParent(button), plat::kMsgCommand,
-                               plat::MakeLongParam(id, plat::kButtonClicked), plat::ToParam(button));
+            Clicked(button);
         }
         return 0;
     }
-    default: return plat::DefaultWindowProcedure(button, message, wParam, lParam);
+    case plat::kMsgKeyDown:
+        if (wParam != plat::kKeySpace) break;
+        plat::SetUserData(button, 1);
+        plat::InvalidateBox(button);
+        return 0;
+    case plat::kMsgKeyUp:
+        if (wParam != plat::kKeySpace || plat::UserData(button) == 0) break;
+        plat::SetUserData(button, 0);
+        plat::InvalidateBox(button);
+        Clicked(button);
+        return 0;
+    default: break;
     }
+    return plat::DefaultWindowProcedure(button, message, wParam, lParam);
 }
 
 // The page label: centred text of the button face colour on the band colour.

@@ -92,6 +92,34 @@ TEST_F(ViewerWindowTest, PageArrowsTurnThePagesRoundTheDocument) {
     EXPECT_TRUE(title == 0x630029u || title == 0xFFAA00u) << std::hex << title;
 }
 
+// The buttons click as push buttons do: the left button released over them,
+// or the space bar; their click reaches the window as its command.
+TEST_F(ViewerWindowTest, ButtonsClickWithMouseAndSpaceBar) {
+    EmailDocument document;
+    ViewerWindow window(document);
+    ASSERT_TRUE(window.Create());
+    ASSERT_TRUE(window.OpenDocument(WriteFile(viewertest::TavikFile().b)));
+    const plat::WindowHandle next = window.Control(kNextId);
+    ASSERT_NE(next, plat::kNoWindow);
+    const auto pump = [] {
+        plat::Message message;
+        while (plat::PeekNextMessage(message)) plat::DispatchToWindow(message);
+    };
+    plat::SendToWindow(next, plat::kMsgLeftButtonDown, 0, plat::MakeLongParam(5, 5));
+    plat::SendToWindow(next, plat::kMsgLeftButtonUp, 0, plat::MakeLongParam(5, 5));
+    pump();
+    EXPECT_EQ(window.ControlText(kPageLabelId), "2 of 2");
+    // Released outside: no click.
+    plat::SendToWindow(next, plat::kMsgLeftButtonDown, 0, plat::MakeLongParam(5, 5));
+    plat::SendToWindow(next, plat::kMsgLeftButtonUp, 0, plat::MakeLongParam(100, 5));
+    pump();
+    EXPECT_EQ(window.ControlText(kPageLabelId), "2 of 2");
+    plat::SendToWindow(next, plat::kMsgKeyDown, plat::kKeySpace, 0);
+    plat::SendToWindow(next, plat::kMsgKeyUp, plat::kKeySpace, 0);
+    pump();
+    EXPECT_EQ(window.ControlText(kPageLabelId), "1 of 2");
+}
+
 TEST_F(ViewerWindowTest, NavigationControlsFollowTheKind) {
     {
         viewertest::FixtureOptions options;
