@@ -265,7 +265,8 @@ void EmailDocument::ReportDamagedFile() {
         Report()();
         return;
     }
-    zibs::AlertBox(kDamagedFileMessage, zibs::AlertBox::kOk | zibs::AlertBox::kIconHand).Show();
+    // Its caption is string 1 and its icon the stop sign (by its text id).
+    zibs::AlertBox(kDamagedFileMessage, zibs::AlertBox::kOk).Show();
 }
 
 EmailDocument::EmailDocument() = default;
