@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace viewer {
 namespace {
@@ -179,6 +180,32 @@ TEST_F(ViewerWindowTest, AgreementDialogLetsOnlyIAgreeThrough) {
     EXPECT_FALSE(ShowAgreementDialog());
     ::unsetenv("PC_DIALOG_SCRIPT");
     plat::RestartDialogScript();
+}
+
+// Without a report of its own the reader shows message 212 in a message box
+// captioned with string 1.
+TEST_F(ViewerWindowTest, DamagedFileShowsMessage212) {
+    const std::filesystem::path script = fFolder / "script.txt";
+    const std::filesystem::path log = fFolder / "log.txt";
+    std::ofstream(script) << "messagebox ok\n";
+    ::setenv("PC_DIALOG_SCRIPT", script.c_str(), 1);
+    ::setenv("PC_DIALOG_LOG", log.c_str(), 1);
+    plat::RestartDialogScript();
+    EmailDocument::SetDamagedFileReport(nullptr);
+    EmailDocument document;
+    ViewerWindow window(document);
+    ASSERT_TRUE(window.Create());
+    viewertest::Bytes cut = viewertest::TavikFile().b;
+    cut.resize(100);
+    EXPECT_FALSE(window.OpenDocument(WriteFile(cut)));
+    ::unsetenv("PC_DIALOG_SCRIPT");
+    ::unsetenv("PC_DIALOG_LOG");
+    plat::RestartDialogScript();
+    std::ifstream in(log);
+    const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("text=\"This file is not a proper e-mail file!\""), std::string::npos) << logged;
+    EXPECT_NE(logged.find("caption=\"Viewer File Version 1.0\""), std::string::npos) << logged;
+    EXPECT_NE(logged.find("-> ok"), std::string::npos) << logged;
 }
 
 TEST(PageLabelTest, PutsTheNumbersIntoTheText) {
