@@ -55,12 +55,7 @@ bool CDib::DrawTo(MMSurface& surface, const Box& box) const {
     return renderer.Render();
 }
 
-ScaledDibRenderer::ScaledDibRenderer(MMSurface& surface, const Box& box, const CDib& picture)
-    : fSurface(surface), fBox(box), fPicture(picture), fSourceWidth(picture.Width()),
-      fSourceHeight(picture.Height()), fDestinationWidth(std::max(0, box.Width())),
-      fDestinationHeight(std::max(0, box.Height())) {
-    fHasPixels = surface.GetBitmap(fBitmap) && fBitmap.fPixelBase != nullptr;
-    fClip = fHasPixels ? fBitmap.fBounds.Intersection(surface.ClipBox()) : Box(0, 0, 0, 0);
+DibAdjustment::DibAdjustment(const CDib& picture) {
     // Brightness 0..100 gives an offset of -128..128 (MulDiv rounding);
     // contrast below 50 scales by (c + 50) / 100, above by 2c / 100.
     const int64_t brightness = std::clamp<int64_t>(picture.Brightness(), -1000, 1000);
@@ -73,9 +68,17 @@ ScaledDibRenderer::ScaledDibRenderer(MMSurface& surface, const Box& box, const C
         fContrastNumerator = 2 * contrast;
         fContrastDenominator = 100;
     }
+}
+
+ScaledDibRenderer::ScaledDibRenderer(MMSurface& surface, const Box& box, const CDib& picture)
+    : fSurface(surface), fBox(box), fPicture(picture), fAdjustment(picture), fSourceWidth(picture.Width()),
+      fSourceHeight(picture.Height()), fDestinationWidth(std::max(0, box.Width())),
+      fDestinationHeight(std::max(0, box.Height())) {
+    fHasPixels = surface.GetBitmap(fBitmap) && fBitmap.fPixelBase != nullptr;
+    fClip = fHasPixels ? fBitmap.fBounds.Intersection(surface.ClipBox()) : Box(0, 0, 0, 0);
     if (picture.BitCount() <= 8 && picture.HasPicture()) {
         std::memcpy(fColorTable, picture.ColorTable(), static_cast<size_t>(DibColorTableSize(picture.BitCount())));
-        Adjust(&fColorTable[0][0], 1 << picture.BitCount(), 4);
+        fAdjustment.Apply(&fColorTable[0][0], 1 << picture.BitCount(), 4);
     }
     if (fHasPixels && fBitmap.fDepthCode == kMMDepth8) {
         fMatcher = StageColorMatcher();
@@ -107,7 +110,7 @@ void ScaledDibRenderer::BuildSpans(int32_t s, int32_t d, std::vector<int32_t>& s
     }
 }
 
-void ScaledDibRenderer::Adjust(uint8_t* bytes, int32_t n, int32_t stride) const {
+void DibAdjustment::Apply(uint8_t* bytes, int32_t n, int32_t stride) const {
     if (fBrightnessOffset == 0 && fContrastNumerator == fContrastDenominator) return;
     const bool plain = fContrastNumerator == fContrastDenominator;
     for (int32_t i = 0; i < n; ++i, bytes += stride) {
@@ -191,7 +194,7 @@ bool ScaledDibRenderer::Render() {
                     static_cast<uint8_t>(DivideBy(sum[k] + count / 2, count, reciprocal));
             }
         }
-        if (fPicture.BitCount() > 8) Adjust(fAveragedRow.data(), fDestinationWidth, 3);
+        if (fPicture.BitCount() > 8) fAdjustment.Apply(fAveragedRow.data(), fDestinationWidth, 3);
         const int32_t offset = visible.fLeft - fBox.fLeft;
         const int32_t width = visible.Width();
         const uint8_t* from = fAveragedRow.data() + 3 * offset;

@@ -30,6 +30,20 @@ ColorMatcher* StageColorMatcher();
 // The Zibs reservations of the stage palette, ended by 256.
 extern const int16_t kZibsExcludedIndices[];
 
+// A picture's brightness and contrast as the renderer applies them to its
+// colours (50 and 50 change nothing).
+class DibAdjustment {
+public:
+    explicit DibAdjustment(const CDib& picture);
+    // Adjusts n blue-green-red entries that lie stride bytes apart.
+    void Apply(uint8_t* bytes, int32_t n, int32_t stride) const;
+
+private:
+    int32_t fBrightnessOffset = 0;
+    int32_t fContrastNumerator = 1;
+    int32_t fContrastDenominator = 1;
+};
+
 class ScaledDibRenderer {
 public:
     ScaledDibRenderer(MMSurface& surface, const Box& box, const CDib& picture);
@@ -48,12 +62,11 @@ private:
     // Source row y as blue-green-red bytes in fSourceRow; false when the
     // picture's depth has no row form.
     bool FetchRow(int32_t y);
-    // Brightness and contrast over n entries of stride bytes.
-    void Adjust(uint8_t* bytes, int32_t n, int32_t stride) const;
 
     MMSurface& fSurface;
     Box fBox;
     const CDib& fPicture;
+    DibAdjustment fAdjustment;
     int32_t fSourceWidth;
     int32_t fSourceHeight;
     int32_t fDestinationWidth;
@@ -66,9 +79,6 @@ private:
     std::vector<uint8_t> fAveragedRow;
     int32_t fCachedRow = -1;
     uint8_t fColorTable[256][4] = {};
-    int32_t fBrightnessOffset = 0;
-    int32_t fContrastNumerator = 1;
-    int32_t fContrastDenominator = 1;
     std::unique_ptr<ColorMatcher> fOwnMatcher;
     ColorMatcher* fMatcher = nullptr;
 };

@@ -118,10 +118,43 @@ void CollectPaths(ScriptedLeafID top, std::vector<std::unique_ptr<const LeafTabl
     for (auto& entry : ordered) paths.push_back(std::move(entry.second));
 }
 
-plat::ColourValue RowColour(const LeafTable& commands, int32_t row) {
-    return plat::RgbColour(static_cast<uint8_t>(commands.ShortAt(row, 1)), static_cast<uint8_t>(commands.ShortAt(row, 2)),
-                           static_cast<uint8_t>(commands.ShortAt(row, 3)));
-}
+// A path leaf as the painter reads it: its command leaf and points leaf.
+class LeafPathView {
+public:
+    explicit LeafPathView(const LeafTable& path)
+        : fCommands(LeafAtUnit(path, 0, 2), kTypedRowWidth),
+          fPoints(fCommands.FindRowResourceID(kPointsTag, 0, 0), kPointRowWidth) {}
+    int32_t Rows() const { return fCommands.RowCount(); }
+    int16_t Tag(int32_t row) const { return fCommands.ShortAt(row, 0); }
+    int32_t Short(int32_t row, int32_t unit) const { return fCommands.ShortAt(row, unit); }
+    int32_t Long(int32_t row) const { return fCommands.LongAt(row, 1); }
+    int64_t PointCount() const { return fPoints.RowCount(); }
+    Pair Point(int64_t i) const {
+        const auto row = static_cast<int32_t>(i);
+        return Pair(fPoints.LongAt(row, 0), fPoints.LongAt(row, 2));
+    }
+
+private:
+    LeafTable fCommands;
+    LeafTable fPoints;
+};
+
+// A path of a picture held in memory (the viewer form's data).
+class MemoryPathView {
+public:
+    explicit MemoryPathView(const PathPicture::Path& path) : fPath(path) {}
+    int32_t Rows() const { return static_cast<int32_t>(fPath.commands.size()); }
+    int16_t Tag(int32_t row) const { return fPath.commands[static_cast<size_t>(row)].tag; }
+    int32_t Short(int32_t row, int32_t unit) const {
+        return static_cast<int16_t>(fPath.commands[static_cast<size_t>(row)].values[unit - 1]);
+    }
+    int32_t Long(int32_t row) const { return fPath.commands[static_cast<size_t>(row)].values[0]; }
+    int64_t PointCount() const { return static_cast<int64_t>(fPath.points.size()); }
+    Pair Point(int64_t i) const { return fPath.points[static_cast<size_t>(i)]; }
+
+private:
+    const PathPicture::Path& fPath;
+};
 
 // The one point buffer of every clip-art drawing, made on first use.
 plat::Point* PointBuffer() {
@@ -144,10 +177,12 @@ public:
         }
     }
 
-    void Paint(const LeafTable& path) {
-        const LeafTable commands(LeafAtUnit(path, 0, 2), kTypedRowWidth);
-        const LeafTable points(commands.FindRowResourceID(kPointsTag, 0, 0), kPointRowWidth);
-        if (commands.RowCount() == 0) return;
+    // One path through a view of its commands and points: Rows, Tag (row),
+    // Short (row, unit), Long (row) (the int32 at unit 1), PointCount and
+    // Point (i) (16.16 design units).
+    template <class View>
+    void Paint(const View& path) {
+        if (path.Rows() == 0) return;
         fCursor = 0;
         fDC.BeginPath();
         fOpen = true;
@@ -157,7 +192,7 @@ public:
         fPenWidth = 1;
         fJoin = plat::LineJoin::kBevel;
         fCap = plat::LineCap::kFlat;
-        for (int32_t row = 0; row < commands.RowCount(); ++row) Command(commands, points, row);
+        for (int32_t row = 0; row < path.Rows(); ++row) Command(path, row);
         fDC.SetPen(oldPen);
         fDC.SetBrush(oldBrush);
         if (fOpen) fDC.EndPath();
@@ -166,12 +201,14 @@ public:
 
 private:
     // Maps the next n points into the buffer; false (nothing taken) when the
-    // points leaf does not hold them or the buffer is too small.
-    bool TakePoints(const LeafTable& points, int32_t n) {
-        if (n <= 0 || n > PathState::kPointBufferSize || fCursor + int64_t{n} > points.RowCount()) return false;
+    // path does not hold them or the buffer is too small.
+    template <class View>
+    bool TakePoints(const View& path, int32_t n) {
+        if (n <= 0 || n > PathState::kPointBufferSize || fCursor + int64_t{n} > path.PointCount()) return false;
         plat::Point* buffer = PointBuffer();
         for (int32_t i = 0; i < n; ++i, ++fCursor) {
-            const Pair p = fMapping.MapPoint(points.LongAt(fCursor, 0), points.LongAt(fCursor, 2));
+            const Pair point = path.Point(fCursor);
+            const Pair p = fMapping.MapPoint(point.fX, point.fY);
             buffer[i] = plat::Point{p.fX, p.fY};
         }
         return true;
@@ -182,38 +219,43 @@ private:
         fOpen = false;
     }
 
-    void Command(const LeafTable& commands, const LeafTable& points, int32_t row) {
-        const int16_t count = commands.ShortAt(row, 1);
-        switch (commands.ShortAt(row, 0)) {
+    template <class View>
+    void Command(const View& path, int32_t row) {
+        const auto count = static_cast<int16_t>(path.Short(row, 1));
+        const auto colour = [&] {
+            return plat::RgbColour(static_cast<uint8_t>(path.Short(row, 1)), static_cast<uint8_t>(path.Short(row, 2)),
+                                   static_cast<uint8_t>(path.Short(row, 3)));
+        };
+        switch (path.Tag(row)) {
         case kMoveTag:
             if (!fOpen) {
                 fDC.BeginPath();
                 fOpen = true;
             }
-            if (TakePoints(points, 1)) fDC.MoveTo(PointBuffer()[0]);
+            if (TakePoints(path, 1)) fDC.MoveTo(PointBuffer()[0]);
             break;
         case kLinesTag:
-            if (TakePoints(points, count)) {
+            if (TakePoints(path, count)) {
                 for (int32_t i = 0; i < count; ++i) fDC.LineTo(PointBuffer()[i]);
             }
             break;
         case kBeziersTag:
-            if (TakePoints(points, count)) fDC.PolyBezierTo(PointBuffer(), count);
+            if (TakePoints(path, count)) fDC.PolyBezierTo(PointBuffer(), count);
             break;
-        case kStrokeColourTag: fStrokeColour = RowColour(commands, row); fHasStroke = true; break;
-        case kFillColourTag: fFillColour = RowColour(commands, row); fHasFill = true; break;
-        case kOperationTag: Operate(commands.LongAt(row, 1)); break;
+        case kStrokeColourTag: fStrokeColour = colour(); fHasStroke = true; break;
+        case kFillColourTag: fFillColour = colour(); fHasFill = true; break;
+        case kOperationTag: Operate(path.Long(row)); break;
         case kJoinTag: {
-            const int32_t join = commands.LongAt(row, 1);
+            const int32_t join = path.Long(row);
             fJoin = join == 1 ? plat::LineJoin::kRound : join == 2 ? plat::LineJoin::kBevel : plat::LineJoin::kMiter;
             break;
         }
         case kCapTag: {
-            const int32_t cap = commands.LongAt(row, 1);
+            const int32_t cap = path.Long(row);
             fCap = cap == 1 ? plat::LineCap::kRound : cap == 0 ? plat::LineCap::kSquare : plat::LineCap::kFlat;
             break;
         }
-        case kWidthTag: fPenWidth = MulDiv(commands.LongAt(row, 1), fPenScale, fPenUnits); break;
+        case kWidthTag: fPenWidth = MulDiv(path.Long(row), fPenScale, fPenUnits); break;
         default: break;
         }
     }
@@ -297,13 +339,14 @@ void PathState::CollectLeaves(std::vector<ScriptedLeafID>& list, Box& box) const
     for (const auto& path : paths) list.push_back(path->ID());
 }
 
-void PathState::DrawLeaves(plat::DrawContext& dc, const Box& destination, int32_t angle, bool flipHorizontally,
-                           bool flipVertically, bool keepAspect, const int32_t subBox[4]) const {
-    std::vector<std::unique_ptr<const LeafTable>> paths;
-    Box bounds;
-    CollectPaths(fLeaf, paths, bounds);
-    if (paths.empty()) return;
+namespace {
 
+// Places a picture of these bounds into the destination (turned, flipped,
+// kept in shape, a part of it): the mapping from its 16.16 points to the
+// device, and the pen scale. False when nothing can be drawn.
+bool PlacePicture(plat::DrawContext& dc, const Box& bounds, const Box& destination, int32_t angle,
+                  bool flipHorizontally, bool flipVertically, bool keepAspect, const int32_t subBox[4],
+                  CentredBoxMapping& mapping, int32_t& penScale, int64_t& penUnits) {
     const bool whole = subBox == nullptr || subBox[0] == -1;
     Box source = bounds;
     if (!whole) {
@@ -314,7 +357,7 @@ void PathState::DrawLeaves(plat::DrawContext& dc, const Box& destination, int32_
     }
     const int32_t sourceWidth = source.Width();
     const int32_t sourceHeight = source.Height();
-    if (sourceWidth == 0 || sourceHeight == 0) return;
+    if (sourceWidth == 0 || sourceHeight == 0) return false;
 
     const int16_t turn = NormalizeAngle(angle);
     const bool quarter = turn == 90 || turn == 270;
@@ -345,23 +388,57 @@ void PathState::DrawLeaves(plat::DrawContext& dc, const Box& destination, int32_
     if (quarter) Rotate(target, 90);
     if (flipHorizontally) std::swap(target.fLeft, target.fRight);
     if (flipVertically) std::swap(target.fTop, target.fBottom);
-    if (target.Width() == 0 || target.Height() == 0) return;
+    if (target.Width() == 0 || target.Height() == 0) return false;
 
     // Points are 16.16 fixed point, so the source box is taken in that form.
     // Coordinates of the 16-bit bounds fit after the shift.
     const auto fixed = [](int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) << 16); };
-    CentredBoxMapping mapping;
     mapping.SetSourceBox(Box(fixed(source.fLeft), fixed(source.fTop), fixed(source.fRight), fixed(source.fBottom)));
     mapping.SetDestinationBox(target);
     mapping.SetAngle(turn);
     // Pen widths (16.16) scale as the destination's width over the source's.
-    const int32_t penScale = std::abs(quarter ? target.Height() : target.Width());
-    const int64_t penUnits = int64_t{std::abs(sourceWidth)} << 16;
+    penScale = std::abs(quarter ? target.Height() : target.Width());
+    penUnits = int64_t{std::abs(sourceWidth)} << 16;
+    return true;
+}
 
+} // namespace
+
+void PathState::DrawLeaves(plat::DrawContext& dc, const Box& destination, int32_t angle, bool flipHorizontally,
+                           bool flipVertically, bool keepAspect, const int32_t subBox[4]) const {
+    std::vector<std::unique_ptr<const LeafTable>> paths;
+    Box bounds;
+    CollectPaths(fLeaf, paths, bounds);
+    if (paths.empty()) return;
+    CentredBoxMapping mapping;
+    int32_t penScale = 0;
+    int64_t penUnits = 0;
+    if (!PlacePicture(dc, bounds, destination, angle, flipHorizontally, flipVertically, keepAspect, subBox, mapping,
+                      penScale, penUnits)) {
+        return;
+    }
     const plat::FillMode oldMode = dc.SetFillMode(plat::FillMode::kWinding);
     {
         PathPainter painter(dc, mapping, penScale, penUnits);
-        for (const auto& path : paths) painter.Paint(*path);
+        for (const auto& path : paths) painter.Paint(LeafPathView(*path));
+    }
+    dc.SetFillMode(oldMode);
+}
+
+void PathState::DrawPicture(plat::DrawContext& dc, const PathPicture& picture, const Box& destination, int32_t angle,
+                            bool flipHorizontally, bool flipVertically, bool keepAspect, const int32_t subBox[4]) {
+    if (picture.paths.empty()) return;
+    CentredBoxMapping mapping;
+    int32_t penScale = 0;
+    int64_t penUnits = 0;
+    if (!PlacePicture(dc, picture.bounds, destination, angle, flipHorizontally, flipVertically, keepAspect, subBox,
+                      mapping, penScale, penUnits)) {
+        return;
+    }
+    const plat::FillMode oldMode = dc.SetFillMode(plat::FillMode::kWinding);
+    {
+        PathPainter painter(dc, mapping, penScale, penUnits);
+        for (const PathPicture::Path& path : picture.paths) painter.Paint(MemoryPathView(path));
     }
     dc.SetFillMode(oldMode);
 }

@@ -37,6 +37,23 @@
 
 namespace zibs {
 
+// A picture held in memory, as the viewer file carries it: the bounds
+// (design units) and the paths in drawing order, each with its points (16.16
+// design units) and its command rows (the tag and its values: the int16
+// value, or the four colour values).
+struct PathPicture {
+    struct Command {
+        int16_t tag = 0;
+        int32_t values[4] = {0, 0, 0, 0};
+    };
+    struct Path {
+        std::vector<Pair> points;
+        std::vector<Command> commands;
+    };
+    Box bounds;
+    std::vector<Path> paths;
+};
+
 class PathState {
 public:
     // The most points one line or Bezier row may take.
@@ -67,6 +84,9 @@ public:
     // The same into a surface's drawing context.
     void DrawLeaf(MMSurface& surface, const Box& destination, int32_t angle, bool flipHorizontally,
                   bool flipVertically, bool keepAspect, const int32_t subBox[4]) const;
+    // A picture held in memory, drawn as DrawLeaves draws a picture of leaves.
+    static void DrawPicture(plat::DrawContext& dc, const PathPicture& picture, const Box& destination, int32_t angle,
+                            bool flipHorizontally, bool flipVertically, bool keepAspect, const int32_t subBox[4]);
     // The picture of a leaf, whole, neither flipped nor kept in shape: how
     // pages draw their overlay pictures.
     static void DrawLeaf(MMSurface& surface, ScriptedLeafID leaf, const Box& destination, int32_t angle);
