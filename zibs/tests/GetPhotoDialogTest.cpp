@@ -110,18 +110,15 @@ protected:
         const auto& pictures = fHolder->Dialog()->Pictures();
         return pictures.size() == 2 ? pictures[1] : nullptr;
     }
-    // Whether the acquire button shows and its stand-in is hidden, or the
-    // other way round; fails when they disagree.
-    ::testing::AssertionResult AcquireOffered() const {
+    // The acquire button shown with its stand-in hidden (offered), the
+    // other way round (not offered), or anything else (mixed).
+    std::string AcquireState() const {
         BaseButton* button = AcquireButton();
         MMPictureMolecule* standIn = StandInPicture();
-        if (button == nullptr || standIn == nullptr) return ::testing::AssertionFailure() << "dialog not built";
-        if (button->IsPartHidden() != !standIn->IsHidden()) {
-            return ::testing::AssertionFailure() << "button hidden " << button->IsPartHidden() << ", stand-in hidden "
-                                                 << standIn->IsHidden();
-        }
-        if (button->IsPartHidden()) return ::testing::AssertionFailure() << "not offered";
-        return ::testing::AssertionSuccess();
+        if (button == nullptr || standIn == nullptr) return "not built";
+        if (!button->IsPartHidden() && standIn->IsHidden()) return "offered";
+        if (button->IsPartHidden() && !standIn->IsHidden()) return "not offered";
+        return "mixed";
     }
 
     RecordingHost fRecorder;
@@ -164,7 +161,7 @@ TEST_F(GetPhotoDialogTest, PicksADiscPhotographAndHandsItToTheDesignScreen) {
     ASSERT_NE(fHolder->Dialog(), nullptr);
     EXPECT_EQ(fHolder->Dialog()->BuildCount(), 1);
     EXPECT_FALSE(fHolder->Molecule()->IsHidden());
-    EXPECT_FALSE(AcquireOffered()) << "no application, no scanner";
+    EXPECT_EQ(AcquireState(), "not offered") << "no application, no scanner";
 
     fHolder->Dialog()->ForwardEvent(GetPhotoDialog::kEventImportFile, 0);
     EXPECT_TRUE(fRecorder.fPlaced.empty());
@@ -186,11 +183,15 @@ TEST_F(GetPhotoDialogTest, PicksADiscPhotographAndHandsItToTheDesignScreen) {
     EXPECT_NE(lines[0].find("folder=\"" + photos + "\""), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("filters=\"BMP JPEG (*.bmp,*.jpg) (*.bmp;*.jpg)\""), std::string::npos) << lines[0];
 
-    fHolder->Dialog()->ForwardEvent(GetPhotoDialog::kEventClose, 0);
-    EXPECT_EQ(fRecorder.fCloses, 2);
     fHolder->Show();
     EXPECT_FALSE(fHolder->Molecule()->IsHidden());
     EXPECT_EQ(fHolder->Dialog()->BuildCount(), 1) << "shown again, not built again";
+    // Its Close button closes it.
+    Tick();
+    Click(510, 105);
+    EXPECT_EQ(fRecorder.fCloses, 2);
+    EXPECT_TRUE(fHolder->Molecule()->IsHidden());
+    EXPECT_TRUE(fScene->TakeEvents().empty()) << "the dialog handles its own buttons";
 }
 
 // Without a usable scanner the acquire button is hidden and its stand-in
@@ -198,12 +199,12 @@ TEST_F(GetPhotoDialogTest, PicksADiscPhotographAndHandsItToTheDesignScreen) {
 // ends at its time-out) and a session without a device manager.
 TEST_F(GetPhotoDialogTest, NoScannerOrATimeOutHidesTheAcquireButton) {
     fHolder->Show();
-    EXPECT_FALSE(AcquireOffered()) << "no application";
+    EXPECT_EQ(AcquireState(), "not offered") << "no application";
     {
         PhotoApplication application(50);
         application.Twain()->CreateReadyEvent(); // asked for, never started
         fHolder->Show();
-        EXPECT_FALSE(AcquireOffered()) << "time-out";
+        EXPECT_EQ(AcquireState(), "not offered") << "time-out";
     }
     {
         PhotoApplication application;
@@ -211,7 +212,7 @@ TEST_F(GetPhotoDialogTest, NoScannerOrATimeOutHidesTheAcquireButton) {
         application.Twain()->CreateReadyEvent();
         application.Twain()->Initialize(&application, plat::kNoWindow);
         fHolder->Show();
-        EXPECT_FALSE(AcquireOffered()) << "no manager";
+        EXPECT_EQ(AcquireState(), "not offered") << "no manager";
     }
     EXPECT_TRUE(fRecorder.fPlaced.empty());
 }
@@ -256,7 +257,7 @@ TEST_F(GetPhotoDialogTest, AScanFromTheTestDeviceArrivesAsAPicture) {
     session.CreateReadyEvent();
     session.Initialize(&application, window);
     fHolder->Show();
-    EXPECT_TRUE(AcquireOffered());
+    EXPECT_EQ(AcquireState(), "offered");
     ASSERT_EQ(session.Sources().Count(), 2);
 
     fHolder->Dialog()->ForwardEvent(GetPhotoDialog::kEventAcquire, 0);
