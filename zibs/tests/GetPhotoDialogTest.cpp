@@ -85,9 +85,10 @@ protected:
         const int dialog = w.Typed();
         w.LeafRow(dialog, 0, w.Picture(fRed, 0, 0, 100));
         w.LeafRow(dialog, 0, fStandIn);
-        w.LeafRow(dialog, 2, w.Selector(0, ButtonLeaf(fRed, fBlue, "File", 100, 100, GetPhotoDialog::kEventImportFile, 0)));
-        w.LeafRow(dialog, 2, w.Selector(0, ButtonLeaf(fRed, fBlue, "Scan", 300, 100, GetPhotoDialog::kEventAcquire, 0)));
-        w.LeafRow(dialog, 2, w.Selector(0, ButtonLeaf(fRed, fBlue, "Close", 500, 100, GetPhotoDialog::kEventClose, 0)));
+        const int file = ButtonLeaf(fRed, fBlue, "File", 100, 100, GetPhotoDialog::kEventImportFile, 0);
+        const int scan = ButtonLeaf(fRed, fBlue, "Scan", 300, 100, GetPhotoDialog::kEventAcquire, 0);
+        const int close = ButtonLeaf(fRed, fBlue, "Close", 500, 100, GetPhotoDialog::kEventClose, 0);
+        for (int button : {file, scan, close}) w.LeafRow(dialog, 2, w.Selector(0, button));
         WriteLeaves();
         StartScene(fScene);
         fHolder = std::make_unique<GetPhotoDialogHolder>(fScene, fRecorder);

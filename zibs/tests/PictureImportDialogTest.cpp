@@ -91,7 +91,8 @@ protected:
 // path; its preview keeps its proportions in the 200 x 200 pane. A ".jpg"
 // in capitals goes to the JPEG importer. Cancel gives nothing.
 TEST_F(PictureImportDialogTest, TakesTheFileChosenWithItsPreview) {
-    const std::string script = "filedialog " + fFolder + "red.bmp\nfiledialog " + fFolder + "BEACH.JPG\nfiledialog cancel\n";
+    const std::string script =
+        "filedialog " + fFolder + "red.bmp\nfiledialog " + fFolder + "BEACH.JPG\nfiledialog cancel\n";
     DialogLog log(&script);
     std::string path;
     CDibPtr red = RunPictureImportDialog(fDirectory, &path);
