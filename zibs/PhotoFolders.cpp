@@ -67,7 +67,11 @@ bool SelectDirectory::Run() {
     // last part, whatever file it named.
     const size_t slash = chosen.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : chosen.substr(0, slash + 1);
-    if (!fChosen.Set(folder.c_str())) fChosen = UUDirectory();
+    // A folder that cannot be taken is a failed choice: nothing is chosen
+    // or remembered, as after a cancel.
+    UUDirectory chosenFolder;
+    if (!chosenFolder.Set(folder.c_str())) return false;
+    fChosen = chosenFolder;
     if (fTraits.fRemember) fTraits.fRemember(fChosen);
     return true;
 }

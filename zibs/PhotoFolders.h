@@ -49,8 +49,9 @@ public:
     virtual ~SelectDirectory() = default;
 
     // Shows the dialog; true when the user confirmed, the folder then in
-    // Chosen() (empty when the path was not a valid folder). False on cancel
-    // or when no dialog could be shown; Chosen() stays as it was.
+    // Chosen(). False on cancel, when no dialog could be shown or when the
+    // folder confirmed is no valid folder; Chosen() then stays as it was and
+    // nothing is remembered.
     bool Run();
     const UUDirectory& Chosen() const { return fChosen; }
     const std::string& InitialFolder() const { return fInitialFolder; }

@@ -246,8 +246,7 @@ TEST_F(ThumbnailCacheTest, ChangedPhotosAreMadeAgain) {
 // as failed and loses its record. No system thread is started: the steps
 // are run here as the scheduler would run them.
 TEST_F(ThumbnailCacheTest, BackgroundStepsFillTheRest) {
-    for (int i = 0; i < 5; ++i) WriteJpeg(fPhotos + "p" + std::to_string(i) + ".jpg", 24, 24, 120);
-    WriteBytes(fPhotos + "p5.jpg", {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3});
+    for (int i = 0; i < 6; ++i) WriteJpeg(fPhotos + "p" + std::to_string(i) + ".jpg", 24, 24, 120);
     Calls calls;
     ThumbnailCache cache(fSettings, &calls, nullptr);
     ASSERT_EQ(cache.CacheFolder("L", fPhotos.c_str(), 2), 6);
@@ -256,6 +255,18 @@ TEST_F(ThumbnailCacheTest, BackgroundStepsFillTheRest) {
     for (int32_t n = 0; n < 6; ++n) made += cache.GetThumbnail(n, pixels.data()) == ThumbnailCache::Thumbnail::kPicture;
     EXPECT_EQ(made, 3);
     EXPECT_TRUE(calls.ready.empty());
+    // One of the photos still waiting (which ones come first is the folder
+    // listing's order) becomes unreadable before the steps reach it.
+    bool damaged = false;
+    for (int i = 0; i < 6 && !damaged; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        const int32_t r = cache.FindRecord("L", fPhotos.c_str(), name.c_str());
+        ASSERT_GE(r, 0) << name;
+        if (cache.Records()[static_cast<size_t>(r)].fHasThumbnail != 0) continue;
+        WriteBytes(fPhotos + name, {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3});
+        damaged = true;
+    }
+    ASSERT_TRUE(damaged);
     int32_t steps = 0;
     while (cache.RunSlice() && steps < 20) ++steps;
     EXPECT_EQ(steps, 3);

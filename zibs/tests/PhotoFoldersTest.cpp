@@ -72,6 +72,18 @@ TEST_F(PhotoFoldersTest, ChoosesTheFolderOpenInTheDialog) {
     EXPECT_EQ(fRemembered.size(), 1u);
 }
 
+// A confirmed folder that is no valid folder (past the path capacity) is a
+// failed choice: false, the earlier choice kept, nothing remembered.
+TEST_F(PhotoFoldersTest, AFolderThatCannotBeTakenIsAFailedChoice) {
+    const std::string tooLong = fRoot + std::string(kUUPathCapacity + 10, 'x') + "/dummy.txt";
+    Script("filedialog " + fRoot + "pictures/dummy.txt\nfiledialog " + tooLong + "\n");
+    SelectDirectory chooser((fRoot + "pictures/").c_str(), Traits());
+    ASSERT_TRUE(chooser.Run());
+    EXPECT_FALSE(chooser.Run());
+    EXPECT_STREQ(chooser.Chosen().Text(), (fRoot + "pictures/").c_str());
+    EXPECT_EQ(fRemembered, std::vector<std::string>{fRoot + "pictures/"});
+}
+
 // A start on an optical disc starts in the data folder instead.
 TEST_F(PhotoFoldersTest, OpticalDiscsAreRecognised) {
     EXPECT_TRUE(IsOnCdRomDrive((fRoot + "disc/photos/a.jpg").c_str()));
