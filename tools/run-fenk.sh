@@ -4,7 +4,7 @@
 # files the build copies beside the program: the intro, then the design
 # scene, which the user leaves by closing the window.
 #
-#   run-fenk.sh [fenk|korvad|plinkoro|tavik] [project file]
+#   run-fenk.sh [fenk|korvad|plinkoro|tavik|zibs] [project file]
 #
 # The edition is edition Fenk (the program fenk) when none is named; what
 # follows goes to the program.
@@ -16,14 +16,17 @@ cd "$(dirname "$0")/.."
 
 edition=fenk
 case "${1:-}" in
-  fenk|korvad|plinkoro|tavik) edition=$1; shift ;;
+  fenk|korvad|plinkoro|tavik|zibs) edition=$1; shift ;;
 esac
 
 bash tools/install-deps.sh
 
 build=${BUILD_DIR:-build-run}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --target "$edition" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+# Edition Zibs' program target is zibs-program (the library is zibs).
+target=$edition
+[ "$edition" = zibs ] && target=zibs-program
+cmake --build "$build" --target "$target" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run-fenk: no display; running headless" >&2

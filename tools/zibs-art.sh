@@ -60,6 +60,25 @@ cutout "$(svg turtle 24 -background none -virtual-pixel transparent -distort SRT
 cutout "$(svg turtle 24 -modulate 100,60)" thumb-carried
 # 18: the track, 24 x 200.
 tile 24x200 '#fff4d6' '#a0522d' "roundrectangle 6 1 17 198 5 5" track
+# The design screen (its block of data/zibs/sample.manifest).
+# 19, 20: a tab button's face, idle and selected (the caption is a label).
+convert -size 110x28 xc:white -fill '#e8f0ff' -stroke '#2b4c7e' -strokewidth 2 \
+  -draw "roundrectangle 1 1 108 26 8 8" "PNG24:$render/tab.png"
+opaque "$render/tab.png" tab
+convert -size 110x28 xc:white -fill '#9cc3ff' -stroke '#10264a' -strokewidth 3 \
+  -draw "roundrectangle 1 1 108 26 8 8" "PNG24:$render/tab-selected.png"
+opaque "$render/tab-selected.png" tab-selected
+# 21, 22: the paper under the page with its frame, portrait and landscape.
+convert -size 262x398 xc:white -fill none -stroke '#8b5a2b' -strokewidth 6 \
+  -draw "rectangle 3 3 258 394" "PNG24:$render/frame-portrait.png"
+opaque "$render/frame-portrait.png" frame-portrait
+convert -size 352x232 xc:white -fill none -stroke '#8b5a2b' -strokewidth 6 \
+  -draw "rectangle 3 3 348 228" "PNG24:$render/frame-landscape.png"
+opaque "$render/frame-landscape.png" frame-landscape
+# 23 to 32: the pictures of the tab slots' items.
+for name in balloon birthday-cake wrapped-gift red-heart star sun rose tulip butterfly sunflower; do
+  cutout "$(svg $name 44)" item-$name
+done
 
 cat > "$work/zibs.manifest" <<'EOM'
 # Zibs/Sample.mmp: the pictures of the Zibs sample scene, made by
@@ -84,4 +103,11 @@ picture thumb thumb.ppm mask=thumb-mask.pgm packed mode=3
 picture thumb-walk thumb-walk.ppm mask=thumb-walk-mask.pgm packed mode=3
 picture thumb-carried thumb-carried.ppm mask=thumb-carried-mask.pgm packed mode=3
 picture track track.ppm mask=track-mask.pgm packed mode=3
+picture tab tab.ppm packed
+picture tab-selected tab-selected.ppm packed
+picture frame-portrait frame-portrait.ppm packed
+picture frame-landscape frame-landscape.ppm packed
 EOM
+for name in balloon birthday-cake wrapped-gift red-heart star sun rose tulip butterfly sunflower; do
+  echo "picture item-$name item-$name.ppm mask=item-$name-mask.pgm packed mode=3" >> "$work/zibs.manifest"
+done

@@ -4,7 +4,7 @@ namespace zibs {
 
 namespace {
 
-PaneMolecule* gDesignPaneMolecule = nullptr;
+PaneView* gDesignPaneMolecule = nullptr;
 TextEditorProxy* gDesignTextProxy = nullptr;
 MMPalette256 gApplicationPalette{};
 AssetTabSwitcher gAssetTabSwitcher = nullptr;
@@ -12,11 +12,11 @@ std::string gPhotoFolders[2];
 
 } // namespace
 
-void SetDesignPaneMolecule(PaneMolecule* molecule) {
+void SetDesignPaneMolecule(PaneView* molecule) {
     gDesignPaneMolecule = molecule;
 }
 
-PaneMolecule* DesignPaneMolecule() {
+PaneView* DesignPaneMolecule() {
     return gDesignPaneMolecule;
 }
 

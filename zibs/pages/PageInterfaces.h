@@ -40,10 +40,11 @@ public:
 void SetDesignTextProxy(TextEditorProxy* proxy);
 TextEditorProxy* DesignTextProxy();
 
-// The design screen's view of the page being edited.
-class PaneMolecule {
+// What the pages ask of the design screen's view of the page being edited
+// (the page molecule implements it).
+class PaneView {
 public:
-    virtual ~PaneMolecule() = default;
+    virtual ~PaneView() = default;
     // The pixels of the slot's asset visual as the screen shows them; false
     // when the slot has no visual or it has no pixels.
     virtual bool AssetVisualOfKind(int32_t slot, MMBitmap& bitmap) const = 0;
@@ -51,8 +52,8 @@ public:
 
 // The page view of the design scene while it shows a page (not owned; null
 // when no page is shown).
-void SetDesignPaneMolecule(PaneMolecule* molecule);
-PaneMolecule* DesignPaneMolecule();
+void SetDesignPaneMolecule(PaneView* molecule);
+PaneView* DesignPaneMolecule();
 
 // The design scene's asset tabs follow the orientation of a kind-20 page
 // when its layout is applied. Nothing happens until the scene registers.

@@ -370,7 +370,7 @@ bool PhotoAsset::WriteBitmapFiles(UURandomAccessStream& stream) {
     // The photo as the design screen shows it; an empty image when the
     // screen shows no visual for it.
     MMBitmap shown = MMBitmap::MMBitmapOver(UUBox(0, 0, 0, 0), 0, nullptr, 0);
-    PaneMolecule* molecule = DesignPaneMolecule();
+    PaneView* molecule = DesignPaneMolecule();
     if (molecule == nullptr || !molecule->AssetVisualOfKind(kPhotoVisualSlot, shown) || shown.fPixelBase == nullptr ||
         (shown.fBitsPerPixel != 8 && shown.fBitsPerPixel != 24 && shown.fBitsPerPixel != 32)) {
         shown = MMBitmap::MMBitmapOver(UUBox(0, 0, 0, 0), 0, nullptr, 0);

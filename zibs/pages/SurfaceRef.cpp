@@ -36,13 +36,24 @@ bool SurfaceRef::DrawClipped(MMSurface& source, const Pair& point) {
     if (fSurface == nullptr) return false;
     const Box from = source.Bounds();
     Box placed(point.fX, point.fY, point.fX + from.Width(), point.fY + from.Height());
-    if (!Intersection(placed, fSurface->Bounds()).IsNotEmpty()) return false;
+    const Box inside = Intersection(placed, fSurface->Bounds());
+    if (!inside.IsNotEmpty()) return false;
     BitmapAgent agent;
     MMBitmap picture = agent.FromSurface(source);
     if (picture.fPixelBase == nullptr) return false;
-    // A 32-bit picture composes through its transparency bytes.
-    MMBlitBitmapAt(*fSurface, picture, point, picture.fBitsPerPixel == 32 ? kMMTransferBlend : kMMTransferCopy);
-    return true;
+    // A 32-bit picture composes through its transparency bytes, and only
+    // its pixels that are not wholly clear count as seen.
+    const bool blend = picture.fBitsPerPixel == 32;
+    bool seen = !blend;
+    for (int32_t y = inside.fTop; y < inside.fBottom && !seen; ++y) {
+        for (int32_t x = inside.fLeft; x < inside.fRight && !seen; ++x) {
+            const uint8_t* pixel =
+                picture.PixelAddress(picture.fBounds.fLeft + x - point.fX, picture.fBounds.fTop + y - point.fY);
+            seen = pixel[3] != 255;
+        }
+    }
+    MMBlitBitmapAt(*fSurface, picture, point, blend ? kMMTransferBlend : kMMTransferCopy);
+    return seen;
 }
 
 } // namespace zibs

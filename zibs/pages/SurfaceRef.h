@@ -6,7 +6,7 @@
 // 0 pixels becomes all 11; 0 pixels between non-zero ones stay.
 //
 // Also DrawClipped: a 32-bit picture drawn into the held surface, answering
-// whether any of it lands inside.
+// whether any of it is seen there.
 //
 // Threads: the stage thread. Ownership: the holder never owns the surface,
 // which must outlive its use here.
@@ -33,7 +33,8 @@ public:
     bool MarkOutsideIfOverlapping(MMSurface& source, const Pair& position);
     // Blits the source's pixels with their top-left at point into the held
     // surface (through the transparency bytes of a 32-bit source); true when
-    // any part of it lies inside the held surface.
+    // any part of it is seen there: a pixel inside the held surface that is
+    // not wholly clear (any pixel of a source of another depth).
     bool DrawClipped(MMSurface& source, const Pair& point);
 
 private:

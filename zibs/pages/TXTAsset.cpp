@@ -181,7 +181,7 @@ int32_t TXTAsset::WriteForViewer(UURandomAccessStream& stream, const Pane* pane)
     // 1. As the screen shows it: 8 bits with the application palette, as
     // large as the slot's text visual.
     MMBitmap shownBox;
-    PaneMolecule* molecule = DesignPaneMolecule();
+    PaneView* molecule = DesignPaneMolecule();
     const int32_t visualSlot = kind == kSecondTextSlot ? kSecondTextSlot : 3;
     UUOwned<WinMMOffscreenSurface> shown;
     if (molecule != nullptr && molecule->AssetVisualOfKind(visualSlot, shownBox) && shownBox.fBounds.Width() > 0 &&

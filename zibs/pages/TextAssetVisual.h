@@ -6,13 +6,11 @@
 // with the overflow marker in the bottom-right corner, and fills its box red
 // when no image can be made.
 //
-// The owner is the design screen's view of the page (the pane molecule): it
-// gives the page, the mapping of page units onto stage units and the slot
-// selection. FIXME: the design scene's pane molecule implements Owner and
-// adds the "SelectThisText" command with the hot-spot interpreter that
-// calls SelectThisText on a click, and hands over the overflow marker
-// (table 1304, tag 2); until then the visual draws and selects only when
-// asked.
+// The owner is the design screen's view of the page (the page molecule,
+// zibs/design/PaneMolecule.h): it gives the page, the mapping of page units
+// onto stage units and the slot selection; it attaches the interpreter that
+// posts the "SelectThisText" command on a click and hands over the overflow
+// marker (table 1304, tag 2).
 //
 // Threads: the stage thread. Ownership: the owner owns the visual; the
 // visual owns its two images; the marker picture is borrowed.

@@ -5,6 +5,7 @@
 #include "foundation/UURandom.h"
 #include "zibs/scenes/AnimatedArrowButton.h"
 #include "zibs/scenes/AnimatedScrollThumb.h"
+#include "zibs/design/DesignScene.h"
 #include "zibs/scenes/BaseScene.h"
 
 #include <algorithm>
@@ -158,9 +159,9 @@ bool DSScrollBarEventManager::CanScrollForward() const {
 }
 
 bool DSScrollBarEventManager::IsTrackPressed() const {
-    // The design scene answers whether its track is held once it exists;
-    // until then the scene reports no pressed track.
-    return false;
+    // Only the design scene has a track; other scenes report none pressed.
+    const auto* design = dynamic_cast<const DesignScene*>(fScene);
+    return design != nullptr && design->IsTrackPressed();
 }
 
 bool DSScrollBarEventManager::IsBusy() const {

@@ -283,6 +283,7 @@ TEST(SurfaceRefTest, DrawsClippedThroughTransparency) {
     EXPECT_FALSE(ref.DrawClipped(*source, Pair(0, 0))) << "no surface held";
     ref.Set(target.Get());
     EXPECT_FALSE(ref.DrawClipped(*source, Pair(10, 0))) << "wholly outside";
+    EXPECT_FALSE(ref.DrawClipped(*source, Pair(8, 0))) << "only its clear half inside";
     EXPECT_TRUE(ref.DrawClipped(*source, Pair(7, 7))) << "partly inside";
     BitmapAgent agent;
     MMBitmap b = agent.FromSurface(*target);

@@ -26,7 +26,7 @@ namespace {
 
 using test::TestProject;
 
-class TestMolecule : public PaneMolecule {
+class TestMolecule : public PaneView {
 public:
     bool AssetVisualOfKind(int32_t slot, MMBitmap& bitmap) const override {
         if (slot != 7) return false;

@@ -1,0 +1,415 @@
+// The design scene on a headless stage, built from the disc's design-screen
+// leaves (Zibs/Sample.mms with its pictures Zibs/Sample.mmp): a greeting
+// card (kind 0, two pages) shown in its frame with the page label, pages
+// turned, tabs switched, slots chosen by click, the tab scroll bar; and the
+// design-screen leaf index read from leaves written by the test.
+#include "zibs/design/DesignScene.h"
+
+#include "engine/MMPictureLoader.h"
+#include "engine/MMStageEvent.h"
+#include "engine/MMVisual.h"
+#include "platform/Folders.h"
+#include "zibs/ScriptAnimations.h"
+#include "zibs/design/PaneMolecule.h"
+#include "zibs/pages/AssetFactory.h"
+#include "zibs/pages/LayoutRecord.h"
+#include "zibs/pages/PageInterfaces.h"
+#include "zibs/pages/Pane.h"
+#include "zibs/pages/Project.h"
+#include "zibs/pages/TXTAsset.h"
+#include "zibs/scenes/AnimatedButtonMolecule.h"
+#include "zibs/scenes/AnimatedScrollThumb.h"
+#include "zibs/scenes/EventManager.h"
+#include "zibs/scenes/HotSpotVisuals.h"
+#include "zibs/scenes/ItemMolecules.h"
+#include "zibs/scenes/TabAssets.h"
+#include "zibs/tests/SceneFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace zibs {
+namespace {
+
+using scenefixture::Event;
+
+constexpr int32_t kCardKind = 0;
+constexpr int32_t kClipArtTab = 4;
+constexpr int32_t kBackgroundTab = 1;
+// The slots' places on the disc's screen (a row under the tabs).
+constexpr int32_t kSlotX = 10;
+constexpr int32_t kSlotPitch = 46;
+constexpr int32_t kSlotY = 330;
+
+// The design scene with the text editing a test needs: none is ever begun.
+class TestDesignScene : public DesignScene {
+public:
+    using DesignScene::DesignScene;
+    MMRGB ColorTableEntry(int32_t) const override { return MMRGB::MMRGBFromValues(0, 0, 0); }
+    bool BeginTextEditing(int32_t slot, bool) override {
+        fBegun.push_back(slot);
+        return false;
+    }
+    void EndTextEditing() override {}
+    bool IsEditingText() const override { return false; }
+    void ClearPendingMark(bool) override {}
+
+    std::vector<int32_t> fBegun;
+};
+
+class DesignSceneTest : public scenefixture::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string disc = plat::ProgramFolder() + "../disc/";
+        const std::string folder = disc + "Zibs/";
+        ASSERT_TRUE(std::filesystem::exists(folder + "Sample.mmp")) << "build the disc's Zibs files first";
+        fDisc = ScriptLoader::Open(UUDirectory(folder.c_str()), "Sample.mms");
+        ASSERT_NE(fDisc, nullptr);
+        fArt = MMPictureLoader::Open(UUDirectory(folder.c_str()), "Sample.mmp", false);
+        ASSERT_NE(fArt, nullptr);
+        ASSERT_NE(RegisterScriptAnimations(fDisc->FileNumber()), nullptr);
+        RegisterAssetPacketMakers();
+        SetPhotoFolders(disc + "Photos/", disc + "Photos/");
+        ASSERT_TRUE(TheLayoutList().Load(kLayoutListLeaf));
+        TheProject().SetProjectKind(kCardKind);
+        ASSERT_EQ(TheProject().PaneCount(), 2);
+        DesignScene::SetKeepState(false);
+        DesignScene::SetUseViewer(true);
+        fDesign = new TestDesignScene(Stage());
+        StartScene(fDesign);
+        Ticks(3);
+    }
+    void TearDown() override {
+        fHost.reset(); // the stage and the scenes' molecules, before their pictures go
+        TheProject().SetProjectKind(Project::kNoKind);
+        delete fArt;
+        fDisc.reset();
+        SetPhotoFolders("", "");
+        SceneTest::TearDown();
+    }
+
+    void Ticks(int32_t n, uint32_t ms = 10) {
+        for (int32_t i = 0; i < n; ++i) Tick(ms);
+    }
+    std::string PageLabel() const {
+        MMVisualMolecule* label = BaseScene::FindTextVisual(fDesign->LayoutTexts(), DesignScene::kPageLabel);
+        if (label == nullptr) return "(none)";
+        auto* text = dynamic_cast<MMPointTextVisual*>(label->Visual());
+        return text != nullptr ? std::string(text->Text()) : "(no text)";
+    }
+    bool TurnButtonHidden(int32_t value) const {
+        BaseButton* button = BaseScene::FindMolecule(fDesign->LayoutButtons(), DesignScene::kEventTurnPage, value, 0);
+        return button == nullptr || button->IsPartHidden();
+    }
+    AnimatedButtonMolecule* TabButton(int32_t tab) const {
+        BaseButton* button = BaseScene::FindMolecule(fDesign->LayoutButtons(), DesignScene::kEventSwitchTab, tab, 0);
+        return button != nullptr && button->Kind() == BaseButton::kAnimatedButton
+                   ? static_cast<AnimatedButtonMolecule*>(button)
+                   : nullptr;
+    }
+    ShiftHotSpotMolecule* Slot(int32_t slot) const {
+        BaseButton* button = BaseScene::FindMolecule(fDesign->TabButtons(), DesignScene::kEventPickSlot, slot, 0);
+        return button != nullptr && button->Kind() == BaseButton::kShiftHotSpot
+                   ? static_cast<ShiftHotSpotMolecule*>(button)
+                   : nullptr;
+    }
+    // Sends the scene event and lets the stage draw.
+    void Send(int32_t event, int32_t value) {
+        fDesign->HandleEvent(event, value);
+        Ticks(2);
+    }
+
+    std::unique_ptr<ScriptLoader> fDisc;
+    MMPictureLoader* fArt = nullptr;
+    TestDesignScene* fDesign = nullptr; // the stage's
+};
+
+TEST_F(DesignSceneTest, TheIndexListsTheDiscsScreensAndTheSeparator) {
+    const DesignScreenIndex& index = fDesign->Index();
+    EXPECT_EQ(index.separator, " / ");
+    EXPECT_NE(index.LeafOfKind(0), kNoLeaf);
+    EXPECT_NE(index.LeafOfKind(20), kNoLeaf);
+    EXPECT_EQ(index.LeafOfKind(1), kNoLeaf);
+    EXPECT_EQ(index.LeafOfKind(-1), kNoLeaf);
+    EXPECT_EQ(index.LeafOfKind(27), kNoLeaf);
+}
+
+TEST_F(DesignSceneTest, StartsOnTheFirstTabOfItsScreenWithThePageFramedAndLabelled) {
+    EXPECT_EQ(fDesign->CurrentTab(), kClipArtTab);
+    EXPECT_EQ(fDesign->PortraitArea(), Box(200, 52, 450, 438));
+    EXPECT_EQ(fDesign->LandscapeArea(), Box(150, 110, 490, 330));
+    EXPECT_EQ(fDesign->DefaultVisualSize(), Pair(60, 60));
+    EXPECT_EQ(fDesign->FrameLayer(), 150);
+    ASSERT_NE(fDesign->PageFrame(), nullptr);
+    ASSERT_NE(fDesign->PageMolecule(), nullptr);
+    EXPECT_EQ(fDesign->PageMolecule()->GetPane(), TheProject().Pane(0));
+    EXPECT_EQ(fDesign->PageMolecule()->ScreenBox(), Box(200, 52, 450, 438));
+    EXPECT_EQ(PageLabel(), "1 / 2");
+    EXPECT_TRUE(TurnButtonHidden(1));
+    EXPECT_FALSE(TurnButtonHidden(0));
+    // The current tab's button is pressed and does not react; the others are
+    // ready.
+    for (int32_t tab = 0; tab < DesignScene::kTabCount; ++tab) {
+        ASSERT_NE(TabButton(tab), nullptr) << tab;
+        EXPECT_EQ(TabButton(tab)->IsEnabled(), tab != kClipArtTab) << tab;
+    }
+    // The clip-art tab: four slots over ten items, the scroll bar built.
+    ASSERT_NE(fDesign->TabModel(kClipArtTab), nullptr);
+    EXPECT_EQ(fDesign->TabModel(kClipArtTab)->GetCount(), 10);
+    for (int32_t s = 0; s < 4; ++s) {
+        ASSERT_NE(Slot(s), nullptr) << s;
+        EXPECT_FALSE(Slot(s)->IsPartHidden()) << s;
+    }
+    EXPECT_NE(fDesign->Thumb(), nullptr);
+    EXPECT_NE(fDesign->BackArrow(), nullptr);
+    EXPECT_NE(fDesign->ForwardArrow(), nullptr);
+    EXPECT_NE(fDesign->ScrollBarManager(), nullptr);
+    // The standing buttons and the layout's e-mail button.
+    EXPECT_NE(BaseScene::FindMolecule(fDesign->StandingButtons(), DesignScene::kEventSave, -1, 0), nullptr);
+    BaseButton* email = BaseScene::FindMolecule(fDesign->LayoutButtons(), DesignScene::kEventEmail, -1, 0);
+    ASSERT_NE(email, nullptr);
+    EXPECT_FALSE(email->IsPartHidden());
+}
+
+TEST_F(DesignSceneTest, TurningPagesWrapsAndKeepsTheLabelAndButtons) {
+    struct Step {
+        int32_t value;
+        const char* label;
+        bool previousHidden;
+        bool nextHidden;
+    };
+    const Step steps[] = {
+        {0, "2 / 2", false, true},  // forward
+        {0, "1 / 2", true, false},  // forward from the last: the first
+        {1, "2 / 2", false, true},  // back from the first: the last
+        {1, "1 / 2", true, false},
+    };
+    for (const Step& step : steps) {
+        Send(DesignScene::kEventTurnPage, step.value);
+        EXPECT_EQ(PageLabel(), step.label);
+        EXPECT_EQ(TurnButtonHidden(1), step.previousHidden) << step.label;
+        EXPECT_EQ(TurnButtonHidden(0), step.nextHidden) << step.label;
+        ASSERT_NE(fDesign->PageMolecule(), nullptr);
+        EXPECT_EQ(fDesign->PageMolecule()->GetPane(), TheProject().CurrentPane());
+    }
+}
+
+TEST_F(DesignSceneTest, SwitchingTabsSavesTheScrollPositionAndRebuildsTheTabsLeaf) {
+    // Scroll the clip-art tab on: the first item follows the position.
+    fDesign->ScrollBarManager()->PostEvent(DSScrollBarEventManager::kSetPosition, Pair(0, 0), 5000);
+    Ticks(4);
+    const int32_t position = fDesign->ScrollBarManager()->GetPosition();
+    EXPECT_GT(position, 0);
+    EXPECT_GT(fDesign->TabModel(kClipArtTab)->GetFirst(), 0);
+
+    // The same tab again does nothing.
+    BaseButton** before = fDesign->TabButtons();
+    Send(DesignScene::kEventSwitchTab, kClipArtTab);
+    EXPECT_EQ(fDesign->TabButtons(), before);
+
+    // To the text tab: the position is kept, the scroll bar goes, the
+    // alignment group shows its centre button pressed.
+    Send(DesignScene::kEventSwitchTab, DesignScene::kTextTab);
+    EXPECT_EQ(fDesign->CurrentTab(), DesignScene::kTextTab);
+    EXPECT_EQ(fDesign->SavedScrollPosition(kClipArtTab), position);
+    EXPECT_EQ(fDesign->Thumb(), nullptr);
+    EXPECT_EQ(fDesign->BackArrow(), nullptr);
+    EXPECT_FALSE(fDesign->IsTrackPressed());
+    for (int32_t v = 0; v < 3; ++v) {
+        BaseButton* button = BaseScene::FindMolecule(fDesign->TabButtons(), DesignScene::kEventTextAlignment, v, 0);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(static_cast<AnimatedButtonMolecule*>(button)->IsEnabled(), v != 1) << v;
+    }
+    EXPECT_TRUE(TabButton(kClipArtTab)->IsEnabled());
+    EXPECT_FALSE(TabButton(DesignScene::kTextTab)->IsEnabled());
+
+    // The background tab: three items in four slots; the fourth hides.
+    Send(DesignScene::kEventSwitchTab, kBackgroundTab);
+    EXPECT_EQ(fDesign->CurrentTab(), kBackgroundTab);
+    EXPECT_NE(fDesign->Thumb(), nullptr);
+    for (int32_t s = 0; s < 4; ++s) {
+        ASSERT_NE(Slot(s), nullptr);
+        EXPECT_EQ(Slot(s)->IsPartHidden(), s == 3) << s;
+    }
+}
+
+TEST_F(DesignSceneTest, ClickingASlotPutsItsItemOnThePage) {
+    Pane* pane = TheProject().Pane(0);
+    ASSERT_NE(pane, nullptr);
+    const TabAssets* model = fDesign->TabModel(kClipArtTab);
+    const int32_t item = model->ItemOfSlot(1);
+    ASSERT_NE(item, -1);
+    Click(kSlotX + kSlotPitch + 20, kSlotY + 20);
+    Ticks(4);
+    const Asset* art = pane->FindAssetOfKind(4, false);
+    ASSERT_NE(art, nullptr);
+    EXPECT_EQ(fDesign->PageMolecule()->SelectedSlot(), 4);
+}
+
+TEST_F(DesignSceneTest, ScrollingWithoutAModelOrRoomRefuses) {
+    // The text tab has no model: nothing happens.
+    Send(DesignScene::kEventSwitchTab, DesignScene::kTextTab);
+    fServices.fSounds.clear();
+    fDesign->ScrollTabTo(7000);
+    EXPECT_TRUE(fServices.fSounds.empty());
+    // The background tab's three items fit its four slots: the refusal sound.
+    Send(DesignScene::kEventSwitchTab, kBackgroundTab);
+    fDesign->ScrollTabTo(7000);
+    EXPECT_EQ(fDesign->TabModel(kBackgroundTab)->GetFirst(), 0);
+    ASSERT_EQ(fServices.fSounds.size(), 1u);
+    EXPECT_EQ(fServices.fSounds[0], fDesign->RefusalSound());
+}
+
+TEST_F(DesignSceneTest, ARestartForgetsTabAndPositionsUnlessKeptForThePreview) {
+    Send(DesignScene::kEventSwitchTab, kBackgroundTab);
+    fDesign->ScrollTabTo(0);
+    Send(DesignScene::kEventSwitchTab, kClipArtTab);
+    fDesign->ScrollBarManager()->PostEvent(DSScrollBarEventManager::kSetPosition, Pair(0, 0), 6000);
+    Ticks(4);
+    Send(DesignScene::kEventSwitchTab, kBackgroundTab);
+    const int32_t saved = fDesign->SavedScrollPosition(kClipArtTab);
+    ASSERT_GT(saved, 0);
+
+    // Kept: the same tab, the same positions.
+    DesignScene::SetKeepState(true);
+    fDesign->Stop();
+    fDesign->Start();
+    Ticks(3);
+    EXPECT_EQ(fDesign->CurrentTab(), kBackgroundTab);
+    EXPECT_EQ(fDesign->SavedScrollPosition(kClipArtTab), saved);
+    EXPECT_FALSE(DesignScene::KeepState());
+
+    // Not kept: the screen's first tab and every position 0.
+    fDesign->Stop();
+    fDesign->Start();
+    Ticks(3);
+    EXPECT_EQ(fDesign->CurrentTab(), kClipArtTab);
+    EXPECT_EQ(fDesign->SavedScrollPosition(kClipArtTab), 0);
+    EXPECT_NE(fDesign->PageMolecule(), nullptr);
+    EXPECT_EQ(PageLabel(), "1 / 2");
+}
+
+TEST_F(DesignSceneTest, TheInputBlockerIsPoppedByTheNextEventAndBlocksKeysAndCommands) {
+    Send(kPushInputBlockerEvent, 0);
+    EXPECT_EQ(fDesign->GetOverlayDepth(), 1);
+    EXPECT_TRUE(fDesign->Command(1000));
+    Send(DesignScene::kEventNothing, 0); // event 1 leaves it up
+    EXPECT_EQ(fDesign->GetOverlayDepth(), 1);
+    Send(DesignScene::kEventTurnPage, 0); // any other pops it first
+    EXPECT_EQ(fDesign->GetOverlayDepth(), 0);
+    EXPECT_EQ(PageLabel(), "2 / 2");
+    // Delete without an edited text is taken and changes nothing.
+    const int32_t changes = TheProject().ChangeCount();
+    EXPECT_TRUE(fDesign->Command(1000));
+    EXPECT_EQ(TheProject().ChangeCount(), changes);
+}
+
+TEST_F(DesignSceneTest, WithoutTheViewerTheEmailButtonIsHidden) {
+    DesignScene::SetUseViewer(false);
+    fDesign->Stop();
+    fDesign->Start();
+    Ticks(2);
+    BaseButton* email = BaseScene::FindMolecule(fDesign->LayoutButtons(), DesignScene::kEventEmail, -1, 0);
+    ASSERT_NE(email, nullptr);
+    EXPECT_TRUE(email->IsPartHidden());
+    DesignScene::SetUseViewer(true);
+}
+
+TEST_F(DesignSceneTest, TypingOnAPageWithATextSwitchesToTheTextTabAndBeginsEditing) {
+    Pane* pane = TheProject().Pane(0);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->FindAssetOfKind(3, false), nullptr);
+    // Without a text a typed letter starts nothing.
+    fDesign->KeyDown(static_cast<uint32_t>('a') << 16);
+    EXPECT_EQ(fDesign->CurrentTab(), kClipArtTab);
+    EXPECT_TRUE(fDesign->fBegun.empty());
+
+    auto* text = dynamic_cast<TXTAsset*>(pane->FindAssetOfKind(3, true));
+    if (text == nullptr) text = static_cast<TXTAsset*>(pane->InsertInLayoutOrder(std::make_unique<TXTAsset>(3)));
+    ASSERT_NE(text, nullptr);
+    text->SetText("Hello");
+    ASSERT_NE(pane->FindAssetOfKind(3, false), nullptr);
+    fDesign->KeyDown(static_cast<uint32_t>('a') << 16);
+    EXPECT_EQ(fDesign->CurrentTab(), DesignScene::kTextTab);
+    ASSERT_EQ(fDesign->fBegun.size(), 1u);
+    EXPECT_EQ(fDesign->fBegun[0], 3);
+}
+
+TEST_F(DesignSceneTest, TheTrackHeldDownIsReportedToTheScrollBarsManager) {
+    ASSERT_NE(fDesign->Thumb(), nullptr);
+    EXPECT_FALSE(fDesign->IsTrackPressed());
+    // Below the thumb, on the track (150, 90) - (174, 290).
+    Mouse(162, 250, 0);
+    Mouse(162, 250, MMStageEvent::kButtonPressed | MMStageEvent::kButtonHeld);
+    EXPECT_TRUE(fDesign->IsTrackPressed());
+    EXPECT_TRUE(fDesign->ScrollBarManager()->IsBusy());
+    Ticks(6);
+    EXPECT_GT(fDesign->ScrollBarManager()->GetPosition(), 0); // paging towards the press
+    Mouse(162, 250, MMStageEvent::kButtonReleased);
+    EXPECT_FALSE(fDesign->IsTrackPressed());
+    Ticks(20);
+}
+
+TEST_F(DesignSceneTest, TheBorderTabFollowsThePagesOrientationAndKeepsTheChosenSlot) {
+    // A border chosen in slot 1 of the border tab is remembered.
+    Send(DesignScene::kEventSwitchTab, 2);
+    ASSERT_EQ(fDesign->CurrentTab(), 2);
+    ASSERT_EQ(fDesign->TabModel(2)->GetCount(), 3); // the portrait list
+    fDesign->ChooseSlot(1);
+    EXPECT_EQ(fDesign->Tab2Slot(), 1);
+    EXPECT_EQ(fDesign->Tab2First(), 0);
+    // A landscape page brings the landscape list of two; portrait its three.
+    fDesign->SwitchAssetTabs(2);
+    EXPECT_EQ(fDesign->TabModel(2)->GetCount(), 2);
+    ASSERT_NE(fDesign->PageMolecule(), nullptr);
+    fDesign->SwitchAssetTabs(1);
+    EXPECT_EQ(fDesign->TabModel(2)->GetCount(), 3);
+    ASSERT_NE(fDesign->PageMolecule(), nullptr);
+    EXPECT_EQ(fDesign->PageMolecule()->GetPane(), TheProject().CurrentPane());
+}
+
+// --- The leaf index, from leaves the test writes ----------------------------------------------
+
+class DesignScreenIndexTest : public scenefixture::SceneTest {};
+
+TEST_F(DesignScreenIndexTest, KeepsTheFirstLeafOfAKindAndIgnoresKindsOutOfRange) {
+    auto& w = fLeaves;
+    auto design = [&](int32_t kind) {
+        const int leaf = w.Typed();
+        w.Long(leaf, 0, kind);
+        return leaf;
+    };
+    const int index = w.Typed();
+    const int separator = w.Strings({"-of-a-very-long-separator-text-that-goes-on"});
+    const int first = design(3);
+    const int second = design(3);
+    const int negative = design(-1);
+    const int tooBig = design(27);
+    const int last = design(26);
+    w.LeafRow(index, 2, separator);
+    for (int leaf : {first, second, negative, tooBig, last}) w.LeafRow(index, 3, leaf);
+    WriteLeaves();
+
+    DesignScreenIndex read;
+    read.Read(Id(index));
+    EXPECT_EQ(read.separator, std::string("-of-a-very-long-separator-text-that-goes-on").substr(0, 31));
+    EXPECT_EQ(read.LeafOfKind(3), Id(first));
+    EXPECT_EQ(read.LeafOfKind(26), Id(last));
+    int32_t listed = 0;
+    for (ScriptedLeafID leaf : read.leaves) listed += leaf != kNoLeaf;
+    EXPECT_EQ(listed, 2);
+
+    // A leaf that is not there gives an empty index.
+    DesignScreenIndex none;
+    none.Read(Id(900));
+    EXPECT_TRUE(none.separator.empty());
+    EXPECT_EQ(none.LeafOfKind(3), kNoLeaf);
+}
+
+} // namespace
+} // namespace zibs
