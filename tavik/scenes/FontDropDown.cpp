@@ -296,10 +296,13 @@ const char* FontDropDown::CurrentFaceName() const {
 }
 
 std::unique_ptr<MMArtist> FontDropDown::NewArtist(int32_t width, int32_t height) const {
-    // The application's colours, so that the text drawn in palette indices
-    // keeps them.
+    // The colours of the screen the parts are drawn on (else the
+    // application's), so that text drawn in palette indices keeps them.
+    const MMColorEntry* colors = nullptr;
+    if (fEnclosure != nullptr && fEnclosure->Artist() != nullptr) colors = fEnclosure->Artist()->Colors();
     MMApplication* app = MMApplication::Current();
-    return MMArtist::Create(BoxOf(0, 0, width, height), app != nullptr ? app->Colors() : nullptr, false);
+    if (colors == nullptr && app != nullptr) colors = app->Colors();
+    return MMArtist::Create(BoxOf(0, 0, width, height), colors, false);
 }
 
 void FontDropDown::Place(MMVisual* visual) {
