@@ -2,13 +2,17 @@
 // by a hand clock: installed faces ('@' names kept), the 165-wide window and
 // its scrolling, choosing by mouse, keys (1009-1012) and name with event 25,
 // and the face and rows drawn in palette indices on the 8-bit artists and
-// on a 640 x 480 screen artist.
+// on a 640 x 480 screen artist. Last, the cases where edition Zibs' form
+// must agree with it (faces, rows, window, key walks and names), both forms
+// built side by side.
 
 #include "tavik/scenes/FontDropDown.h"
 
 #include "platform/tests/MachineNeeds.h"
 #include "tavik/scenes/BaseScene.h"
 #include "tavik/tests/ItemFixture.h"
+#include "zibs/design/FontDropDown.h"
+#include "zibs/tests/SceneFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -378,6 +382,98 @@ TEST_F(TavikFontDropDownTest, RowsAndTheFaceAreDrawnInPaletteIndicesInTheirOwnFa
     draw();
     EXPECT_EQ(Count(*screen, window, 172), 0);
     EXPECT_EQ(Count(*screen, faceBox, FontDropDown::kFaceTextColor), 0);
+}
+
+// --- Agreement with edition Zibs' form -----------------------------------------------------------
+
+// Both forms over the same faces: the Zibs form on the third-generation
+// stage fixture, the Tavik form on a first-generation engine stage beside it.
+class FontListAgreementTest : public scenefixture::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        StartScene(fScene);
+        tavik::EngineStage::SetCurrent(&fTavikStage);
+        fOwner = std::make_unique<Owner>();
+        fOwner->Start(&fEnclosure);
+    }
+    void TearDown() override {
+        fTavik.reset();
+        fZibs.reset();
+        fOwner.reset();
+        tavik::MMMouseInterpreter::SetCurrent(nullptr);
+        tavik::EngineStage::SetCurrent(nullptr);
+        SceneTest::TearDown();
+    }
+    void Make(const std::vector<plat::FontFamily>& faces, const char* requested, int16_t maximum) {
+        fTavik = std::make_unique<FontDropDown>(MMShortPoint{300, 40}, maximum, fOwner.get());
+        ASSERT_TRUE(fTavik->Build(requested, faces));
+        fZibs = std::make_unique<zibs::FontDropDown>(zibs::Pair(300, 40), maximum, fScene);
+        ASSERT_TRUE(fZibs->Build(requested, faces));
+        fTavik->Open();
+        fZibs->Open();
+    }
+
+    tavik::EngineStage fTavikStage;
+    itemfixture::Enclosure fEnclosure;
+    std::unique_ptr<Owner> fOwner;
+    std::unique_ptr<FontDropDown> fTavik;
+    std::unique_ptr<zibs::FontDropDown> fZibs;
+};
+
+TEST_F(FontListAgreementTest, RowsWindowKeyWalksAndNamesAgree) {
+    enum Key { kUp, kDown, kChoose };
+    struct Case {
+        const char* name;
+        int faces;
+        const char* requested;
+        int16_t maximum;
+        std::vector<Key> keys;
+    };
+    const Case cases[] = {
+        {"long list, walk down past the window", 30, "Face 00", 200, std::vector<Key>(14, kDown)},
+        {"long list from its end, back up", 30, "Face 29", 200, {kDown, kUp, kUp, kUp, kUp, kUp, kUp, kUp, kUp}},
+        {"short list, both ends", 5, "Face 02", 200, {kUp, kUp, kUp, kDown, kDown, kDown, kDown, kDown, kDown}},
+        {"unknown face, small window", 12, "No Such Face", 50, {kDown, kDown, kDown, kDown, kUp, kChoose}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(Faces(c.faces), c.requested, c.maximum);
+        const int32_t h = fTavik->RowHeight();
+        ASSERT_GT(h, 0);
+        EXPECT_EQ(fZibs->RowHeight(), h);
+        EXPECT_EQ(fZibs->Count(), fTavik->Count());
+        for (int16_t row = 0; row < fTavik->Count(); ++row) EXPECT_STREQ(fZibs->FaceName(row), fTavik->FaceName(row));
+        EXPECT_EQ(fZibs->VisibleRows(), fTavik->VisibleRows());
+        EXPECT_EQ(fZibs->List()->MaximumScroll(), fTavik->List()->MaximumScroll());
+        EXPECT_EQ(fZibs->List()->Bounds().Height(), fTavik->List()->Bounds().Height());
+        EXPECT_EQ(fZibs->List()->GetCurrent(), fTavik->List()->GetCurrent());
+        EXPECT_EQ(fZibs->List()->Offset().fY, fTavik->List()->Offset().y);
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+            const int32_t zibsKey = c.keys[i] == kUp     ? zibs::FontDropDown::kUpKey
+                                    : c.keys[i] == kDown ? zibs::FontDropDown::kDownKey
+                                                         : zibs::FontDropDown::kChooseKey;
+            const int32_t tavikKey = c.keys[i] == kUp     ? FontDropDown::kUpKey
+                                     : c.keys[i] == kDown ? FontDropDown::kDownKey
+                                                          : FontDropDown::kChooseKey;
+            EXPECT_EQ(fZibs->HandleKey(zibsKey), fTavik->HandleKey(tavikKey)) << "key " << i;
+            EXPECT_EQ(fZibs->List()->GetCurrent(), fTavik->List()->GetCurrent()) << "key " << i;
+            EXPECT_EQ(fZibs->List()->Offset().fY, fTavik->List()->Offset().y) << "key " << i;
+            EXPECT_EQ(fZibs->IsClosed(), fTavik->IsClosed()) << "key " << i;
+        }
+        // The row under a point of the window, and a choice by name.
+        for (int y : {0, h - 1, h, 3 * h + 2, 1000}) {
+            EXPECT_EQ(fZibs->List()->RowAt(zibs::Pair(310, static_cast<int16_t>(fZibs->List()->Bounds().fTop + y))),
+                      fTavik->List()->RowAt({310, static_cast<int16_t>(fTavik->List()->Bounds().top + y)}))
+                << "y " << y;
+        }
+        for (const char* name : {"Face 03", "face 03", "Face 04", ""}) {
+            fZibs->SelectByName(name);
+            fTavik->SelectByName(name);
+            EXPECT_EQ(fZibs->List()->GetCurrent(), fTavik->List()->GetCurrent()) << name;
+            EXPECT_EQ(fZibs->List()->Offset().fY, fTavik->List()->Offset().y) << name;
+        }
+    }
 }
 
 } // namespace
