@@ -198,6 +198,8 @@ void EditDialog::ShowClosingPicture() {
         fIcon->GetVisual()->SetPicture(fClosingPicture);
 }
 
+void EditDialog::Commit() { fHost.ActivateEditor(); }
+
 void EditDialog::Close() {
     ShowClosingPicture();
     UUOwned<MMCommand> command = fHost.NewTextEditingSuicideCommand();

@@ -43,6 +43,8 @@ public:
     // The editor takes the box (its edit box and page box), lays its text
     // out again and gets the keyboard focus back.
     virtual void MoveEditor(const MMShortBox& box) = 0;
+    // The editor is active again: enabled and taking the keys.
+    virtual void ActivateEditor() = 0;
     // A new end-of-editing command (empty when it cannot be made).
     virtual UUOwned<MMCommand> NewTextEditingSuicideCommand() = 0;
     // The frame's script table.
@@ -137,6 +139,13 @@ public:
     void Close();
     // The icon shows the closing picture.
     void ShowClosingPicture();
+    // The design scene's editor is active again (the host's ActivateEditor).
+    void Commit();
+    // The frame keeps no snapshot of the editor (the editor stays visible
+    // while it is dragged), so a change of the text leaves nothing stale;
+    // the operation is there for the design scene's calls that both
+    // editions make.
+    void MarkGhostStale() {}
 
     MMShortPoint TopLeft() const { return fTopLeft; }
     MMShortPoint BottomRight() const { return fBottomRight; }

@@ -34,11 +34,13 @@ class Host : public tavik::EditDialogHost {
 public:
     explicit Host(std::function<UUOwned<MMCommand>()> makeCommand) : fMakeCommand(std::move(makeCommand)) {}
     void MoveEditor(const MMShortBox& box) override { fEditorBoxes.push_back(box); }
+    void ActivateEditor() override { ++fActivations; }
     UUOwned<MMCommand> NewTextEditingSuicideCommand() override { return fMakeCommand(); }
     tavik::ScriptedLeafID EditFrameTable() const override { return fTable; }
 
     std::function<UUOwned<MMCommand>()> fMakeCommand;
     std::vector<MMShortBox> fEditorBoxes;
+    int fActivations = 0;
     tavik::ScriptedLeafID fTable = kFrameTable;
 };
 
@@ -152,6 +154,13 @@ TEST_F(TavikEditDialogTest, DraggingTheTitleBarMovesTheFrameAndTheEditorBox) {
     EXPECT_EQ(frame.TopLeft(), (MMShortPoint{140, 130}));
     EXPECT_FALSE(frame.Interpreter()->IsDragging());
     EXPECT_EQ(Runs("suicide"), 0);
+    // The drag itself never deactivated the editor; the scene's Commit
+    // activates it.
+    EXPECT_EQ(fHost.fActivations, 0);
+    frame.MarkGhostStale();
+    frame.Commit();
+    EXPECT_EQ(fHost.fActivations, 1);
+    EXPECT_EQ(frame.TopLeft(), (MMShortPoint{140, 130}));
     // A press on the body is not the bar's.
     EXPECT_FALSE(frame.Interpreter()->HandleEvent({200, 200, kPressFlags}));
     EXPECT_FALSE(frame.Interpreter()->IsDragging());
