@@ -375,8 +375,8 @@ void FontDropDown::BuildParts() {
     } else if (g.listHeight > 0) {
         // The answer changes nothing: the drop-down goes on without its
         // list, the face alone.
-        (void)plat::ShowMessageBox(plat::kNoWindow, "Can't create preview.", "NOT GOOD", plat::MessageBoxButtons::kOkCancel,
-                                   plat::MessageBoxIcon::kNone);
+        (void)plat::ShowMessageBox(plat::kNoWindow, "Can't create preview.", "NOT GOOD",
+                                   plat::MessageBoxButtons::kOkCancel, plat::MessageBoxIcon::kNone);
     }
     // The window below the face.
     const MMShortBox window = BoxOf(g.left, g.top, g.right, g.bottom);
