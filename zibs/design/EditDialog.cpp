@@ -7,6 +7,7 @@
 #include "engine/MMSurface.h"
 #include "framework/MMRichTextProxyMolecule.h"
 #include "zibs/Agent.h"
+#include "zibs/design/FontListRules.h"
 #include "zibs/scenes/BaseScene.h"
 #include "zibs/scenes/SceneServices.h"
 
@@ -62,9 +63,7 @@ void DragBoxInterpreter::Follow(const Pair& point) {
     const Pair topLeft(static_cast<int16_t>(point.fX - fGrabOffset.fX),
                        static_cast<int16_t>(point.fY - fGrabOffset.fY));
     // Inside the stage or not at all: a move that would leave it is ignored.
-    if (topLeft.fX <= 0 || topLeft.fY <= 0 || topLeft.fX + fSize.fX >= EditDialog::kStageWidth ||
-        topLeft.fY + fSize.fY >= EditDialog::kStageHeight)
-        return;
+    if (!EditFrameFits(topLeft.fX, topLeft.fY, fSize.fX, fSize.fY)) return;
     if (fTitleBar != nullptr) fTitleBar->SetPosition(UUPoint(topLeft.fX, topLeft.fY));
     if (fOwner != nullptr) fOwner->MoveTo(topLeft);
 }

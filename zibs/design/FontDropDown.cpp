@@ -6,7 +6,6 @@
 #include "engine/MMImageDescription.h"
 #include "engine/MMMolecule.h"
 #include "engine/MMSurface.h"
-#include "platform/CodePage.h"
 #include "platform/Font.h"
 #include "zibs/scenes/BaseScene.h"
 #include "zibs/scenes/SceneServices.h"
@@ -14,7 +13,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <set>
 
 namespace zibs {
 
@@ -30,7 +28,6 @@ constexpr int32_t kTextInset = 3;
 constexpr int32_t kFrameWidth = 2;
 constexpr int16_t kLightFrameIndex = 239;
 constexpr int16_t kDarkFrameIndex = 170;
-constexpr char kEllipsis[] = "...";
 
 // A colour of the application's palette; the fallback when there is none.
 MMColor PaletteColor(int16_t index, const MMColor& fallback) {
@@ -38,17 +35,6 @@ MMColor PaletteColor(int16_t index, const MMColor& fallback) {
     if (palette == nullptr) return fallback;
     const MMRGB& e = palette->fEntries[static_cast<size_t>(index)];
     return MMColor::MMColorFromRGB(e.fRed, e.fGreen, e.fBlue);
-}
-
-// The byte length of each character of the text, so that shortening never
-// cuts a double-byte character in half.
-std::vector<size_t> CharacterStarts(const std::string& text) {
-    std::vector<size_t> starts;
-    for (size_t i = 0; i < text.size();) {
-        starts.push_back(i);
-        i += plat::IsLeadByte(static_cast<uint8_t>(text[i])) && i + 1 < text.size() ? 2 : 1;
-    }
-    return starts;
 }
 
 // Draws a line of text with the top of its cell at `top`.
@@ -97,33 +83,9 @@ void DrawTopTextOnClear(MMSurface& surface, const std::string& text, int32_t x, 
     }
 }
 
-// Copies at most the field's size - 1 bytes of a name, never half a
-// double-byte character.
-void CopyName(char* field, size_t size, const char* name) {
-    std::memset(field, 0, size);
-    if (name == nullptr) return;
-    size_t n = 0;
-    while (name[n] != '\0') {
-        const size_t step = plat::IsLeadByte(static_cast<uint8_t>(name[n])) && name[n + 1] != '\0' ? 2 : 1;
-        if (n + step > size - 1) break;
-        n += step;
-    }
-    std::memcpy(field, name, n);
-}
-
 } // namespace
 
 // --- Faces ---------------------------------------------------------------------------------------
-
-int CompareFaceNames(const char* a, const char* b) {
-    for (int32_t i = 0; i < FontFaceEntry::kNameBytes; ++i) {
-        const auto x = static_cast<signed char>(a[i]);
-        const auto y = static_cast<signed char>(b[i]);
-        if (x != y) return x < y ? -1 : 1;
-        if (x == 0) return 0;
-    }
-    return 0;
-}
 
 int16_t EnumerateFonts(std::vector<FontFaceEntry>& entries, int16_t minimumHeight, int16_t maximumHeight) {
     return EnumerateFonts(entries, minimumHeight, maximumHeight, plat::FontFamilies());
@@ -131,42 +93,19 @@ int16_t EnumerateFonts(std::vector<FontFaceEntry>& entries, int16_t minimumHeigh
 
 int16_t EnumerateFonts(std::vector<FontFaceEntry>& entries, int16_t minimumHeight, int16_t maximumHeight,
                        const std::vector<plat::FontFamily>& reported) {
-    const bool limited = minimumHeight > 0 || maximumHeight > 0;
-    // The platform reports a face once for every character set it covers;
-    // the list shows each face once, as the display enumerates it (the
-    // first report, which is the Western one where there is one).
-    std::set<std::string> seen;
-    for (const plat::FontFamily& family : reported) {
+    // The first report of a face is the Western one where there is one.
+    for (const plat::FontFamily* listed : ListedFaces(reported, minimumHeight, maximumHeight, true)) {
+        const plat::FontFamily& family = *listed;
         if (entries.size() >= 32767) break;
-        if (!family.scalable || family.face.empty() || family.face[0] == '@') continue;
-        if (!seen.insert(family.face).second) continue;
-        if (limited) {
-            plat::FontDescription description;
-            description.face = family.face;
-            const int32_t ascent = plat::Font(description).Metrics().ascent;
-            if (ascent < minimumHeight) continue;
-            if (maximumHeight > 0 && ascent > maximumHeight) continue;
-        }
         FontFaceEntry entry;
-        CopyName(entry.faceName, sizeof entry.faceName, family.face.c_str());
+        CopyFaceName(entry.faceName, sizeof entry.faceName, family.face.c_str());
         entry.minimumHeight = minimumHeight > 0 ? minimumHeight : 1;
         entry.maximumHeight = maximumHeight > 0 ? maximumHeight : 32767;
         entry.pitchAndFamily = family.pitchAndFamily;
         entry.charSet = family.charSet;
         entries.push_back(entry);
     }
-    // Insertion sort: an entry smaller than its predecessor goes before the
-    // first earlier entry greater than it, so equal names keep their order.
-    for (size_t i = 1; i < entries.size(); ++i) {
-        if (CompareFaceNames(entries[i].faceName, entries[i - 1].faceName) >= 0) continue;
-        const FontFaceEntry moved = entries[i];
-        size_t at = 0;
-        while (CompareFaceNames(entries[at].faceName, moved.faceName) <= 0) ++at;
-        std::move_backward(entries.begin() + static_cast<std::ptrdiff_t>(at),
-                           entries.begin() + static_cast<std::ptrdiff_t>(i),
-                           entries.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        entries[at] = moved;
-    }
+    SortFaceEntries(entries);
     return static_cast<int16_t>(entries.size());
 }
 
@@ -177,18 +116,7 @@ std::string ShortenToFit(MMSurface& surface, const std::string& text, int32_t x,
         const UUBox box = surface.MeasureText(t.c_str(), x, 0, attributes);
         return box.fLeft >= 0 && box.fRight <= width;
     };
-    if (text.empty() || fits(text)) return text;
-    std::vector<size_t> starts = CharacterStarts(text);
-    std::string shortened = text;
-    while (!starts.empty() && !fits(shortened)) {
-        shortened.resize(starts.back());
-        starts.pop_back();
-    }
-    for (int i = 0; i < 3 && !starts.empty(); ++i) {
-        shortened.resize(starts.back());
-        starts.pop_back();
-    }
-    return shortened + kEllipsis;
+    return ShortenText(text, fits);
 }
 
 // --- ListVisual ----------------------------------------------------------------------------------
@@ -234,34 +162,29 @@ void ListVisual::SetOffset(const Pair& offset) {
 }
 
 void ListVisual::ScrollUp() {
-    fOffset.fY = static_cast<int16_t>(fOffset.fY + fRowHeight);
-    if (fOffset.fY > 0) fOffset.fY = 0;
-    else Invalidate();
+    const auto [y, moved] = FontListScrolledUp(fOffset.fY, fRowHeight);
+    fOffset.fY = static_cast<int16_t>(y);
+    if (moved) Invalidate();
 }
 
 void ListVisual::ScrollDown() {
-    fOffset.fY = static_cast<int16_t>(fOffset.fY - fRowHeight);
-    if (fOffset.fY < -fMaximumScroll) fOffset.fY = static_cast<int16_t>(-fMaximumScroll);
-    else Invalidate();
+    const auto [y, moved] = FontListScrolledDown(fOffset.fY, fRowHeight, fMaximumScroll);
+    fOffset.fY = static_cast<int16_t>(y);
+    if (moved) Invalidate();
 }
 
 void ListVisual::ScrollTo(int16_t row) {
-    int32_t y = 0;
-    if (row >= fOwner.VisibleRows()) y = -(fRowHeight * (row - 1));
-    y = std::max(y, -int32_t{fMaximumScroll});
+    const int32_t y = FontListOffsetFor(row, fOwner.VisibleRows(), fRowHeight, fMaximumScroll);
     SetOffset(Pair(0, static_cast<int16_t>(y)));
     SetCurrent(row);
 }
 
 int16_t ListVisual::RowAt(const Pair& point) const {
-    if (fRowHeight <= 0 || fOwner.Count() == 0) return 0;
-    const int32_t row = (point.fY - Position().fY) / fRowHeight + std::abs(fOffset.fY) / fRowHeight;
-    return static_cast<int16_t>(std::clamp<int32_t>(row, 0, fOwner.Count() - 1));
+    return static_cast<int16_t>(FontListRowAt(point.fY, Position().fY, fOffset.fY, fRowHeight, fOwner.Count()));
 }
 
 int16_t ListVisual::VisibleRow(int16_t row) const {
-    if (fRowHeight <= 0) return row;
-    return static_cast<int16_t>(row - std::abs(fOffset.fY) / fRowHeight);
+    return static_cast<int16_t>(FontListVisibleRow(row, fOffset.fY, fRowHeight));
 }
 
 void ListVisual::SetCurrentAt(const Pair& point) { SetCurrent(RowAt(point)); }
@@ -340,9 +263,7 @@ ListMouseInterpreter::ListMouseInterpreter(MMStage* stage, FontDropDown& owner, 
 
 void ListMouseInterpreter::MouseEntered() {
     MMStandardMouseInterpreter::MouseEntered();
-    fTimed = false;
-    fLastTime = 0;
-    fAccumulated = 0;
+    fTimer.Reset();
     fLastPoint = Pair(0, 0);
     fOwner.SetMouseInList(true);
 }
@@ -356,20 +277,10 @@ bool ListMouseInterpreter::HandleEvent(const MMStageEvent& event) {
         fOwner.SetMouseInList(false);
         return false;
     }
-    const int32_t now = event.fStageTime;
-    if (!fTimed) {
-        fTimed = true;
-        fLastTime = now;
-        return false;
-    }
-    fAccumulated += now - fLastTime;
-    fLastTime = now;
+    if (!fTimer.Sample(event.fStageTime)) return false;
     if (point == fLastPoint) return false;
     fLastPoint = point;
-    if (fAccumulated > FontDropDown::kTrackInterval) {
-        fAccumulated = 0;
-        fList->SetCurrentAt(point);
-    }
+    if (fTimer.Due()) fList->SetCurrentAt(point);
     return false;
 }
 
@@ -379,8 +290,7 @@ ScrollInterpreter::ScrollInterpreter(MMStage* stage, FontDropDown& owner, ListVi
 
 void ScrollInterpreter::MouseEntered() {
     MMStandardMouseInterpreter::MouseEntered();
-    fTimed = false;
-    fLastTime = 0;
+    fTimer.ForgetLast();
 }
 
 bool ScrollInterpreter::HandleEvent(const MMStageEvent& event) {
@@ -391,19 +301,11 @@ bool ScrollInterpreter::HandleEvent(const MMStageEvent& event) {
         return false;
     }
     if (!fOwner.IsMouseInList() || fList == nullptr) return false;
-    const int32_t now = event.fStageTime;
-    if (!fTimed) {
-        fTimed = true;
-        fLastTime = now;
-        return false;
-    }
-    fAccumulated += now - fLastTime;
-    fLastTime = now;
+    if (!fTimer.Sample(event.fStageTime)) return false;
     fLastPoint = PointOf(event);
-    if (fAccumulated > FontDropDown::kTrackInterval) {
+    if (fTimer.Due()) {
         if (fDirection == kUp) fList->ScrollUp();
         else fList->ScrollDown();
-        fAccumulated = 0;
     }
     return false;
 }
@@ -482,7 +384,7 @@ bool FontDropDown::Build(const char* faceName, const std::vector<plat::FontFamil
     // 1.
     fEntries.clear();
     fCount = EnumerateFonts(fEntries, 0, 0, reported);
-    CopyName(fRequestedFace, sizeof fRequestedFace, faceName);
+    CopyFaceName(fRequestedFace, sizeof fRequestedFace, faceName);
     fListFont.reset(new (std::nothrow) MMSystemFont(kListFace, kFontSize, MMSystemFont::kWeightBold, false, false));
     if (fListFont == nullptr) return true;
     // 2. The row height, measured on a scratch surface.
@@ -497,7 +399,7 @@ bool FontDropDown::Build(const char* faceName, const std::vector<plat::FontFamil
     if (fRowHeight <= 0) fRowHeight = 1;
     // Scroll offsets are 16-bit stage units: a list taller than that keeps
     // only the rows that fit.
-    const int32_t maximumRows = 32767 / fRowHeight;
+    const int32_t maximumRows = MaximumFontListRows(fRowHeight);
     if (fCount > maximumRows) {
         fCount = static_cast<int16_t>(maximumRows);
         fEntries.resize(static_cast<size_t>(fCount));
@@ -547,18 +449,19 @@ bool FontDropDown::BuildParts() {
         }
     }
     // 6. The window below the face.
-    const int32_t left = fPosition.fX;
-    const int32_t top = fPosition.fY + fRowHeight;
-    const int32_t right = left + fWidth;
-    int32_t bottom = fPosition.fY + fRowHeight * (fCount + 1);
-    if (fMaximumListHeight < listHeight) bottom = top + (fMaximumListHeight - fMaximumListHeight % fRowHeight);
+    const FontListGeometry g =
+        MakeFontListGeometry(fPosition.fX, fPosition.fY, fWidth, fRowHeight, fCount, fMaximumListHeight);
+    const int32_t left = g.left;
+    const int32_t top = g.top;
+    const int32_t right = g.right;
+    const int32_t bottom = g.bottom;
     const Box window(left, top, right, bottom);
-    fVisibleRows = static_cast<int16_t>(window.Height() / fRowHeight);
+    fVisibleRows = static_cast<int16_t>(g.visibleRows);
     auto* listVisual = new (std::nothrow) ListVisual(*this, list, window, kListLayer);
     if (listVisual != nullptr) {
         listVisual->SetBands(Box(left, top, right, top + fRowHeight), Box(left, bottom - fRowHeight, right, bottom));
         listVisual->SetRowHeight(fRowHeight);
-        listVisual->SetMaximumScroll(static_cast<int16_t>(std::max(0, listHeight - window.Height())));
+        listVisual->SetMaximumScroll(static_cast<int16_t>(g.maximumScroll));
         if (AddPart(UUOwned<MMVisual>(listVisual), UUOwned<MMStandardMouseInterpreter>()) != nullptr) {
             fListVisual = listVisual;
             // 7. The requested row in view, never scrolled past the end.
@@ -672,23 +575,18 @@ bool FontDropDown::HandleKey(int32_t commandCode) {
         list.ChooseCurrent();
         return true;
     case kUpKey:
-        fKeyRow = static_cast<int16_t>(list.GetCurrent() - 1);
-        if (fKeyRow < 0) {
-            fKeyRow = 0;
-            return true;
-        }
-        if (list.VisibleRow(fKeyRow) < 0) list.ScrollUp();
+    case kDownKey: {
+        const FontListKeyStep step =
+            commandCode == kUpKey
+                ? StepFontListUp(list.GetCurrent(), list.Offset().fY, fRowHeight)
+                : StepFontListDown(list.GetCurrent(), fCount, fVisibleRows, list.Offset().fY, fRowHeight);
+        fKeyRow = static_cast<int16_t>(step.keyRow);
+        if (!step.moves) return true;
+        if (step.scroll < 0) list.ScrollUp();
+        if (step.scroll > 0) list.ScrollDown();
         list.SetCurrent(fKeyRow);
         return true;
-    case kDownKey:
-        fKeyRow = static_cast<int16_t>(list.GetCurrent() + 1);
-        if (fKeyRow > fCount - 1) {
-            fKeyRow = static_cast<int16_t>(std::max(0, fCount - 1));
-            return true;
-        }
-        if (list.VisibleRow(fKeyRow) > fVisibleRows - 1) list.ScrollDown();
-        list.SetCurrent(fKeyRow);
-        return true;
+    }
     default:
         return false;
     }

@@ -34,6 +34,7 @@
 #include "platform/FontList.h"
 #include "zibs/Agent.h"
 #include "zibs/Geometry.h"
+#include "zibs/design/FontListRules.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,7 +52,7 @@ class FontDropDown;
 
 // One installed face.
 struct FontFaceEntry {
-    static constexpr int32_t kNameBytes = 32;
+    static constexpr int32_t kNameBytes = kFaceNameBytes;
 
     char faceName[kNameBytes] = {}; // NUL-terminated, at most 31 bytes
     int16_t minimumHeight = 1;      // the requested minimum (1: none)
@@ -59,10 +60,6 @@ struct FontFaceEntry {
     uint8_t pitchAndFamily = 0;
     uint8_t charSet = 0;
 };
-
-// The first 32 bytes of two names compared as signed bytes: 0 when they
-// agree there or end together, else -1 or 1 by the first differing byte.
-int CompareFaceNames(const char* a, const char* b);
 
 // Appends the installed outline faces (the platform's list, or the given
 // report) to the list, skipping names that begin with '@' and, with a
@@ -185,9 +182,7 @@ public:
 private:
     FontDropDown& fOwner;
     ListVisual* fList; // not owned
-    bool fTimed = false; // a first event gave the last time
-    int32_t fLastTime = 0;
-    int32_t fAccumulated = 0;
+    RestTimer fTimer;
     Pair fLastPoint{0, 0};
 };
 
@@ -206,9 +201,7 @@ public:
 private:
     ListVisual* fList; // not owned
     FontDropDown& fOwner;
-    bool fTimed = false; // a first event gave the last time
-    int32_t fLastTime = 0;
-    int32_t fAccumulated = 0;
+    RestTimer fTimer;
     Pair fLastPoint{0, 0};
     int16_t fDirection;
 };
@@ -248,7 +241,7 @@ public:
     static constexpr int32_t kDownKey = 1012;
     // How long (ms) the mouse rests before the row follows or the list
     // scrolls.
-    static constexpr int32_t kTrackInterval = 80;
+    static constexpr int32_t kTrackInterval = kFontListTrackInterval;
     static const MMColor kRowColor;
     static const MMColor kCurrentRowColor;
     static const MMColor kTextColor;
