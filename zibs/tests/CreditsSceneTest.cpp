@@ -1,15 +1,20 @@
 // The credits scene on a headless stage: it builds its leaf, plays the
 // credits animation, hands the stage the credits palette (black and white at
 // the ends) with the palette cut, quits at any input, and takes the cut back
-// from the stage when it stops.
+// from the stage when it stops. Once more from the sample disc's leaves and
+// pictures (data/zibs/sample.manifest, tools/zibs-art.sh).
 
 #include "zibs/scenes/CreditsScene.h"
 
 #include "engine/tests/StageFixture.h"
+#include "engine/MMPictureLoader.h"
+#include "platform/Folders.h"
+#include "zibs/ScriptAnimations.h"
 #include "zibs/tests/SceneFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace zibs {
@@ -171,6 +176,59 @@ TEST(MMTransitionPaletteCutTest, TheStageForgetsTheCutOnceItRanOrWasTakenBack) {
     cut.Run(nullptr, nullptr, UUBox(0, 0, 10, 10), nullptr); // as the stage's drawing update
     EXPECT_FALSE(cut.IsHeldByStage());
     plat::SetMillisecondSourceForTesting(nullptr);
+}
+
+// The disc's credits: the application leaf names the palette picture,
+// whose colour table is entry i = (red i, green i / 2, blue 255 - i).
+class DiscCreditsSceneTest : public scenefixture::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string folder = plat::ProgramFolder() + "../disc/Zibs/";
+        ASSERT_TRUE(std::filesystem::exists(folder + "Sample.mmp")) << "build the disc's Zibs files first";
+        fLoader = ScriptLoader::Open(UUDirectory(folder.c_str()), "Sample.mms");
+        ASSERT_NE(fLoader, nullptr);
+        fArt = MMPictureLoader::Open(UUDirectory(folder.c_str()), "Sample.mmp", false);
+        ASSERT_NE(fArt, nullptr);
+        ASSERT_NE(RegisterScriptAnimations(fLoader->FileNumber()), nullptr);
+        fCredits = new CreditsScene(Stage());
+        StartScene(fCredits);
+    }
+    void TearDown() override {
+        fHost.reset(); // the stage and the scene's molecules, before their pictures go
+        delete fArt;
+        SceneTest::TearDown();
+    }
+
+    MMPictureLoader* fArt = nullptr;
+    CreditsScene* fCredits = nullptr;
+};
+
+TEST_F(DiscCreditsSceneTest, ShowsTheDiscsCreditsInTheirPalette) {
+    const MMPalette256& palette = fCredits->CreditsPalette();
+    for (int i : {0, 1, 100, 254, 255}) {
+        SCOPED_TRACE(i);
+        const int red = i == 0 ? 0 : i == 255 ? 255 : i;
+        const int green = i == 0 ? 0 : i == 255 ? 255 : i / 2;
+        const int blue = i == 0 ? 0 : i == 255 ? 255 : 255 - i;
+        EXPECT_EQ(palette.fEntries[i].fRed, red);
+        EXPECT_EQ(palette.fEntries[i].fGreen, green);
+        EXPECT_EQ(palette.fEntries[i].fBlue, blue);
+    }
+    ASSERT_NE(fCredits->Animation(), nullptr);
+    EXPECT_GE(fCredits->Animation()->LayerCount(), 1);
+    Tick(10);
+    Tick(10);
+    // The backdrop's dark blue sky at the top left, not the empty stage.
+    const uint32_t sky = stagefixture::RgbAt(*Stage()->Offscreen(), 4, 4);
+    EXPECT_LT(sky >> 16, 0x40u);
+    EXPECT_LT((sky >> 8) & 0xFF, 0x40u);
+    EXPECT_GT(sky & 0xFF, 0x30u);
+    // A click quits.
+    Click(600, 300);
+    Tick();
+    EXPECT_GE(fHost->fQuits, 1);
 }
 
 } // namespace
