@@ -148,6 +148,26 @@ TEST_F(MakeEmailFileTest, FailuresTellTheUserAndLeaveNothingBehind) {
     }
 }
 
+// A builder that reports success but leaves a cut-off program.
+class CuttingBuilder : public PlatformSelfExtractorBuilder {
+public:
+    int32_t Make(SelfExtractorContext& context, int32_t flags) override {
+        const int32_t result = PlatformSelfExtractorBuilder::Make(context, flags);
+        if (result == 0) fs::resize_file(context.fOutputPath, fs::file_size(context.fOutputPath) - 10);
+        return result;
+    }
+};
+
+TEST_F(MakeEmailFileTest, AProgramThatIsNotWholeIsRemovedAndTold) {
+    Script("messagebox ok\n");
+    PlatformZipLibrary zip;
+    CuttingBuilder builder;
+    EXPECT_FALSE(MakeEmailFileAs(nullptr, *fProject, kScreen, fOutput, fPlaces, zip, builder));
+    EXPECT_NE(Read(fMail + "log").find("disk space"), std::string::npos) << Read(fMail + "log");
+    EXPECT_FALSE(fs::exists(fOutput));
+    EXPECT_TRUE(TempFolderEmpty());
+}
+
 TEST_F(MakeEmailFileTest, NothingWithoutAskingOrWhenCancelled) {
     EXPECT_FALSE(MakeEmailFile(nullptr, *fProject, kScreen, false));
     Script("filedialog cancel\n");
