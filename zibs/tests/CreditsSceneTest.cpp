@@ -99,6 +99,8 @@ TEST_F(CreditsSceneTest, StartBuildsTheCreditsAndHandsTheStageItsPaletteThroughT
     EXPECT_TRUE(fCredits->PaletteCut()->IsHeldByStage());
     ASSERT_NE(fCredits->Animation(), nullptr);
     EXPECT_EQ(fCredits->Animation()->LayerOffset(), CreditsScene::kAnimationLayer);
+    ASSERT_NE(fCredits->Animation()->Thread(), nullptr);
+    EXPECT_EQ(fCredits->Animation()->Thread()->Priority(), CreditsScene::kAnimationOrder);
     ASSERT_NE(fCredits->ClickCatcher(), nullptr);
     ToFullTicks();
     // The stage ran the cut and forgot it.
