@@ -111,3 +111,21 @@ EOM
 for name in balloon birthday-cake wrapped-gift red-heart star sun rose tulip butterfly sunflower; do
   echo "picture item-$name item-$name.ppm mask=item-$name-mask.pgm packed mode=3" >> "$work/zibs.manifest"
 done
+
+# --- Credits scene -----------------------------------------------------------
+# 33: the credits backdrop; 34: the credits palette picture, 8 x 8 pixels in
+# a 256-entry colour table of its own (only its table is used); 35: the
+# credits animation's frame, a star.
+convert -size 640x480 gradient:'#1b1f4a'-'#4a2a6a' \
+  "$(svg party-popper 96)" -geometry +40+360 -compose over -composite \
+  "$(svg glowing-star 48)" -geometry +540+40 -composite \
+  "PNG24:$render/credits.png"
+opaque "$render/credits.png" credits
+awk 'BEGIN { for (i = 0; i < 256; i++) printf "%d %d %d\n", i, int(i / 2), 255 - i }' > "$work/credits.pal"
+convert -size 8x8 gradient:white-black -depth 8 "PGM:$work/credits-palette.pgm"
+cutout "$(svg glowing-star 64)" credits-star
+cat >> "$work/zibs.manifest" <<'EOM'
+picture credits credits.ppm packed
+picture credits-palette credits-palette.pgm palette=inline:credits.pal
+picture credits-star credits-star.ppm mask=credits-star-mask.pgm packed mode=3
+EOM
