@@ -238,6 +238,7 @@ public:
 
     // Parts, for tests (null while stopped).
     BaseButton** Molecules() const { return fMolecules; }
+    MMVisualMolecule** Visuals() const { return fVisuals; }
     MMPictureMolecule* Panorama() const { return fPanorama; }
     PPScrollBarEventManager* Manager() const { return fManager.Get(); }
     AnimatedArrowButton* PlusArrow() const { return fPlusArrow; }
