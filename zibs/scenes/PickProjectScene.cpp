@@ -428,6 +428,9 @@ AnimatedArrowButton* PickAProjectScene::MakeArrow(int32_t direction, ScriptedLea
     arrow->SetReleaseCommand(EventManager::MakeEventCommand(stage, release, manager));
     arrow->SetEnterCommand(EventManager::MakeEventCommand(stage, PPScrollBarEventManager::kArrowEntered, manager));
     arrow->SetLeaveCommand(EventManager::MakeEventCommand(stage, PPScrollBarEventManager::kArrowLeft, manager));
+    // The rest look, as every animated item of a scene starts; the manager's
+    // first update turns it to the disabled look where the arrow cannot act.
+    arrow->Goto(1);
     return arrow;
 }
 

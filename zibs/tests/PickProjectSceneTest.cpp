@@ -175,6 +175,7 @@ protected:
     void Post(int32_t kind, Pair point = Pair(0, 0), int32_t value = 0) {
         fPick->Manager()->PostEvent(kind, point, value);
         fPick->Manager()->Dispatch();
+        Tick(); // the animations step to the labels they were sent to
     }
     void Ticks(int32_t n) {
         for (int32_t i = 0; i < n; ++i) Tick(10);
@@ -440,6 +441,234 @@ TEST_F(PickProjectSceneTest, TheScrollValueSurvivesLeavingAndComingBack) {
     EXPECT_EQ(fPick->Manager()->GetValue(), 7500);
     EXPECT_EQ(PanoramaX(), -320);
     EXPECT_TRUE(fPick->MinusArrow()->IsEnabled());
+}
+
+// Each case on a new manager (the scene started again) at the value, then
+// the events in order, each with its follow-ups.
+TEST_F(PickProjectSceneTest, ScrollBarManagerEvents) {
+    struct Step {
+        int32_t kind;
+        Pair point = Pair(0, 0);
+    };
+    struct Case {
+        const char* name;
+        int32_t value;
+        std::vector<Step> steps;
+        int32_t wantValue;
+        int32_t wantMode;
+        int32_t wantLabel;
+        bool wantFacingMinus = false;
+    };
+    // The thumb is 20 wide at x = 100 + 420 x value / 15000 on y 440 to 460.
+    const Pair onThumbAtZero(110, 450);
+    const Case cases[] = {
+        {"one step up", 0, {{Manager::kOneStepUp}}, 125, Manager::kIdle, 1},
+        {"one step up clamps", 14950, {{Manager::kOneStepUp}}, 15000, Manager::kIdle, 1},
+        {"one step up at the end", 15000, {{Manager::kOneStepUp}}, 15000, Manager::kIdle, 1},
+        {"one step down clamps", 100, {{Manager::kOneStepDown}}, 0, Manager::kIdle, 1},
+        {"one step down at 0", 0, {{Manager::kOneStepDown}}, 0, Manager::kIdle, 1},
+        {"step up", 0, {{Manager::kStepUp}}, 0, Manager::kSteppingUp, 20},
+        {"step up at the end", 15000, {{Manager::kStepUp}}, 15000, Manager::kSteppingUp, 1},
+        {"step down", 500, {{Manager::kStepDown}}, 500, Manager::kSteppingDown, 40},
+        {"step down at 0", 0, {{Manager::kStepDown}}, 0, Manager::kSteppingDown, 1},
+        {"step up ends without the arrow", 0, {{Manager::kStepUpGoesOn}}, 0, Manager::kIdle, 125},
+        {"step down ends without the arrow", 500, {{Manager::kStepDownGoesOn}}, 500, Manager::kIdle, 145},
+        {"step ended", 0, {{Manager::kStepUp}, {Manager::kStepEnded}}, 0, Manager::kIdle, 20},
+        {"+1 press steps up", 0, {{Manager::kPlusPressed}}, 0, Manager::kSteppingUp, 20},
+        {"+1 held goes on", 0, {{Manager::kPlusPressed}, {Manager::kStepUpGoesOn}}, 0, Manager::kSteppingUp, 30},
+        {"-1 press turns first", 0, {{Manager::kMinusPressed}}, 0, Manager::kIdle, 11},
+        {"-1 press, turned, at 0",
+         0,
+         {{Manager::kMinusPressed}, {Manager::kFacedMinus}},
+         0,
+         Manager::kSteppingDown,
+         11,
+         true},
+        {"faced +1", 0, {{Manager::kFacedPlus}}, 0, Manager::kIdle, 1},
+        {"thumb press starts a drag", 0, {{Manager::kThumbPressed, onThumbAtZero}}, 0, Manager::kDragging, 5},
+        {"drag goes on while held",
+         0,
+         {{Manager::kThumbPressed, onThumbAtZero}, {Manager::kDragGoesOn}},
+         0,
+         Manager::kDragging,
+         8},
+        {"drag goes on after the release",
+         0,
+         {{Manager::kThumbPressed, onThumbAtZero}, {Manager::kThumbReleased}, {Manager::kDragGoesOn}},
+         0,
+         Manager::kDragging,
+         6},
+        {"drag ends",
+         0,
+         {{Manager::kThumbPressed, onThumbAtZero}, {Manager::kThumbReleased}, {Manager::kDragEnds}},
+         0,
+         Manager::kIdle,
+         1},
+        {"drag ends with the thumb still held: drags again",
+         0,
+         {{Manager::kThumbPressed, onThumbAtZero}, {Manager::kDragEnds}},
+         0,
+         Manager::kDragging,
+         5},
+        {"drag to the middle",
+         0,
+         {{Manager::kThumbPressed, onThumbAtZero}, {Manager::kThumbDragged, Pair(320, 450)}},
+         7500,
+         Manager::kDragging,
+         5},
+        {"track right of the thumb pages up", 0, {{Manager::kTrackPressed, Pair(300, 450)}}, 0, Manager::kPagingUp,
+         800},
+        {"page step up",
+         0,
+         {{Manager::kTrackPressed, Pair(300, 450)}, {Manager::kPageStepUp}},
+         200,
+         Manager::kPagingUp,
+         800},
+        {"page step up clamps",
+         14900,
+         {{Manager::kTrackPressed, Pair(539, 450)}, {Manager::kPageStepUp}},
+         15000,
+         Manager::kPagingUp,
+         800},
+        {"paging up goes on", 0, {{Manager::kTrackPressed, Pair(300, 450)}, {Manager::kPagingUpGoesOn}}, 0,
+         Manager::kPagingUp, 810},
+        {"paging up stops on release",
+         0,
+         {{Manager::kTrackPressed, Pair(300, 450)}, {Manager::kTrackReleased}, {Manager::kPagingUpGoesOn}},
+         0,
+         Manager::kPagingUp,
+         185},
+        {"paging up ends",
+         0,
+         {{Manager::kTrackPressed, Pair(300, 450)}, {Manager::kTrackReleased}, {Manager::kPagingUpEnds}},
+         0,
+         Manager::kIdle,
+         1},
+        {"paging up ends with the track held: pages again",
+         0,
+         {{Manager::kTrackPressed, Pair(300, 450)}, {Manager::kPagingUpEnds}},
+         0,
+         Manager::kPagingUp,
+         800},
+        {"track left of the thumb turns", 7500, {{Manager::kTrackPressed, Pair(150, 450)}}, 7500, Manager::kIdle,
+         10},
+        {"turned on the track, pages down",
+         7500,
+         {{Manager::kTrackPressed, Pair(150, 450)}, {Manager::kFacedMinusForTrack}},
+         7500,
+         Manager::kPagingDown,
+         600,
+         true},
+        {"page step down clamps",
+         100,
+         {{Manager::kTrackPressed, Pair(100, 450)}, {Manager::kPageStepDown}},
+         0,
+         Manager::kIdle,
+         10},
+        {"paging down goes on",
+         7500,
+         {{Manager::kTrackPressed, Pair(150, 450)}, {Manager::kPagingDownGoesOn}},
+         7500,
+         Manager::kIdle,
+         610},
+        {"track on the thumb does nothing",
+         0,
+         {{Manager::kTrackPressed, onThumbAtZero}, {Manager::kPageUp}, {Manager::kPageStepUp}},
+         0,
+         Manager::kIdle,
+         1},
+        {"paging down ends", 7500, {{Manager::kPagingDownEnds}}, 7500, Manager::kIdle, 201},
+        {"back to idle", 0, {{Manager::kStepUp}, {Manager::kBackToIdle}}, 0, Manager::kIdle, 20},
+        {"events without meaning", 500, {{4}, {5}, {6}, {7}, {11}, {12}, {13}}, 500, Manager::kIdle, 1},
+        {"no idle while hovered", 0, {{Manager::kArrowEntered}, {Manager::kAmbient}}, 0, Manager::kIdle, 1},
+    };
+    Write();
+    fNumbered.fScenes[1] = fPick;
+    StartScene(fScene);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fScene->GoToScene(1);
+        Tick();
+        Tick();
+        ASSERT_EQ(Stage()->CurrentScene(), fPick);
+        Post(Manager::kSetValue, Pair(0, 0), c.value);
+        for (const Step& step : c.steps) Post(step.kind, step.point);
+        Manager* manager = fPick->Manager();
+        EXPECT_EQ(manager->GetValue(), c.wantValue);
+        EXPECT_EQ(manager->GetMode(), c.wantMode);
+        EXPECT_EQ(ThumbLabel(), c.wantLabel);
+        EXPECT_EQ(manager->IsFacingMinus(), c.wantFacingMinus);
+        fPick->GoToScene(2);
+        Tick();
+        Tick();
+        ASSERT_EQ(Stage()->CurrentScene(), fScene);
+    }
+}
+
+TEST_F(PickProjectSceneTest, IdleTicksAndHoverCounts) {
+    WriteAndStart();
+    Post(Manager::kArrowEntered);
+    Post(Manager::kArrowEntered);
+    Post(Manager::kArrowLeft);
+    EXPECT_EQ(fPick->Manager()->GetHoverCount(), 1);
+    Post(Manager::kAmbient);
+    EXPECT_EQ(ThumbLabel(), 1);
+    Post(Manager::kArrowLeft);
+    Post(Manager::kAmbient);
+    EXPECT_TRUE(ThumbLabel() == 70 || ThumbLabel() == 71) << ThumbLabel();
+    // Facing the -1 side, the idle looks are 270 and 271.
+    Post(Manager::kFacedMinus);
+    Post(Manager::kAmbient);
+    EXPECT_TRUE(ThumbLabel() == 270 || ThumbLabel() == 271) << ThumbLabel();
+}
+
+TEST_F(PickProjectSceneTest, TheArrowsAndThumbDriveTheManagerWithTheMouse) {
+    WriteAndStart();
+    Manager* manager = fPick->Manager();
+    // The +1 arrow pressed: held, pressed look, the thumb walks up.
+    Mouse(570, 450, 0);
+    Mouse(570, 450, kPress);
+    Tick();
+    EXPECT_TRUE(manager->IsPlusHeld());
+    EXPECT_TRUE(fPick->PlusArrow()->IsLatched());
+    EXPECT_EQ(manager->GetMode(), Manager::kSteppingUp);
+    EXPECT_EQ(ThumbLabel(), 20);
+    Mouse(570, 450, kRelease);
+    Tick();
+    EXPECT_FALSE(manager->IsPlusHeld());
+    EXPECT_FALSE(fPick->PlusArrow()->IsLatched());
+    // The walk's cue moves the value; the walk ends.
+    Post(Manager::kOneStepUp);
+    Post(Manager::kStepEnded);
+    EXPECT_EQ(manager->GetValue(), 125);
+    Tick();
+    EXPECT_TRUE(fPick->MinusArrow()->IsEnabled());
+
+    // The thumb dragged to the middle of its travel scrolls the panorama.
+    const Pair at = fPick->Thumb()->PositionForValue(125);
+    Mouse(at.fX + 5, 450, 0);
+    Mouse(at.fX + 5, 450, kPress);
+    Tick();
+    EXPECT_TRUE(manager->IsThumbHeld());
+    EXPECT_EQ(manager->GetMode(), Manager::kDragging);
+    Mouse(315, 450, kHeld);
+    Tick();
+    EXPECT_NEAR(manager->GetValue(), 7500, 50);
+    EXPECT_NEAR(PanoramaX(), -320, 3);
+    Mouse(315, 450, kRelease);
+    Tick();
+    EXPECT_FALSE(manager->IsThumbHeld());
+
+    // The track pressed and released.
+    Mouse(530, 450, 0);
+    Mouse(530, 450, kPress);
+    Tick();
+    EXPECT_TRUE(fPick->IsTrackPressed());
+    EXPECT_TRUE(manager->IsTrackHeld());
+    Mouse(530, 450, kRelease);
+    Tick();
+    EXPECT_FALSE(fPick->IsTrackPressed());
+    EXPECT_FALSE(manager->IsTrackHeld());
 }
 
 } // namespace
