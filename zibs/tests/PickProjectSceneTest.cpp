@@ -15,10 +15,16 @@
 #include "zibs/scenes/AnimatedButtonMolecule.h"
 #include "zibs/scenes/AnimatedScrollThumb.h"
 #include "zibs/tests/SceneFixture.h"
+#include "zibs/tests/SurfacePng.h"
+
+#include "engine/MMPictureLoader.h"
+#include "platform/Folders.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +42,8 @@ constexpr int32_t kRelease = MMStageEvent::kButtonReleased;
 // posts the cue events itself).
 const std::vector<int16_t> kThumbLabels = {1,  5,   6,   8,   9,   10,  11,  12,  20,  30,  40,  50,  70,
                                            71, 125, 145, 165, 185, 201, 270, 271, 600, 610, 800, 810};
+
+int32_t PanoramaXOf(const PickAProjectScene* scene) { return scene->Panorama()->Visual()->Position().fX; }
 
 // What the scene asks of the program, recorded.
 class RecordingChoices : public PickAProjectServices {
@@ -162,7 +170,7 @@ protected:
         for (int32_t i = 0; i < count; ++i) shown.push_back(!Project(kind, i)->IsHidden());
         return shown;
     }
-    int32_t PanoramaX() { return fPick->Panorama()->Visual()->Position().fX; }
+    int32_t PanoramaX() { return PanoramaXOf(fPick); }
     // The label the thumb's animation last went to (-1: none).
     int32_t ThumbLabel() {
         const MMAnimationMolecule* thumb = fPick->Thumb();
@@ -669,6 +677,111 @@ TEST_F(PickProjectSceneTest, TheArrowsAndThumbDriveTheManagerWithTheMouse) {
     Tick();
     EXPECT_FALSE(fPick->IsTrackPressed());
     EXPECT_FALSE(manager->IsTrackHeld());
+}
+
+// The disc's scene (entry 585 of Zibs/Sample.mms, pictures of Zibs/Sample.mmp)
+// with the thumb's own cues: the scene's leaves, the walking thumb and the
+// pixels it shows.
+class PickProjectDiscTest : public scenefixture::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string folder = plat::ProgramFolder() + "../disc/Zibs/";
+        ASSERT_TRUE(std::filesystem::exists(folder + "Sample.mmp")) << "build the disc's Zibs files first";
+        fDisc = ScriptLoader::Open(UUDirectory(folder.c_str()), "Sample.mms");
+        ASSERT_NE(fDisc, nullptr);
+        fArt = MMPictureLoader::Open(UUDirectory(folder.c_str()), "Sample.mmp", false);
+        ASSERT_NE(fArt, nullptr);
+        ASSERT_NE(RegisterScriptAnimations(fDisc->FileNumber()), nullptr);
+        SetSceneServices(&fNumbered);
+        fNumbered.fGenerated = fGenerated.get();
+        fPick = new PickAProjectScene(Stage());
+        fPick->SetServices(&fChoices);
+        fNumbered.fScenes[1] = fPick;
+        fNumbered.fScenes[2] = fScene;
+        StartScene(fPick);
+        ASSERT_EQ(Stage()->CurrentScene(), fPick);
+        Ticks(3);
+    }
+    void TearDown() override {
+        fHost.reset(); // the stage and the scene's molecules, before their pictures go
+        delete fArt;
+        fDisc.reset();
+        SceneTest::TearDown();
+    }
+    void Ticks(int32_t n, uint32_t ms = 10) {
+        for (int32_t i = 0; i < n; ++i) Tick(ms);
+    }
+    uint32_t Rgb(int32_t x, int32_t y) { return stagefixture::RgbAt(*Stage()->Offscreen(), x, y); }
+    AnimatedButtonMolecule* Project(int32_t kind, int32_t i) {
+        return dynamic_cast<AnimatedButtonMolecule*>(
+            BaseScene::FindMolecule(fPick->Molecules(), PickAProjectScene::kProjectEvent, kind, i));
+    }
+
+    NumberedScenes fNumbered;
+    RecordingChoices fChoices;
+    std::unique_ptr<ScriptLoader> fDisc;
+    MMPictureLoader* fArt = nullptr;
+    PickAProjectScene* fPick = nullptr;
+};
+
+TEST_F(PickProjectDiscTest, BuildsTheDiscsScene) {
+    ASSERT_NE(fPick->Panorama(), nullptr);
+    EXPECT_EQ(fPick->Panorama()->Visual()->Bounds(), UUBox(0, 0, 1280, 360));
+    int32_t count = 0;
+    while (fPick->Molecules()[count] != nullptr) ++count;
+    EXPECT_EQ(count, 10);
+    EXPECT_EQ(BaseScene::CountMolecules(fPick->Molecules(), PickAProjectScene::kProjectEvent, 0), 2);
+    EXPECT_EQ(BaseScene::CountMolecules(fPick->Molecules(), PickAProjectScene::kProjectEvent, 4), 2);
+    EXPECT_NE(BaseScene::FindTextVisual(fPick->Visuals(), 5), nullptr);
+    // The first variants show; the thumb rests at the track's start.
+    EXPECT_FALSE(Project(0, 0)->IsHidden());
+    EXPECT_TRUE(Project(0, 1)->IsHidden());
+    EXPECT_EQ(fPick->Thumb()->TrackStart(), Pair(56, 430));
+    EXPECT_EQ(fPick->Thumb()->TrackEnd(), Pair(560, 430));
+    EXPECT_FALSE(fPick->MinusArrow()->IsEnabled());
+    EXPECT_TRUE(fPick->PlusArrow()->IsEnabled());
+    // The panorama's sky is on the stage; the kind-23 button lies beyond the
+    // right edge.
+    EXPECT_NE(Rgb(20, 70), 0u);
+    EXPECT_GT(Project(23, 0)->Visual(0)->Bounds().fLeft, 640);
+}
+
+TEST_F(PickProjectDiscTest, HoldingTheRightArrowWalksTheThumbAndScrolls) {
+    Mouse(600, 440, 0);
+    Mouse(600, 440, kPress);
+    for (int32_t i = 0; i < 60; ++i) {
+        Mouse(600, 440, kHeld);
+        Tick(20);
+    }
+    Mouse(600, 440, kRelease);
+    Ticks(30);
+    Manager* manager = fPick->Manager();
+    EXPECT_GT(manager->GetValue(), 0);
+    EXPECT_EQ(manager->GetValue() % Manager::kStep, 0);
+    EXPECT_LT(PanoramaXOf(fPick), 0);
+    EXPECT_EQ(fPick->Thumb()->Anchor(), fPick->Thumb()->PositionForValue(manager->GetValue()));
+    EXPECT_TRUE(fPick->MinusArrow()->IsEnabled());
+    EXPECT_EQ(manager->GetMode(), Manager::kIdle);
+    // The scrolled scene, for a look: <build>/test-shots/zibs-pick-a-project.png.
+    const std::string shots = plat::ProgramFolder() + "../test-shots/";
+    std::filesystem::create_directories(shots);
+    Stage()->Paint();
+    EXPECT_TRUE(WritePng(*Stage()->Offscreen(), shots + "zibs-pick-a-project.png"));
+}
+
+TEST_F(PickProjectDiscTest, AGroupButtonAndAProjectButton) {
+    // Group 12 (base kind 4) to its second variant, then that project.
+    Click(400, 260);
+    Ticks(2);
+    EXPECT_TRUE(Project(4, 0)->IsHidden());
+    EXPECT_FALSE(Project(4, 1)->IsHidden());
+    EXPECT_EQ(fChoices.RegistrySlot(2), 1);
+    Click(400, 160);
+    Ticks(2);
+    EXPECT_EQ(fChoices.fKinds, (std::vector<int32_t>{5}));
+    EXPECT_EQ(Stage()->CurrentScene(), fScene);
 }
 
 } // namespace
