@@ -4,6 +4,7 @@
 #include "engine/MMStage.h"
 #include "engine/MMStageControl.h"
 #include "foundation/UURandom.h"
+#include "zibs/Agent.h"
 #include "zibs/pages/Project.h"
 #include "zibs/scenes/AnimatedArrowButton.h"
 #include "zibs/scenes/AnimatedButtonMolecule.h"
@@ -524,7 +525,12 @@ void PickAProjectScene::StartProject(int32_t kind) {
 }
 
 void PickAProjectScene::OpenProject() {
-    if (Services().OpenProjectDialog()) GoToScene(kDesignScene);
+    bool read = false;
+    if (Stage() != nullptr) {
+        WaitCursorAgent wait(*Stage());
+        read = Services().OpenProjectDialog();
+    }
+    if (read) GoToScene(kDesignScene);
 }
 
 void PickAProjectScene::HandleEvent(EventEnum event, int32_t value) {
