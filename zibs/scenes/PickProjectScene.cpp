@@ -4,6 +4,9 @@
 #include "engine/MMStage.h"
 #include "engine/MMStageControl.h"
 #include "foundation/UURandom.h"
+#include "foundation/UURegistryKey.h"
+#include "framework/AFSettings.h"
+#include "framework/Application.h"
 #include "zibs/Agent.h"
 #include "zibs/pages/Project.h"
 #include "zibs/scenes/AnimatedArrowButton.h"
@@ -11,6 +14,7 @@
 #include "zibs/scenes/AnimatedScrollThumb.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -18,12 +22,38 @@ namespace zibs {
 
 // --- Services -------------------------------------------------------------------------------------
 
-int32_t PickAProjectServices::RegistrySlot(int32_t slot) {
-    const auto found = fSlots.find(slot);
-    return found != fSlots.end() ? found->second : 0;
+UURegistryKey* PickAProjectServices::Key() const {
+    if (fKey != nullptr) return fKey;
+    Application* application = Application::Current();
+    AFSettings* settings = application != nullptr ? application->Settings() : nullptr;
+    return settings != nullptr ? settings->RegistryKey() : nullptr;
 }
 
-void PickAProjectServices::SetRegistrySlot(int32_t slot, int32_t value) { fSlots[slot] = value; }
+std::string PickAProjectServices::ValueName(int32_t slot) const {
+    if (slot < 0 || slot > INT16_MAX) return {};
+    return TypedLeaf(fNames, 0).FindRowString(static_cast<int16_t>(slot), 0, 0);
+}
+
+int32_t PickAProjectServices::RegistrySlot(int32_t slot) {
+    // A value that could not be stored is the run's.
+    if (const auto kept = fSlots.find(slot); kept != fSlots.end()) return kept->second;
+    UURegistryKey* key = Key();
+    const std::string name = ValueName(slot);
+    if (key != nullptr && !name.empty()) {
+        uint32_t value = 0;
+        key->GetNumber(name.c_str(), 0, value);
+        return static_cast<int32_t>(value);
+    }
+    return 0;
+}
+
+void PickAProjectServices::SetRegistrySlot(int32_t slot, int32_t value) {
+    UURegistryKey* key = Key();
+    const std::string name = ValueName(slot);
+    // A setting that cannot be written is still kept for the run.
+    if (key == nullptr || name.empty() || !key->SetNumber(name.c_str(), static_cast<uint32_t>(value)))
+        fSlots[slot] = value;
+}
 
 void PickAProjectServices::SetProjectKind(int32_t kind) { TheProject().SetProjectKind(kind); }
 

@@ -9,8 +9,11 @@
 //
 // - PickAProjectServices: what the scene asks of the program: the numbered
 //   settings that remember each group's variant, the open-project dialog and
-//   the project's kind. The defaults keep the settings for the run only,
-//   open nothing and set the kind of the edition's project.
+//   the project's kind. By default a numbered setting is the number value
+//   of the edition's registry key named by the row of that tag in the
+//   settings-name leaf (entry 469 of script file 0); without a key or a
+//   name it is kept for the run only. The default opens no dialog and sets
+//   the kind of the edition's project.
 // - PPScrollBarEventManager: the scroll bar's event manager. The arrows,
 //   the thumb's grab box and cues, the track and an ambient thread only post
 //   events; the manager decides the thumb creature's next animation and the
@@ -35,6 +38,9 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
+
+class UURegistryKey;
 
 namespace zibs {
 
@@ -46,12 +52,19 @@ class PickAProjectScene;
 
 class PickAProjectServices {
 public:
-    PickAProjectServices() = default;
+    // The leaf that names the numbered settings.
+    static constexpr uint16_t kSettingNamesEntry = 469;
+
+    // The key (not owned; null: the running application's registry key)
+    // and the leaf of the settings' names.
+    explicit PickAProjectServices(UURegistryKey* key = nullptr,
+                                  ScriptedLeafID names = MakeLeafID(0, kSettingNamesEntry))
+        : fKey(key), fNames(names) {}
     virtual ~PickAProjectServices() = default;
     PickAProjectServices(const PickAProjectServices&) = delete;
     PickAProjectServices& operator=(const PickAProjectServices&) = delete;
 
-    // The numbered setting (default 0 when unset). Here: kept for the run.
+    // The numbered setting (default 0 when unset).
     virtual int32_t RegistrySlot(int32_t slot);
     virtual void SetRegistrySlot(int32_t slot, int32_t value);
     // Runs the open-project dialog; true when a project was read.
@@ -60,6 +73,12 @@ public:
     virtual void SetProjectKind(int32_t kind);
 
 private:
+    // The key, or null; the slot's value name, or empty.
+    UURegistryKey* Key() const;
+    std::string ValueName(int32_t slot) const;
+
+    UURegistryKey* fKey; // not owned
+    ScriptedLeafID fNames;
     std::map<int32_t, int32_t> fSlots;
 };
 

@@ -18,7 +18,9 @@
 #include "zibs/tests/SurfacePng.h"
 
 #include "engine/MMPictureLoader.h"
+#include "foundation/UURegistryKey.h"
 #include "platform/Folders.h"
+#include "platform/tests/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -782,6 +784,30 @@ TEST_F(PickProjectDiscTest, AGroupButtonAndAProjectButton) {
     Ticks(2);
     EXPECT_EQ(fChoices.fKinds, (std::vector<int32_t>{5}));
     EXPECT_EQ(Stage()->CurrentScene(), fScene);
+}
+
+// The default services keep each group's variant in the registry key under
+// the name the disc's settings-name leaf gives its slot, so that a later
+// run finds it.
+TEST_F(PickProjectDiscTest, VariantsAreKeptInTheRegistryKeyUnderTheLeafsNames) {
+    testsupport::ScopedEnvironment config("PC_CONFIG_HOME", (fFolder + "config").c_str());
+    UURegistryKey key(UURegistryRoot::kLocalMachine, "Software\\Test\\Zibs");
+    ASSERT_TRUE(key.IsOpen());
+    PickAProjectServices stored(&key);
+    fPick->SetServices(&stored);
+    fPick->HandleEvent(12, -1);
+    uint32_t value = 0;
+    EXPECT_TRUE(key.GetNumber("Project Group 12", 0, value));
+    EXPECT_EQ(value, 1u);
+    // Another run of the program reads it back; a slot the leaf does not
+    // name is kept for the run only.
+    PickAProjectServices later(&key);
+    EXPECT_EQ(later.RegistrySlot(2), 1);
+    EXPECT_EQ(later.RegistrySlot(3), 0);
+    later.SetRegistrySlot(4, 7);
+    EXPECT_EQ(later.RegistrySlot(4), 7);
+    EXPECT_EQ(PickAProjectServices(&key).RegistrySlot(4), 0);
+    fPick->SetServices(nullptr);
 }
 
 } // namespace
