@@ -114,7 +114,7 @@ protected:
 
     // Writes the scene's leaves with a panorama of the width and makes the
     // scene (not started).
-    void Write(int32_t panoramaWidth = 1280) {
+    void Write(int32_t panoramaWidth = 1280, bool withScrollBar = true) {
         fPanoramaPicture = AddPicture(2, panoramaWidth, 100, 0x00FF00);
         auto& w = fLeaves;
         const int scene = w.Typed();
@@ -142,7 +142,7 @@ protected:
         w.Long(table, 17, 1000);
         w.Long(table, 18, 2000);
         w.BoxRow(table, 20, 0, 0, 20, 20);
-        w.LeafRow(scene, 4, table);
+        if (withScrollBar) w.LeafRow(scene, 4, table);
 
         WriteLeaves();
         ASSERT_NE(RegisterScriptAnimations(kScriptFile), nullptr);
@@ -451,6 +451,25 @@ TEST_F(PickProjectSceneTest, TheScrollValueSurvivesLeavingAndComingBack) {
     EXPECT_EQ(fPick->Manager()->GetValue(), 7500);
     EXPECT_EQ(PanoramaX(), -320);
     EXPECT_TRUE(fPick->MinusArrow()->IsEnabled());
+}
+
+// A scene leaf without its scroll-bar table: the bar's parts have nothing to
+// show, and the scene still scrolls by its event and chooses projects.
+TEST_F(PickProjectSceneTest, ASceneWithoutItsScrollBarTableStillWorks) {
+    Write(1280, false);
+    fNumbered.fScenes[1] = fPick;
+    Start();
+    Ticks(5);
+    Post(Manager::kOneStepUp);
+    Post(Manager::kPlusPressed);
+    Post(Manager::kTrackPressed, Pair(300, 450));
+    fPick->HandleEvent(PickAProjectScene::kScrollEvent, 15000);
+    EXPECT_EQ(PanoramaX(), -640);
+    fPick->HandleEvent(PickAProjectScene::kProjectEvent, 13);
+    Tick();
+    Tick();
+    EXPECT_EQ(fChoices.fKinds, (std::vector<int32_t>{13}));
+    EXPECT_EQ(Stage()->CurrentScene(), fScene);
 }
 
 // Each case on a new manager (the scene started again) at the value, then
