@@ -129,3 +129,47 @@ picture credits credits.ppm packed
 picture credits-palette credits-palette.pgm palette=inline:credits.pal
 picture credits-star credits-star.ppm mask=credits-star-mask.pgm packed mode=3
 EOM
+
+# --- The pick-a-project scene (entries 36 on) ---------------------------------
+# 36: the panorama, 1280 x 360, twice the screen's width: hills under a sky
+# with landmarks along the way.
+convert -size 1280x360 gradient:'#cfe9ff'-'#fff8e6' \
+  -fill '#a8d98a' -draw "ellipse 320 390 420 80 0 360" -draw "ellipse 980 400 460 90 0 360" \
+  "$(svg mountain 96)" -geometry +200+80 -compose over -composite \
+  "$(svg national-park 96)" -geometry +560+90 -composite \
+  "$(svg sunrise-over-mountains 96)" -geometry +900+80 -composite \
+  "$(svg desert-island 96)" -geometry +1160+100 -composite \
+  "PNG24:$render/pap-panorama.png"
+opaque "$render/pap-panorama.png" pap-panorama
+# 37 to 42: the scroll bar's arrows, right (+1) and left (-1), each normal,
+# pressed and disabled.
+for dir in right left; do
+  cutout "$(svg $dir-arrow 24)" pap-arrow-$dir
+  cutout "$(svg $dir-arrow 24 -modulate 80,160)" pap-arrow-$dir-pressed
+  cutout "$(svg $dir-arrow 24 -colorspace Gray -level 0,100%,0.5)" pap-arrow-$dir-disabled
+done
+# 43 to 48: the project buttons (card, calendar, banner, picture, notes) and
+# the group buttons' face.
+cutout "$(svg envelope 64)" pap-card
+cutout "$(svg spiral-calendar 64)" pap-calendar
+cutout "$(svg bookmark-tabs 64)" pap-banner
+cutout "$(svg framed-picture 64)" pap-picture
+cutout "$(svg spiral-notepad 64)" pap-notes
+cutout "$(svg memo 40)" pap-group
+
+cat >> "$work/zibs.manifest" <<'EOM'
+# The pick-a-project scene's pictures (entries 19 on).
+picture pap-panorama pap-panorama.ppm packed
+picture pap-arrow-right pap-arrow-right.ppm mask=pap-arrow-right-mask.pgm packed mode=3
+picture pap-arrow-right-pressed pap-arrow-right-pressed.ppm mask=pap-arrow-right-pressed-mask.pgm packed mode=3
+picture pap-arrow-right-disabled pap-arrow-right-disabled.ppm mask=pap-arrow-right-disabled-mask.pgm packed mode=3
+picture pap-arrow-left pap-arrow-left.ppm mask=pap-arrow-left-mask.pgm packed mode=3
+picture pap-arrow-left-pressed pap-arrow-left-pressed.ppm mask=pap-arrow-left-pressed-mask.pgm packed mode=3
+picture pap-arrow-left-disabled pap-arrow-left-disabled.ppm mask=pap-arrow-left-disabled-mask.pgm packed mode=3
+picture pap-card pap-card.ppm mask=pap-card-mask.pgm packed mode=3
+picture pap-calendar pap-calendar.ppm mask=pap-calendar-mask.pgm packed mode=3
+picture pap-banner pap-banner.ppm mask=pap-banner-mask.pgm packed mode=3
+picture pap-picture pap-picture.ppm mask=pap-picture-mask.pgm packed mode=3
+picture pap-notes pap-notes.ppm mask=pap-notes-mask.pgm packed mode=3
+picture pap-group pap-group.ppm mask=pap-group-mask.pgm packed mode=3
+EOM
