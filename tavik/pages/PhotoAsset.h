@@ -25,7 +25,8 @@
 // body: the asset part.
 // Read refuses another code, a header that ends inside its fields, a
 // picture packet that is damaged or ends outside the header, and a damaged
-// asset part. The scale read is clamped to 50..200.
+// asset part. A header that ends between fields reads the missing ones as
+// 0 (no picture); the scale read is clamped to 50..200.
 //
 // Threads: the stage thread. Ownership: the asset holds one use of its
 // picture; the page owns the asset.
