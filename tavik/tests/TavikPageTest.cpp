@@ -16,6 +16,7 @@
 #include "tavik/tests/PageAssetFixture.h"
 
 #include "foundation/UUMemory.h"
+#include "platform/DrawContext.h"
 #include "foundation/UUPath.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +342,74 @@ TEST_F(TavikPageTest, ALinkedPageIsBlankWithThePageItShows) {
     const MMShortBox linkBox{static_cast<int16_t>(at.fLeft), static_cast<int16_t>(at.fTop),
                              static_cast<int16_t>(at.fRight), static_cast<int16_t>(at.fBottom)};
     EXPECT_GT(Marked(*alone, linkBox, kSheetFill), 0);
+}
+
+TEST_F(TavikPageTest, PrintingDrawsThePageInsideItsLayoutsBoxD) {
+    TestProject project(18);
+    Pane& pane = *project.PaneAt(0);
+    pane.SetClipArt(3, 1, true);
+    pane.SetClipArt(4, 2, true);
+    zibs::CentredBoxMapping sheet;
+    std::unique_ptr<MMArtist> shape = Sheet(18, sheet);
+    const MMShortBox bounds = shape->Bounds();
+    std::vector<uint8_t> pixels(static_cast<size_t>(bounds.right) * static_cast<size_t>(bounds.bottom), kSheetFill);
+    auto dc = plat::DrawContext::ForPixels(plat::PixelImage{pixels.data(), bounds.right, bounds.bottom, bounds.right, 8},
+                                           fQueries.colors.data());
+    ASSERT_NE(dc, nullptr);
+    pane.DrawToDevice(*dc, sheet);
+    const zibs::CentredBoxMapping placed = pane.PlacementMapping(sheet, pane.PageCentre());
+    const std::unique_ptr<Layout> layout = TheLayoutTable().LayoutFor(pane.LayoutID(), pane.PageBox());
+    const zibs::Box clip = MapBox(placed, layout->boxD);
+    int32_t outside = 0;
+    for (int32_t slot : {3, 4}) {
+        const zibs::Box box = MapBox(placed, pane.FindAssetOfKind(slot, false)->Box());
+        int32_t ink = 0;
+        for (int32_t y = std::max(box.fTop, 0); y < std::min<int32_t>(box.fBottom, bounds.bottom); ++y) {
+            for (int32_t x = std::max(box.fLeft, 0); x < std::min<int32_t>(box.fRight, bounds.right); ++x) {
+                ink += pixels[static_cast<size_t>(y) * bounds.right + x] != kSheetFill ? 1 : 0;
+            }
+        }
+        EXPECT_GT(ink, 0) << "slot " << slot;
+    }
+    for (int32_t y = 0; y < bounds.bottom; ++y) {
+        for (int32_t x = 0; x < bounds.right; ++x) {
+            const bool in = x > clip.fLeft && x < clip.fRight - 1 && y > clip.fTop && y < clip.fBottom - 1;
+            outside += !in && pixels[static_cast<size_t>(y) * bounds.right + x] != kSheetFill ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(TavikPageTest, FrameArtWithoutALayoutKeepsThePageAndTrimsThePrintedPhoto) {
+    TestProject project(5);
+    Pane& pane = *project.PaneAt(0);
+    const int32_t layout = pane.LayoutID();
+    pane.SetClipArt(1, 1, false);
+    // Frame art whose picture the clip-art table does not list: no layout
+    // is chosen, so the page keeps the one it has.
+    pane.SetClipArt(8, 3, true);
+    EXPECT_EQ(pane.LayoutID(), layout);
+    EXPECT_EQ(pane.ChooseLayoutID(), -1);
+    // A photo under frame art: the viewer's picture is trimmed to the
+    // frame's opening with colour 11 outside it.
+    ASSERT_TRUE(pane.SetPhotoFromFile(5, fPhotos + "Mountains.jpg", false));
+    PhotoAsset* photo = static_cast<PhotoAsset*>(pane.FindAssetOfKind(5, false));
+    photo->SetBox(pane.PageBox());
+    photo->ResetCrop();
+    pane.FindAssetOfKind(8, false)->SetBox(pane.PageBox());
+    FSGrowableMemory stream(4096, 4096);
+    ASSERT_GT(photo->WriteForViewer(stream, &pane), 0);
+    const auto* data = static_cast<const uint8_t*>(stream.Data());
+    FSGrowableMemory picture(4096, 4096);
+    picture.WriteBytes(data + 32, stream.Size() - 32);
+    picture.Seek(0, kUUSeekBegin);
+    CDib printed;
+    ASSERT_TRUE(printed.Read(picture, nullptr));
+    EXPECT_EQ(printed.BitCount(), 24);
+    // The page at 180 dots per inch (kind 5: 100 units per inch).
+    const int32_t unitsPerInch = TheKindTable().UnitsPerInch(5);
+    ASSERT_GT(unitsPerInch, 0);
+    EXPECT_EQ(printed.Width(), photo->PictureBox().Width() * 180 / unitsPerInch);
 }
 
 // --- Packets -------------------------------------------------------------------------------
