@@ -1,6 +1,7 @@
 #include "tavik/pages/Pane.h"
 
 #include "tavik/clipart/CGMAsset.h"
+#include "tavik/clipart/EncodedArtist.h"
 #include "tavik/engine/MMScriptTable.h"
 #include "tavik/pages/CalAsset.h"
 #include "tavik/pages/CalTextAsset.h"
@@ -9,6 +10,7 @@
 #include "tavik/pages/TXTAsset.h"
 #include "tavik/text/DesignSceneTextSize.h"
 #include "tavik/text/FontList.h"
+#include "zibs/pages/PageDrawing.h"
 
 #include "platform/DrawContext.h"
 
@@ -876,33 +878,91 @@ void Pane::DrawToArtist(MMArtist& artist, const zibs::CentredBoxMapping& sheet) 
 
 void Pane::DrawToDevice(plat::DrawContext& dc, const zibs::CentredBoxMapping& sheet) const {
     if (const Pane* linked = LinkedPane()) {
-        if (linked->LinkedPane() != nullptr || linked->IsBlank()) return;
-        const zibs::CentredBoxMapping mapping = linked->PlacementMapping(sheet, fPageCentre);
-        const std::unique_ptr<Layout> layout = linked->AppliedLayout();
-        dc.SaveState();
-        if (layout != nullptr) {
-            zibs::Box clip = MapBox(mapping, layout->boxD);
-            dc.IntersectClipBox(plat::Box{clip.fLeft + 1, clip.fTop + 1, clip.fRight - 1, clip.fBottom - 1});
+        if (linked->LinkedPane() == nullptr && !linked->IsBlank()) {
+            linked->PrintContent(dc, linked->PlacementMapping(sheet, fPageCentre));
         }
-        for (int32_t i = linked->AssetCount() - 1; i >= 0; --i) {
-            Asset* asset = linked->AssetAt(i);
+        return;
+    }
+    if (!IsBlank()) PrintContent(dc, PlacementMapping(sheet, fPageCentre));
+}
+
+void Pane::PrintContent(plat::DrawContext& dc, const zibs::CentredBoxMapping& mapping) const {
+    const std::unique_ptr<Layout> layout = AppliedLayout();
+    const zibs::Box target = MapBox(mapping, PageBox());
+    dc.SaveState();
+    if (layout != nullptr) {
+        zibs::Box clip = MapBox(mapping, layout->boxD);
+        clip.Shrink(1);
+        dc.IntersectClipBox(plat::Box{clip.fLeft, clip.fTop, clip.fRight, clip.fBottom});
+    }
+    const auto drawAssets = [&](int32_t from, int32_t to) {
+        for (int32_t i = from; i >= to; --i) {
+            Asset* asset = AssetAt(i);
             if (!asset->IsEmpty()) asset->Draw(dc, mapping);
         }
+    };
+    PhotoAsset* photo = Photo(kPhotoSlot);
+    const int32_t resolution = zibs::MaxPrintResolution();
+    if (photo == nullptr || resolution < 1) {
+        drawAssets(AssetCount() - 1, 0);
         dc.RestoreState();
         return;
     }
-    if (IsBlank()) return;
-    const zibs::CentredBoxMapping mapping = PlacementMapping(sheet, fPageCentre);
-    const std::unique_ptr<Layout> layout = AppliedLayout();
-    dc.SaveState();
-    if (layout != nullptr) {
-        const zibs::Box clip = MapBox(mapping, layout->boxD);
-        dc.IntersectClipBox(plat::Box{clip.fLeft + 1, clip.fTop + 1, clip.fRight - 1, clip.fBottom - 1});
+    const int32_t at = IndexOfAsset(photo);
+    drawAssets(AssetCount() - 1, at + 1);
+    // The photo as a picture of at most the print resolution, white where
+    // anything but a text lies over it, stretched onto the page.
+    const zibs::Box visible = photo->VisibleBox();
+    const zibs::Box placed = MapBox(mapping, visible);
+    const plat::DeviceCaps caps = dc.Capabilities();
+    int64_t w = placed.Width();
+    int64_t h = placed.Height();
+    if (caps.dpiX > 0 && resolution < caps.dpiX) w = w * resolution / caps.dpiX;
+    if (caps.dpiY > 0 && resolution < caps.dpiY) h = h * resolution / caps.dpiY;
+    if (w > 0 && h > 0 && w <= INT16_MAX && h <= INT16_MAX && visible.Width() > 0 && visible.Height() > 0) {
+        const MMShortBox pictureBox{0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h)};
+        const MMColorEntry* colors = ApplicationColors();
+        std::unique_ptr<EncodedArtist> mask = EncodedArtist::Create(pictureBox, colors, false);
+        std::unique_ptr<MM24BitArtist> picture = MM24BitArtist::Create(pictureBox, colors, false, false);
+        if (mask != nullptr && picture != nullptr) {
+            const zibs::CentredBoxMapping toPicture =
+                BoxMapping(visible, zibs::Box(0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)), mapping.Angle());
+            mask->FillBox(pictureBox, 0);
+            for (int32_t i = at - 1; i >= 0; --i) {
+                Asset* asset = AssetAt(i);
+                if (!asset->IsEmpty() && asset->Type() != kTXTAssetType) asset->DrawToArtist(*mask, toPicture, true);
+            }
+            picture->FillBox(pictureBox, 0);
+            photo->DrawToArtist(*picture, toPicture, false);
+            const MMPixelMap maskPixels = mask->LockPixels();
+            const MMPixelMap pixels = picture->LockPixels();
+            if (maskPixels.topRow != nullptr && pixels.topRow != nullptr && pixels.bytesPerPixel == 3) {
+                for (int32_t y = 0; y < pixels.height; ++y) {
+                    for (int32_t x = 0; x < pixels.width; ++x) {
+                        if (*maskPixels.PixelAddress(x, y) == 0) continue;
+                        uint8_t* pixel = pixels.PixelAddress(x, y);
+                        pixel[0] = pixel[1] = pixel[2] = 255;
+                    }
+                }
+                zibs::Box photoClip = target;
+                photoClip.Shrink(kPhotoPrintInset);
+                dc.SaveState();
+                dc.IntersectClipBox(plat::Box{photoClip.fLeft, photoClip.fTop, photoClip.fRight, photoClip.fBottom});
+                plat::PixelImage image;
+                image.topRow = pixels.topRow;
+                image.width = pixels.width;
+                image.height = pixels.height;
+                image.strideBytes = pixels.stride;
+                image.bitsPerPixel = 24;
+                dc.StretchPixels(image, nullptr, plat::Box{0, 0, pixels.width, pixels.height},
+                                 plat::Box{placed.fLeft, placed.fTop, placed.fRight, placed.fBottom});
+                dc.RestoreState();
+            }
+            picture->UnlockPixels();
+            mask->UnlockPixels();
+        }
     }
-    for (int32_t i = AssetCount() - 1; i >= 0; --i) {
-        Asset* asset = AssetAt(i);
-        if (!asset->IsEmpty()) asset->Draw(dc, mapping);
-    }
+    drawAssets(at - 1, 0);
     dc.RestoreState();
 }
 

@@ -141,6 +141,8 @@ public:
     static constexpr int32_t kFirstItemLayer = 15;
     static constexpr int32_t kLayerStep = 5;
     static constexpr int32_t kLastLayer = 60;
+    // Pixels the printed photo keeps from the page's edge.
+    static constexpr int32_t kPhotoPrintInset = 10;
     // Most assets a packet may hold.
     static constexpr int32_t kMostAssets = 256;
 
@@ -288,6 +290,9 @@ public:
     void DrawToArtist(MMArtist& artist, const zibs::CentredBoxMapping& sheet) const;
     // Printing: the page (or, for a link, the linked page's content) in
     // its own place, clipped to the layout's box D less a pixel each side.
+    // A slot-5 photo goes through a 24-bit picture of at most the print
+    // resolution (zibs::MaxPrintResolution), made white where clip art lies
+    // over it, stretched onto the page box less 10 pixels each side.
     void DrawToDevice(plat::DrawContext& dc, const zibs::CentredBoxMapping& sheet) const;
     // The mapping of the page's box onto a box of its size centred on the
     // point, turned by its rotation, through the sheet mapping.
@@ -310,6 +315,7 @@ private:
     // The applied layout mapped onto the page box; null for none.
     std::unique_ptr<Layout> AppliedLayout() const;
     void DrawOverlays(MMArtist& artist, const zibs::CentredBoxMapping& mapping) const;
+    void PrintContent(plat::DrawContext& dc, const zibs::CentredBoxMapping& mapping) const;
 
     PaneOwner* fOwner = nullptr;
     std::vector<std::unique_ptr<Asset>> fAssets;

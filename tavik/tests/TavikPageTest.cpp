@@ -380,6 +380,49 @@ TEST_F(TavikPageTest, PrintingDrawsThePageInsideItsLayoutsBoxD) {
     EXPECT_EQ(outside, 0);
 }
 
+TEST_F(TavikPageTest, APrintedPhotoWithClipArtOverItStaysInsideThePage) {
+    TestProject project(8);
+    Pane& pane = *project.PaneAt(0);
+    ASSERT_TRUE(pane.SetPhotoFromFile(5, fPhotos + "Dogs.jpg", true));
+    const zibs::Box photoBox = pane.FindAssetOfKind(5, false)->Box();
+    // Clip art over the middle of the photo.
+    pane.SetClipArt(10, 1, false);
+    zibs::Box middle = photoBox;
+    zibs::ScaleAboutCenter(middle, 0.25, 0.25);
+    pane.SetSlotBox(10, middle);
+    ASSERT_EQ(pane.AssetAt(0)->Role(), 10);
+    zibs::CentredBoxMapping sheet;
+    std::unique_ptr<MMArtist> shape = Sheet(8, sheet);
+    const MMShortBox bounds = shape->Bounds();
+    const zibs::CentredBoxMapping placed = pane.PlacementMapping(sheet, pane.PageCentre());
+    for (int32_t bits : {24, 8}) {
+        SCOPED_TRACE(bits);
+        const int32_t stride = (bounds.right * bits / 8 + 3) & ~3;
+        std::vector<uint8_t> pixels(static_cast<size_t>(stride) * static_cast<size_t>(bounds.bottom), kSheetFill);
+        auto dc = plat::DrawContext::ForPixels(plat::PixelImage{pixels.data(), bounds.right, bounds.bottom, stride, bits},
+                                               fQueries.colors.data());
+        ASSERT_NE(dc, nullptr);
+        pane.DrawToDevice(*dc, sheet);
+        const auto changed = [&](int32_t x, int32_t y) {
+            const uint8_t* p = &pixels[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * (bits / 8)];
+            return bits == 8 ? *p != kSheetFill : !(p[0] == kSheetFill && p[1] == kSheetFill && p[2] == kSheetFill);
+        };
+        const zibs::Box photo = MapBox(placed, photoBox);
+        const std::unique_ptr<Layout> layout = TheLayoutTable().LayoutFor(pane.LayoutID(), pane.PageBox());
+        const zibs::Box page = MapBox(placed, layout->boxD);
+        int32_t ink = 0, outside = 0;
+        for (int32_t y = 0; y < bounds.bottom; ++y) {
+            for (int32_t x = 0; x < bounds.right; ++x) {
+                if (!changed(x, y)) continue;
+                if (x >= photo.fLeft && x < photo.fRight && y >= photo.fTop && y < photo.fBottom) ++ink;
+                if (x <= page.fLeft || x >= page.fRight - 1 || y <= page.fTop || y >= page.fBottom - 1) ++outside;
+            }
+        }
+        EXPECT_GT(ink, photo.Width() * photo.Height() / 2);
+        EXPECT_EQ(outside, 0);
+    }
+}
+
 TEST_F(TavikPageTest, FrameArtWithoutALayoutKeepsThePageAndTrimsThePrintedPhoto) {
     TestProject project(5);
     Pane& pane = *project.PaneAt(0);
