@@ -95,6 +95,8 @@ public:
     virtual void PlayRefusal() {}
     // The design screen shows the orientation tab (1 portrait, 2 landscape).
     virtual void SelectOrientationTab(int32_t) {}
+    // The project's page box (fitting a banner or an envelope to paper).
+    virtual void SetProjectPageBox(const zibs::Box&) {}
     // The size of the picture the design screen shows for a slot; false
     // when it shows none.
     virtual bool ShownPictureSize(int32_t, int16_t&, int16_t&) const { return false; }
@@ -298,6 +300,18 @@ public:
     // point, turned by its rotation, through the sheet mapping.
     zibs::CentredBoxMapping PlacementMapping(const zibs::CentredBoxMapping& sheet, const zibs::Pair& centre) const;
 
+    // --- Fitting to the printer's paper (boxes in device dots relative to
+    // the printable area's origin) ---
+    // A banner (kind 18): pictures of slots 3 and 4 at the ends of the
+    // paper run, the text of slot 2 between them, as many sheets long as
+    // the text needs; the page becomes the content box.
+    void FitBannerToPrinter(const zibs::Pair& dotsPerInch, const zibs::Box& paperBox, const zibs::Box& printableBox);
+    // An envelope (kind 20), turned when the paper is narrower than high:
+    // return address (slot 2), address (slot 9) and picture (slot 3); the
+    // page becomes the paper.
+    void FitEnvelopeToPrinter(const zibs::Pair& dotsPerInch, const zibs::Box& paperBox,
+                              const zibs::Box& printableBox);
+
 private:
     // The slot's asset of the type: made (an asset of another type deleted
     // first) when missing; null when it cannot be made.
@@ -316,6 +330,8 @@ private:
     std::unique_ptr<Layout> AppliedLayout() const;
     void DrawOverlays(MMArtist& artist, const zibs::CentredBoxMapping& mapping) const;
     void PrintContent(plat::DrawContext& dc, const zibs::CentredBoxMapping& mapping) const;
+    // Centre and size from the box.
+    void TakeBox(const zibs::Box& box);
 
     PaneOwner* fOwner = nullptr;
     std::vector<std::unique_ptr<Asset>> fAssets;

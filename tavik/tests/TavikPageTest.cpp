@@ -66,12 +66,14 @@ public:
     void MarkSaved() override { fChanges = 0; }
     std::string PhotosFolder() const override { return fPhotos; }
     void PlayRefusal() override { ++fRefusals; }
+    void SetProjectPageBox(const zibs::Box& box) override { fPageBox = box; }
 
     int32_t fKind;
     std::vector<std::unique_ptr<Pane>> fPanes;
     int32_t fChanges = 0;
     int32_t fRefusals = 0;
     std::string fPhotos;
+    zibs::Box fPageBox{0, 0, 0, 0};
 };
 
 class TavikPageTest : public PageAssetTest {
@@ -453,6 +455,44 @@ TEST_F(TavikPageTest, FrameArtWithoutALayoutKeepsThePageAndTrimsThePrintedPhoto)
     const int32_t unitsPerInch = TheKindTable().UnitsPerInch(5);
     ASSERT_GT(unitsPerInch, 0);
     EXPECT_EQ(printed.Width(), photo->PictureBox().Width() * 180 / unitsPerInch);
+}
+
+TEST_F(TavikPageTest, BannersAndEnvelopesFitThePaper) {
+    // 100 dots per inch and 100 layout units per inch: dots are units.
+    const zibs::Pair dpi(100, 100);
+    {
+        TestProject project(18);
+        ASSERT_EQ(TheKindTable().UnitsPerInch(18), 100);
+        Pane& pane = *project.PaneAt(0);
+        pane.SetClipArt(3, 1, false);
+        pane.SetClipArt(4, 2, false);
+        pane.FitBannerToPrinter(dpi, zibs::Box(0, 0, 1100, 850), zibs::Box(25, 25, 1075, 825));
+        // Without text: the left picture, then the right one a printable
+        // width further less the margins.
+        EXPECT_EQ(pane.FindAssetOfKind(3, false)->Box(), zibs::Box(0, 0, 950, 725));
+        EXPECT_EQ(pane.FindAssetOfKind(4, false)->Box(), zibs::Box(1500, 0, 2450, 725));
+        EXPECT_EQ(pane.PageBox(), zibs::Box(0, 0, 2450, 750));
+        EXPECT_EQ(project.fPageBox, zibs::Box(-75, -50, 2525, 800));
+    }
+    {
+        TestProject project(20);
+        ASSERT_EQ(TheKindTable().UnitsPerInch(20), 100);
+        Pane& pane = *project.PaneAt(0);
+        PutText(pane, 2, "From");
+        PutText(pane, 9, "To");
+        pane.SetClipArt(3, 1, false);
+        pane.FitEnvelopeToPrinter(dpi, zibs::Box(0, 0, 950, 412), zibs::Box(10, 10, 940, 402));
+        EXPECT_EQ(pane.Rotation(), 0);
+        EXPECT_EQ(pane.FindAssetOfKind(2, false)->Box(), zibs::Box(75, 50, 350, 150));
+        EXPECT_EQ(pane.FindAssetOfKind(9, false)->Box(), zibs::Box(475, 175, 775, 362));
+        EXPECT_EQ(pane.FindAssetOfKind(3, false)->Box(), zibs::Box(75, 175, 350, 377));
+        EXPECT_EQ(pane.PageBox(), zibs::Box(0, 0, 950, 412));
+        EXPECT_EQ(project.fPageBox, zibs::Box(0, 0, 950, 412));
+        // Paper fed narrow side first turns the page.
+        pane.FitEnvelopeToPrinter(dpi, zibs::Box(0, 0, 412, 950), zibs::Box(10, 10, 402, 940));
+        EXPECT_EQ(pane.Rotation(), 90);
+        EXPECT_EQ(pane.PageSize(), zibs::Pair(950, 412));
+    }
 }
 
 // --- Packets -------------------------------------------------------------------------------
