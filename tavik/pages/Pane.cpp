@@ -10,6 +10,7 @@
 #include "tavik/pages/TXTAsset.h"
 #include "tavik/text/DesignSceneTextSize.h"
 #include "tavik/text/FontList.h"
+#include "zibs/pages/CalendarNames.h"
 #include "zibs/pages/PageDrawing.h"
 
 #include "platform/DrawContext.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <ctime>
 
 namespace tavik {
 
@@ -88,12 +88,9 @@ PaneAnswers& Answers() {
 } // namespace
 
 void PaneOwner::Today(int32_t& day, int32_t& month, int32_t& year) const {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    day = local.tm_mday;
-    month = local.tm_mon + 1;
-    year = local.tm_year + 1900;
+    day = zibs::TodayDay();
+    month = zibs::TodayMonth();
+    year = zibs::TodayYear();
 }
 
 Pane::Pane() : BasePacket(kPaneClass) {}
@@ -809,6 +806,8 @@ bool Pane::Read(UURandomAccessStream& stream, const UUChunkReader* parent) {
     fSheet = shorts[2];
     fLayoutCycle = shorts[3];
     fAssets = std::move(assets);
+    // The project sets the layout the content chooses (RecomputeLayoutID).
+    fLayoutID = -1;
     return true;
 }
 
