@@ -473,6 +473,18 @@ TEST_F(TavikPageTest, BannersAndEnvelopesFitThePaper) {
         EXPECT_EQ(pane.FindAssetOfKind(4, false)->Box(), zibs::Box(1500, 0, 2450, 725));
         EXPECT_EQ(pane.PageBox(), zibs::Box(0, 0, 2450, 750));
         EXPECT_EQ(project.fPageBox, zibs::Box(-75, -50, 2525, 800));
+        // With text: the right picture starts a whole number of printable
+        // widths on, past the text, which is centred between the pictures.
+        PutText(pane, 2, "A banner long enough for a second sheet of paper");
+        pane.FitBannerToPrinter(dpi, zibs::Box(0, 0, 1100, 850), zibs::Box(25, 25, 1075, 825));
+        const zibs::Box left = pane.FindAssetOfKind(3, false)->Box();
+        const zibs::Box right = pane.FindAssetOfKind(4, false)->Box();
+        const zibs::Box text = pane.FindAssetOfKind(2, false)->Box();
+        EXPECT_EQ(left, zibs::Box(0, 0, 950, 725));
+        EXPECT_EQ((right.fLeft - (1100 - 25 - 75 - 25 + 75)) % 1050, 0);
+        EXPECT_GE(right.fLeft + 25 - 75, text.fRight);
+        EXPECT_LE(std::abs(text.Center().fX - (right.fLeft + left.fRight) / 2), 1);
+        EXPECT_EQ(pane.PageBox().fRight, right.fRight);
     }
     {
         TestProject project(20);
