@@ -28,6 +28,11 @@
 #include "platform/Resources.h"
 #include "tavik/KindTable.h"
 #include "tavik/clipart/CGMAsset.h"
+#include "tavik/pages/CalAsset.h"
+#include "tavik/pages/CalTextAsset.h"
+#include "tavik/pages/Pane.h"
+#include "tavik/pages/PhotoAsset.h"
+#include "tavik/pages/TXTAsset.h"
 #include "tavik/clipart/EncodedArtist.h"
 #include "tavik/clipart/VectorFile.h"
 #include "tavik/engine/EngineStage.h"
@@ -132,6 +137,11 @@ public:
         fMatcher = std::make_unique<zibs::ColorMatcher>(palette, int16_t{-1}, nullptr);
         tavik::SetPaletteMatcher(fMatcher.get());
         tavik::CGMAsset::Register();
+        tavik::TXTAsset::Register();
+        tavik::CalAsset::Register();
+        tavik::CalTextAsset::Register();
+        tavik::PhotoAsset::Register();
+        tavik::Pane::Register();
 
         // The kind table reports its own faults (a file extension used twice)
         // before it refuses; the start-up then ends as for a damaged file.
