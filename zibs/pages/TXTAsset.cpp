@@ -474,9 +474,11 @@ int32_t TextLineDrawer::CharBytes(int32_t byteIndex) const {
 
 const StyleInformation& TextLineDrawer::StyleAt(int32_t byteIndex) const {
     static const StyleInformation kDefault;
-    StyleRunCursor cursor(&fText);
-    cursor.SeekToByte(byteIndex);
-    const auto* style = dynamic_cast<const StyleInformation*>(cursor.GetStyle());
+    // The drawer walks the text forward character by character: one cursor
+    // kept from call to call moves on from where it stood.
+    if (!fStyleCursor.IsValid() || fStyleCursor.ByteOffset() > byteIndex) fStyleCursor.Attach(&fText);
+    fStyleCursor.SeekToByte(byteIndex);
+    const auto* style = dynamic_cast<const StyleInformation*>(fStyleCursor.GetStyle());
     return style != nullptr ? *style : kDefault;
 }
 

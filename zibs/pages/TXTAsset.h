@@ -211,6 +211,7 @@ private:
     const TXTAsset& fAsset;
     const TSMStyledText& fText;
     int32_t fLastDelta = 0;
+    mutable StyleRunCursor fStyleCursor;
     // The fonts made, each with the description it was asked for.
     struct KeptFont;
     std::vector<KeptFont> fFonts;

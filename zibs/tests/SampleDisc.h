@@ -16,9 +16,16 @@ namespace zibs::test {
 class SampleDisc {
 public:
     SampleDisc() {
+        OpenLoader();
+        fKindsLoaded = fLoader != nullptr && fLayouts.Load(kLayoutListLeaf);
+    }
+
+    // Closes the script file (a test may open another under its number)
+    // and opens it again; the kinds read stay.
+    void CloseLoader() { fLoader.reset(); }
+    void OpenLoader() {
         const std::string disc = plat::ProgramFolder() + "../disc/";
         fLoader = ScriptLoader::Open(UUDirectory((disc + "Zibs/").c_str()), "Sample.mms");
-        fKindsLoaded = fLoader != nullptr && fLayouts.Load(kLayoutListLeaf);
     }
 
     // Null when the disc is not built (the target disc-zibs-II).

@@ -312,7 +312,7 @@ TEST_F(SamplePagesTest, TheBigEndianTwinReadsTheSame) {
     const std::vector<int64_t> little = summary();
     ASSERT_FALSE(little.empty());
     const std::string folder = plat::ProgramFolder() + "../disc/Zibs/";
-    delete sLoader;
+    sDisc->CloseLoader();
     sLoader = nullptr;
     {
         std::unique_ptr<ScriptLoader> twin = ScriptLoader::Open(UUDirectory(folder.c_str()), "Sample-MM.mms");
@@ -320,7 +320,8 @@ TEST_F(SamplePagesTest, TheBigEndianTwinReadsTheSame) {
         EXPECT_TRUE(twin->File().IsSwapped());
         EXPECT_EQ(summary(), little);
     }
-    sLoader = ScriptLoader::Open(UUDirectory(folder.c_str()), "Sample.mms").release();
+    sDisc->OpenLoader();
+    sLoader = sDisc->Loader();
     ASSERT_NE(sLoader, nullptr);
 }
 
