@@ -71,7 +71,14 @@ PreviewScene::PreviewScene(MMStage* stage, Project* project, ScriptedLeafID prev
     : BaseScene(stage, kSceneThreadOrder), fGivenProject(project), fPreviewTable(previewTable),
       fSceneLeaf(sceneLeaf) {}
 
-PreviewScene::~PreviewScene() { FreeButtons(&fButtons, false); }
+PreviewScene::~PreviewScene() { FreeButtonArray(); }
+
+// The buttons are the scene's molecules (its Stop deletes them); the array
+// is ours.
+void PreviewScene::FreeButtonArray() {
+    delete[] fButtons;
+    fButtons = nullptr;
+}
 
 Project& PreviewScene::CurrentProject() const { return fGivenProject != nullptr ? *fGivenProject : TheProject(); }
 
@@ -100,7 +107,7 @@ void PreviewScene::Start() {
     fLaidOutOnPaper = PaperBoxOfKind(fProjectKind, paper);
     if (fLaidOutOnPaper) project.FitToPrinter(Pair(1000, 1000), paper, paper);
     // 4.
-    FreeButtons(&fButtons, false);
+    FreeButtonArray();
     BuildFromLeaf(fSceneLeaf, &fButtons, nullptr, nullptr, nullptr);
     // 5. The first background table of the kind.
     {
@@ -151,7 +158,7 @@ void PreviewScene::Stop() {
     fMagnifiedHotAreas.clear();
     fOverviewHotMolecules.clear();
     fMagnifiedHotMolecules.clear();
-    FreeButtons(&fButtons, false);
+    FreeButtonArray();
     if (fLaidOutOnPaper) CurrentProject().RestoreFaceLayouts();
     fLaidOutOnPaper = false;
     fOverviewFrame = nullptr;
@@ -273,13 +280,16 @@ void PreviewScene::BuildHotAreas(std::vector<ClickableVisual*>& areas, const Box
     const LayoutPart* face0 = project.FaceTemplate(0);
     const int16_t side = CurrentSide();
     const bool elsewhere = face0 != nullptr && face0->Side() != 0 && face0->Side() != side;
+    // A face printed on the other side is not drawn here, so it gets no area
+    // that could catch clicks meant for the pages shown.
     const Size page = PageSize(viewBox);
     for (int32_t i = 0; i < project.FaceCount(); ++i) {
         const LayoutPart* part = project.FaceTemplate(i);
         if (part == nullptr) continue;
         for (int32_t j = 0; j < part->GetPointCount(); ++j) {
             Box area(0, 0, 1, 1);
-            if (!elsewhere) {
+            const bool otherSide = part->Side() != -1 && part->Side() != side;
+            if (!elsewhere && !otherSide) {
                 if (fitted) {
                     area = CutBox16(viewBox);
                 } else {
@@ -434,11 +444,13 @@ void PreviewScene::HandleEvent(EventEnum event, int32_t value) {
     Project& project = CurrentProject();
     switch (event) {
     case kPrintEvent: {
-        RunProjectPrintCommand(project);
-        // Printing fitted banners and envelopes to the printer's paper: the
-        // preview shows them on its own paper again.
+        // Printing fits banners and envelopes to the printer's paper from
+        // their own layout; the preview then shows them on its paper again.
         Box paper;
-        if (fLaidOutOnPaper && PaperBoxOfKind(fProjectKind, paper)) {
+        const bool onPaper = fLaidOutOnPaper && PaperBoxOfKind(fProjectKind, paper);
+        if (onPaper) project.RestoreFaceLayouts();
+        RunProjectPrintCommand(project);
+        if (onPaper) {
             project.RestoreFaceLayouts();
             project.FitToPrinter(Pair(1000, 1000), paper, paper);
         }

@@ -146,6 +146,7 @@ private:
     Pair MarkerPosition(int32_t face, const Box& viewBox, const Pair& offset);
     void MoveFrames();
     void ReportNoSurface();
+    void FreeButtonArray();
 
     Project* fGivenProject;     // not owned; null: the application's
     ScriptedLeafID fPreviewTable;
