@@ -11,6 +11,7 @@
 #include "framework/tests/FrameworkTestSupport.h"
 #include "platform/tests/MachineNeeds.h"
 #include "platform/tests/PrintTestSupport.h"
+#include "zibs/pages/Asset.h"
 #include "zibs/pages/LayoutRecord.h"
 #include "zibs/pages/Pane.h"
 #include "zibs/pages/Project.h"
@@ -106,8 +107,9 @@ protected:
         WriteLeaves();
     }
 
+    // Makes the project of the kind unless it is already.
     PreviewScene* StartPreview(int32_t kind) {
-        fProject->SetProjectKind(kind);
+        if (fProject->GetKind() != kind || fProject->PaneCount() == 0) fProject->SetProjectKind(kind);
         EXPECT_GT(fProject->PaneCount(), 0);
         fPreview = new PreviewScene(Stage(), fProject.get(), Id(fTable), Id(fSceneLeaf));
         StartScene(fPreview);
@@ -204,6 +206,9 @@ TEST_F(PreviewSceneTest, ClickingPicksAPageTogglingSwapsTheViewsAndTheStripsScro
     const UUPoint frameAt(c1.fX - (big.fDx + 1) / 2 + (big.fDx - 150) / 2,
                           c1.fY - (big.fDy + 1) / 2 + (big.fDy - 226) / 2);
     EXPECT_EQ(preview->MagnifiedFrame()->Position(), frameAt);
+    // The frame shows over the page on the stage.
+    Tick(0);
+    EXPECT_EQ(stagefixture::RgbAt(*Stage()->Offscreen(), frameAt.fX + 1, frameAt.fY + 1), kFrameRgb);
 
     // The overview: its visual, frame and hot areas show, the magnified
     // ones and the strips hide; toggling twice restores everything.
