@@ -8,7 +8,9 @@
 #include "zibs/preview/PreviewVisuals.h"
 #include "zibs/preview/ProjectPrinting.h"
 
+#include "engine/MMPictureLoader.h"
 #include "framework/tests/FrameworkTestSupport.h"
+#include "platform/Folders.h"
 #include "platform/tests/MachineNeeds.h"
 #include "platform/tests/PrintTestSupport.h"
 #include "zibs/pages/Asset.h"
@@ -324,6 +326,39 @@ TEST_F(PreviewSceneTest, BannersAndEnvelopesAreShownOnTheirPaperWhileThePreviewL
         EXPECT_EQ(Stage()->CurrentScene(), fScene);
         EXPECT_EQ(fProject->PageBox(), own);
     }
+}
+
+// The disc's own preview leaves and pictures over a two-sided card.
+TEST_F(PreviewSceneTest, TheDiscsPreviewLeavesBuildTheScene) {
+    const std::string folder = plat::ProgramFolder() + "../disc/Zibs/";
+    ASSERT_TRUE(fs::exists(folder + "Sample.mmp")) << "build the target disc-zibs-art";
+    std::unique_ptr<MMPictureLoader> art(MMPictureLoader::Open(UUDirectory(folder.c_str()), "Sample.mmp", false));
+    ASSERT_NE(art, nullptr);
+    fProject->SetProjectKind(1);
+    auto* preview = new PreviewScene(Stage(), fProject.get());
+    StartScene(preview);
+    EXPECT_EQ(preview->KindRow(), 1);
+    int buttons = 0;
+    for (BaseButton** b = preview->Buttons(); b != nullptr && *b != nullptr; ++b) ++buttons;
+    EXPECT_EQ(buttons, 4);
+    EXPECT_NE(preview->OverviewFrame(), nullptr);
+    EXPECT_NE(preview->MagnifiedFrame(), nullptr);
+    EXPECT_NE(preview->Strip(0), nullptr);
+    EXPECT_EQ(preview->Strip(2), nullptr);
+    EXPECT_EQ(preview->MagnifiedSurface()->Bounds(), UUBox(0, 0, 300, 560));
+    Tick(0);
+    Tick(0);
+    const std::string out = plat::ProgramFolder() + "preview/";
+    fs::create_directories(out);
+    EXPECT_TRUE(WritePngOverWhite(*Stage()->Offscreen(), out + "card-magnified.png"));
+    preview->HandleEvent(PreviewScene::kShowOverviewEvent, -1);
+    Tick(0);
+    EXPECT_TRUE(WritePngOverWhite(*Stage()->Offscreen(), out + "card-overview.png"));
+    // The pictures go before their loader.
+    preview->HandleEvent(PreviewScene::kReturnEvent, 0);
+    Tick(1);
+    Tick(1);
+    EXPECT_EQ(Stage()->CurrentScene(), fScene);
 }
 
 // --- Printing from the preview ---------------------------------------------------------------
