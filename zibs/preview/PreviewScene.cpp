@@ -100,6 +100,8 @@ void PreviewScene::Start() {
     fOverviewPictureOffset = Pair(0, 0);
     fMagnifiedPictureOffset = Pair(0, 0);
     fProjectKind = project.GetKind();
+    // The scene always opens on the magnified view, however it was left.
+    fOverviewFlag = 0;
     // 2.
     BaseScene::Start();
     // 3. Letters, banners and envelopes are shown on their paper.

@@ -293,6 +293,31 @@ TEST_F(PreviewSceneTest, OpeningAPageOutsideTheFacesStillReturnsAndKeepsThePane)
     EXPECT_EQ(fProject->CurrentPaneIndex(), 2);
 }
 
+TEST_F(PreviewSceneTest, AKindWithoutARowSaysSoAndAnAlbumSkipsItsInnerFaces) {
+    // The album (kind 4) has no row in the test's table: no geometry, so no
+    // surface for either view, each reported.
+    const std::string script = "messagebox ok\nmessagebox ok\n";
+    frameworktest::DialogLog log(&script);
+    PreviewScene* preview = StartPreview(4);
+    EXPECT_EQ(preview->KindRow(), 3);
+    EXPECT_EQ(preview->OverviewSurface(), nullptr);
+    EXPECT_EQ(preview->MagnifiedSurface(), nullptr);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], frameworktest::MessageBoxLine("none", "ok-cancel", "NOT GOOD", "Can't create preview.", "ok"));
+    Tick(0);
+    // Faces 2 and 5 of an album cannot be picked; the others can.
+    for (const auto& [pane, current] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{5, 1}, std::pair{3, 3}}) {
+        preview->HandleEvent(PreviewScene::kPickPaneEvent, pane);
+        EXPECT_EQ(fProject->CurrentPaneIndex(), current) << pane;
+    }
+    // Any event but 0 and 1 lifts an input blocker first.
+    preview->HandleEvent(kPushInputBlockerEvent, 0);
+    EXPECT_EQ(preview->GetOverlayDepth(), 1);
+    preview->HandleEvent(PreviewScene::kNothingEvent, 0);
+    EXPECT_EQ(preview->GetOverlayDepth(), 0);
+}
+
 TEST_F(PreviewSceneTest, BannersAndEnvelopesAreShownOnTheirPaperWhileThePreviewLasts) {
     struct Case {
         int32_t kind;
