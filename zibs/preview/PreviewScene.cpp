@@ -6,6 +6,8 @@
 #include "engine/MMStage.h"
 #include "engine/MMSurface.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/Thread.h"
 #include "zibs/pages/LayoutRecord.h"
 #include "zibs/pages/Pane.h"
 #include "zibs/pages/Project.h"
@@ -59,6 +61,25 @@ void DrawPictureAt(MMSurface& surface, int32_t picture, const Pair& at) {
     const Size size = handle.Size();
     MMDrawPicture(surface, handle, UUBox(0, 0, size.fDx, size.fDy),
                   UUBox(at.fX, at.fY, at.fX + size.fDx, at.fY + size.fDy), nullptr, nullptr);
+}
+
+// Throws away the mouse and key messages waiting in the calling (stage)
+// thread's queue, where the stage's control window gets its input: clicks
+// made while the preview was being built are not meant for it. A quit
+// request met on the way is put back.
+void DiscardPendingInput() {
+    if (!plat::HasMessageQueue(plat::CurrentThreadId())) return;
+    const plat::MessageFilter filters[] = {{plat::kNoWindow, plat::kMsgMouseFirst, plat::kMsgMouseLast},
+                                           {plat::kNoWindow, plat::kMsgKeyFirst, plat::kMsgKeyLast}};
+    for (const plat::MessageFilter& filter : filters) {
+        plat::Message message;
+        while (plat::PeekNextMessage(message, filter)) {
+            if (message.message == plat::kMsgQuit) {
+                plat::PostQuit(static_cast<int32_t>(message.wParam));
+                return;
+            }
+        }
+    }
 }
 
 void SetShown(MMMolecule* molecule, bool shown) {
@@ -141,6 +162,8 @@ void PreviewScene::Start() {
     FindMoleculePart(fButtons, kShowOverviewEvent, -1, true, 0);
     FindMoleculePart(fButtons, kShowOverviewEvent, -2, true, 0);
     FindMoleculePart(fButtons, kShowMagnifiedEvent, -1, false, 0);
+    // 9.
+    DiscardPendingInput();
 }
 
 void PreviewScene::Stop() {
@@ -338,7 +361,8 @@ void PreviewScene::BuildOverview() {
     // 3.
     WinMMOffscreenSurface* surface = nullptr;
     if (size.fX > 0 && size.fY > 0) {
-        surface = fOverviewArtist.CreateSurfaceFilled(Size(size.fX + 4, size.fY + 4), MMColor::MMColorFromRGB(255, 255, 255));
+        surface = fOverviewArtist.CreateSurfaceFilled(Size(size.fX + 4, size.fY + 4),
+                                                      MMColor::MMColorFromRGB(255, 255, 255));
     }
     if (surface == nullptr) ReportNoSurface();
     // 4 to 6.
@@ -421,8 +445,10 @@ void PreviewScene::BuildMagnifiedView() {
 void PreviewScene::BuildScrollStrips() {
     const int16_t t = LeafTable(fPreviewTable, 10).FindRowShort(kStripThicknessTag, 0, 0);
     const Box b = LeafTable(KindTable(kGeometryTableTag), 10).FindRowBox(kMagnifiedBoxTag, 0, 0);
-    std::array<Box, 4> boxes = {Box(b.fLeft, b.fTop, b.fRight, b.fTop + t), Box(b.fLeft, b.fBottom - t, b.fRight, b.fBottom),
-                                Box(b.fLeft, b.fTop, b.fLeft + t, b.fBottom), Box(b.fRight - t, b.fTop, b.fRight, b.fBottom)};
+    // Top, bottom, left, right.
+    const std::array<Box, 4> boxes = {
+        Box(b.fLeft, b.fTop, b.fRight, b.fTop + t), Box(b.fLeft, b.fBottom - t, b.fRight, b.fBottom),
+        Box(b.fLeft, b.fTop, b.fLeft + t, b.fBottom), Box(b.fRight - t, b.fTop, b.fRight, b.fBottom)};
     const bool vertical = fProjectKind != kBannerKind && fProjectKind != kEnvelopeKind;
     const bool sideways = fLayoutMode == 2;
     for (int32_t d = 0; d < 4; ++d) {

@@ -26,7 +26,8 @@ void RegisterDuplexDialog() {
     dialog.box = plat::Box{0, 0, 220, 80};
     dialog.fontFace = "MS Sans Serif";
     dialog.fontPoints = 8;
-    dialog.items.push_back({kDuplexReadyButton, plat::DialogItemKind::kPushButton, "Ready", plat::Box{50, 58, 100, 72}});
+    dialog.items.push_back(
+        {kDuplexReadyButton, plat::DialogItemKind::kPushButton, "Ready", plat::Box{50, 58, 100, 72}});
     dialog.items.push_back(
         {kDuplexCancelButton, plat::DialogItemKind::kPushButton, "Cancel", plat::Box{120, 58, 170, 72}});
     dialog.items.push_back({0, plat::DialogItemKind::kCentredText, kDuplexText, plat::Box{10, 8, 210, 50}});

@@ -11,6 +11,8 @@
 #include "engine/MMPictureLoader.h"
 #include "framework/tests/FrameworkTestSupport.h"
 #include "platform/Folders.h"
+#include "platform/MessageQueue.h"
+#include "platform/Thread.h"
 #include "platform/tests/MachineNeeds.h"
 #include "platform/tests/PrintTestSupport.h"
 #include "zibs/pages/Asset.h"
@@ -180,8 +182,9 @@ TEST_F(PreviewSceneTest, ACardShowsItsSideWithMarkersHotAreasAndFrames) {
     EXPECT_FALSE(preview->OverviewFrame()->Visual()->IsShown());
     const Size big = preview->PageSize(preview->MagnifiedPageBox());
     const Pair c0 = preview->PagePoint(0, 0, preview->MagnifiedPageBox());
+    const UUPoint marker(c0.fX - (big.fDx + 1) / 2, c0.fY - (big.fDy + 1) / 2);
     EXPECT_EQ(preview->MagnifiedFrame()->Position(),
-              UUPoint(c0.fX - (big.fDx + 1) / 2 + (big.fDx - 150) / 2, c0.fY - (big.fDy + 1) / 2 + (big.fDy - 226) / 2));
+              UUPoint(marker.fX + (big.fDx - 150) / 2, marker.fY + (big.fDy - 226) / 2));
     // Top and bottom strips only (layout mode 1).
     EXPECT_EQ(preview->LayoutMode(), 1);
     EXPECT_NE(preview->Strip(0), nullptr);
@@ -192,6 +195,19 @@ TEST_F(PreviewSceneTest, ACardShowsItsSideWithMarkersHotAreasAndFrames) {
     Tick(0);
     Tick(0);
     EXPECT_EQ(stagefixture::RgbAt(*Stage()->Offscreen(), 322, 42), kBackgroundRgb);
+}
+
+TEST_F(PreviewSceneTest, InputWaitingWhenThePreviewOpensIsDropped) {
+    plat::EnsureMessageQueue();
+    const uint32_t thread = plat::CurrentThreadId();
+    ASSERT_TRUE(plat::PostToThread(thread, plat::kMsgMouseFirst + 1, 0, 0));
+    ASSERT_TRUE(plat::PostToThread(thread, plat::kMsgKeyDown, 'A', 0));
+    ASSERT_TRUE(plat::PostToThread(thread, plat::kMsgUser + 3, 0, 0));
+    StartPreview(1);
+    plat::Message message;
+    ASSERT_TRUE(plat::PeekNextMessage(message));
+    EXPECT_EQ(message.message, plat::kMsgUser + 3); // other messages stay
+    EXPECT_FALSE(plat::PeekNextMessage(message));
 }
 
 TEST_F(PreviewSceneTest, ClickingPicksAPageTogglingSwapsTheViewsAndTheStripsScroll) {
