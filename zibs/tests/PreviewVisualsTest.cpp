@@ -6,6 +6,7 @@
 
 #include "engine/MMSurface.h"
 #include "zibs/Agent.h"
+#include "zibs/scenes/SceneServices.h"
 #include "zibs/tests/SceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,35 @@ TEST(MagnifiedVisualTest, BothViewsDrawTheirSurfacesInTheirBoxes) {
     magnified.DrawContent(*target);
     EXPECT_EQ(stagefixture::RgbAt(*target, 120, 102), 0x0000FFu);
     EXPECT_EQ(stagefixture::RgbAt(*target, 120, 141), 0x00FF00u); // nothing past the box
+}
+
+// Services whose application palette gives index 0 a colour.
+class PaletteServices : public SceneServices {
+public:
+    PaletteServices() { fPalette.fEntries[0] = MMRGB::MMRGBFromValues(0x12, 0x34, 0x56); }
+    const MMPalette256* ApplicationPalette() override { return fHasPalette ? &fPalette : nullptr; }
+    MMPalette256 fPalette{};
+    bool fHasPalette = true;
+};
+
+TEST(MagnifiedVisualTest, AnEightBitSurfaceTakesTheApplicationsPalette) {
+    PaletteServices services;
+    SetSceneServices(&services);
+    ArtistAgent targetAgent;
+    WinMMOffscreenSurface* target = targetAgent.CreateSurfaceFilled(Size(40, 40), MMColor::MMColorFromRGB(0, 255, 0));
+    ASSERT_NE(target, nullptr);
+    // Every index 0; its own colour table is black.
+    UUOwned<WinMMOffscreenSurface> source = MMMakeOffscreenSurface(8, UUBox(0, 0, 10, 10), MMPalette256{});
+    ASSERT_TRUE(source.IsSet());
+    ArtistVisual visual(source.Get(), UUBox(0, 0, 10, 10), 300);
+    visual.DrawContent(*target);
+    EXPECT_EQ(stagefixture::RgbAt(*target, 5, 5), 0x123456u);
+    // Without an application palette there are no colours to draw with.
+    services.fHasPalette = false;
+    ArtistVisual other(source.Get(), UUBox(20, 20, 30, 30), 300);
+    other.DrawContent(*target);
+    EXPECT_EQ(stagefixture::RgbAt(*target, 25, 25), 0x00FF00u);
+    SetSceneServices(nullptr);
 }
 
 class PreviewInterpretersTest : public scenefixture::SceneTest {
