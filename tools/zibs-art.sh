@@ -80,6 +80,34 @@ for name in balloon birthday-cake wrapped-gift red-heart star sun rose tulip but
   cutout "$(svg $name 44)" item-$name
 done
 
+# --- The preview scene (entries 49 to 59) ---
+# 49: its backdrop, a quiet desk blue with a sheet of paper in the corner.
+convert -size 640x480 gradient:'#dfe8f2'-'#f7f9fc' \
+  "$(svg page-facing-up 48)" -geometry +580+420 -compose over -composite \
+  "PNG24:$render/preview-backdrop.png"
+opaque "$render/preview-backdrop.png" preview-backdrop
+# 50, 51: the page markers (a soft shadow a little larger than a page) of
+# the overview and the magnified view.
+tile 150x226 '#b8bcc4' '#9aa0aa' "roundrectangle 1 1 148 224 6 6" preview-marker
+tile 160x242 '#b8bcc4' '#9aa0aa' "roundrectangle 1 1 158 240 6 6" preview-marker-big
+# 52, 53: the selection frames, outlines only.
+convert -size 150x226 xc:none -fill none -stroke '#e0402a' -strokewidth 4 \
+  -draw "roundrectangle 2 2 147 223 6 6" "PNG32:$render/preview-frame.png"
+cutout "$render/preview-frame.png" preview-frame
+convert -size 160x242 xc:none -fill none -stroke '#e0402a' -strokewidth 4 \
+  -draw "roundrectangle 2 2 157 239 6 6" "PNG32:$render/preview-frame-big.png"
+cutout "$render/preview-frame-big.png" preview-frame-big
+# 54, 55: the views' backgrounds, a pale table top.
+convert -size 284x344 xc:'#eef1f5' "PNG24:$render/preview-table.png"
+opaque "$render/preview-table.png" preview-table
+convert -size 300x760 xc:'#eef1f5' "PNG24:$render/preview-table-big.png"
+opaque "$render/preview-table-big.png" preview-table-big
+# 56 to 59: the buttons' pictures: print, closer, whole sheet, back.
+cutout "$(svg printer 40)" preview-print
+cutout "$(svg magnifying-glass-tilted-right 40)" preview-closer
+cutout "$(svg framed-picture 40)" preview-whole
+cutout "$(svg back-arrow 40)" preview-back
+
 cat > "$work/zibs.manifest" <<'EOM'
 # Zibs/Sample.mmp: the pictures of the Zibs sample scene, made by
 # tools/zibs-art.sh; the leaves name them as 300 x 65536 + index.
@@ -158,7 +186,7 @@ cutout "$(svg spiral-notepad 64)" pap-notes
 cutout "$(svg memo 40)" pap-group
 
 cat >> "$work/zibs.manifest" <<'EOM'
-# The pick-a-project scene's pictures (entries 19 on).
+# The pick-a-project scene's pictures (entries 36 on).
 picture pap-panorama pap-panorama.ppm packed
 picture pap-arrow-right pap-arrow-right.ppm mask=pap-arrow-right-mask.pgm packed mode=3
 picture pap-arrow-right-pressed pap-arrow-right-pressed.ppm mask=pap-arrow-right-pressed-mask.pgm packed mode=3
@@ -172,4 +200,19 @@ picture pap-banner pap-banner.ppm mask=pap-banner-mask.pgm packed mode=3
 picture pap-picture pap-picture.ppm mask=pap-picture-mask.pgm packed mode=3
 picture pap-notes pap-notes.ppm mask=pap-notes-mask.pgm packed mode=3
 picture pap-group pap-group.ppm mask=pap-group-mask.pgm packed mode=3
+EOM
+
+# The preview scene's pictures (entries 49 to 59).
+cat >> "$work/zibs.manifest" <<'EOM'
+picture preview-backdrop preview-backdrop.ppm packed
+picture preview-marker preview-marker.ppm mask=preview-marker-mask.pgm packed mode=3
+picture preview-marker-big preview-marker-big.ppm mask=preview-marker-big-mask.pgm packed mode=3
+picture preview-frame preview-frame.ppm mask=preview-frame-mask.pgm packed mode=3
+picture preview-frame-big preview-frame-big.ppm mask=preview-frame-big-mask.pgm packed mode=3
+picture preview-table preview-table.ppm packed
+picture preview-table-big preview-table-big.ppm packed
+picture preview-print preview-print.ppm mask=preview-print-mask.pgm packed mode=3
+picture preview-closer preview-closer.ppm mask=preview-closer-mask.pgm packed mode=3
+picture preview-whole preview-whole.ppm mask=preview-whole-mask.pgm packed mode=3
+picture preview-back preview-back.ppm mask=preview-back-mask.pgm packed mode=3
 EOM

@@ -1,0 +1,189 @@
+#include "zibs/preview/PreviewVisuals.h"
+
+#include "engine/MMBitmap.h"
+#include "engine/MMDrawingSurfaceBlit.h"
+#include "engine/MMSurface.h"
+#include "platform/Clock.h"
+#include "zibs/preview/PreviewScene.h"
+#include "zibs/scenes/SceneServices.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace zibs {
+
+namespace {
+
+int16_t To16(int64_t v) {
+    return static_cast<int16_t>(std::clamp<int64_t>(v, std::numeric_limits<int16_t>::min(),
+                                                    std::numeric_limits<int16_t>::max()));
+}
+
+} // namespace
+
+void DrawSurfaceInto(MMSurface& target, MMSurface& source, const UUPoint& sourceTopLeft, const UUBox& box) {
+    MMBitmap bitmap;
+    if (!source.GetBitmap(bitmap)) return;
+    MMDrawingSurfaceBlitRequest request;
+    // An 8-bit picture carries no colours of its own: the application's
+    // palette gives them.
+    MMPalette256 palette{};
+    if (bitmap.fDepthCode == 0) {
+        const MMPalette256* application = CurrentSceneServices().ApplicationPalette();
+        if (application == nullptr) return;
+        palette = *application;
+        request.fColorTable = &palette;
+    }
+    const UUBox sourceBox(sourceTopLeft.fX, sourceTopLeft.fY, sourceTopLeft.fX + box.Width(),
+                          sourceTopLeft.fY + box.Height());
+    if (request.SetUpBoxToBox(bitmap, target, sourceBox, box)) request.Execute();
+}
+
+// --- ArtistVisual --------------------------------------------------------------------------
+
+ArtistVisual::ArtistVisual(MMSurface* surface, const UUBox& box, int32_t layer)
+    : MMBoxBasedVisual(box, layer), fSource(surface) {}
+
+void ArtistVisual::DrawContent(MMSurface& surface) {
+    if (fSource != nullptr) DrawSurfaceInto(surface, *fSource, UUPoint(0, 0), Bounds());
+}
+
+// --- MagnifiedVisual ----------------------------------------------------------------------
+
+MagnifiedVisual::MagnifiedVisual(MMSurface* surface, const UUBox& box, const UUDelta& surfaceSize,
+                                 PreviewScene* scene, int32_t layer)
+    : MMBoxBasedVisual(box, layer), fSource(surface), fScene(scene) {
+    // A surface smaller than the box does not scroll at all.
+    fVerticalMinimum = To16(std::min<int64_t>(0, int64_t{box.Height()} - surfaceSize.fDy));
+    fHorizontalMinimum = std::min<int32_t>(0, box.Width() - surfaceSize.fDx);
+}
+
+void MagnifiedVisual::DrawContent(MMSurface& surface) {
+    if (fSource != nullptr) {
+        DrawSurfaceInto(surface, *fSource, UUPoint(-fHorizontalOffset, -fVerticalOffset), Bounds());
+    }
+}
+
+void MagnifiedVisual::ScrollUp(int16_t n) {
+    n = static_cast<int16_t>(std::min<int32_t>(n, std::abs(int32_t{fVerticalStep})));
+    if (n <= 0) return;
+    fVerticalStep = static_cast<int16_t>(std::min<int32_t>(0, fVerticalStep + n));
+    fVerticalOffset = fVerticalStep;
+    if (fScene != nullptr) fScene->ShiftMagnifiedHotSpots(0, n);
+    Invalidate();
+}
+
+void MagnifiedVisual::ScrollDown(int16_t n) {
+    n = static_cast<int16_t>(std::min<int32_t>(n, std::abs(int32_t{fVerticalMinimum} - fVerticalStep)));
+    if (n <= 0) return;
+    fVerticalStep = static_cast<int16_t>(std::max<int32_t>(fVerticalMinimum, fVerticalStep - n));
+    fVerticalOffset = fVerticalStep;
+    if (fScene != nullptr) fScene->ShiftMagnifiedHotSpots(0, static_cast<int16_t>(-n));
+    Invalidate();
+}
+
+void MagnifiedVisual::ScrollLeft(int16_t n) {
+    n = static_cast<int16_t>(std::min<int32_t>(n, std::abs(int32_t{fHorizontalStep})));
+    if (n <= 0) return;
+    fHorizontalStep = static_cast<int16_t>(std::min<int32_t>(0, fHorizontalStep + n));
+    fHorizontalOffset = fHorizontalStep;
+    if (fScene != nullptr) fScene->ShiftMagnifiedHotSpots(n, 0);
+    Invalidate();
+}
+
+void MagnifiedVisual::ScrollRight(int16_t n) {
+    n = static_cast<int16_t>(std::min<int64_t>(n, std::abs(int64_t{fHorizontalMinimum} - fHorizontalStep)));
+    if (n <= 0) return;
+    fHorizontalStep = To16(std::max<int64_t>(fHorizontalMinimum, int64_t{fHorizontalStep} - n));
+    fHorizontalOffset = fHorizontalStep;
+    if (fScene != nullptr) fScene->ShiftMagnifiedHotSpots(static_cast<int16_t>(-n), 0);
+    Invalidate();
+}
+
+// --- ClickableVisual ----------------------------------------------------------------------
+
+ClickableVisual::ClickableVisual(const UUBox& box, int32_t layer, UUOwned<MMStandardMouseInterpreter> interpreter)
+    : MMBoxVisual(box, layer), fInterpreter(interpreter) {
+    SetMouseInterpreter(fInterpreter.Get());
+}
+
+ClickableVisual::~ClickableVisual() {
+    if (fInterpreter.IsSet()) fInterpreter->ReleaseMouse();
+    SetMouseInterpreter(nullptr);
+}
+
+// --- ScrollMouseInterpreter ---------------------------------------------------------------
+
+ScrollMouseInterpreter::ScrollMouseInterpreter(MMStage* stage, MMCursor* cursor, MagnifiedVisual* visual,
+                                               int16_t direction)
+    : MMStandardMouseInterpreter(stage, UUOwned<MMCommand>(), cursor), fVisual(visual), fDirection(direction) {}
+
+void ScrollMouseInterpreter::MouseEntered() {
+    fPreviousTime = 0;
+    MMStandardMouseInterpreter::MouseEntered();
+}
+
+bool ScrollMouseInterpreter::HandleEvent(const MMStageEvent&) {
+    const uint32_t now = plat::Milliseconds();
+    if (fPreviousTime == 0) {
+        fPreviousTime = now;
+        return false;
+    }
+    // 0.2 pixel per millisecond; a long pause is cut to what a step can move.
+    const int64_t elapsed = static_cast<int64_t>(now - fPreviousTime);
+    const int16_t n = To16((2 * elapsed) / 10);
+    fPreviousTime = now;
+    if (fVisual == nullptr || n <= 0) return false;
+    switch (fDirection) {
+    case kUp: fVisual->ScrollUp(n); break;
+    case kDown: fVisual->ScrollDown(n); break;
+    case kLeft: fVisual->ScrollLeft(n); break;
+    default: fVisual->ScrollRight(n); break;
+    }
+    return false;
+}
+
+// --- PaneMouseInterpreter -----------------------------------------------------------------
+
+PaneMouseInterpreter::PaneMouseInterpreter(MMStage* stage, UUOwned<MMCommand> pressCommand,
+                                           UUOwned<MMCommand> doubleClickCommand, MMCursor* cursor,
+                                           int16_t faceIndex)
+    : MMStandardMouseInterpreter(stage, pressCommand, cursor), fFaceIndex(faceIndex),
+      fDoubleClickCommand(doubleClickCommand) {}
+
+bool PaneMouseInterpreter::HandleEvent(const MMStageEvent& event) {
+    if (!Accepts(event)) return false;
+    const bool doubleClick = (event.MouseFlags() & 0x80) != 0;
+    if (doubleClick) {
+        if (fDoubleClickCommand.IsSet()) fDoubleClickCommand->Post();
+    } else {
+        Act();
+    }
+    return false;
+}
+
+// --- ClipVisual and ClippedStaticPicture --------------------------------------------------
+
+ClipVisual::ClipVisual(const MMPictureHandle& picture, const UUPoint& position, int32_t layer)
+    : MMPictureVisual(position, picture, layer) {
+    SetHorizontalFlip(false);
+    SetVerticalFlip(false);
+}
+
+ClippedStaticPicture::ClippedStaticPicture(MMBaseScene* scene, UUOwned<ClipVisual> visual)
+    : MMVisualMolecule(scene, UUOwned<MMVisual>(visual.Release())) {}
+
+ClipVisual* ClippedStaticPicture::Clip() const { return static_cast<ClipVisual*>(Visual()); }
+
+void ClippedStaticPicture::SetVisible(bool visible) {
+    SetVisibility(visible ? MMVisual::kShown : MMVisual::kHidden);
+}
+
+void ClippedStaticPicture::MoveTo(const UUPoint& point) {
+    if (Visual() != nullptr) Visual()->SetPosition(point);
+}
+
+UUPoint ClippedStaticPicture::Position() const { return Visual() != nullptr ? Visual()->Position() : UUPoint(0, 0); }
+
+} // namespace zibs
