@@ -36,12 +36,12 @@
 // interface session that text drawing needs, and stands in for the stage
 // thread).
 
+#include "bench/HandStage.h"
 #include "engine/MMBitmap.h"
 #include "engine/MMBitmapPictureCollection.h"
 #include "engine/MMPictureLoader.h"
 #include "engine/MMScriptFile.h"
 #include "engine/MMStage.h"
-#include "engine/MMStageControl.h"
 #include "engine/MMStageEvent.h"
 #include "engine/MMSurface.h"
 #include "foundation/UUOwned.h"
@@ -104,22 +104,9 @@ constexpr double kFramesPerSecond = 60.0;
     std::exit(1);
 }
 
-// The engine clock: 1000 / 60 ms per tick, kept exact over three ticks.
-uint32_t gFrame = 0;
-uint32_t HandClock() { return static_cast<uint32_t>(100000 + uint64_t{gFrame} * 50 / 3); }
-
-// The window side of a stage without a window: keeps the stage.
-class BenchHost : public MMStageHost {
-public:
-    plat::WindowHandle HostHandle() const override { return plat::kNoWindow; }
-    void SetStageControl(MMStageControl*) override {}
-    void AttachStage(UUOwned<MMStage> stage) override { fStage = stage; }
-    void ShowHost() override {}
-    bool TranslateAccelerator(const plat::Message&) override { return false; }
-    void QuitApplication() override {}
-
-    UUOwned<MMStage> fStage;
-};
+using handstage::BenchHost;
+using handstage::gFrame;
+using handstage::HandClock;
 
 // What the scenes ask of the program: its generated pictures (the labelled
 // buttons) and the disc's default text alignments; sounds are silent.
