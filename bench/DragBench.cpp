@@ -34,6 +34,7 @@
 // interface session that text drawing needs).
 
 #include "bench/DiscBenchMain.h"
+#include "bench/HandStage.h"
 #include "design/DesignScene.h"
 #include "design/PaneSubScene.h"
 #include "engine/MMBitmap.h"
@@ -74,22 +75,9 @@ constexpr int32_t kStepX = 3;
 constexpr int32_t kStepY = 2;
 constexpr int32_t kSteps = 8;
 
-// The engine clock: 1000 / 60 ms per tick, kept exact over three ticks.
-uint32_t gFrame = 0;
-uint32_t HandClock() { return static_cast<uint32_t>(100000 + uint64_t{gFrame} * 50 / 3); }
-
-// The window side of a stage without a window: keeps the stage.
-class BenchHost : public MMStageHost {
-public:
-    plat::WindowHandle HostHandle() const override { return plat::kNoWindow; }
-    void SetStageControl(MMStageControl*) override {}
-    void AttachStage(UUOwned<MMStage> stage) override { fStage = stage; }
-    void ShowHost() override {}
-    bool TranslateAccelerator(const plat::Message&) override { return false; }
-    void QuitApplication() override {}
-
-    UUOwned<MMStage> fStage;
-};
+using handstage::BenchHost;
+using handstage::gFrame;
+using handstage::HandClock;
 
 DesignSceneServices* MakeSceneOnDisc(MMStage* stage) {
     UUDirectory folder;
