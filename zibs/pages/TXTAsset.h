@@ -40,6 +40,7 @@
 
 #include "zibs/pages/Asset.h"
 #include "zibs/text/GlyphRun.h"
+#include "zibs/text/TSMStyledText.h"
 
 #include <cstdint>
 #include <memory>
