@@ -457,6 +457,10 @@ void DesignScene::HandleTextToolEvent(EventEnum event, int32_t value) {
 void DesignScene::ShowGetPhotoDialog() {
     if (IsEditingText()) EndTextEditing();
     fPhotoDialog.Show();
+    // A dialog whose leaf gave no buttons (a disc without it) could never be
+    // closed and would hold the screen's input: it stays hidden.
+    const GetPhotoDialog* dialog = fPhotoDialog.Dialog();
+    if (dialog == nullptr || dialog->Buttons().empty()) fPhotoDialog.Hide();
 }
 
 void DesignScene::CloseGetPhotoDialog() {

@@ -383,7 +383,8 @@ public:
     // "EnableControlCmd": the editor's frame shows the editor a turn later.
     void PostEnableControl();
     // "ShowPhotoCmd"'s body: ends text editing, then shows the Get Photos
-    // dialog (made at the first showing, kept hidden between showings).
+    // dialog (made at the first showing, kept hidden between showings); a
+    // dialog without buttons stays hidden.
     void ShowGetPhotoDialog();
 
     // --- The font list of the text tab

@@ -494,9 +494,11 @@ TEST_F(DesignSceneTest, TheOpenFontListTakesItsKeysAndItsChoiceSetsTheFace) {
 
 // Event 31 shows the Get Photos dialog a turn later, made once; the
 // scanner's end (stage command 65) hides it; a restart forgets the molecule
-// that went with the scene.
+// that went with the scene. The standing buttons' leaf stands in for the
+// dialog's leaf, which the disc lacks.
 TEST_F(DesignSceneTest, TheGetPhotosEventShowsTheDialogWhichTheScannersEndHides) {
     EXPECT_EQ(fDesign->PhotoDialog().Molecule(), nullptr);
+    fDesign->PhotoDialog().SetLeaves(DesignScene::kStandingButtonsLeaf, GetPhotoDialog::kTwainStandInLeaf);
     Send(DesignScene::kEventGetPhotos, 0);
     Ticks(2);
     MMChildWindowMolecule* molecule = fDesign->PhotoDialog().Molecule();
@@ -517,6 +519,18 @@ TEST_F(DesignSceneTest, TheGetPhotosEventShowsTheDialogWhichTheScannersEndHides)
     EXPECT_EQ(fDesign->PhotoDialog().Molecule(), nullptr);
     fDesign->Start();
     Ticks(3);
+}
+
+// A dialog leaf that gives no buttons leaves the dialog hidden: it could
+// not be closed, and the screen keeps its input.
+TEST_F(DesignSceneTest, ADialogWithoutButtonsIsNotShown) {
+    fDesign->PhotoDialog().SetLeaves(MakeLeafID(0, 30000), GetPhotoDialog::kTwainStandInLeaf);
+    Send(DesignScene::kEventGetPhotos, 0);
+    Ticks(2);
+    ASSERT_NE(fDesign->PhotoDialog().Molecule(), nullptr);
+    EXPECT_TRUE(fDesign->PhotoDialog().Molecule()->IsHidden());
+    Send(DesignScene::kEventSwitchTab, kBackgroundTab);
+    EXPECT_EQ(fDesign->CurrentTab(), kBackgroundTab);
 }
 
 // A photo handed over by the dialog goes into slot 7 of the page shown,
