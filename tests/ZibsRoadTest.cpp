@@ -1,10 +1,11 @@
 // Runs the program zibs (editions/zibs) as the build leaves it, with the
 // sample disc's files beside it, driven by the stage input script
-// (framework/StageInputScript.h): it opens on its design screen with the
-// sample greeting card, a tab button switches the tab, the next-page button
-// turns to the second page, and the window's close ends the program. The
-// stage's shots (PPM) are checked for the page's frame, art and photograph,
-// the pressed tab and the page buttons. Under Xvfb the screen is kept as
+// (framework/StageInputScript.h): it opens on its intro film, which a click
+// (or Space) skips to the design screen with the sample greeting card; a tab
+// button switches the tab, the next-page button turns to the second page,
+// and the window's close ends the program. The stage's shots (PPM) are
+// checked for the page's frame, art and photograph, the pressed tab and the
+// page buttons. Under Xvfb the screen is kept as
 // <build>/test-shots/zibs-design-screen.png.
 #include "tests/XvfbClose.h"
 
@@ -140,18 +141,28 @@ protected:
     std::string fRoot;
 };
 
-TEST_F(ZibsRoadTest, OpensOnTheDesignScreenSwitchesTabsTurnsThePageAndCloses) {
+// The script's steps that pass the intro: a click on the film (in the
+// screen's top-left corner, where the design screen has nothing to press).
+const std::vector<std::string> kSkipIntroByClick = {"wait scene IntroScene", "click 5 5", "wait scene DesignScene"};
+
+TEST_F(ZibsRoadTest, PassesTheIntroToTheDesignScreenSwitchesTabsTurnsThePageAndCloses) {
+    const std::string intro = fRoot + "/intro.ppm";
     const std::string first = fRoot + "/first.ppm";
     const std::string tab = fRoot + "/tab.ppm";
     const std::string turned = fRoot + "/turned.ppm";
     // A monitor that does not exist falls back to the first.
-    const int status = Run({"wait idle", "shot " + first, "click 63 110", "wait idle", "shot " + tab,
+    const int status = Run({"wait scene IntroScene", "shot " + intro, "click 5 5", "wait scene DesignScene",
+                            "wait idle", "shot " + first, "click 63 110", "wait idle", "shot " + tab,
                             "click 390 460", "wait idle", "shot " + turned, "close"},
                            "/m:5");
     EXPECT_EQ(status, 0) << Log();
     EXPECT_NE(Log().find("\nend"), std::string::npos) << Log();
 
+    // The intro shows no design screen.
     Shot shot;
+    ASSERT_TRUE(shot.Read(intro));
+    EXPECT_LT(shot.Count(0, 0, 640, 480, kFrame), 100);
+
     ASSERT_TRUE(shot.Read(first));
     ASSERT_EQ(shot.width, 640);
     // The page in its frame: the frame's edge, the balloon and the
@@ -182,9 +193,14 @@ TEST_F(ZibsRoadTest, OpensOnTheDesignScreenSwitchesTabsTurnsThePageAndCloses) {
     EXPECT_LT(shot.Red(200, 52, 450, 240), 100);
 }
 
-TEST_F(ZibsRoadTest, CtrlQEndsTheProgramWithoutAQuestion) {
-    // The sample card is unchanged: no question, the window closes.
-    EXPECT_EQ(Run({"wait idle", "key q ctrl"}), 0) << Log();
+TEST_F(ZibsRoadTest, SpaceSkipsTheIntroAndCtrlQEndsTheProgramWithoutAQuestion) {
+    // The design screen follows Space within a second, well before the
+    // film's own end (2.4 s). The sample card is unchanged: no question, the
+    // window closes.
+    EXPECT_EQ(Run({"wait scene IntroScene", "wait idle", "key Space", "timeout 1", "wait scene DesignScene",
+                   "timeout 60", "wait idle", "key q ctrl"}),
+              0)
+        << Log();
 }
 
 TEST_F(ZibsRoadTest, WithoutItsDiscFilesTheProgramEndsWithAMessage) {
@@ -220,6 +236,7 @@ TEST_F(ZibsRoadTest, LeavesAScreenshotOfTheDesignScreenUnderXvfb) {
     const std::string ready = fRoot + "/ready.ppm";
     {
         std::ofstream script(fRoot + "/input");
+        for (const std::string& line : kSkipIntroByClick) script << line << "\n";
         script << "wait idle\nshot " << ready << "\n";
     }
     {

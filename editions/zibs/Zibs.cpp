@@ -1,21 +1,23 @@
 // Edition Zibs' program: a window over the chosen monitor ("/m:n" on the
-// command line) with the edition's 640 x 480 stage, which starts straight on
-// its design screen (the intro and the pick-a-project scene come later)
-// with a greeting card of the sample disc: a photograph, clip art and a
-// headline on its first page. The disc's files are read from beside the
-// program: Zibs/Sample.mms (leaves), Zibs/Sample.mmp (pictures) and
-// Photos/ (the photo folder). Closing the window, or the scene's quit
-// (Ctrl+Q), ends the program.
+// command line) with the edition's 640 x 480 stage, which starts on the
+// intro (its film; a click or a key skips it) and then shows the design
+// screen with a greeting card of the sample disc: a photograph, clip art and
+// a headline on its first page. The disc's files are read from beside the
+// program: Zibs/Sample.mms (leaves), Zibs/Sample.mmp (pictures), the film
+// files of the string table's list (Zibs/ZibsIntr.MMF) and Photos/ (the
+// photo folder). Closing the window, or the scene's quit (Ctrl+Q), ends the
+// program.
 //
 // The application object answers what the scenes ask of the program
-// (SceneServices): the scenes by number (2 is the design screen), the
-// generated-picture collection of labelled buttons, the default alignments
-// of text leaves (leaf 125) and the closing question.
+// (SceneServices): the scenes by number (0 the intro, 2 the design screen),
+// the generated-picture collection of labelled buttons, the default
+// alignments of text leaves (leaf 125) and the closing question.
 //
 // Threads: the main thread runs the window and its messages; the stage has
 // its own thread, on which the scenes run.
 
 #include "engine/MMBitmapPictureCollection.h"
+#include "engine/MMEngine.h"
 #include "engine/MMPictureLoader.h"
 #include "engine/MMStage.h"
 #include "framework/AFEditRichTextControl.h"
@@ -31,6 +33,8 @@
 #include "zibs/ScriptLeaf.h"
 #include "zibs/design/DesignScene.h"
 #include "zibs/design/MonitorList.h"
+#include "zibs/films/FilmLoader.h"
+#include "zibs/films/IntroScene.h"
 #include "zibs/pages/AssetFactory.h"
 #include "zibs/pages/LayoutRecord.h"
 #include "zibs/pages/PageInterfaces.h"
@@ -66,13 +70,22 @@ constexpr uint16_t kHeadlineString = 900;
 constexpr int32_t kPhotoSlot = 7;
 constexpr int32_t kArtSlot = 4;
 constexpr int32_t kTextSlot = 3;
+constexpr int32_t kIntroSceneNumber = 0;
+constexpr int32_t kPickAProjectSceneNumber = 1;
 constexpr int32_t kDesignSceneNumber = 2;
 
 class ZibsApplication : public zibs::SceneServices {
 public:
     bool ConfirmQuit() override { return true; }
+    // FIXME: the pick-a-project scene comes later; until then the intro
+    // leads straight to the design screen, which stands in for it.
     MMBaseScene* StageScene(int32_t number) override {
-        return number == kDesignSceneNumber ? fDesignScene : nullptr;
+        switch (number) {
+        case kIntroSceneNumber: return fIntroScene;
+        case kPickAProjectSceneNumber:
+        case kDesignSceneNumber: return fDesignScene;
+        default: return nullptr;
+        }
     }
     MMBitmapPictureCollection* GeneratedPictures() override { return fGenerated.get(); }
     int32_t DefaultHorizontalAlignment() override { return fHorizontal; }
@@ -84,6 +97,13 @@ public:
         fArt = MMPictureLoader::Open(UUDirectory((folder + "Zibs/").c_str()), "Sample.mmp", false);
         if (fLeaves == nullptr || fArt == nullptr) {
             std::fprintf(stderr, "zibs: the disc's files Zibs/Sample.mms and Zibs/Sample.mmp are missing in %s\n",
+                         folder.c_str());
+            return false;
+        }
+        // The film files of the string table's list (the intro's first).
+        const std::vector<std::string> films = zibs::FilmFileNames();
+        if (films.empty() || !zibs::MMOpenFilmFiles(UUDirectory((folder + "Zibs/").c_str()), films)) {
+            std::fprintf(stderr, "zibs: the disc's film files (Zibs/ZibsIntr.MMF) cannot be opened in %s\n",
                          folder.c_str());
             return false;
         }
@@ -136,11 +156,13 @@ public:
         fGenerated.reset();
         delete fArt;
         fArt = nullptr;
+        zibs::MMDeleteAllFilmLoaders();
         MMDeleteAllScriptLoaders();
         fLeaves.reset();
         zibs::SetPhotoFolders("", "");
     }
 
+    MMBaseScene* fIntroScene = nullptr;  // the stage's
     MMBaseScene* fDesignScene = nullptr; // the stage's
 
 private:
@@ -182,11 +204,20 @@ int main(int argc, char** argv) {
     // The rich-text facility: the design screen edits and draws its texts
     // through rich-text controls.
     AFEditRichTextControl::LoadLibrary();
+    // The engine's pulse-task managers: the films' streams refill on the
+    // first, the sound engine works on the second.
+    if (!MMEngineStartup()) {
+        std::fprintf(stderr, "zibs: the engine cannot start\n");
+        MMEngineShutdown();
+        AFEditRichTextControl::FreeLibrary();
+        return 1;
+    }
     ZibsApplication application;
     zibs::SetSceneServices(&application);
     if (!application.OpenData(plat::ProgramFolder())) {
         application.CloseData();
         zibs::SetSceneServices(nullptr);
+        MMEngineShutdown();
         AFEditRichTextControl::FreeLibrary();
         return 1;
     }
@@ -215,9 +246,12 @@ int main(int argc, char** argv) {
         const char* title = plat::FindStringResource(1);
         window->SetTitle(title != nullptr ? title : "Zibs");
         auto* stage = new MMStage(window, UUBox(0, 0, kStageWidth, kStageHeight), zibs::StageDrawingDepth());
-        auto* design = new zibs::DesignScene(stage);
-        application.fDesignScene = design;
-        stage->Start(design);
+        // The stage keeps both scenes; it starts on the intro, whose end
+        // (or a click or key) changes to the next scene.
+        application.fDesignScene = new zibs::DesignScene(stage);
+        auto* intro = new zibs::IntroScene(stage);
+        application.fIntroScene = intro;
+        stage->Start(intro);
         plat::Message message;
         while (!ended) {
             while (!ended && plat::PeekNextMessage(message)) {
@@ -229,8 +263,11 @@ int main(int argc, char** argv) {
     }
     if (!ended) delete window; // ends the stage: the scene stops on its thread
     application.fDesignScene = nullptr;
+    application.fIntroScene = nullptr;
+    // The films go before the managers that refill their streams.
     application.CloseData();
     zibs::SetSceneServices(nullptr);
+    MMEngineShutdown();
     AFEditRichTextControl::FreeLibrary();
     return status;
 }

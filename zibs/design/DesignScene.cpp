@@ -12,6 +12,7 @@
 #include "zibs/pages/Project.h"
 #include "zibs/pages/TXTAsset.h"
 #include "zibs/scenes/AnimatedArrowButton.h"
+#include "zibs/scenes/AnimatedButtonMolecule.h"
 #include "zibs/scenes/AnimatedScrollThumb.h"
 #include "zibs/scenes/EventManager.h"
 #include "zibs/scenes/SceneServices.h"
@@ -52,6 +53,9 @@ constexpr int32_t kDeleteKey = 1000;
 constexpr int32_t kBackspaceKey = 1001;
 constexpr int32_t kFirstArrowKey = 1009;
 constexpr int32_t kLastArrowKey = 1012;
+// The calendar projects' kinds.
+constexpr int32_t kCalendarKind = 6;
+constexpr int32_t kSecondCalendarKind = 7;
 // The asset kinds of texts.
 constexpr int32_t kTextKind = 3;
 constexpr int32_t kSecondTextKind = 11;
@@ -258,6 +262,8 @@ void DesignScene::Stop() {
     StopTextEditing();
     // 3.
     UnloadLayout();
+    // 4. The dialog's molecule goes with the scene's molecules.
+    fPhotoDialog.Forget();
     // 6.
     DeleteTrack();
     // 7.
@@ -355,25 +361,43 @@ void DesignScene::HandleEvent(EventEnum event, int32_t value) {
     case kEventGetPhotos:
         PostShowPhoto();
         return;
-    // The project operations, the page commands, the text, calendar and
-    // photo tools and the Get Photos dialog come with the next set of
-    // operations; until then their buttons do nothing.
-    case kEventOpen:
-    case kEventPrint:
-    case kEventNextLayout:
     case kEventTextFace:
     case kEventTextSize:
     case kEventTextStyle:
     case kEventTextColor:
     case kEventTextAlignment:
+        HandleTextToolEvent(event, value);
+        return;
+    case kEventPlacePhoto:
+        // A picture cannot travel in an event's 32-bit value: the dialog
+        // hands it over through PlacePhoto, and a bare event 66 is ignored.
+        return;
+    // The deferred project operations: text editing ends first.
+    case kEventOpen:
+        DelayCall(&DesignScene::OpenProject);
+        return;
+    case kEventPrint:
+        DelayCall(&DesignScene::PrintProjectCommand);
+        return;
+    case kEventSave:
+        DelayCall(&DesignScene::SaveProjectCommand);
+        return;
+    case kEventEmail:
+        DelayCall(&DesignScene::MailProjectCommand);
+        return;
     case kEventLeave:
     case kEventLeaveToo:
-    case kEventSave:
-    case kEventPreview:
+        DelayCall(&DesignScene::GoToPickAProject);
+        return;
     case kEventClear:
+        DelayCall(&DesignScene::ClearProject);
+        return;
+    // The page commands and the calendar and photo tools come with the next
+    // set of operations; until then their buttons do nothing.
+    case kEventNextLayout:
+    case kEventPreview:
     case kEventFirstSide:
     case kEventSecondSide:
-    case kEventEmail:
     case kEventDeleteAsset:
     case kEventCopyPage:
     case kEventPhotoStep:
@@ -382,12 +406,89 @@ void DesignScene::HandleEvent(EventEnum event, int32_t value) {
     case kEventScale:
     case kEventMonth:
     case kEventYear:
-    case kEventPlacePhoto:
         return;
     default:
         BaseScene::HandleEvent(event, value);
         return;
     }
+}
+
+bool DesignScene::IsCalendarProject() const {
+    const int32_t kind = TheProjectOfScene().GetKind();
+    return kind == kCalendarKind || kind == kSecondCalendarKind;
+}
+
+void DesignScene::HandleTextToolEvent(EventEnum event, int32_t value) {
+    // FIXME: calendar projects set these on the calendar and its heading,
+    // which comes with the calendar tools; until then the tools leave their
+    // texts alone there.
+    const bool calendar = IsCalendarProject();
+    switch (event) {
+    case kEventTextFace: {
+        // The font list's choice: the value is its row.
+        const FontDropDown* list = FontList();
+        const char* face = list != nullptr ? list->FaceName(value) : nullptr;
+        if (!calendar && face != nullptr && face[0] != '\0') SetEditorFace(face);
+        return;
+    }
+    case kEventTextSize:
+        SelectButtonInGroup(kSizeGroup, value, 0, 4, false, true);
+        if (!calendar) SetEditorSize(value);
+        return;
+    case kEventTextStyle:
+        if (!calendar) SetEditorStyle(value);
+        return;
+    case kEventTextColor:
+        SelectButtonInGroup(kColorGroup, value, 0, kTextColorCount - 1, true, true);
+        if (!calendar) SetEditorColor(value);
+        return;
+    case kEventTextAlignment:
+        if (calendar) return;
+        SetEditorAlignment(value);
+        SelectButtonInGroup(kAlignmentGroup, value, 0, 2, false, true);
+        return;
+    default:
+        return;
+    }
+}
+
+// --- The Get Photos dialog -----------------------------------------------------------------------
+
+void DesignScene::ShowGetPhotoDialog() {
+    if (IsEditingText()) EndTextEditing();
+    fPhotoDialog.Show();
+    // A dialog whose leaf gave no buttons (a disc without it) could never be
+    // closed and would hold the screen's input: it stays hidden.
+    const GetPhotoDialog* dialog = fPhotoDialog.Dialog();
+    if (dialog == nullptr || dialog->Buttons().empty()) fPhotoDialog.Hide();
+}
+
+void DesignScene::CloseGetPhotoDialog() {
+    fPhotoDialog.Hide();
+    ResetGetPhotoButton();
+}
+
+void DesignScene::ResetGetPhotoButton() {
+    BaseButton* button = FindMolecule(fLayoutButtons, kEventCopyPage, -1, 0);
+    if (button == nullptr) button = FindMolecule(fStandingButtons, kEventCopyPage, -1, 0);
+    if (button == nullptr || button->Kind() != BaseButton::kAnimatedButton) return;
+    auto* animated = static_cast<AnimatedButtonMolecule*>(button);
+    animated->SetEnabled(true, false);
+    animated->ShowIdle();
+}
+
+void DesignScene::PlacePhoto(CDibPtr picture, const std::string&) {
+    if (!picture) return;
+    Pane* pane = fPageMolecule != nullptr ? fPageMolecule->GetPane() : TheProjectOfScene().CurrentPane();
+    if (pane == nullptr) return;
+    // The page molecule is made anew below: an editor over it goes first.
+    if (IsEditingText()) EndTextEditing();
+    // The photo takes a use of its own; the event's goes with `picture`.
+    pane->SetPhotoPicture(Pane::kPrintPhotoSlot, picture.get(), true);
+    ShowPane(TheProjectOfScene().CurrentPaneIndex(), -1);
+    if (fPageMolecule != nullptr) fPageMolecule->HighlightSlot(Pane::kBannerSlot);
+    // FIXME: the photo tools' buttons follow the photo once they come with
+    // the photo operations.
 }
 
 void DesignScene::AddElapsedTime(int32_t milliseconds) {
@@ -400,10 +501,21 @@ void DesignScene::AddElapsedTime(int32_t milliseconds) {
 }
 
 bool DesignScene::Command(int32_t code) {
-    // 1, 2.
+    // 1.
     if (GetOverlayDepth() > 0) return true;
-    // 3, 4. The scanner's results come with the photo operations.
-    if (code == kTwainPictureReady || code == kTwainShutDown) return true;
+    // 2. The open font list takes its keys; everything else waits.
+    if (FontDropDown* list = FontList(); list != nullptr && !list->IsClosed()) {
+        if (code == FontDropDown::kChooseKey || code == FontDropDown::kChooseKey2 || code == FontDropDown::kUpKey ||
+            code == FontDropDown::kDownKey)
+            list->HandleKey(code);
+        return true;
+    }
+    // 3, 4. The scanner's results close the Get Photos dialog (and place the
+    // acquired picture).
+    if (code == kTwainPictureReady || code == kTwainShutDown) {
+        fPhotoDialog.Command(code);
+        return true;
+    }
     // 5.
     if (code == kDeleteKey || code == kBackspaceKey) {
         if (!IsEditingText()) return true;
@@ -426,6 +538,7 @@ bool DesignScene::Command(int32_t code) {
 bool DesignScene::KeyDown(uint32_t key) {
     // 1, 2.
     if (GetOverlayDepth() > 0) return true;
+    if (const FontDropDown* list = FontList(); list != nullptr && !list->IsClosed()) return true;
     const MMKeyEvent keyEvent = MMKeyEvent::MMKeyEventFromPayload(key);
     const bool character = !keyEvent.IsSpecialKey() && keyEvent.fSecondCharacter == 0;
     // 3.

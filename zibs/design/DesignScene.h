@@ -35,6 +35,7 @@
 
 #include "zibs/Geometry.h"
 #include "zibs/ScriptLeaf.h"
+#include "zibs/design/GetPhotoDialog.h"
 #include "zibs/design/PaneMolecule.h"
 #include "zibs/scenes/BaseScene.h"
 
@@ -94,8 +95,9 @@ struct DesignScreenIndex {
 };
 
 // The scene is the page molecule's host (PaneHost); the text-editing half
-// of that interface is in DesignSceneText.cpp.
-class DesignScene : public BaseScene, public PaneHost {
+// of that interface is in DesignSceneText.cpp. It also hosts the Get Photos
+// dialog (GetPhotoDialogHost).
+class DesignScene : public BaseScene, public PaneHost, public GetPhotoDialogHost {
 public:
     static constexpr ScriptedLeafID kIndexLeaf = MakeLeafID(0, 1693);
     static constexpr ScriptedLeafID kStandingButtonsLeaf = MakeLeafID(0, 1631);
@@ -280,6 +282,19 @@ public:
     // The picture the program's scanner session delivered; none yet.
     CDib* ApplicationPicture() const override { return nullptr; }
 
+    // --- The Get Photos dialog (GetPhotoDialogHost)
+    // Event 66: the current page's photo slot (7) takes the picture (the
+    // event's use is released here); the page is shown again and its clip
+    // art keeps its selected look. A null picture changes nothing. The
+    // photo is kept as a picture: the path it was read from is not stored.
+    void PlacePhoto(CDibPtr picture, const std::string& path) override;
+    // Hides the dialog and puts the Get Photos button (event 42, value -1)
+    // back to its idle look.
+    void CloseGetPhotoDialog() override;
+    void ResetGetPhotoButton();
+    // The dialog's holder (its molecule is made at the first showing).
+    GetPhotoDialogHolder& PhotoDialog() { return fPhotoDialog; }
+
     // Text editing (DesignSceneText.cpp)
     // A text slot (3 or 11) is edited in a rich-text editor laid over the
     // stage at (310, 100) inside its frame (EditDialog); the tool buttons
@@ -333,14 +348,14 @@ public:
     class EditDialog* EditFrame() const;
     int32_t EditedSlot() const;
 
-    // --- The text tools applied to the editor
-    void SetEditorFace(const char* face);
-    void SetEditorSize(int32_t sizeIndex);
+    // --- The text tools applied to the editor (events 24 to 28 end here)
+    virtual void SetEditorFace(const char* face);
+    virtual void SetEditorSize(int32_t sizeIndex);
     // 1 bold, 2 italic, 3 underline toggle; anything else plain.
-    void SetEditorStyle(int32_t kind);
-    void SetEditorColor(int32_t index);
+    virtual void SetEditorStyle(int32_t kind);
+    virtual void SetEditorColor(int32_t index);
     // 1 centre, 2 right, anything else left.
-    void SetEditorAlignment(int32_t kind);
+    virtual void SetEditorAlignment(int32_t kind);
     bool StyleChosen() const;
     // The twelve text colours (filled when the text state is first made).
     void FillColorTable();
@@ -367,9 +382,10 @@ public:
     void PostShowPhoto();
     // "EnableControlCmd": the editor's frame shows the editor a turn later.
     void PostEnableControl();
-    // FIXME: the Get Photos dialog comes with the photo operations; until
-    // then showing it does nothing.
-    void ShowGetPhotoDialog() {}
+    // "ShowPhotoCmd"'s body: ends text editing, then shows the Get Photos
+    // dialog (made at the first showing, kept hidden between showings); a
+    // dialog without buttons stays hidden.
+    void ShowGetPhotoDialog();
 
     // --- The font list of the text tab
     // Shows (making it the first time) or hides the font list.
@@ -404,6 +420,18 @@ private:
     void DeleteTrack();
     void PostToManager(int32_t kind, int32_t value);
     Project& TheProjectOfScene() const;
+    // Events 24 to 28 (events of the text tab's tools).
+    void HandleTextToolEvent(EventEnum event, int32_t value);
+    bool IsCalendarProject() const;
+    // FIXME: the project operations behind the deferred events (open, print,
+    // save, e-mail, leave, clear) come with the next set of operations; until
+    // then each only ends text editing, through DelayCall.
+    void OpenProject() {}
+    void PrintProjectCommand() {}
+    void SaveProjectCommand() {}
+    void MailProjectCommand() {}
+    void GoToPickAProject() {}
+    void ClearProject() {}
 
     // Design-screen data of the project's kind.
     MMCursor* fHoverCursor = nullptr; // the stage's
@@ -454,6 +482,10 @@ private:
 
     bool fCountdownArmed = false;
     int32_t fCountdownTotal = 0;
+
+    // The Get Photos dialog's molecule is a molecule of the scene: the
+    // holder forgets it at Stop.
+    GetPhotoDialogHolder fPhotoDialog{this, *this};
 };
 
 // The design screen's mapping of a page (its record's screen frame onto the

@@ -345,7 +345,8 @@ std::vector<std::string> FilmFileNames() {
     std::vector<std::string> names;
     for (uint32_t entry = 0;; ++entry) {
         UUFixedString text;
-        if (!UUGetListString(kFilmFileList, entry, text) || text.Text()[0] == '\0') break;
+        // The program's string table, as the engine's own file lists.
+        if (!UULoadListString(kFilmFileList, entry, text) || text.Text()[0] == '\0') break;
         names.emplace_back(text.Text());
     }
     return names;

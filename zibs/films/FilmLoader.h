@@ -48,8 +48,8 @@ namespace zibs {
 class MMFilmLoader;
 class MMFilmResourceFile;
 
-// The text table's list of film file names (its first, text 640, is
-// "ZibsIntr.MMF"; the list ends at the first empty text).
+// The program string table's list of film file names (its first, string
+// 640, is "ZibsIntr.MMF"; the list ends at the first missing or empty text).
 inline constexpr int32_t kFilmFileList = 656;
 inline constexpr uint16_t kFilmBufferRounding = 4096;
 
@@ -272,7 +272,7 @@ MMFilmLoader* MMOpenFilmFile(const UUDirectory& folder, const char* name, AFPuls
 // records MME_FILM_RESOURCE_FILE_NOT_FOUND with its name, and any failure
 // stops there with false.
 bool MMOpenFilmFiles(const UUDirectory& folder, const std::vector<std::string>& names);
-// The names of the text table's film file list.
+// The names of the film file list (read as the engine reads its file lists).
 std::vector<std::string> FilmFileNames();
 void MMDeleteAllFilmLoaders();
 // By resource id (file number << 16 | entry index).

@@ -2,9 +2,11 @@
 
 #include "engine/MMMolecule.h"
 #include "engine/MMStage.h"
+#include "engine/MMStageControl.h"
 #include "foundation/ALAllocator.h"
 #include "zibs/films/FilmLoader.h"
 #include "zibs/films/FilmPlayer.h"
+#include "platform/Window.h"
 
 namespace zibs {
 
@@ -20,6 +22,10 @@ void IntroScene::Start() {
     if (fPlayer == nullptr) return;
     fPlayer->SetEndCommand(MakeChangeCommand());
     fPlayer->LoadAndPlay(MMFilm(kIntroFilm));
+    // The stage's control takes the keyboard, so that a key skips the film
+    // before anything on the stage was clicked.
+    MMStageControl* control = Stage() != nullptr ? Stage()->StageControl() : nullptr;
+    if (control != nullptr && control->Handle() != plat::kNoWindow) plat::SetFocusWindow(control->Handle());
 }
 
 void IntroScene::Stop() {

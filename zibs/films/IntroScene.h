@@ -4,6 +4,7 @@
 // and plays the intro film (film id 0: entry 0 of the first film file). The
 // film's end, a click anywhere, a key (Space among them) or a scene event
 // changes to the pick-a-project scene (scene 1); Ctrl+Q still quits. The
+// stage's control takes the keyboard at the start, so a key reaches it. The
 // stage redraws whole when the scene starts, so nothing of the scene before
 // stays under the film.
 //

@@ -1,8 +1,10 @@
 // The design scene on a headless stage, built from the disc's design-screen
 // leaves (Zibs/Sample.mms with its pictures Zibs/Sample.mmp): a greeting
 // card (kind 0, two pages) shown in its frame with the page label, pages
-// turned, tabs switched, slots chosen by click, the tab scroll bar; and the
-// design-screen leaf index read from leaves written by the test.
+// turned, tabs switched, slots chosen by click, the tab scroll bar, the text
+// tools' events and the font list's keys, the Get Photos dialog and a photo
+// placed from it; and the design-screen leaf index read from leaves written
+// by the test.
 #include "zibs/design/DesignScene.h"
 
 #include "engine/MMPictureLoader.h"
@@ -10,11 +12,13 @@
 #include "engine/MMVisual.h"
 #include "platform/Folders.h"
 #include "zibs/ScriptAnimations.h"
+#include "zibs/design/FontDropDown.h"
 #include "zibs/design/PaneMolecule.h"
 #include "zibs/pages/AssetFactory.h"
 #include "zibs/pages/LayoutRecord.h"
 #include "zibs/pages/PageInterfaces.h"
 #include "zibs/pages/Pane.h"
+#include "zibs/pages/PhotoAsset.h"
 #include "zibs/pages/Project.h"
 #include "zibs/pages/TXTAsset.h"
 #include "zibs/scenes/AnimatedButtonMolecule.h"
@@ -44,10 +48,16 @@ constexpr int32_t kSlotX = 10;
 constexpr int32_t kSlotPitch = 46;
 constexpr int32_t kSlotY = 330;
 
-// The design scene with the text editing a test needs: none is ever begun.
+// The design scene with the text editing a test needs: none is ever begun,
+// and the text tools applied to the editor are recorded.
 class TestDesignScene : public DesignScene {
 public:
     using DesignScene::DesignScene;
+    void SetEditorFace(const char* face) override { fTools.push_back(std::string("face ") + face); }
+    void SetEditorSize(int32_t size) override { fTools.push_back("size " + std::to_string(size)); }
+    void SetEditorStyle(int32_t style) override { fTools.push_back("style " + std::to_string(style)); }
+    void SetEditorColor(int32_t color) override { fTools.push_back("color " + std::to_string(color)); }
+    void SetEditorAlignment(int32_t kind) override { fTools.push_back("alignment " + std::to_string(kind)); }
     MMRGB ColorTableEntry(int32_t) const override { return MMRGB::MMRGBFromValues(0, 0, 0); }
     bool BeginTextEditing(int32_t slot, bool) override {
         fBegun.push_back(slot);
@@ -58,6 +68,7 @@ public:
     void ClearPendingMark(bool) override {}
 
     std::vector<int32_t> fBegun;
+    std::vector<std::string> fTools;
 };
 
 class DesignSceneTest : public scenefixture::SceneTest {
@@ -409,6 +420,142 @@ TEST_F(DesignScreenIndexTest, KeepsTheFirstLeafOfAKindAndIgnoresKindsOutOfRange)
     none.Read(Id(900));
     EXPECT_TRUE(none.separator.empty());
     EXPECT_EQ(none.LeafOfKind(3), kNoLeaf);
+}
+
+// The text tab's tools: each event reaches its editor operation with its
+// value; the face comes from the font list's row; the alignment group shows
+// the chosen button pressed.
+TEST_F(DesignSceneTest, TheTextToolsEventsReachTheEditorOperations) {
+    Send(DesignScene::kEventSwitchTab, DesignScene::kTextTab);
+    FontDropDown* list = fDesign->FontList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->Count(), 0);
+    const std::string firstFace = list->FaceName(0);
+    struct Case {
+        int32_t event;
+        int32_t value;
+        std::string tool; // "" for none
+    };
+    const Case cases[] = {
+        {DesignScene::kEventTextFace, 0, "face " + firstFace},
+        {DesignScene::kEventTextFace, list->Count(), ""}, // no such row
+        {DesignScene::kEventTextSize, 3, "size 3"},
+        {DesignScene::kEventTextStyle, 1, "style 1"},
+        {DesignScene::kEventTextStyle, 0, "style 0"},
+        {DesignScene::kEventTextColor, 11, "color 11"},
+        {DesignScene::kEventTextAlignment, 2, "alignment 2"},
+        {DesignScene::kEventTextAlignment, 0, "alignment 0"},
+    };
+    for (const Case& c : cases) {
+        fDesign->fTools.clear();
+        Send(c.event, c.value);
+        if (c.tool.empty()) {
+            EXPECT_TRUE(fDesign->fTools.empty()) << c.event << " " << c.value;
+        } else {
+            ASSERT_EQ(fDesign->fTools.size(), 1u) << c.event << " " << c.value;
+            EXPECT_EQ(fDesign->fTools[0], c.tool);
+        }
+    }
+    // The last alignment chosen is the pressed (unresponsive) button.
+    for (int32_t value = 0; value <= 2; ++value) {
+        BaseButton* button = BaseScene::FindMolecule(fDesign->TabButtons(), DesignScene::kAlignmentGroup, value, 0);
+        ASSERT_NE(button, nullptr) << value;
+        ASSERT_EQ(button->Kind(), BaseButton::kAnimatedButton);
+        EXPECT_EQ(static_cast<AnimatedButtonMolecule*>(button)->IsEnabled(), value != 0) << value;
+    }
+}
+
+// While the font list is open it takes the arrow and choice keys (stage
+// commands), the choice sets the editor's face, and no other command or key
+// reaches the scene.
+TEST_F(DesignSceneTest, TheOpenFontListTakesItsKeysAndItsChoiceSetsTheFace) {
+    Send(DesignScene::kEventSwitchTab, DesignScene::kTextTab);
+    FontDropDown* list = fDesign->FontList();
+    ASSERT_NE(list, nullptr);
+    if (list->Count() < 2) GTEST_SKIP() << "one face installed";
+    list->SelectByName(list->FaceName(0));
+    list->Open();
+    Ticks(2);
+    // A typed letter is swallowed: no text editing begins.
+    EXPECT_TRUE(fDesign->KeyDown(static_cast<uint32_t>('a') << 16));
+    EXPECT_TRUE(fDesign->fBegun.empty());
+    fDesign->fTools.clear();
+    EXPECT_TRUE(fDesign->Command(FontDropDown::kDownKey));
+    EXPECT_TRUE(fDesign->Command(FontDropDown::kChooseKey));
+    ASSERT_EQ(fDesign->fTools.size(), 1u);
+    EXPECT_EQ(fDesign->fTools[0], std::string("face ") + list->FaceName(1));
+    // Closed, the keys are the scene's: no text is edited, so the arrow
+    // commands change nothing.
+    list->Close();
+    fDesign->fTools.clear();
+    EXPECT_TRUE(fDesign->Command(FontDropDown::kDownKey));
+    EXPECT_TRUE(fDesign->fTools.empty());
+}
+
+// Event 31 shows the Get Photos dialog a turn later, made once; the
+// scanner's end (stage command 65) hides it; a restart forgets the molecule
+// that went with the scene. The standing buttons' leaf stands in for the
+// dialog's leaf, which the disc lacks.
+TEST_F(DesignSceneTest, TheGetPhotosEventShowsTheDialogWhichTheScannersEndHides) {
+    EXPECT_EQ(fDesign->PhotoDialog().Molecule(), nullptr);
+    fDesign->PhotoDialog().SetLeaves(DesignScene::kStandingButtonsLeaf, GetPhotoDialog::kTwainStandInLeaf);
+    Send(DesignScene::kEventGetPhotos, 0);
+    Ticks(2);
+    MMChildWindowMolecule* molecule = fDesign->PhotoDialog().Molecule();
+    ASSERT_NE(molecule, nullptr);
+    EXPECT_FALSE(molecule->IsHidden());
+    ASSERT_NE(fDesign->PhotoDialog().Dialog(), nullptr);
+    EXPECT_EQ(fDesign->PhotoDialog().Dialog()->BuildCount(), 1);
+
+    EXPECT_TRUE(fDesign->Command(GetPhotoDialog::kCommandTwainShutDown));
+    EXPECT_TRUE(molecule->IsHidden());
+    Send(DesignScene::kEventGetPhotos, 0);
+    Ticks(2);
+    EXPECT_EQ(fDesign->PhotoDialog().Molecule(), molecule);
+    EXPECT_FALSE(molecule->IsHidden());
+    EXPECT_EQ(fDesign->PhotoDialog().Dialog()->BuildCount(), 1);
+
+    fDesign->Stop();
+    EXPECT_EQ(fDesign->PhotoDialog().Molecule(), nullptr);
+    fDesign->Start();
+    Ticks(3);
+}
+
+// A dialog leaf that gives no buttons leaves the dialog hidden: it could
+// not be closed, and the screen keeps its input.
+TEST_F(DesignSceneTest, ADialogWithoutButtonsIsNotShown) {
+    fDesign->PhotoDialog().SetLeaves(MakeLeafID(0, 30000), GetPhotoDialog::kTwainStandInLeaf);
+    Send(DesignScene::kEventGetPhotos, 0);
+    Ticks(2);
+    ASSERT_NE(fDesign->PhotoDialog().Molecule(), nullptr);
+    EXPECT_TRUE(fDesign->PhotoDialog().Molecule()->IsHidden());
+    Send(DesignScene::kEventSwitchTab, kBackgroundTab);
+    EXPECT_EQ(fDesign->CurrentTab(), kBackgroundTab);
+}
+
+// A photo handed over by the dialog goes into slot 7 of the page shown,
+// which keeps the picture's use of its own; none changes nothing.
+TEST_F(DesignSceneTest, APlacedPhotoReachesSlotSevenOfTheCurrentPage) {
+    Pane* pane = TheProject().Pane(0);
+    ASSERT_NE(pane, nullptr);
+    TheProject().MarkSaved();
+    fDesign->PlacePhoto(nullptr, "");
+    EXPECT_EQ(pane->FindAssetOfKind(Pane::kPrintPhotoSlot, false), nullptr);
+    EXPECT_FALSE(TheProject().IsChanged());
+
+    const std::string path = plat::ProgramFolder() + "../disc/Photos/Dogs.jpg";
+    CDibPtr picture = LoadPictureFile(path.c_str());
+    ASSERT_TRUE(picture);
+    CDib* placed = picture.get();
+    fDesign->PlacePhoto(std::move(picture), path);
+    Ticks(2);
+    auto* photo = dynamic_cast<PhotoAsset*>(pane->FindAssetOfKind(Pane::kPrintPhotoSlot, false));
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(photo->Picture(), placed);
+    EXPECT_EQ(placed->Uses(), 1);
+    ASSERT_NE(fDesign->PageMolecule(), nullptr);
+    EXPECT_EQ(fDesign->PageMolecule()->GetPane(), pane);
+    EXPECT_TRUE(TheProject().IsChanged());
 }
 
 } // namespace
