@@ -534,14 +534,32 @@ int32_t TextLineDrawer::MeasureRange(int32_t first, int32_t end, int32_t sizeDel
     int32_t width = 0;
     bool all = true;
     end = std::min(end, fText.ByteLength());
-    for (int32_t i = std::max(first, 0); i < end;) {
+    // Each character in its style's font; neighbours of one font are
+    // measured together (a text's width is the sum of its characters'
+    // advances).
+    const plat::Font* runFont = nullptr;
+    int32_t runStart = 0;
+    auto flush = [&](int32_t at) {
+        if (runFont != nullptr && at > runStart)
+            width += runFont->TextWidth(std::string_view(fText.Text() + runStart, static_cast<size_t>(at - runStart)));
+        runFont = nullptr;
+    };
+    // A range that ends inside a double-byte character measures the whole
+    // character.
+    int32_t i = std::max(first, 0);
+    while (i < end) {
         const int32_t n = CharBytes(i);
         bool atMinimum = false;
         const plat::Font* font = FontFor(StyleAt(i), sizeDelta, mapping, &atMinimum);
         all = all && atMinimum;
-        if (font != nullptr) width += font->TextWidth(std::string_view(fText.Text() + i, static_cast<size_t>(n)));
+        if (font != runFont) {
+            flush(i);
+            runFont = font;
+            runStart = i;
+        }
         i += n;
     }
+    flush(i);
     if (allAtMinimum != nullptr) *allAtMinimum = all;
     return width;
 }
