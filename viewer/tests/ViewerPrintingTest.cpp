@@ -10,7 +10,10 @@
 #include "platform/Gui.h"
 #include "platform/Printing.h"
 #include "platform/tests/PrintTestSupport.h"
+#include "platform/MessageQueue.h"
+#include "platform/Window.h"
 #include "viewer/EmailDocument.h"
+#include "viewer/ViewerWindow.h"
 #include "viewer/tests/ViewerFileFixture.h"
 #include "zibs/pages/Project.h"
 
@@ -18,6 +21,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -365,6 +369,29 @@ TEST_F(ViewerPrintingTest, FailedPrintReportsAndLeavesNothing) {
         EXPECT_FALSE(std::filesystem::exists(pdf));
         EXPECT_TRUE(std::filesystem::is_empty(fFolder)) << "a file was left";
     }
+}
+
+// The window's Print button prints the open document; afterwards the window
+// takes input again and no status dialog is left.
+TEST_F(ViewerPrintingTest, PrintButtonPrintsTheOpenDocument) {
+    const std::string path = (fFolder / "mail.tbm").string();
+    {
+        const Bytes bytes = WithLayout(viewertest::ZibsFile(), 1, 0);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    EmailDocument document;
+    ViewerWindow window(document);
+    ASSERT_TRUE(window.Create());
+    ASSERT_TRUE(window.OpenDocument(path));
+    const size_t windowsBefore = plat::ThreadWindows(plat::WindowThreadId(window.Window())).size();
+    plat::SendToWindow(window.Window(), plat::kMsgCommand, plat::MakeLongParam(kPrintId, 0),
+                       plat::ToParam(window.Control(kPrintId)));
+    EXPECT_TRUE(fMessages.empty());
+    EXPECT_TRUE(plat::IsWindowEnabled(window.Window()));
+    EXPECT_EQ(plat::ThreadWindows(plat::WindowThreadId(window.Window())).size(), windowsBefore);
+    EXPECT_EQ(printtest::ReadPdfInfo(fPdf).pages, 1);
+    EXPECT_TRUE(InkAt(RasterOf(fPdf), 2.1, 2.75));
 }
 
 } // namespace
