@@ -275,22 +275,25 @@ bool EmailDocument::DrawPrintSheet(const zibs::PrintSheetRequest& request) {
         if (!hasPageBox || dpi <= 0 || fUnitsPerInch <= 0 || request.sheet < 0 || request.sheet >= kMostTiledSheets) {
             return false;
         }
-        zibs::Box strip = fPageBox;
-        zibs::Box destination = paper;
-        int32_t& stripStart = across ? strip.fLeft : strip.fTop;
-        int32_t& stripEnd = across ? strip.fRight : strip.fBottom;
         const int32_t printableEnd = across ? printable.fRight : printable.fBottom;
         const int32_t paperStart = across ? paper.fLeft : paper.fTop;
-        const int32_t first = ToUnits(int64_t{printableEnd} - paperStart, fUnitsPerInch, dpi);
-        const int32_t later = ToUnits(across ? printable.Width() : printable.Height(), fUnitsPerInch, dpi);
+        const int64_t first = ToUnits(int64_t{printableEnd} - paperStart, fUnitsPerInch, dpi);
+        const int64_t later = ToUnits(across ? printable.Width() : printable.Height(), fUnitsPerInch, dpi);
         if (first <= 0 || (request.sheet > 0 && later <= 0)) return false;
-        stripEnd = stripStart + first;
         // The sheet number counts the sheets printed before: sheet s prints
         // the strip s strips after the first, so no strip is skipped.
+        int64_t stripStart = across ? fPageBox.fLeft : fPageBox.fTop;
+        int64_t stripEnd = stripStart + first;
         for (int32_t n = 0; n < request.sheet; ++n) {
             stripStart = stripEnd + 1;
             stripEnd = stripStart + later;
         }
+        // A strip beyond the coordinates' range cannot be mapped.
+        if (stripEnd > INT32_MAX) return false;
+        zibs::Box strip = fPageBox;
+        (across ? strip.fLeft : strip.fTop) = static_cast<int32_t>(stripStart);
+        (across ? strip.fRight : strip.fBottom) = static_cast<int32_t>(stripEnd);
+        zibs::Box destination = paper;
         if (across) {
             destination.fRight = printable.fRight;
             if (request.sheet > 0) destination.fLeft = printable.fLeft;

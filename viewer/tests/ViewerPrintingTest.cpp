@@ -337,21 +337,24 @@ TEST_F(ViewerPrintingTest, SecondPassPrintsTheOtherSide) {
 
 // A print that fails says so once and leaves no file behind: a document
 // that cannot be started, a banner whose strips cannot advance, a banner
-// longer than any sensible number of sheets. A failed first side is not
-// followed by the second.
+// longer than any sensible number of sheets, a strip beyond the
+// coordinates' range. A failed first side is not followed by the second.
 TEST_F(ViewerPrintingTest, FailedPrintReportsAndLeavesNothing) {
     struct Case {
         const char* what;
         bool unwritable;
         int32_t unitsPerInch;
         int32_t bannerLength;
+        int32_t pageBoxLeft;
         int32_t result;
         int32_t message;
     };
     const Case cases[] = {
-        {"unwritable file", true, 1000, 1000, AFPrintSession::kPrintFailed, kPrintErrorMessage},
-        {"no units per inch", false, 0, 1000, AFPrintSession::kPrintPageFailed, kDrawingFailedMessage},
-        {"endless banner", false, 1000, 2000000000, AFPrintSession::kPrintPageFailed, kDrawingFailedMessage},
+        {"unwritable file", true, 1000, 1000, 0, AFPrintSession::kPrintFailed, kPrintErrorMessage},
+        {"no units per inch", false, 0, 1000, 0, AFPrintSession::kPrintPageFailed, kDrawingFailedMessage},
+        {"endless banner", false, 1000, 2000000000, 0, AFPrintSession::kPrintPageFailed, kDrawingFailedMessage},
+        {"strip past the coordinates", false, 2000000000, 1000, 10, AFPrintSession::kPrintPageFailed,
+         kDrawingFailedMessage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -362,6 +365,7 @@ TEST_F(ViewerPrintingTest, FailedPrintReportsAndLeavesNothing) {
         Read(WithLayout(viewertest::TavikFile(), 1, c.unwritable ? 0 : 2));
         fDocument->fSecondSide = 1;
         fDocument->fUnitsPerInch = c.unitsPerInch;
+        fDocument->fPageBox.fLeft = c.pageBoxLeft;
         fDocument->PageAt(0)->fCentreX = c.bannerLength / 2;
         fDocument->PageAt(0)->fWidth = c.bannerLength;
         EXPECT_EQ(PrintPages(*fDocument, plat::kNoWindow), c.result);
