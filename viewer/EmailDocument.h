@@ -46,6 +46,7 @@ class MMArtist;
 }
 namespace zibs {
 class CentredBoxMapping;
+struct PrintSheetRequest;
 }
 
 namespace viewer {
@@ -193,6 +194,18 @@ public:
     // two colours) and its bits; null without a title.
     const uint8_t* TitleHeader() const { return fTitleHeader.get(); }
     const uint8_t* TitleBits() const { return fTitleBits.get(); }
+
+    // Printing (ViewerPrinting.cpp). Draws the pages of one sheet by the
+    // layout's print mode and says whether another sheet follows; false
+    // when the sheet cannot be drawn (no context, or a tiled sheet that
+    // would not advance or goes past kMostTiledSheets).
+    bool DrawPrintSheet(const zibs::PrintSheetRequest& request);
+    // The document's say in printing: it can always print, is ready for the
+    // second side at once, and needs nothing done before or after.
+    int16_t CanPrint() const { return 1; }
+    bool ReadyForSecondSide() const { return true; }
+    void BeforePrint() {}
+    void AfterPrint() {}
 
     // The open file (null before a read), its size and form.
     UURandomAccessStream* File() const { return fFile; }

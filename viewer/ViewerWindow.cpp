@@ -11,6 +11,7 @@
 #include "platform/RichEdit.h"
 #include "platform/Window.h"
 #include "viewer/EmailDocument.h"
+#include "viewer/ViewerPrinting.h"
 
 #include <algorithm>
 #include <cstring>
@@ -237,8 +238,6 @@ bool RegisterClasses() {
 
 } // namespace
 
-void PrintPages(EmailDocument&) {}
-
 std::string ViewerString(uint16_t id) {
     const char* text = plat::FindStringResource(id);
     return text != nullptr ? text : "";
@@ -449,7 +448,7 @@ plat::LResult ViewerWindow::Dispatch(uint32_t message, plat::WParam wParam, plat
         return 0;
     case plat::kMsgCommand:
         switch (plat::LowWord(wParam)) {
-        case kPrintId: PrintPages(fDocument); return 0;
+        case kPrintId: PrintPages(fDocument, fWindow); return 0;
         case kQuitId: plat::PostToWindow(fWindow, plat::kMsgClose, 0, 0); return 0;
         case kInsideOutsideId: ShowPageLabel(fDocument.fCurrentPage == 0 ? 1 : 0); break;
         case kNextId: ShowPageLabel(fDocument.fCurrentPage + 1); break;

@@ -56,10 +56,6 @@ enum ViewerControlId : uint16_t {
 // The class name, also the window's title.
 inline constexpr const char* kViewerClassName = "Vantor's Tavik Folivant E-mail";
 
-// Printing the pages; the window's Print button calls it. Nothing until the
-// printing of the viewer is built.
-void PrintPages(EmailDocument& document);
-
 class ViewerWindow {
 public:
     explicit ViewerWindow(EmailDocument& document);
