@@ -24,6 +24,7 @@
 #include "tavik/pages/Project.h"
 #include "tavik/pages/TXTAsset.h"
 #include "tavik/tests/PageAssetFixture.h"
+#include "zibs/tests/ProjectFileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -40,34 +41,10 @@
 namespace tavik {
 namespace {
 
-using FileBytes = std::vector<uint8_t>;
+using namespace projectfiletest;
 
-FileBytes BytesOf(FSGrowableMemory& memory) {
-    const auto* data = static_cast<const uint8_t*>(memory.Data());
-    return FileBytes(data, data + memory.Size());
-}
-
-FileBytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return FileBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void PutLong(FileBytes& bytes, size_t at, int32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
-
-void PutShort(FileBytes& bytes, size_t at, int16_t value) { std::memcpy(bytes.data() + at, &value, 2); }
-
-int32_t LongAt(const FileBytes& bytes, size_t at) {
-    int32_t value = 0;
-    std::memcpy(&value, bytes.data() + at, 4);
-    return value;
-}
-
-// Stores a file as a fuzz seed when the environment names a folder.
 void KeepSeed(const std::string& name, const FileBytes& bytes) {
-    const char* folder = std::getenv("PC_TAVIK_PROJECT_FILE_SEEDS");
-    if (folder == nullptr || *folder == '\0') return;
-    std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    projectfiletest::KeepSeed("PC_TAVIK_PROJECT_FILE_SEEDS", name, bytes);
 }
 
 // What a project holds, as text, so that two projects compare field by
@@ -123,26 +100,6 @@ std::string Describe(const Project& project) {
         }
     }
     return o.str();
-}
-
-// A 24 x 16 BMP file of one colour: photos small enough to keep every write
-// quick (the file stores any picture alike).
-void WriteBmp(const std::string& path, uint32_t colour) {
-    constexpr int32_t kWidth = 24, kHeight = 16, kRow = kWidth * 3;
-    FileBytes b{'B', 'M'};
-    const auto put = [&b](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    put(54 + kRow * kHeight, 4);
-    put(0, 4);
-    put(54, 4);
-    for (uint32_t v : {40u, static_cast<uint32_t>(kWidth), static_cast<uint32_t>(kHeight)}) put(v, 4);
-    put(1, 2);
-    put(24, 2);
-    for (int i = 0; i < 6; ++i) put(0, 4);
-    for (int i = 0; i < kWidth * kHeight; ++i) put(colour, 3);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 class TavikProjectFileTest : public PageAssetTest {
@@ -440,7 +397,7 @@ TEST_F(TavikProjectFileTest, AFailedSaveLeavesTheOldFileByteForByte) {
     for (int i = 0; i < 200; ++i) script += "messagebox ok\n";
     frameworktest::DialogLog log(&script);
     ASSERT_TRUE(SaveProjectFileTo(project, folder, "card.tvk"));
-    const FileBytes old = ReadFile(path);
+    const FileBytes old = ReadFileBytes(path);
     ASSERT_EQ(old, Written(project));
 
     // The new contents: filled, so much longer than the old file.
@@ -464,7 +421,7 @@ TEST_F(TavikProjectFileTest, AFailedSaveLeavesTheOldFileByteForByte) {
         FailingSafeFile file(budget);
         ASSERT_TRUE(file.Create(folder, "card.tvk"));
         EXPECT_FALSE(SaveProjectFileTo(project, file));
-        EXPECT_EQ(ReadFile(path), old);
+        EXPECT_EQ(ReadFileBytes(path), old);
         EXPECT_TRUE(project.IsChanged());
         // No temporary file is left behind.
         EXPECT_EQ(entries(), before);
@@ -477,7 +434,7 @@ TEST_F(TavikProjectFileTest, AFailedSaveLeavesTheOldFileByteForByte) {
     FailingSafeFile roomy(INT64_MAX);
     ASSERT_TRUE(roomy.Create(folder, "card.tvk"));
     EXPECT_TRUE(SaveProjectFileTo(project, roomy));
-    EXPECT_EQ(ReadFile(path), next);
+    EXPECT_EQ(ReadFileBytes(path), next);
     EXPECT_FALSE(project.IsChanged());
 
     // A stream that fails: reported, still changed; a good one marks saved.
