@@ -308,7 +308,8 @@ TEST_F(TavikProjectFileTest, DamagedFilesAreRefusedAndTheOpenProjectStays) {
         {"mark", [](FileBytes& b) { b[0] = 'X'; }},
         {"header-code", [](FileBytes& b) { PutLong(b, 2, 8); }},
         {"header-text", [](FileBytes& b) { b[14] = 't'; }},
-        {"header-text-of-the-other-edition", [](FileBytes& b) { std::memcpy(b.data() + 14, "ZibsTale Version 1.0", 21); }},
+        {"header-text-of-the-other-edition",
+         [](FileBytes& b) { std::memcpy(b.data() + 14, "ZibsTale Version 1.0", 21); }},
         {"header-text-unterminated", [](FileBytes& b) { std::memset(b.data() + 14 + 17, 'x', 15); }},
         {"format", [](FileBytes& b) { PutLong(b, 46, 2); }},
         {"header-length-short", [](FileBytes& b) { PutLong(b, 10, 30); }},
@@ -427,7 +428,9 @@ TEST_F(TavikProjectFileTest, AFailedSaveLeavesTheOldFileByteForByte) {
         EXPECT_EQ(entries(), before);
     }
     size_t failures = 0;
-    for (const std::string& line : log.Lines()) failures += line.find("Error saving file!") != std::string::npos ? 1 : 0;
+    for (const std::string& line : log.Lines()) {
+        failures += line.find("Error saving file!") != std::string::npos ? 1 : 0;
+    }
     EXPECT_EQ(failures, budgets.size());
 
     // With room for every byte the save goes through and marks the project.
