@@ -1,6 +1,7 @@
 #pragma once
 // Edition Zibs' project file ("KVT"): the byte-order mark "II", then one
-// file header packet (code 7) that carries the project packet:
+// file header packet (code 7) that carries the project packet, in the frame
+// both editions share (ProjectFileFrame.h):
 //
 //   offset  width  field
 //   0       2      "II" (a reader also takes "MM" and swaps)
@@ -25,6 +26,8 @@
 //
 // Threads: the stage thread, like the project.
 
+#include "zibs/pages/ProjectFileFrame.h"
+
 #include <cstdint>
 
 class UUDirectory;
@@ -37,11 +40,6 @@ class Project;
 
 // The header text of a project file.
 inline constexpr char kProjectFileHeaderText[] = "ZibsTale Version 1.0";
-inline constexpr int32_t kProjectFileHeaderTextSize = 32;
-inline constexpr int32_t kProjectFileFormat = 1;
-// Message texts: a failed save, a file that cannot be read.
-inline constexpr int32_t kSaveErrorText = 203;
-inline constexpr int32_t kLoadErrorText = 212;
 
 // --- Writing ---
 // Writes the whole file into the stream; the project is not changed. True

@@ -23,6 +23,7 @@
 #include "zibs/pages/TXTAsset.h"
 #include "zibs/pages/ViewerFile.h"
 #include "zibs/tests/PagesFixture.h"
+#include "zibs/tests/ProjectFileBytes.h"
 #include "zibs/tests/SampleDisc.h"
 
 #include <gtest/gtest.h>
@@ -40,33 +41,11 @@
 namespace zibs {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace projectfiletest;
+using Bytes = FileBytes;
 
-Bytes BytesOf(FSGrowableMemory& memory) {
-    return Bytes(memory.Data(), memory.Data() + memory.Size());
-}
-
-Bytes FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void PutLong(Bytes& bytes, size_t at, int32_t value) {
-    std::memcpy(bytes.data() + at, &value, 4);
-}
-
-int32_t LongAt(const Bytes& bytes, size_t at) {
-    int32_t value = 0;
-    std::memcpy(&value, bytes.data() + at, 4);
-    return value;
-}
-
-// Stores a file as a fuzz seed when the environment names a folder.
 void KeepSeed(const std::string& name, const Bytes& bytes) {
-    const char* folder = std::getenv("PC_ZIBS_PROJECT_FILE_SEEDS");
-    if (folder == nullptr || *folder == '\0') return;
-    std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    projectfiletest::KeepSeed("PC_ZIBS_PROJECT_FILE_SEEDS", name, bytes);
 }
 
 // What a project holds, as text, so that two projects compare field by
@@ -370,7 +349,7 @@ TEST_F(ProjectFileTest, AFailedSaveLeavesTheOldFileByteForByte) {
     for (int i = 0; i < 200; ++i) script += "messagebox ok\n";
     frameworktest::DialogLog log(&script);
     ASSERT_TRUE(SaveProjectFileTo(*fProject, folder, "card.kvt"));
-    const Bytes old = FileBytes(path);
+    const Bytes old = ReadFileBytes(path);
     ASSERT_EQ(old, Written(*fProject));
 
     // The new contents: filled, so much longer than the old file.
@@ -394,7 +373,7 @@ TEST_F(ProjectFileTest, AFailedSaveLeavesTheOldFileByteForByte) {
         FailingSafeFile file(budget);
         ASSERT_TRUE(file.Create(folder, "card.kvt"));
         EXPECT_FALSE(SaveProjectFileTo(*fProject, file));
-        EXPECT_EQ(FileBytes(path), old);
+        EXPECT_EQ(ReadFileBytes(path), old);
         EXPECT_TRUE(fProject->IsChanged());
         // No temporary file is left behind.
         EXPECT_EQ(Entries(), entries);
@@ -408,7 +387,7 @@ TEST_F(ProjectFileTest, AFailedSaveLeavesTheOldFileByteForByte) {
     FailingSafeFile roomy(INT64_MAX);
     ASSERT_TRUE(roomy.Create(folder, "card.kvt"));
     EXPECT_TRUE(SaveProjectFileTo(*fProject, roomy));
-    EXPECT_EQ(FileBytes(path), next);
+    EXPECT_EQ(ReadFileBytes(path), next);
     EXPECT_FALSE(fProject->IsChanged());
 
     // A folder that does not exist: refused, reported.
@@ -448,24 +427,6 @@ protected:
             WriteBmp(fPhotos.back(), name[0] == 'o' ? 0x2080FF : 0xFF8020);
         }
     }
-    // A 24 x 16 picture of one colour.
-    static void WriteBmp(const std::string& path, uint32_t colour) {
-        constexpr int32_t kWidth = 24, kHeight = 16, kRow = kWidth * 3;
-        Bytes b{'B', 'M'};
-        const auto put = [&b](uint32_t v, int bytes) {
-            for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        };
-        put(54 + kRow * kHeight, 4);
-        put(0, 4);
-        put(54, 4);
-        for (uint32_t v : {40u, static_cast<uint32_t>(kWidth), static_cast<uint32_t>(kHeight)}) put(v, 4);
-        put(1, 2);
-        put(24, 2);
-        for (int i = 0; i < 6; ++i) put(0, 4);
-        for (int i = 0; i < kWidth * kHeight; ++i) put(colour, 3);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-    }
-
     void Fill(Project& project) {
         int32_t art = 0;
         for (int32_t i = 0; i < project.PaneCount(); ++i) {
