@@ -477,6 +477,9 @@ private:
     void StepCalendarDate(bool year, bool forward);
     // Shows the calendar's or heading's actual styles on the style group.
     void ShowCalendarStyles(int32_t slot);
+    // Sets a value of the page's photo (the refusal sound without one) and
+    // shows it.
+    void SetPhotoValue(void (Pane::*set)(int32_t, int32_t), int32_t value);
     std::array<bool, 3> fStyleToggles{};
     // End of the tools
 

@@ -297,38 +297,23 @@ void DesignScene::AdjustPhoto(int32_t step) {
     UpdatePhotoButtons();
 }
 
-void DesignScene::SetPhotoContrast(int32_t value) {
+void DesignScene::SetPhotoValue(void (Pane::*set)(int32_t, int32_t), int32_t value) {
     Pane* pane = ToolPane();
     if (pane == nullptr || pane->FindAssetOfKind(Pane::kPrintPhotoSlot, false) == nullptr) {
         PlayRefusalSound();
         return;
     }
-    pane->SetContrast(Pane::kPrintPhotoSlot, value);
+    (pane->*set)(Pane::kPrintPhotoSlot, value);
     UpdatePhotoButtons();
     ShowPane(TheProjectOfScene().CurrentPaneIndex(), Pane::kPrintPhotoSlot);
 }
 
-void DesignScene::SetPhotoBrightness(int32_t value) {
-    Pane* pane = ToolPane();
-    if (pane == nullptr || pane->FindAssetOfKind(Pane::kPrintPhotoSlot, false) == nullptr) {
-        PlayRefusalSound();
-        return;
-    }
-    pane->SetBrightness(Pane::kPrintPhotoSlot, value);
-    UpdatePhotoButtons();
-    ShowPane(TheProjectOfScene().CurrentPaneIndex(), Pane::kPrintPhotoSlot);
-}
+void DesignScene::SetPhotoContrast(int32_t value) { SetPhotoValue(&Pane::SetContrast, value); }
 
-void DesignScene::SetPhotoScale(int32_t value) {
-    Pane* pane = ToolPane();
-    if (pane == nullptr || pane->FindAssetOfKind(Pane::kPrintPhotoSlot, false) == nullptr) {
-        PlayRefusalSound();
-        return;
-    }
-    pane->SetScalePercent(Pane::kPrintPhotoSlot, value);
-    UpdatePhotoButtons();
-    ShowPane(TheProjectOfScene().CurrentPaneIndex(), Pane::kPrintPhotoSlot);
-}
+// The pane's brightness setter also marks the project changed.
+void DesignScene::SetPhotoBrightness(int32_t value) { SetPhotoValue(&Pane::SetBrightness, value); }
+
+void DesignScene::SetPhotoScale(int32_t value) { SetPhotoValue(&Pane::SetScalePercent, value); }
 
 // --- Deleting ------------------------------------------------------------------------------------
 
