@@ -328,7 +328,7 @@ TEST_F(DesignScenePhotoTest, StepsAndValuesKeepTheirRangesAndTheButtonsFollow) {
     }
 }
 
-// Mirror and turn change the photo's slot and nothing else; deleting the
+// Mirror and turn change the photo's pixels without a sound; deleting the
 // selected photo empties the slot and the steps are disabled again.
 TEST_F(DesignScenePhotoTest, MirrorTurnAndDeleteThePhoto) {
     PlacePhoto();
@@ -358,11 +358,11 @@ TEST_F(DesignScenePhotoTest, MirrorTurnAndDeleteThePhoto) {
     EXPECT_EQ(Page().FindAssetOfKind(Pane::kPrintPhotoSlot, false), nullptr);
     EXPECT_EQ(DisabledSteps(), (std::set<int32_t>{0, 1, 4, 5, 6, 7}));
     EXPECT_EQ(Sounds(), before);
-    // Nothing left in the selected slot: the refusal sound.
-    if (fDesign->PageMolecule() != nullptr && fDesign->PageMolecule()->SelectedSlot() != -1) {
-        Send(DesignScene::kEventDeleteAsset, 0);
-        EXPECT_EQ(Sounds(), before + 1);
-    }
+    // The emptied slot is no longer selected: a second delete does nothing.
+    ASSERT_NE(fDesign->PageMolecule(), nullptr);
+    EXPECT_EQ(fDesign->PageMolecule()->SelectedSlot(), -1);
+    Send(DesignScene::kEventDeleteAsset, 0);
+    EXPECT_EQ(Sounds(), before);
 }
 
 } // namespace
