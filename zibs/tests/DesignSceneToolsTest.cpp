@@ -218,6 +218,37 @@ TEST_F(DesignSceneTest, TheStyleGroupFollowsTheScenesToggles) {
     EXPECT_EQ(PressedStyles(*fDesign), std::set<int32_t>{0});
 }
 
+// Delete: the kept clip art (slot 12) cannot be cleared, so deleting it
+// only sounds the refusal; a clip art that can goes; nothing selected does
+// nothing.
+TEST_F(DesignSceneTest, DeleteRemovesOnlyWhatMayBeCleared) {
+    Pane& page = *TheProject().Pane(TheProject().CurrentPaneIndex());
+    const ScriptedLeafID art = MakeLeafID(0, 1500); // the disc's first clip art
+    page.SetClipArt(Pane::kKeptClipArtSlot, art);
+    page.SetClipArt(Pane::kBannerSlot, art);
+    ASSERT_NE(page.FindAssetOfKind(Pane::kKeptClipArtSlot, false), nullptr);
+    ASSERT_NE(page.FindAssetOfKind(Pane::kBannerSlot, false), nullptr);
+    fDesign->ShowPane(TheProject().CurrentPaneIndex(), -1);
+    Ticks(2);
+    ASSERT_NE(fDesign->PageMolecule(), nullptr);
+    const size_t before = fServices.fSounds.size();
+
+    ASSERT_TRUE(fDesign->PageMolecule()->SelectSlot(Pane::kKeptClipArtSlot, false));
+    Send(DesignScene::kEventDeleteAsset, 0);
+    EXPECT_NE(page.FindAssetOfKind(Pane::kKeptClipArtSlot, false), nullptr);
+    EXPECT_EQ(fServices.fSounds.size(), before + 1);
+
+    ASSERT_TRUE(fDesign->PageMolecule()->SelectSlot(Pane::kBannerSlot, false));
+    Send(DesignScene::kEventDeleteAsset, 0);
+    EXPECT_EQ(page.FindAssetOfKind(Pane::kBannerSlot, false), nullptr);
+    EXPECT_EQ(fServices.fSounds.size(), before + 1);
+
+    ASSERT_NE(fDesign->PageMolecule(), nullptr);
+    fDesign->PageMolecule()->Deselect();
+    Send(DesignScene::kEventDeleteAsset, 0);
+    EXPECT_EQ(fServices.fSounds.size(), before + 1);
+}
+
 // --- Photo tools ---------------------------------------------------------------------------------
 
 class DesignScenePhotoTest : public DesignSceneTest {
