@@ -240,7 +240,8 @@ void DesignScene::Start() {
     BuildFromLeaf(kStandingButtonsLeaf, &fStandingButtons, nullptr, nullptr, nullptr);
     // 9.
     ShowPane(TheProjectOfScene().CurrentPaneIndex(), -1);
-    // 10. Calendar dates come with the calendar tools.
+    // 10.
+    ShowCalendarDate();
     // 11.
     SwitchTab(fCurrentTab, true);
     // 12.
@@ -361,12 +362,44 @@ void DesignScene::HandleEvent(EventEnum event, int32_t value) {
     case kEventGetPhotos:
         PostShowPhoto();
         return;
-    case kEventTextFace:
+    case kEventTextFace: {
+        // The font list's choice: the value is its row.
+        const FontDropDown* list = FontList();
+        SetTextFace(list != nullptr ? list->FaceName(value) : nullptr);
+        return;
+    }
     case kEventTextSize:
+        SetTextSize(value);
+        return;
     case kEventTextStyle:
+        SetTextStyle(value);
+        return;
     case kEventTextColor:
+        SetTextColor(value);
+        return;
     case kEventTextAlignment:
-        HandleTextToolEvent(event, value);
+        SetTextAlignment(value);
+        return;
+    case kEventDeleteAsset:
+        DeleteSelected();
+        return;
+    case kEventPhotoStep:
+        AdjustPhoto(value);
+        return;
+    case kEventContrast:
+        SetPhotoContrast(value);
+        return;
+    case kEventBrightness:
+        SetPhotoBrightness(value);
+        return;
+    case kEventScale:
+        SetPhotoScale(value);
+        return;
+    case kEventMonth:
+        StepMonth(value);
+        return;
+    case kEventYear:
+        StepYear(value);
         return;
     case kEventPlacePhoto:
         // A picture cannot travel in an event's 32-bit value: the dialog
@@ -392,20 +425,13 @@ void DesignScene::HandleEvent(EventEnum event, int32_t value) {
     case kEventClear:
         DelayCall(&DesignScene::ClearProject);
         return;
-    // The page commands and the calendar and photo tools come with the next
-    // set of operations; until then their buttons do nothing.
+    // The page commands come with the next set of operations; until then
+    // their buttons do nothing.
     case kEventNextLayout:
     case kEventPreview:
     case kEventFirstSide:
     case kEventSecondSide:
-    case kEventDeleteAsset:
     case kEventCopyPage:
-    case kEventPhotoStep:
-    case kEventContrast:
-    case kEventBrightness:
-    case kEventScale:
-    case kEventMonth:
-    case kEventYear:
         return;
     default:
         BaseScene::HandleEvent(event, value);
@@ -416,40 +442,6 @@ void DesignScene::HandleEvent(EventEnum event, int32_t value) {
 bool DesignScene::IsCalendarProject() const {
     const int32_t kind = TheProjectOfScene().GetKind();
     return kind == kCalendarKind || kind == kSecondCalendarKind;
-}
-
-void DesignScene::HandleTextToolEvent(EventEnum event, int32_t value) {
-    // FIXME: calendar projects set these on the calendar and its heading,
-    // which comes with the calendar tools; until then the tools leave their
-    // texts alone there.
-    const bool calendar = IsCalendarProject();
-    switch (event) {
-    case kEventTextFace: {
-        // The font list's choice: the value is its row.
-        const FontDropDown* list = FontList();
-        const char* face = list != nullptr ? list->FaceName(value) : nullptr;
-        if (!calendar && face != nullptr && face[0] != '\0') SetEditorFace(face);
-        return;
-    }
-    case kEventTextSize:
-        SelectButtonInGroup(kSizeGroup, value, 0, 4, false, true);
-        if (!calendar) SetEditorSize(value);
-        return;
-    case kEventTextStyle:
-        if (!calendar) SetEditorStyle(value);
-        return;
-    case kEventTextColor:
-        SelectButtonInGroup(kColorGroup, value, 0, kTextColorCount - 1, true, true);
-        if (!calendar) SetEditorColor(value);
-        return;
-    case kEventTextAlignment:
-        if (calendar) return;
-        SetEditorAlignment(value);
-        SelectButtonInGroup(kAlignmentGroup, value, 0, 2, false, true);
-        return;
-    default:
-        return;
-    }
 }
 
 // --- The Get Photos dialog -----------------------------------------------------------------------
@@ -487,8 +479,7 @@ void DesignScene::PlacePhoto(CDibPtr picture, const std::string&) {
     pane->SetPhotoPicture(Pane::kPrintPhotoSlot, picture.get(), true);
     ShowPane(TheProjectOfScene().CurrentPaneIndex(), -1);
     if (fPageMolecule != nullptr) fPageMolecule->HighlightSlot(Pane::kBannerSlot);
-    // FIXME: the photo tools' buttons follow the photo once they come with
-    // the photo operations.
+    UpdatePhotoButtons();
 }
 
 void DesignScene::AddElapsedTime(int32_t milliseconds) {
@@ -575,8 +566,6 @@ bool DesignScene::KeyDown(uint32_t key) {
 }
 
 void DesignScene::PlayRefusalSound() { CurrentSceneServices().PlayEffect(fRefusalSound); }
-
-void DesignScene::SetStyleButtons(bool, bool, bool) {}
 
 void DesignScene::SelectFontByName(const std::string& face) {
     if (FontList() != nullptr) FontList()->SelectByName(face.c_str());

@@ -274,8 +274,8 @@ public:
     static void SetUseViewer(bool use);
 
     // --- What the page molecule asks besides text editing
-    // The style buttons of the text tab (the text tools come with the
-    // project operations; until then nothing changes).
+    // The style group follows bold, italic and underline (the plain button
+    // pressed when none is set).
     void SetStyleButtons(bool bold, bool italic, bool underline) override;
     // The font list shows the face (nothing while there is no font list).
     void SelectFontByName(const std::string& face) override;
@@ -413,6 +413,76 @@ private:
 public:
     // End of text editing
 
+    // Text, calendar and photo tools (DesignSceneTools.cpp)
+    // The text tab's events: in calendar projects (kinds 6 and 7) they act
+    // on the calendar (slot 8) or, when the page has the heading (slot 9)
+    // selected, on the heading; elsewhere on the text editor.
+    void SetTextFace(const char* face);
+    void SetTextSize(int32_t sizeClass);
+    void SetTextStyle(int32_t style);
+    void SetTextColor(int32_t index);
+    void SetTextAlignment(int32_t alignment);
+    // The style group (event 26) for one style: a style other than 0 shows
+    // its button pressed but still answering (a second press turns the
+    // style off) and the plain button ready; 0 presses the plain button and
+    // readies the others.
+    void ShowStyleButtons(int32_t style);
+    // One style button follows on (only a button whose look disagrees
+    // changes).
+    void SetStyleButton(bool on, int32_t value);
+    // The size, style, colour and alignment groups show the values.
+    void SelectTextButtons(int32_t sizeClass, int32_t style, int32_t color, int32_t alignment);
+    // The scene's own style toggles (used while no text is edited); cleared
+    // each time the text tab is entered.
+    bool StyleToggle(int32_t style) const;
+    void ClearStyleToggles() { fStyleToggles.fill(false); }
+    // Events 49 and 51 in calendar projects: 1 steps forward, anything else
+    // back; the calendar and its heading take the date, the labels show it.
+    void StepMonth(int32_t value);
+    void StepYear(int32_t value);
+    // The layout texts of labels 51, 49 and 50 show the heading's year,
+    // month and day.
+    void ShowCalendarDate();
+    static constexpr int16_t kYearLabel = 51;
+    static constexpr int16_t kMonthLabel = 49;
+    static constexpr int16_t kDayLabel = 50;
+    // The photo tab's step buttons (event 45) answer only while they can
+    // change the photo; disabled ones play the refusal sound.
+    void UpdatePhotoButtons();
+    // Event 45: 0 scale +10, 1 scale -10, 2 mirror, 3 turn by 90 degrees,
+    // 4 brightness +5, 5 brightness -5, 6 contrast +5, 7 contrast -5.
+    void AdjustPhoto(int32_t step);
+    // Events 46 to 48: without a photo only the refusal sound.
+    void SetPhotoContrast(int32_t value);
+    void SetPhotoBrightness(int32_t value);
+    void SetPhotoScale(int32_t value);
+    // Event 41: empties the page's selected slot when its asset may go;
+    // otherwise the refusal sound.
+    void DeleteSelected();
+    static constexpr int32_t kScaleStep = 10;
+    static constexpr int32_t kToneStep = 5;
+
+private:
+    // The page the tools act on: the page molecule's, else the project's
+    // current one.
+    Pane* ToolPane() const;
+    // The page molecule's page in calendar projects; null elsewhere or
+    // without a page molecule showing one.
+    Pane* CalendarPane() const;
+    // The slot the calendar tools act on: the heading when it is
+    // selected, else the calendar.
+    int32_t CalendarToolSlot() const;
+    // Steps the heading's month or year forward or back and writes the
+    // date to the calendar and its heading.
+    void StepCalendarDate(bool year, bool forward);
+    // Shows the calendar's or heading's actual styles on the style group.
+    void ShowCalendarStyles(int32_t slot);
+    // Sets a value of the page's photo (the refusal sound without one) and
+    // shows it.
+    void SetPhotoValue(void (Pane::*set)(int32_t, int32_t), int32_t value);
+    std::array<bool, 3> fStyleToggles{};
+    // End of the tools
+
 private:
     // The saved-position slot of a tab with a scroll bar; -1 for the others.
     static int32_t ScrollSlotOfTab(int32_t tab);
@@ -420,8 +490,6 @@ private:
     void DeleteTrack();
     void PostToManager(int32_t kind, int32_t value);
     Project& TheProjectOfScene() const;
-    // Events 24 to 28 (events of the text tab's tools).
-    void HandleTextToolEvent(EventEnum event, int32_t value);
     bool IsCalendarProject() const;
     // FIXME: the project operations behind the deferred events (open, print,
     // save, e-mail, leave, clear) come with the next set of operations; until

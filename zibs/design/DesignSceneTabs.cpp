@@ -164,17 +164,20 @@ void DesignScene::SwitchTab(int32_t tab, bool rebuild) {
             }
         }
     }
-    // 9. The text tab's tools: the alignment group, the font list and the
-    // colours (the style buttons come with the text tools).
+    // 9. The text tab's tools: the alignment group, the style group with
+    // the scene's toggles cleared, the font list and the colours.
     if (tab == kTextTab) {
         SelectButtonInGroup(kEventTextAlignment, 1, 0, 2, false, true);
+        ShowStyleButtons(0);
+        ClearStyleToggles();
         ShowFontList(true);
         FillColorTable();
     } else {
         ShowFontList(false);
         if (IsEditingText()) EndTextEditing();
     }
-    // 10. The photo buttons come with the photo tools.
+    // 10.
+    UpdatePhotoButtons();
     // 11.
     if (fPageMolecule != nullptr && !TabHasKind(tab, fPageMolecule->SelectedSlot())) {
         const int32_t kind = DefaultAssetKind();
