@@ -46,6 +46,7 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int32_t kCardX = 92, kCardY = 172;
 constexpr int32_t kCalendarGroupX = 400, kCalendarGroupY = 260;
 constexpr int32_t kCalendarX = 400, kCalendarY = 160;
+constexpr int32_t kOpenX = 80, kOpenY = 394;
 constexpr int32_t kCreditsX = 560, kCreditsY = 394;
 
 // A stage shot: a binary PPM of the 640 x 480 stage.
@@ -115,22 +116,32 @@ protected:
     }
     // Runs the program with the stage input script (lines); its exit status,
     // -1 when it did not end on its own.
+    // With dialog answers, the dialogs answer from them (one a line) and are
+    // logged (DialogLog).
     int Run(const std::vector<std::string>& lines, const std::string& arguments = "",
-            const std::string& platform = "offscreen") {
+            const std::vector<std::string>& dialogs = {}) {
         {
             std::ofstream script(fRoot + "/input");
             for (const std::string& line : lines) script << line << "\n";
         }
+        std::string dialogScript;
+        if (!dialogs.empty()) {
+            std::ofstream answers(fRoot + "/dialogs");
+            for (const std::string& line : dialogs) answers << line << "\n";
+            dialogScript = " PC_DIALOG_SCRIPT='" + fRoot + "/dialogs' PC_DIALOG_LOG='" + fRoot + "/dialogs.log'";
+        }
         const std::string command = "cd '" + fs::path(kProgram).parent_path().string() + "' && env HOME='" + fRoot +
-                                    "/home' XDG_RUNTIME_DIR='" + fRoot + "/runtime' QT_QPA_PLATFORM=" + platform +
+                                    "/home' XDG_RUNTIME_DIR='" + fRoot + "/runtime' QT_QPA_PLATFORM=offscreen" +
                                     " PC_SOUND_OUTPUT=none PC_STAGE_INPUT='" + fRoot + "/input' PC_STAGE_INPUT_LOG='" +
-                                    fRoot + "/input.log' timeout 120 '" + kProgram + "' " + arguments + " > '" +
-                                    fRoot + "/output' 2>&1";
+                                    fRoot + "/input.log'" + dialogScript + " timeout 120 '" + kProgram + "' " +
+                                    arguments + " > '" + fRoot + "/output' 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string Log() const {
-        std::ifstream in(fRoot + "/input.log");
+    std::string Log() const { return Text(fRoot + "/input.log"); }
+    std::string DialogLog() const { return Text(fRoot + "/dialogs.log"); }
+    static std::string Text(const std::string& path) {
+        std::ifstream in(path);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
@@ -239,6 +250,31 @@ TEST_F(ZibsRoadTest, TheCreditsButtonShowsTheCreditsWhichEndTheProgramAtAClick) 
     ASSERT_TRUE(shot.Read(credits));
     EXPECT_GT(shot.Dark(0, 0, 640, 480), 200000);
     EXPECT_EQ(shot.Count(0, 0, 640, 480, kButtonFace), 0);
+}
+
+TEST_F(ZibsRoadTest, TheOpenButtonKeepsPickAProjectWhenCancelledOrTheFileDoesNotRead) {
+    // Not a project file: the reader's message, and the scene stays.
+    const std::string bad = fRoot + "/bad.KVT";
+    std::ofstream(bad) << "II not a project";
+    const std::string open = "click " + std::to_string(kOpenX) + " " + std::to_string(kOpenY);
+    const std::string pick = fRoot + "/pick.ppm";
+    const int status = Run(Joined(kSkipIntroByClick, {open, "wait dialog 1", "wait idle", open, "wait dialog 3",
+                                                      "wait idle", "shot " + pick, "key q ctrl"}),
+                           "", {"filedialog cancel", "filedialog " + bad, "messagebox ok"});
+    EXPECT_EQ(status, 0) << Log();
+    const std::string dialogs = DialogLog();
+    // The project files' own type list and extension; the dialog starts in
+    // the user's projects folder.
+    EXPECT_NE(dialogs.find("kind=open"), std::string::npos) << dialogs;
+    EXPECT_NE(dialogs.find("filters=\"Vantor/Zelko's Folivant, A Zib's Tale (*.KVT) (*.KVT)\""), std::string::npos)
+        << dialogs;
+    EXPECT_NE(dialogs.find("folder=\"" + fRoot + "/home/"), std::string::npos) << dialogs;
+    EXPECT_NE(dialogs.find("Error loading project!"), std::string::npos) << dialogs;
+    EXPECT_EQ(Log().find("failed"), std::string::npos) << Log();
+    Shot shot;
+    ASSERT_TRUE(shot.Read(pick));
+    EXPECT_GT(shot.Count(20, 376, 140, 412, kButtonFace), 2000);
+    EXPECT_LT(shot.Count(0, 0, 640, 480, kFrame), 100);
 }
 
 TEST_F(ZibsRoadTest, WithoutItsDiscFilesTheProgramEndsWithAMessage) {
