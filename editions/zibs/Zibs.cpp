@@ -83,7 +83,6 @@ enum SceneNumber : int32_t {
 };
 // The closing question about a modified project (Yes, No, Cancel).
 constexpr int32_t kModifiedQuestionText = 200;
-constexpr int32_t kYesNoCancelStyle = 132;
 // The project files' type list ("name|patterns||") and their extension.
 constexpr uint16_t kProjectFilterText = 170;
 constexpr uint16_t kProjectExtensionText = 171;
@@ -178,7 +177,7 @@ public:
         const bool showsProject = current != nullptr && (current == fScenes[kDesignSceneNumber] ||
                                                          current == fScenes[kPreviewSceneNumber]);
         if (!showsProject || !zibs::TheProject().IsChanged()) return true;
-        switch (zibs::AlertBox(kModifiedQuestionText, kYesNoCancelStyle).Show()) {
+        switch (zibs::AlertBox(kModifiedQuestionText, zibs::AlertBox::kYesNoCancel).Show()) {
         case 1: return SaveProject();
         case 2: return true;
         default: return false;
