@@ -13,6 +13,8 @@
 // generated-picture collection of labelled buttons, the default alignments
 // of text leaves (leaf 125) and the closing question, which on the design
 // screen and the preview asks about a modified project and saves it on Yes.
+// At start-up it also makes the stage's colour matcher from the palette
+// picture of leaf 468.
 // It also answers the pick-a-project scene (PickAProjectServices): the
 // group variants are numbered settings in the program's registry key, the
 // open button reads a project file chosen in an open dialog, and a project
@@ -23,6 +25,7 @@
 
 #include "engine/MMBitmapPictureCollection.h"
 #include "engine/MMEngine.h"
+#include "engine/MMPictureHandle.h"
 #include "engine/MMPictureLoader.h"
 #include "engine/MMStage.h"
 #include "foundation/UUFile.h"
@@ -38,6 +41,8 @@
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
 #include "zibs/AlertBox.h"
+#include "zibs/ColorMatcher.h"
+#include "zibs/ScaledDibRenderer.h"
 #include "zibs/ScriptAnimations.h"
 #include "zibs/ScriptLeaf.h"
 #include "zibs/design/DesignScene.h"
@@ -51,6 +56,7 @@
 #include "zibs/pages/ProjectFile.h"
 #include "zibs/preview/PreviewScene.h"
 #include "zibs/scenes/CreditsScene.h"
+#include "zibs/scenes/ItemMolecules.h"
 #include "zibs/scenes/PickProjectScene.h"
 #include "zibs/scenes/SceneServices.h"
 
@@ -72,6 +78,10 @@ constexpr int16_t kGeneratedCollection = static_cast<int16_t>(48879);
 // Leaf 125: the default horizontal (tag 0) and vertical (tag 1) alignment of
 // text leaves that give none.
 constexpr zibs::ScriptedLeafID kAlignmentLeaf = zibs::MakeLeafID(0, 125);
+// Leaf 468: tag 2 the palette picture, whose colours the stage's colour
+// matcher answers from.
+constexpr zibs::ScriptedLeafID kApplicationLeaf = zibs::MakeLeafID(0, 468);
+constexpr int16_t kPalettePictureTag = 2;
 // The stage's scenes by number.
 enum SceneNumber : int32_t {
     kIntroSceneNumber = 0,
@@ -221,6 +231,7 @@ public:
             std::fprintf(stderr, "zibs: the disc's project kinds cannot be read\n");
             return false;
         }
+        MakeColorMatcher();
         fSettings.OpenRegistryKey();
         fPickServices = std::make_unique<ZibsPickServices>(fSettings);
         return true;
@@ -248,6 +259,8 @@ public:
 
     void CloseData() {
         zibs::TheProject().SetProjectKind(zibs::Project::kNoKind);
+        zibs::SetStageColorMatcher(nullptr);
+        fMatcher.reset();
         fPickServices.reset();
         zibs::ClearLabelledPictures();
         fGenerated.reset();
@@ -264,6 +277,21 @@ private:
         UUDirectory directory;
         UUGetProgramDirectory(directory);
         return directory;
+    }
+
+    // The stage's colour matcher: the palette picture's colours with entry 0
+    // black and entry 255 white, index 0 skipped and the stage's reserved
+    // entries excluded. Without the picture or its colour table there is
+    // none, and 8-bit drawings match against their own surface's palette.
+    void MakeColorMatcher() {
+        const int32_t picture = zibs::TypedLeaf(kApplicationLeaf, 3).FindRowInt(kPalettePictureTag, 0, 0);
+        MMPalette256 palette{};
+        if (!zibs::PictureExists(picture) || !MMPictureHandle::MMPictureHandleFromID(picture).CopyPalette(palette))
+            return;
+        palette.fEntries[0] = MMRGB{0, 0, 0, 0};
+        palette.fEntries[MMPalette256::kEntries - 1] = MMRGB{255, 255, 255, 0};
+        fMatcher = std::make_unique<zibs::ColorMatcher>(palette, 0, zibs::kZibsExcludedIndices);
+        zibs::SetStageColorMatcher(fMatcher.get());
     }
 
     // Saves the project into its file, or into one chosen in a save dialog
@@ -296,6 +324,7 @@ private:
     std::unique_ptr<zibs::ScriptLoader> fLeaves;
     MMPictureLoader* fArt = nullptr;
     std::unique_ptr<MMBitmapPictureCollection> fGenerated;
+    std::unique_ptr<zibs::ColorMatcher> fMatcher;
     int32_t fHorizontal = 0;
     int32_t fVertical = 0;
 };
