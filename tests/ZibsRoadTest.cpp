@@ -4,8 +4,9 @@
 // (or Space) skips to the pick-a-project scene; a project button there
 // starts a project of its kind on the design screen, where a tab button
 // switches the tab, the next-page button turns to the second page, and the
-// window's close ends the program. The credits button leads to the credits,
-// which end the program at a click. The stage's shots (PPM) are checked for
+// window's close ends the program. The open button reads a project file
+// chosen in the (scripted) open dialog onto the design screen; the credits
+// button leads to the credits, which end the program at a click. The stage's shots (PPM) are checked for
 // the scenes' buttons, the page's frame, the pressed tab and the page
 // buttons. Under Xvfb the screens are kept as
 // <build>/test-shots/zibs-pick-a-project.png and zibs-design-screen.png.
@@ -275,6 +276,44 @@ TEST_F(ZibsRoadTest, TheOpenButtonKeepsPickAProjectWhenCancelledOrTheFileDoesNot
     ASSERT_TRUE(shot.Read(pick));
     EXPECT_GT(shot.Count(20, 376, 140, 412, kButtonFace), 2000);
     EXPECT_LT(shot.Count(0, 0, 640, 480, kFrame), 100);
+}
+
+// A project file of a greeting card without pages: the file header packet
+// (code 7) round the project packet (code 2: kind 0, no pages, no
+// background; its body the end marker).
+std::string EmptyCardFile() {
+    std::string bytes = "II";
+    const auto longs = [&bytes](std::initializer_list<int32_t> values) {
+        for (int32_t value : values)
+            for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(value >> shift & 0xFF);
+    };
+    longs({7, 52 + 36, 52});
+    std::string text = "ZibsTale Version 1.0";
+    text.resize(32, '\0');
+    bytes += text;
+    longs({1, 1});
+    longs({2, 36, 24, 0, 0, 0});
+    longs({0, 12, 12});
+    return bytes;
+}
+
+TEST_F(ZibsRoadTest, TheOpenButtonReadsAProjectFileOntoTheDesignScreen) {
+    const std::string card = fRoot + "/card.KVT";
+    std::ofstream(card, std::ios::binary) << EmptyCardFile();
+    const std::string opened = fRoot + "/opened.ppm";
+    // The file's kind shows in the card's frame; the project is as read, so
+    // Ctrl+Q asks nothing.
+    const int status = Run(Joined(kSkipIntroByClick, {"click " + std::to_string(kOpenX) + " " + std::to_string(kOpenY),
+                                                      "wait scene DesignScene", "wait idle", "shot " + opened,
+                                                      "key q ctrl"}),
+                           "", {"filedialog " + card});
+    EXPECT_EQ(status, 0) << Log();
+    EXPECT_NE(DialogLog().find("-> \"" + card + "\""), std::string::npos) << DialogLog();
+    EXPECT_EQ(DialogLog().find("messagebox"), std::string::npos) << DialogLog();
+    Shot shot;
+    ASSERT_TRUE(shot.Read(opened));
+    EXPECT_GT(shot.Count(194, 46, 456, 444, kFrame), 2000);
+    EXPECT_GT(shot.Count(510, 70, 630, 370, kButtonFace), 10000);
 }
 
 TEST_F(ZibsRoadTest, WithoutItsDiscFilesTheProgramEndsWithAMessage) {
