@@ -102,9 +102,9 @@ constexpr uint16_t kProjectExtensionText = 171;
 // and save dialogs start.
 constexpr AFSettingsNames kZibsNames = {
     "Software\\Vantor Interactive\\Zibs\\1.0", // registry key (per machine)
-    "zibs.ini",                                  // ini file in the program folder
-    "kto.ini",                                   // ini file shared by the editions
-    "zibs",                                      // folder in the user's data folder
+    "zibs.ini",                               // ini file in the program folder
+    "kto.ini",                                // ini file shared by the editions
+    "zibs",                                   // folder in the user's data folder
 };
 
 std::string StringResource(uint16_t id) {
