@@ -1,34 +1,48 @@
 // Edition Zibs' program: a window over the chosen monitor ("/m:n" on the
-// command line) with the edition's 640 x 480 stage, which starts on the
-// intro (its film; a click or a key skips it) and then shows the design
-// screen with a greeting card of the sample disc: a photograph, clip art and
-// a headline on its first page. The disc's files are read from beside the
-// program: Zibs/Sample.mms (leaves), Zibs/Sample.mmp (pictures), the film
-// files of the string table's list (Zibs/ZibsIntr.MMF) and Photos/ (the
-// photo folder). Closing the window, or the scene's quit (Ctrl+Q), ends the
-// program.
+// command line) with the edition's 640 x 480 stage, which runs through its
+// scenes by number: 0 the intro (its film; a click or a key skips it), 1 the
+// pick-a-project scene, where choosing a project button starts a project of
+// that kind, 2 the design screen, 3 the preview and 4 the credits. The
+// disc's files are read from beside the program: Zibs/Sample.mms (leaves),
+// Zibs/Sample.mmp (pictures), the film files of the string table's list
+// (Zibs/ZibsIntr.MMF) and Photos/ (the photo folder). Closing the window,
+// the scenes' quit (Ctrl+Q) or the credits end the program.
 //
 // The application object answers what the scenes ask of the program
-// (SceneServices): the scenes by number (0 the intro, 2 the design screen),
-// the generated-picture collection of labelled buttons, the default
-// alignments of text leaves (leaf 125) and the closing question.
+// (SceneServices): the scenes by number, the stage window's palette, the
+// generated-picture collection of labelled buttons, the default alignments
+// of text leaves (leaf 125) and the closing question, which on the design
+// screen and the preview asks about a modified project and saves it on Yes.
+// At start-up it also makes the stage's colour matcher from the palette
+// picture of leaf 468.
+// It also answers the pick-a-project scene (PickAProjectServices): the
+// group variants are numbered settings in the program's registry key, the
+// open button reads a project file chosen in an open dialog, and a project
+// button sets the kind of the program's project.
 //
 // Threads: the main thread runs the window and its messages; the stage has
-// its own thread, on which the scenes run.
+// its own thread, on which the scenes run (and with them the services).
 
 #include "engine/MMBitmapPictureCollection.h"
 #include "engine/MMEngine.h"
+#include "engine/MMPictureHandle.h"
 #include "engine/MMPictureLoader.h"
 #include "engine/MMStage.h"
+#include "foundation/UUFile.h"
+#include "foundation/UUPath.h"
 #include "framework/AFEditRichTextControl.h"
+#include "framework/AFSettings.h"
 #include "framework/AFWindow.h"
 #include "framework/MMStageWindow.h"
+#include "platform/FileDialog.h"
 #include "platform/Folders.h"
 #include "platform/Gui.h"
 #include "platform/Message.h"
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
-#include "zibs/CentredBoxMapping.h"
+#include "zibs/AlertBox.h"
+#include "zibs/ColorMatcher.h"
+#include "zibs/ScaledDibRenderer.h"
 #include "zibs/ScriptAnimations.h"
 #include "zibs/ScriptLeaf.h"
 #include "zibs/design/DesignScene.h"
@@ -38,9 +52,12 @@
 #include "zibs/pages/AssetFactory.h"
 #include "zibs/pages/LayoutRecord.h"
 #include "zibs/pages/PageInterfaces.h"
-#include "zibs/pages/Pane.h"
 #include "zibs/pages/Project.h"
-#include "zibs/pages/TXTAsset.h"
+#include "zibs/pages/ProjectFile.h"
+#include "zibs/preview/PreviewScene.h"
+#include "zibs/scenes/CreditsScene.h"
+#include "zibs/scenes/ItemMolecules.h"
+#include "zibs/scenes/PickProjectScene.h"
 #include "zibs/scenes/SceneServices.h"
 
 #include <atomic>
@@ -61,37 +78,133 @@ constexpr int16_t kGeneratedCollection = static_cast<int16_t>(48879);
 // Leaf 125: the default horizontal (tag 0) and vertical (tag 1) alignment of
 // text leaves that give none.
 constexpr zibs::ScriptedLeafID kAlignmentLeaf = zibs::MakeLeafID(0, 125);
-// The sample project: a greeting card; the first clip art of the catalog,
-// the first photograph and string 900 as its headline.
-constexpr int32_t kSampleKind = 0;
-constexpr zibs::ScriptedLeafID kClipArtCatalog = zibs::MakeLeafID(0, 1500);
-constexpr const char* kSamplePhoto = "Dogs.jpg";
-constexpr uint16_t kHeadlineString = 900;
-constexpr int32_t kPhotoSlot = 7;
-constexpr int32_t kArtSlot = 4;
-constexpr int32_t kTextSlot = 3;
-constexpr int32_t kIntroSceneNumber = 0;
-constexpr int32_t kPickAProjectSceneNumber = 1;
-constexpr int32_t kDesignSceneNumber = 2;
+// Leaf 468: tag 2 the palette picture, whose colours the stage's colour
+// matcher answers from.
+constexpr zibs::ScriptedLeafID kApplicationLeaf = zibs::MakeLeafID(0, 468);
+constexpr int16_t kPalettePictureTag = 2;
+// The stage's scenes by number.
+enum SceneNumber : int32_t {
+    kIntroSceneNumber = 0,
+    kPickAProjectSceneNumber = 1,
+    kDesignSceneNumber = 2,
+    kPreviewSceneNumber = 3,
+    kCreditsSceneNumber = 4,
+    kSceneCount = 5,
+};
+// The closing question about a modified project (Yes, No, Cancel).
+constexpr int32_t kModifiedQuestionText = 200;
+// The project files' type list ("name|patterns||") and their extension.
+constexpr uint16_t kProjectFilterText = 170;
+constexpr uint16_t kProjectExtensionText = 171;
+
+// Where the program keeps its settings: the registry key holds the
+// pick-a-project groups' variants; the projects folder is where the open
+// and save dialogs start.
+constexpr AFSettingsNames kZibsNames = {
+    "Software\\Vantor Interactive\\Zibs\\1.0", // registry key (per machine)
+    "zibs.ini",                               // ini file in the program folder
+    "kto.ini",                                // ini file shared by the editions
+    "zibs",                                   // folder in the user's data folder
+};
+
+std::string StringResource(uint16_t id) {
+    const char* text = plat::FindStringResource(id);
+    return text != nullptr ? text : "";
+}
+
+// The type list of a file dialog from a text of pairs "name|patterns|",
+// ended by an empty name ("Projects (*.KVT)|*.KVT||").
+std::vector<plat::FileFilter> FiltersFromText(const std::string& text) {
+    std::vector<plat::FileFilter> filters;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t bar = text.find('|', at);
+        if (bar == std::string::npos || bar == at) break;
+        const size_t end = text.find('|', bar + 1);
+        const std::string patterns = text.substr(bar + 1, end == std::string::npos ? std::string::npos : end - bar - 1);
+        if (patterns.empty()) break;
+        filters.push_back(plat::FileFilter{text.substr(at, bar - at), patterns});
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return filters;
+}
+
+// A project file dialog of the disc's type list, starting in the folder.
+plat::FileDialogRequest ProjectFileRequest(plat::FileDialogKind kind, const std::string& folder) {
+    plat::FileDialogRequest request;
+    request.kind = kind;
+    request.filters = FiltersFromText(StringResource(kProjectFilterText));
+    request.defaultExtension = StringResource(kProjectExtensionText);
+    request.initialDirectory = folder;
+    return request;
+}
+
+// What the pick-a-project scene asks of the program: the numbered settings
+// live in the program's registry key (by the names of the disc's
+// settings-name leaf), the kind goes to the program's project (the
+// default), and the open button reads a project file chosen in a dialog.
+class ZibsPickServices : public zibs::PickAProjectServices {
+public:
+    explicit ZibsPickServices(AFSettings& settings)
+        : zibs::PickAProjectServices(settings.RegistryKey()), fSettings(settings) {}
+
+    // The file chosen in the open dialog, read into the program's project.
+    // The project takes the file's folder and name only once the whole file
+    // read: a file that cannot be read leaves the open project as it was
+    // (with the reader's message). A cancelled dialog or a file that does not
+    // open: false, no message.
+    bool OpenProjectDialog() override {
+        UUDirectory start;
+        fSettings.ProjectsFolder(start);
+        std::string chosen;
+        if (!plat::RunFileDialog(ProjectFileRequest(plat::FileDialogKind::kOpen, start.Text()), chosen)) return false;
+        UUDirectory folder;
+        UUPathName name;
+        if (!UUSplitPath(chosen.c_str(), folder, name) || name.Text()[0] == '\0') return false;
+        UUFile file;
+        if (!file.Open(folder, name.Text(), kUUFileModeRead)) return false;
+        zibs::Project& project = zibs::TheProject();
+        if (!zibs::ReadProjectFile(project, file)) return false;
+        project.SetFile(folder.Text(), name.Text());
+        (void)fSettings.SetProjectsFolder(folder);
+        return true;
+    }
+
+private:
+    AFSettings& fSettings;
+};
 
 class ZibsApplication : public zibs::SceneServices {
 public:
-    bool ConfirmQuit() override { return true; }
-    // FIXME: the pick-a-project scene comes later; until then the intro
-    // leads straight to the design screen, which stands in for it.
-    MMBaseScene* StageScene(int32_t number) override {
-        switch (number) {
-        case kIntroSceneNumber: return fIntroScene;
-        case kPickAProjectSceneNumber:
-        case kDesignSceneNumber: return fDesignScene;
-        default: return nullptr;
+    ZibsApplication() : fSettings(kZibsNames, ProgramDirectory()) {}
+
+    // On the design screen and the preview, a modified project asks whether
+    // to save it first: Yes saves (quitting when the save succeeds), No
+    // quits, Cancel stays. Elsewhere nothing is asked.
+    bool ConfirmQuit() override {
+        MMBaseScene* current = fStage != nullptr ? fStage->CurrentScene() : nullptr;
+        const bool showsProject = current != nullptr && (current == fScenes[kDesignSceneNumber] ||
+                                                         current == fScenes[kPreviewSceneNumber]);
+        if (!showsProject || !zibs::TheProject().IsChanged()) return true;
+        switch (zibs::AlertBox(kModifiedQuestionText, zibs::AlertBox::kYesNoCancel).Show()) {
+        case 1: return SaveProject();
+        case 2: return true;
+        default: return false;
         }
+    }
+    MMBaseScene* StageScene(int32_t number) override {
+        return number >= 0 && number < kSceneCount ? fScenes[number] : nullptr;
+    }
+    void SetStagePalette(const MMPalette256& palette) override {
+        if (fWindow != nullptr) fWindow->SetPalette(palette);
     }
     MMBitmapPictureCollection* GeneratedPictures() override { return fGenerated.get(); }
     int32_t DefaultHorizontalAlignment() override { return fHorizontal; }
     int32_t DefaultVerticalAlignment() override { return fVertical; }
 
-    // Opens the disc's files; false (with a message) when one is missing.
+    // Opens the disc's files and the program's settings; false (with a
+    // message) when a disc file is missing.
     bool OpenData(const std::string& folder) {
         fLeaves = zibs::ScriptLoader::Open(UUDirectory((folder + "Zibs/").c_str()), "Sample.mms");
         fArt = MMPictureLoader::Open(UUDirectory((folder + "Zibs/").c_str()), "Sample.mmp", false);
@@ -118,40 +231,37 @@ public:
             std::fprintf(stderr, "zibs: the disc's project kinds cannot be read\n");
             return false;
         }
+        MakeColorMatcher();
+        fSettings.OpenRegistryKey();
+        fPickServices = std::make_unique<ZibsPickServices>(fSettings);
         return true;
     }
 
-    // The greeting card of the sample disc with a photograph, clip art and
-    // a headline on its first page.
-    void MakeSampleProject() {
-        zibs::Project& project = zibs::TheProject();
-        project.SetProjectKind(kSampleKind);
-        zibs::Pane* page = project.Pane(0);
-        if (page == nullptr) return;
-        page->SetPhotoFromFile(kPhotoSlot, zibs::PhotoFolder(1) + kSamplePhoto, true);
-        const zibs::DesignLeaf catalog(kClipArtCatalog, 1);
-        const zibs::ScriptedLeafID art = catalog.Leaf(0);
-        if (art != zibs::kNoLeaf) page->SetClipArt(kArtSlot, art);
-        if (zibs::TXTAsset* text = page->TextAssetOfSlot(kTextSlot)) {
-            // Texts are kept as rich text: the headline centred and large.
-            const char* headline = plat::FindStringResource(kHeadlineString);
-            const std::string rich =
-                std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Sans;}}"
-                            "{\\colortbl ;\\red160\\green20\\blue60;}\\qc\\f0\\fs28\\cf1 ") +
-                (headline != nullptr ? headline : "") + "}";
-            text->SetText(rich.c_str());
-            // The text's box as the design screen's editor shows it.
-            zibs::CentredBoxMapping screen;
-            if (zibs::MapPaneToDesignScreen(*page, screen)) {
-                const zibs::Box box = text->Box();
-                text->SetTextBox(zibs::Box(0, 0, screen.ScaleHorizontal(box.Width()), screen.ScaleVertical(box.Height())));
-            }
-        }
-        project.MarkSaved();
+    // The stage's scenes, made with the stage, which starts on the intro.
+    void MakeScenes(MMStage* stage, AFWindow* window) {
+        fStage = stage;
+        fWindow = window;
+        fScenes[kIntroSceneNumber] = new zibs::IntroScene(stage);
+        auto* pick = new zibs::PickAProjectScene(stage);
+        pick->SetServices(fPickServices.get());
+        fScenes[kPickAProjectSceneNumber] = pick;
+        fScenes[kDesignSceneNumber] = new zibs::DesignScene(stage);
+        fScenes[kPreviewSceneNumber] = new zibs::PreviewScene(stage);
+        fScenes[kCreditsSceneNumber] = new zibs::CreditsScene(stage);
+    }
+    MMBaseScene* FirstScene() const { return fScenes[kIntroSceneNumber]; }
+    // The stage has ended and deleted its scenes.
+    void ForgetScenes() {
+        for (MMBaseScene*& scene : fScenes) scene = nullptr;
+        fStage = nullptr;
+        fWindow = nullptr;
     }
 
     void CloseData() {
         zibs::TheProject().SetProjectKind(zibs::Project::kNoKind);
+        zibs::SetStageColorMatcher(nullptr);
+        fMatcher.reset();
+        fPickServices.reset();
         zibs::ClearLabelledPictures();
         fGenerated.reset();
         delete fArt;
@@ -162,13 +272,59 @@ public:
         zibs::SetPhotoFolders("", "");
     }
 
-    MMBaseScene* fIntroScene = nullptr;  // the stage's
-    MMBaseScene* fDesignScene = nullptr; // the stage's
-
 private:
+    static UUDirectory ProgramDirectory() {
+        UUDirectory directory;
+        UUGetProgramDirectory(directory);
+        return directory;
+    }
+
+    // The stage's colour matcher: the palette picture's colours with entry 0
+    // black and entry 255 white, index 0 skipped and the stage's reserved
+    // entries excluded. Without the picture or its colour table there is
+    // none, and 8-bit drawings match against their own surface's palette.
+    void MakeColorMatcher() {
+        const int32_t picture = zibs::TypedLeaf(kApplicationLeaf, 3).FindRowInt(kPalettePictureTag, 0, 0);
+        MMPalette256 palette{};
+        if (!zibs::PictureExists(picture) || !MMPictureHandle::MMPictureHandleFromID(picture).CopyPalette(palette))
+            return;
+        palette.fEntries[0] = MMRGB{0, 0, 0, 0};
+        palette.fEntries[MMPalette256::kEntries - 1] = MMRGB{255, 255, 255, 0};
+        fMatcher = std::make_unique<zibs::ColorMatcher>(palette, 0, zibs::kZibsExcludedIndices);
+        zibs::SetStageColorMatcher(fMatcher.get());
+    }
+
+    // Saves the project into its file, or into one chosen in a save dialog
+    // when it has none yet; a failed save shows its message. True when the
+    // project was saved.
+    bool SaveProject() {
+        zibs::Project& project = zibs::TheProject();
+        if (!project.Folder().empty() && !project.FileName().empty())
+            return zibs::SaveProjectFileTo(project, UUDirectory(project.Folder().c_str()), project.FileName().c_str());
+        UUDirectory start;
+        fSettings.ProjectsFolder(start);
+        plat::FileDialogRequest request = ProjectFileRequest(plat::FileDialogKind::kSave, start.Text());
+        request.initialName = project.FileName();
+        std::string chosen;
+        if (!plat::RunFileDialog(request, chosen)) return false;
+        UUDirectory folder;
+        UUPathName name;
+        if (!UUSplitPath(chosen.c_str(), folder, name) || name.Text()[0] == '\0') return false;
+        if (!zibs::SaveProjectFileTo(project, folder, name.Text())) return false;
+        project.SetFile(folder.Text(), name.Text());
+        (void)fSettings.SetProjectsFolder(folder);
+        return true;
+    }
+
+    AFSettings fSettings;
+    std::unique_ptr<ZibsPickServices> fPickServices;
+    MMStage* fStage = nullptr;            // the window's
+    AFWindow* fWindow = nullptr;          // the program's
+    MMBaseScene* fScenes[kSceneCount] = {}; // the stage's
     std::unique_ptr<zibs::ScriptLoader> fLeaves;
     MMPictureLoader* fArt = nullptr;
     std::unique_ptr<MMBitmapPictureCollection> fGenerated;
+    std::unique_ptr<zibs::ColorMatcher> fMatcher;
     int32_t fHorizontal = 0;
     int32_t fVertical = 0;
 };
@@ -221,7 +377,6 @@ int main(int argc, char** argv) {
         AFEditRichTextControl::FreeLibrary();
         return 1;
     }
-    application.MakeSampleProject();
 
     // The window is the stage's size, centred on the chosen monitor.
     UUBox box(0, 0, kStageWidth, kStageHeight);
@@ -246,12 +401,10 @@ int main(int argc, char** argv) {
         const char* title = plat::FindStringResource(1);
         window->SetTitle(title != nullptr ? title : "Zibs");
         auto* stage = new MMStage(window, UUBox(0, 0, kStageWidth, kStageHeight), zibs::StageDrawingDepth());
-        // The stage keeps both scenes; it starts on the intro, whose end
-        // (or a click or key) changes to the next scene.
-        application.fDesignScene = new zibs::DesignScene(stage);
-        auto* intro = new zibs::IntroScene(stage);
-        application.fIntroScene = intro;
-        stage->Start(intro);
+        // The stage keeps the scenes; it starts on the intro, whose end (or
+        // a click or key) changes to the pick-a-project scene.
+        application.MakeScenes(stage, window);
+        stage->Start(application.FirstScene());
         plat::Message message;
         while (!ended) {
             while (!ended && plat::PeekNextMessage(message)) {
@@ -262,8 +415,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!ended) delete window; // ends the stage: the scene stops on its thread
-    application.fDesignScene = nullptr;
-    application.fIntroScene = nullptr;
+    application.ForgetScenes();
     // The films go before the managers that refill their streams.
     application.CloseData();
     zibs::SetSceneServices(nullptr);
