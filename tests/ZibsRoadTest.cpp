@@ -9,7 +9,7 @@
 // button leads to the credits, which end the program at a click. The stage's shots (PPM) are checked for
 // the scenes' buttons, the page's frame, the pressed tab and the page
 // buttons. Under Xvfb the screens are kept as
-// <build>/test-shots/zibs-pick-a-project.png and zibs-design-screen.png.
+// <build>/test-shots/zibs-program-pick-a-project.png and zibs-design-screen.png.
 #include "tests/XvfbClose.h"
 
 #include <gtest/gtest.h>
@@ -348,7 +348,7 @@ TEST_F(ZibsRoadTest, LeavesScreenshotsOfPickAProjectAndTheDesignScreenUnderXvfb)
         std::string name;
         std::vector<std::string> lines;
     };
-    const std::vector<Screen> screens = {{"zibs-pick-a-project", kSkipIntroByClick},
+    const std::vector<Screen> screens = {{"zibs-program-pick-a-project", kSkipIntroByClick},
                                          {"zibs-design-screen", Joined(kSkipIntroByClick, kPickACard)}};
     {
         std::ofstream closer(fRoot + "/close.py");
@@ -396,8 +396,8 @@ TEST_F(ZibsRoadTest, LeavesScreenshotsOfPickAProjectAndTheDesignScreenUnderXvfb)
     Shot shot;
     const std::string ppm = fRoot + "/screen.ppm";
     // Pick-a-project: the open and credits buttons' faces, no page frame.
-    ASSERT_TRUE(fs::exists(kShots + "zibs-pick-a-project.png"));
-    ASSERT_EQ(std::system(("convert '" + kShots + "zibs-pick-a-project.png' -depth 8 ppm:'" + ppm + "'").c_str()), 0);
+    ASSERT_TRUE(fs::exists(kShots + "zibs-program-pick-a-project.png"));
+    ASSERT_EQ(std::system(("convert '" + kShots + "zibs-program-pick-a-project.png' -depth 8 ppm:'" + ppm + "'").c_str()), 0);
     ASSERT_TRUE(shot.Read(ppm));
     EXPECT_GT(shot.Count(0, 0, shot.width, shot.height, kButtonFace), 4000);
     EXPECT_LT(shot.Count(0, 0, shot.width, shot.height, kFrame), 100);
