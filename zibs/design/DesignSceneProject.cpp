@@ -50,7 +50,6 @@ constexpr int32_t kBannerKind = 16;
 constexpr int32_t kBannerMostInches = 220;
 constexpr int32_t kBannerTextKind = 3;
 constexpr int32_t kTextKind = 3;
-constexpr int32_t kSecondTextKind = 11;
 constexpr int32_t kKindCount = 27;
 
 // Shows the stage's wait cursor while it lives (nothing without a stage).
@@ -252,21 +251,10 @@ void DesignScene::AskAndLeave() {
 void DesignScene::ClearProject() {
     if (!AskToSave()) return;
     Project& project = TheProjectOfScene();
-    // Every page empties what may be cleared (the fixed slot stays) and takes
-    // its layout again; file and changes are forgotten.
+    // Every page empties what may be cleared (the kept clip art of slot 12
+    // stays; the texts drop their text) and takes its layout again; file and
+    // changes are forgotten.
     project.ClearAllPanes();
-    if (fPageMolecule != nullptr) {
-        for (int32_t i = 0; i < project.PaneCount(); ++i) {
-            const Pane* pane = project.Pane(i);
-            for (const int32_t kind : {kTextKind, kSecondTextKind}) {
-                Asset* asset = pane->FindAssetOfKind(kind, false);
-                if (asset != nullptr && asset->CanClear()) {
-                    if (auto* text = dynamic_cast<TXTAsset*>(asset)) text->SetText("");
-                }
-            }
-        }
-    }
-    project.MarkSaved();
     project.SetCurrentPane(0);
     ShowPageLabel();
     ShowPane(project.CurrentPaneIndex(), -1);

@@ -1,0 +1,125 @@
+#pragma once
+// The design scene on a headless stage, built from the disc's design-screen
+// leaves (Zibs/Sample.mms with its pictures Zibs/Sample.mmp) over a greeting
+// card (kind 0, two pages). Shared by the design scene's tests.
+#include "zibs/design/DesignScene.h"
+
+#include "engine/MMPictureLoader.h"
+#include "engine/MMVisual.h"
+#include "platform/Folders.h"
+#include "zibs/ScriptAnimations.h"
+#include "zibs/pages/AssetFactory.h"
+#include "zibs/pages/LayoutRecord.h"
+#include "zibs/pages/PageInterfaces.h"
+#include "zibs/pages/Project.h"
+#include "zibs/scenes/AnimatedButtonMolecule.h"
+#include "zibs/scenes/ItemMolecules.h"
+#include "zibs/tests/SceneFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zibs {
+
+constexpr int32_t kCardKind = 0;
+
+// The design scene with the text editing a test needs: none is ever begun,
+// and the text tools applied to the editor are recorded.
+class TestDesignScene : public DesignScene {
+public:
+    using DesignScene::DesignScene;
+    void SetEditorFace(const char* face) override { fTools.push_back(std::string("face ") + face); }
+    void SetEditorSize(int32_t size) override { fTools.push_back("size " + std::to_string(size)); }
+    void SetEditorStyle(int32_t style) override { fTools.push_back("style " + std::to_string(style)); }
+    void SetEditorColor(int32_t color) override { fTools.push_back("color " + std::to_string(color)); }
+    void SetEditorAlignment(int32_t kind) override { fTools.push_back("alignment " + std::to_string(kind)); }
+    MMRGB ColorTableEntry(int32_t) const override { return MMRGB::MMRGBFromValues(0, 0, 0); }
+    bool BeginTextEditing(int32_t slot, bool) override {
+        fBegun.push_back(slot);
+        return false;
+    }
+    void EndTextEditing() override {}
+    bool IsEditingText() const override { return false; }
+    void ClearPendingMark(bool) override {}
+    // The scenes it would switch to; the stage stays on this one.
+    void GoToScene(int32_t scene) override { fScenes.push_back(scene); }
+
+    std::vector<int32_t> fBegun;
+    std::vector<int32_t> fScenes;
+    std::vector<std::string> fTools;
+};
+
+class DesignSceneTest : public scenefixture::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string disc = plat::ProgramFolder() + "../disc/";
+        const std::string folder = disc + "Zibs/";
+        ASSERT_TRUE(std::filesystem::exists(folder + "Sample.mmp")) << "build the disc's Zibs files first";
+        fDisc = ScriptLoader::Open(UUDirectory(folder.c_str()), "Sample.mms");
+        ASSERT_NE(fDisc, nullptr);
+        fArt = MMPictureLoader::Open(UUDirectory(folder.c_str()), "Sample.mmp", false);
+        ASSERT_NE(fArt, nullptr);
+        ASSERT_NE(RegisterScriptAnimations(fDisc->FileNumber()), nullptr);
+        RegisterAssetPacketMakers();
+        SetPhotoFolders(disc + "Photos/", disc + "Photos/");
+        ASSERT_TRUE(TheLayoutList().Load(kLayoutListLeaf));
+        TheProject().SetProjectKind(kCardKind);
+        ASSERT_EQ(TheProject().PaneCount(), 2);
+        DesignScene::SetKeepState(false);
+        DesignScene::SetUseViewer(true);
+        fDesign = new TestDesignScene(Stage());
+        StartScene(fDesign);
+        Ticks(3);
+    }
+    void TearDown() override {
+        fHost.reset(); // the stage and the scenes' molecules, before their pictures go
+        TheProject().SetProjectKind(Project::kNoKind);
+        delete fArt;
+        fDisc.reset();
+        SetPhotoFolders("", "");
+        SceneTest::TearDown();
+    }
+
+    void Ticks(int32_t n, uint32_t ms = 10) {
+        for (int32_t i = 0; i < n; ++i) Tick(ms);
+    }
+    std::string PageLabel() const {
+        MMVisualMolecule* label = BaseScene::FindTextVisual(fDesign->LayoutTexts(), DesignScene::kPageLabel);
+        if (label == nullptr) return "(none)";
+        auto* text = dynamic_cast<MMPointTextVisual*>(label->Visual());
+        return text != nullptr ? std::string(text->Text()) : "(no text)";
+    }
+    bool TurnButtonHidden(int32_t value) const {
+        BaseButton* button = BaseScene::FindMolecule(fDesign->LayoutButtons(), DesignScene::kEventTurnPage, value, 0);
+        return button == nullptr || button->IsPartHidden();
+    }
+    AnimatedButtonMolecule* TabButton(int32_t tab) const {
+        BaseButton* button = BaseScene::FindMolecule(fDesign->LayoutButtons(), DesignScene::kEventSwitchTab, tab, 0);
+        return button != nullptr && button->Kind() == BaseButton::kAnimatedButton
+                   ? static_cast<AnimatedButtonMolecule*>(button)
+                   : nullptr;
+    }
+    ShiftHotSpotMolecule* Slot(int32_t slot) const {
+        BaseButton* button = BaseScene::FindMolecule(fDesign->TabButtons(), DesignScene::kEventPickSlot, slot, 0);
+        return button != nullptr && button->Kind() == BaseButton::kShiftHotSpot
+                   ? static_cast<ShiftHotSpotMolecule*>(button)
+                   : nullptr;
+    }
+    // Sends the scene event and lets the stage draw.
+    void Send(int32_t event, int32_t value) {
+        fDesign->HandleEvent(event, value);
+        Ticks(2);
+    }
+
+    std::unique_ptr<ScriptLoader> fDisc;
+    MMPictureLoader* fArt = nullptr;
+    TestDesignScene* fDesign = nullptr; // the stage's
+};
+
+} // namespace zibs
