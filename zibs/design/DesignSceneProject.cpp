@@ -160,14 +160,20 @@ bool DesignScene::OpenProjectFile() {
     UUFile file;
     if (!file.Open(UUDirectory(folder.c_str()), name.c_str(), 0)) return false;
     // A file that does not read shows its message and leaves the project.
-    if (!ReadProjectFile(project, file)) return false;
+    Project incoming(project.Layouts(), project.Records());
+    if (!ReadProjectFile(incoming, file)) return false;
+    // The page on screen goes before its pages do; the asset kind it had
+    // selected is selected again on the new page.
+    const int32_t selected = fPageMolecule != nullptr ? fPageMolecule->SelectedSlot() : -1;
+    delete fPageMolecule;
+    fPageMolecule = nullptr;
+    project.SwapContents(incoming);
     project.SetFile(folder, name);
     project.MarkSaved();
     if (project.CurrentPaneIndex() < 0 || project.CurrentPaneIndex() >= project.PaneCount()) project.SetCurrentPane(0);
     ChangeLayoutForKind(project.GetKind());
     SwitchTab(fCurrentTab, true);
-    // The new page molecule keeps the asset kind the old one had selected
-    // (ShowPane carries it over).
+    if (fPageMolecule != nullptr && selected != -1) fPageMolecule->SelectSlot(selected, false);
     return true;
 }
 
