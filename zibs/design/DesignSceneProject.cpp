@@ -45,9 +45,8 @@ constexpr int32_t kPickAProjectScene = 1;
 constexpr int32_t kPreviewScene = 3;
 constexpr int32_t kCreditsScene = 4;
 
-// A banner prints at most 20 pages of 11 inches.
+// Banners: the text of slot 3 on the first page is limited in length.
 constexpr int32_t kBannerKind = 16;
-constexpr int32_t kBannerMostInches = 220;
 constexpr int32_t kBannerTextKind = 3;
 constexpr int32_t kTextKind = 3;
 constexpr int32_t kKindCount = 27;
@@ -133,9 +132,7 @@ bool DesignScene::IsBannerTooLong() const {
     const Pane* pane = project.Pane(0);
     if (pane == nullptr) return false;
     auto* text = dynamic_cast<TXTAsset*>(pane->FindAssetOfKind(kBannerTextKind, false));
-    if (text == nullptr) return false;
-    const int64_t most = int64_t{project.UnitsPerInch()} * kBannerMostInches;
-    return int64_t{text->TextExtent().fDx} > most;
+    return text != nullptr && text->IsBannerTextTooLong();
 }
 
 // --- Open and save -------------------------------------------------------------------------------
