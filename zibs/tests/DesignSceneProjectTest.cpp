@@ -403,5 +403,22 @@ TEST_F(DesignSceneProjectTest, EmailMakesTheProgramOrSaysWhyNot) {
     EXPECT_TRUE(MessageBoxes(again).empty());
 }
 
+
+TEST_F(DesignSceneProjectTest, CancelInTheSaveQuestionOpensNothing) {
+    PageText(0)->SetText(Rich("Unsaved").c_str());
+    TheProject().MarkChanged();
+    const Bytes before = Written(TheProject());
+    std::string script = "messagebox cancel\n";
+    frameworktest::DialogLog log(&script);
+    // Ctrl+O (character 15).
+    ASSERT_TRUE(fDesign->KeyDown(static_cast<uint32_t>(15) << 16));
+    Ticks(2);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(Has(lines[0], "buttons=yes-no-cancel")) << lines[0];
+    EXPECT_EQ(Written(TheProject()), before);
+    EXPECT_TRUE(TheProject().IsChanged());
+}
+
 } // namespace
 } // namespace zibs
