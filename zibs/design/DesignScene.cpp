@@ -187,7 +187,8 @@ void DesignScene::LoadLayout() {
         FindMoleculePart(fLayoutButtons, kEventOrientation, fPageLayoutSelector, false, 0);
         FindMoleculePart(fLayoutButtons, kEventOrientation, 3 - fPageLayoutSelector, true, 0);
     }
-    // 12. Two-sided projects' side buttons come with the project operations.
+    // 12. Of the two side buttons only the second side's is offered.
+    FlipSideButtons();
     // 13.
     if (!gUseViewer) FindMoleculePart(fLayoutButtons, kEventEmail, -1, true, 0);
     // 14.
@@ -424,14 +425,23 @@ void DesignScene::HandleEvent(EventEnum event, int32_t value) {
         return;
     case kEventClear:
         DelayCall(&DesignScene::ClearProject);
+        // A folded project whose first-side button is offered turns back to
+        // its first side.
+        if (IsTwoSidedKind(TheProjectOfScene().GetKind()) && !IsFirstSideHidden()) ShowSide(kEventFirstSide);
         return;
-    // The page commands come with the next set of operations; until then
-    // their buttons do nothing.
+    // The page commands.
     case kEventNextLayout:
+        NextPageLayout();
+        return;
     case kEventPreview:
+        GoToPreview();
+        return;
     case kEventFirstSide:
     case kEventSecondSide:
+        ShowSide(event);
+        return;
     case kEventCopyPage:
+        CopyPageToNext();
         return;
     default:
         BaseScene::HandleEvent(event, value);
@@ -487,8 +497,7 @@ void DesignScene::AddElapsedTime(int32_t milliseconds) {
     fCountdownTotal += milliseconds;
     if (fCountdownTotal < 1000) return;
     fCountdownArmed = false;
-    // Asking about the modified project and leaving for the credits come
-    // with the project operations.
+    AskAndLeave();
 }
 
 bool DesignScene::Command(int32_t code) {

@@ -273,6 +273,56 @@ public:
     // e-mail button.
     static void SetUseViewer(bool use);
 
+    // Project operations and page commands (DesignSceneProject.cpp)
+    // The deferred operations of the standing buttons (run through
+    // DelayCall). Opening, leaving and clearing first ask whether to save a
+    // modified project (text 200, Yes/No/Cancel); Cancel, or a save that
+    // fails, stops them and the project stays as it was.
+    void OpenProject();
+    // The open dialog and the reading (text 212 for a damaged file, which
+    // leaves the project); the screen of the opened kind is loaded. True
+    // when a project was read.
+    bool OpenProjectFile();
+    // The save dialog, then an atomic write (a failure keeps the old file
+    // and offers Retry/Cancel with text 203); true when saved.
+    bool SaveProject();
+    void SaveProjectCommand();
+    // A banner too long to print (text 220) is refused; otherwise the
+    // program's print command prints the project.
+    void PrintProjectCommand();
+    // The e-mail program (MakeEmailFile); its result.
+    bool MailProject();
+    void MailProjectCommand();
+    // Event 33: to the preview scene (3), keeping tab and scroll positions.
+    void GoToPreview();
+    // Events 30 and 56: to the pick-a-project scene (1).
+    void GoToPickAProject();
+    // The countdown's end: to the credits scene (4).
+    void AskAndLeave();
+    // Event 34: every page empties what may be cleared and takes its layout
+    // again; the first page is shown.
+    void ClearProject();
+    // Events 35 and 36 in two-sided projects: the first or second side.
+    void ShowSide(int32_t code);
+    void FlipSideButtons();
+    bool IsFirstSideHidden() const;
+    // Value 2 hides the layout button (event, 2) and shows (event, 1);
+    // value 1 the reverse; other values do nothing.
+    void ShowOrientationButtons(EventEnum event, int32_t value);
+    // Event 42: the page onto the next blank page (refusal sound if none).
+    void CopyPageToNext();
+    // Event 19: the page's next layout (both pages of a sheet in kinds 5
+    // and 15).
+    void NextPageLayout();
+    // Kinds 0 to 26: the kind's screen is loaded again and the page shown.
+    void ChangeLayoutForKind(int32_t kind);
+    // A banner whose text is wider than 220 inches.
+    bool IsBannerTooLong() const;
+    // The save question; true to go on.
+    bool AskToSave();
+    // Kinds 4, 5 and 15 have a first and a second side.
+    static bool IsTwoSidedKind(int32_t kind);
+
     // --- What the page molecule asks besides text editing
     // The style group follows bold, italic and underline (the plain button
     // pressed when none is set).
@@ -491,15 +541,6 @@ private:
     void PostToManager(int32_t kind, int32_t value);
     Project& TheProjectOfScene() const;
     bool IsCalendarProject() const;
-    // FIXME: the project operations behind the deferred events (open, print,
-    // save, e-mail, leave, clear) come with the next set of operations; until
-    // then each only ends text editing, through DelayCall.
-    void OpenProject() {}
-    void PrintProjectCommand() {}
-    void SaveProjectCommand() {}
-    void MailProjectCommand() {}
-    void GoToPickAProject() {}
-    void ClearProject() {}
 
     // Design-screen data of the project's kind.
     MMCursor* fHoverCursor = nullptr; // the stage's

@@ -327,7 +327,8 @@ void DesignScene::ShowPane(int32_t index, int32_t kind) {
     if (index < 0 || index >= project.PaneCount()) return;
     Pane* pane = project.Pane(index);
     if (pane == nullptr) return;
-    // 5. Turning to a second side comes with the project operations.
+    // 5. On a second side the first side's button is offered.
+    if (index % 2 == 1 && IsFirstSideHidden()) FlipSideButtons();
     // 6.
     Box area = fPortraitArea;
     const Box& box = pane->GetBox();

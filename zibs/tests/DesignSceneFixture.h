@@ -54,9 +54,12 @@ public:
     void EndTextEditing() override {}
     bool IsEditingText() const override { return false; }
     void ClearPendingMark(bool) override {}
+    // The scenes it would switch to; the stage stays on this one.
+    void GoToScene(int32_t scene) override { fScenes.push_back(scene); }
 
     std::vector<int32_t> fBegun;
     std::vector<std::string> fTools;
+    std::vector<int32_t> fScenes;
 };
 
 class DesignSceneTest : public scenefixture::SceneTest {
