@@ -31,6 +31,7 @@ namespace {
 
 using designfixture::DesignSceneTest;
 using designfixture::TestDesignScene;
+using designfixture::kCardKind;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
