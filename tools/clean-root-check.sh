@@ -8,7 +8,9 @@
 #   sudo bash tools/clean-root-check.sh [work folder]
 #
 # The work folder (default /var/tmp/papercraft-clean-root) holds
-#   root/        the Debian root, made anew on every run;
+#   root/        the Debian root, made anew on every run and deleted when the
+#                run ends (it holds a whole build, some 30 GB), unless
+#                CLEAN_ROOT_KEEP=1 asks to keep it for a look inside;
 #   cache/debs/  the downloaded .deb packages, kept between runs;
 #   cache/ccache the compiler cache of the build inside, kept between runs;
 #   run.log      the output of the last run.
@@ -58,7 +60,15 @@ unmount_root() {
     umount -R "$root" 2>/dev/null || umount -R -l "$root"
   fi
 }
-trap unmount_root EXIT
+# The root's files go with it: a kept root and the next CI run's build would
+# not both fit on a small disk.
+finish() {
+  unmount_root
+  if [ "${CLEAN_ROOT_KEEP:-0}" != 1 ] && ! mountpoint -q "$root" 2>/dev/null; then
+    rm -rf --one-file-system "$root"
+  fi
+}
+trap finish EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
