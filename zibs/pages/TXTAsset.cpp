@@ -445,13 +445,15 @@ bool TXTAsset::IsBannerTextTooLong() {
 
 // --- TextLineDrawer ---------------------------------------------------------------------------
 
-TextLineDrawer::TextLineDrawer(const TXTAsset& asset, const TSMStyledText& text, const LineFixins& lines)
-    : fLines(lines), fAsset(asset), fText(text) {}
-
+// Complete before the constructor, which destroys the kept fonts' vector
+// when it throws.
 struct TextLineDrawer::KeptFont {
     plat::FontDescription description;
     std::unique_ptr<plat::Font> font;
 };
+
+TextLineDrawer::TextLineDrawer(const TXTAsset& asset, const TSMStyledText& text, const LineFixins& lines)
+    : fLines(lines), fAsset(asset), fText(text) {}
 
 TextLineDrawer::~TextLineDrawer() = default;
 

@@ -12,6 +12,7 @@
 // Ownership: the button part owns its captions; while it lives they sit in
 // the enclosure of its scene. The scene is not owned.
 
+#include "engine/MMVisual.h"
 #include "engine/UUBox.h"
 
 #include <cstdint>
@@ -19,7 +20,6 @@
 #include <vector>
 
 class MMBaseScene;
-class MMVisual;
 
 namespace zibs {
 
