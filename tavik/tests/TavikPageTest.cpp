@@ -14,6 +14,7 @@
 #include "tavik/pages/TXTAsset.h"
 #include "tavik/tests/ArtistPng.h"
 #include "tavik/tests/PageAssetFixture.h"
+#include "zibs/pages/CalendarNames.h"
 
 #include "foundation/UUMemory.h"
 #include "platform/DrawContext.h"
@@ -267,6 +268,18 @@ TEST_F(TavikPageTest, EveryAssetATemplateMakesSitsInItsLayoutsItem) {
             }
         }
     }
+}
+
+TEST_F(TavikPageTest, TheDiscNamesTheMonthsAndWeekdays) {
+    loadCalendarNames();
+    const zibs::CalendarNames& names = zibs::TheCalendarNames();
+    EXPECT_STREQ(names.MonthName(1), "January");
+    EXPECT_STREQ(names.MonthName(12), "December");
+    EXPECT_STREQ(names.WeekdayName(0), "Sunday");
+    EXPECT_STREQ(names.WeekdayName(6), "Saturday");
+    EXPECT_FALSE(names.HeadingFace().empty());
+    EXPECT_EQ(CalendarNamesText(kHeadingFaceTag), names.HeadingFace());
+    zibs::TheCalendarNames() = zibs::CalendarNames();
 }
 
 TEST_F(TavikPageTest, ClipArtChoosesItsLayoutsFromTheDiscsTables) {
