@@ -130,7 +130,7 @@ protected:
 
     // A text of one run in the default face, laid out in two lines.
     void PutText(Pane& pane, int32_t slot, const char* text) {
-        FontDescription description;
+        zibs::FontDescription description;
         description.SetFace(fFace.c_str());
         description.sizeClass = 2;
         RunStyle style;
