@@ -11,6 +11,7 @@
 #include "tavik/pages/CalAsset.h"
 #include "tavik/pages/CalTextAsset.h"
 #include "tavik/pages/PhotoAsset.h"
+#include "tavik/pages/Project.h"
 #include "tavik/pages/TXTAsset.h"
 #include "tavik/tests/ArtistPng.h"
 #include "tavik/tests/PageAssetFixture.h"
@@ -268,6 +269,23 @@ TEST_F(TavikPageTest, EveryAssetATemplateMakesSitsInItsLayoutsItem) {
             }
         }
     }
+}
+
+TEST_F(TavikPageTest, ThePagesOfOnePieceShowTheirOwnContent) {
+    // A card's sides and a calendar's photo and month are pages of their
+    // own; a sheet of stickers repeats its first page.
+    for (int32_t kind : {5, 6, Pane::kCalendarKind, Pane::kCalendarKind2, 24}) {
+        Project project;
+        project.SetProjectKind(kind);
+        ASSERT_GT(project.PaneCount(), 1) << kind;
+        for (int32_t i = 0; i < project.PaneCount(); ++i) {
+            EXPECT_EQ(project.PaneAt(i)->LinkedPane(), nullptr) << "kind " << kind << " page " << i;
+        }
+    }
+    Project stickers;
+    stickers.SetProjectKind(0);
+    ASSERT_GT(stickers.PaneCount(), 1);
+    for (int32_t i = 1; i < stickers.PaneCount(); ++i) EXPECT_EQ(stickers.PaneAt(i)->LinkedPane(), stickers.PaneAt(0));
 }
 
 TEST_F(TavikPageTest, TheDiscNamesTheMonthsAndWeekdays) {
