@@ -111,6 +111,7 @@ protected:
         ASSERT_TRUE(MMScriptLoader::Open(folder, "GVT.MMS"));
         ASSERT_EQ(TheKindTable().Load(kKindTableEntry), KindTable::LoadResult::kLoaded);
         ASSERT_TRUE(TheLayoutTable().Load(kLayoutTableEntry));
+        loadCalendarNames();
         fVectors = std::make_unique<VectorFile>(folder, "GRELVEC.VEC");
         ASSERT_TRUE(fVectors->IsOpen());
         VectorFile::SetGlobal(fVectors.get());
@@ -123,6 +124,7 @@ protected:
         fPhotos = program + "../disc/Photos/";
     }
     void TearDown() override {
+        zibs::TheCalendarNames() = zibs::CalendarNames();
         SetPageAssetQueries(nullptr);
         SetAssetPaneQueries(nullptr);
         VectorFile::SetGlobal(nullptr);
@@ -289,7 +291,6 @@ TEST_F(TavikPageTest, ThePagesOfOnePieceShowTheirOwnContent) {
 }
 
 TEST_F(TavikPageTest, TheDiscNamesTheMonthsAndWeekdays) {
-    loadCalendarNames();
     const zibs::CalendarNames& names = zibs::TheCalendarNames();
     EXPECT_STREQ(names.MonthName(1), "January");
     EXPECT_STREQ(names.MonthName(12), "December");
@@ -297,7 +298,13 @@ TEST_F(TavikPageTest, TheDiscNamesTheMonthsAndWeekdays) {
     EXPECT_STREQ(names.WeekdayName(6), "Saturday");
     EXPECT_FALSE(names.HeadingFace().empty());
     EXPECT_EQ(CalendarNamesText(kHeadingFaceTag), names.HeadingFace());
-    zibs::TheCalendarNames() = zibs::CalendarNames();
+    // A calendar page's heading in the program's words.
+    TestProject project(Pane::kCalendarKind);
+    Pane& pane = *project.PaneAt(1);
+    pane.SetCalendarTextDate(Pane::kCalendarTextSlot, 3, 2027, 1, false);
+    const auto* heading = static_cast<const CalTextAsset*>(pane.FindAssetOfKind(Pane::kCalendarTextSlot, true));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->HeadingText(false, false), "March 2027");
 }
 
 TEST_F(TavikPageTest, ClipArtChoosesItsLayoutsFromTheDiscsTables) {
