@@ -20,10 +20,7 @@ namespace {
 class TavikPackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        fWork = fs::path(PC_TEST_WORK_FOLDER) / info->name();
-        fs::remove_all(fWork);
-        fs::create_directories(fWork);
+        fWork = tooltest::FreshTestFolder(PC_TEST_WORK_FOLDER);
     }
     void TearDown() override { tavik::MMScriptLoader::CloseAll(); }
 
