@@ -9,9 +9,12 @@
 //
 //   kind script | pictures | sounds
 //   file-number 1                   0 to 3: the collection bits of the ids
-//   at <entry>                      the next entry's number: empty entries
-//                                   fill the gap (never below the number the
-//                                   next entry would have anyway)
+//   at <entry>                      the next entry's number (0 to 65534), in
+//                                   any order: the entries after it follow
+//                                   it; numbers no statement gives are empty
+//                                   entries; a number given twice is refused
+//                                   (so blocks of different authors can be
+//                                   joined in any order)
 //   (script)   text <the rest of the line>
 //                                   a text resource (one entry)
 //   (script)   table <row size>     starts a table entry (rows of that size)
@@ -60,7 +63,7 @@
 //   (sounds)   tone <hertz> <milliseconds> [loud|soft] [streamed]
 //                                   a sine tone, 22050 Hz 8-bit mono
 //
-// The entries are written in manifest order; the same manifest always gives
+// The entries are written in number order; the same manifest always gives
 // the same bytes. On failure the program ends with status 1 and leaves no
 // output behind.
 
@@ -96,6 +99,9 @@ struct Manifest {
     std::string kind;
     packtool::CommonManifest common;
     std::vector<std::vector<uint8_t>> entries;
+    // Which entries a statement gave, and the number of the next one.
+    std::vector<bool> given;
+    size_t next = 0;
     bool tableOpen = false;
     Table table;
     bool animationOpen = false;
@@ -105,13 +111,32 @@ struct Manifest {
     tavik::TavikLeafWriter leaf;
 };
 
+// Puts the entry at the next number; false after a message when a statement
+// gave that number already.
+bool Place(Manifest& m, std::vector<uint8_t> entry, const std::string& where = std::string()) {
+    if (m.next >= m.entries.size()) {
+        m.entries.resize(m.next + 1);
+        m.given.resize(m.next + 1, false);
+    }
+    if (m.given[m.next]) {
+        return Fail(where + "entry " + std::to_string(m.next) + " is given twice");
+    }
+    m.entries[m.next] = std::move(entry);
+    m.given[m.next] = true;
+    ++m.next;
+    return true;
+}
+
 // Ends an open table or animation entry; false after a message when the
-// animation would be refused.
+// animation would be refused or its number is taken.
 bool CloseEntry(Manifest& m) {
     if (m.tableOpen) {
-        m.entries.push_back(tavik::BuildScriptEntry(m.table.rowSize, m.table.rows, m.table.pool));
+        const bool placed = Place(m, tavik::BuildScriptEntry(m.table.rowSize, m.table.rows, m.table.pool));
         m.tableOpen = false;
         m.table = Table{};
+        if (!placed) {
+            return false;
+        }
     }
     if (m.animationOpen) {
         m.animationOpen = false;
@@ -119,13 +144,19 @@ bool CloseEntry(Manifest& m) {
             return Fail(m.animationStart +
                         "the animation is refused: no rows, a label given twice, or a loop without a lasting frame");
         }
-        m.entries.push_back(tavik::BuildAnimationEntry(m.animation));
+        const bool placed = Place(m, tavik::BuildAnimationEntry(m.animation));
         m.animation.clear();
+        if (!placed) {
+            return false;
+        }
     }
     if (m.leafOpen) {
-        m.entries.push_back(m.leaf.Entry());
+        const bool placed = Place(m, m.leaf.Entry());
         m.leafOpen = false;
         m.leaf = tavik::TavikLeafWriter{};
+        if (!placed) {
+            return false;
+        }
     }
     return true;
 }
@@ -443,11 +474,11 @@ bool ReadManifest(const fs::path& path, Manifest& m) {
             if (!CloseEntry(m)) {
                 return Statement::kFailed;
             }
-            if (args.size() != 1 || !ParseNumber(args[0], 0xFFFE, a) || a < m.entries.size()) {
-                Fail(where + "at takes an entry number from the next entry's number to 65534");
+            if (args.size() != 1 || !ParseNumber(args[0], 0xFFFE, a)) {
+                Fail(where + "at takes an entry number from 0 to 65534");
                 return Statement::kFailed;
             }
-            m.entries.resize(static_cast<size_t>(a));
+            m.next = static_cast<size_t>(a);
         } else if (m.leafOpen && (rowResult = ReadLeafRow(keyword, args, line, where, m)) != Statement::kUnknown) {
             return rowResult;
         } else if (keyword == "leaf" && m.kind == "script" && args.empty()) {
@@ -460,7 +491,9 @@ bool ReadManifest(const fs::path& path, Manifest& m) {
                 return Statement::kFailed;
             }
             const size_t start = line.find_first_not_of(" \t", line.find("text") + 4);
-            m.entries.push_back(tavik::BuildScriptText(start == std::string::npos ? "" : line.substr(start)));
+            if (!Place(m, tavik::BuildScriptText(start == std::string::npos ? "" : line.substr(start)), where)) {
+                return Statement::kFailed;
+            }
         } else if (keyword == "animation" && m.kind == "script" && args.empty()) {
             if (!CloseEntry(m)) {
                 return Statement::kFailed;
@@ -505,9 +538,12 @@ bool ReadManifest(const fs::path& path, Manifest& m) {
                 return Statement::kFailed;
             }
             bool ok = false;
-            m.entries.push_back(MakePicture(static_cast<int>(a), static_cast<int>(b), args[2], opaque, encoded, ok));
+            std::vector<uint8_t> entry = MakePicture(static_cast<int>(a), static_cast<int>(b), args[2], opaque, encoded, ok);
             if (!ok) {
                 Fail(where + "the pattern is rings or bars");
+                return Statement::kFailed;
+            }
+            if (!Place(m, std::move(entry), where)) {
                 return Statement::kFailed;
             }
         } else if (keyword == "image" && m.kind == "pictures") {
@@ -534,7 +570,9 @@ bool ReadManifest(const fs::path& path, Manifest& m) {
             if (!MakeImagePicture(path.parent_path() / args[0], mask, opaque, encoded, entry)) {
                 return Statement::kFailed;
             }
-            m.entries.push_back(std::move(entry));
+            if (!Place(m, std::move(entry), where)) {
+                return Statement::kFailed;
+            }
         } else if (keyword == "tone" && m.kind == "sounds") {
             if (args.size() < 2 || !ParseNumber(args[0], 11025, a) || !ParseNumber(args[1], 60000, b)) {
                 Fail(where + "tone takes hertz (to 11025) and milliseconds (to 60000)");
@@ -554,7 +592,9 @@ bool ReadManifest(const fs::path& path, Manifest& m) {
                     return Statement::kFailed;
                 }
             }
-            m.entries.push_back(MakeTone(static_cast<int>(a), static_cast<int>(b), level, streamed));
+            if (!Place(m, MakeTone(static_cast<int>(a), static_cast<int>(b), level, streamed), where)) {
+                return Statement::kFailed;
+            }
         } else {
             return Statement::kUnknown;
         }

@@ -152,6 +152,8 @@ public:
             EndTables();
             return false;
         }
+        // The calendars' month and weekday names come from the script file.
+        tavik::loadCalendarNames();
         return true;
     }
 

@@ -71,10 +71,12 @@ plat::FontDescription CalendarFontChoice::Description(int32_t height, int32_t an
     return description;
 }
 
-std::string CalendarDefaultFace(int16_t tag) {
+std::string CalendarNamesText(int16_t tag) {
     const ScriptedLeafID names = TypedLeaf(kCalendarNamesLeaf, kCalendarNamesLeafKind).Leaf(tag);
     return IsNoLeaf(names) ? std::string() : StringListLeaf(names).StringAt(0);
 }
+
+void loadCalendarNames() { zibs::TheCalendarNames().Load(CalendarNamesText); }
 
 int32_t CalendarTextUnits(const Asset& asset, int32_t sizeClass) {
     const PageAssetQueries& queries = PageQueries();
@@ -156,7 +158,7 @@ bool CalAsset::Reset() {
     fMonth = static_cast<int16_t>(zibs::TodayMonth());
     fYear = static_cast<int16_t>(zibs::TodayYear());
     fFont = CalendarFontChoice{};
-    fFont.SetFace(CalendarDefaultFace(kCalendarFaceTag));
+    fFont.SetFace(CalendarNamesText(kCalendarFaceTag));
     return true;
 }
 

@@ -76,14 +76,19 @@ struct CalendarFontChoice {
 };
 
 // The calendar names leaf: the row of tag 0 references the string leaf of
-// the calendar's default face, tag 1 the heading's.
+// the calendar's default face, tag 1 the heading's, tags 2 to 20 the names
+// of the months from January and of the weekdays from Sunday.
 inline constexpr int32_t kCalendarNamesLeaf = 443;
 inline constexpr int16_t kCalendarNamesLeafKind = 21;
 inline constexpr int16_t kCalendarFaceTag = 0;
 inline constexpr int16_t kHeadingFaceTag = 1;
-// The default face of the tag from the calendar names leaf; empty when the
-// leaf or its string is missing.
-std::string CalendarDefaultFace(int16_t tag);
+// The text that the calendar names leaf's row of the tag names (for tags 0
+// and 1 a default face); empty when the leaf or its string is missing.
+std::string CalendarNamesText(int16_t tag);
+// Fills the program's calendar names (zibs::TheCalendarNames: the month and
+// weekday names, the default faces, the first day of the week) from the
+// names leaf of the script file; names the leaf lacks are empty.
+void loadCalendarNames();
 
 // The size in layout units of a calendar text of the size class.
 int32_t CalendarTextUnits(const Asset& asset, int32_t sizeClass);
@@ -137,7 +142,7 @@ public:
     bool CanResize() const override { return true; }
     bool IsEmpty() const override { return false; }
     // Colour 10, this month of this year, size class 2, no styles, the
-    // calendar's default face (CalendarDefaultFace).
+    // calendar's default face (CalendarNamesText).
     bool Reset() override;
     bool Draw(plat::DrawContext& dc, const zibs::CentredBoxMapping& mapping) override;
     bool DrawToArtist(MMArtist& artist, const zibs::CentredBoxMapping& mapping, bool encodedTarget) override;

@@ -72,7 +72,7 @@ bool CalTextAsset::Reset() {
     fYear = static_cast<int16_t>(zibs::TodayYear());
     fDay = static_cast<int16_t>(zibs::TodayDay());
     fFont = CalendarFontChoice{};
-    fFont.SetFace(CalendarDefaultFace(kHeadingFaceTag));
+    fFont.SetFace(CalendarNamesText(kHeadingFaceTag));
     ResetNextDay();
     return true;
 }

@@ -60,7 +60,7 @@ public:
     bool CanResize() const override { return true; }
     bool IsEmpty() const override { return false; }
     // Colour 10 (230 on a diary page), today's date, size class 2, no
-    // styles, the heading's default face (CalendarDefaultFace).
+    // styles, the heading's default face (CalendarNamesText).
     bool Reset() override;
     bool Draw(plat::DrawContext& dc, const zibs::CentredBoxMapping& mapping) override;
     bool DrawToArtist(MMArtist& artist, const zibs::CentredBoxMapping& mapping, bool encodedTarget) override;

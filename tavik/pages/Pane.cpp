@@ -350,7 +350,7 @@ void Pane::FillText(int32_t slot, int32_t textReference, int32_t styleReference)
         const int32_t row = style.FindRow(0, 0, 0, tag);
         return row >= 0 ? int32_t{style.ShortAt(row, kValueOffset)} : 0;
     };
-    FontDescription description;
+    zibs::FontDescription description;
     const int32_t faceRow = style.FindRow(0, 0, 0, 0);
     description.SetFace(faceRow >= 0 ? ScriptText(style.ResourceIDAt(faceRow, kValueOffset)) : "");
     description.sizeClass = value(1);

@@ -55,7 +55,7 @@ void TXTAsset::MakeDefaultRun() {
     fRuns = nullptr;
     MMSystemFont* font = nullptr;
     if (FontList* list = FontList::ApplicationList()) {
-        FontDescription description;
+        zibs::FontDescription description;
         description.SetFace(list->DefaultFace());
         description.sizeClass = kDefaultSizeNumber;
         const int32_t size = DesignSceneTextSize::Convert(kDefaultSizeNumber, Role());
@@ -118,7 +118,7 @@ zibs::Size TXTAsset::TextExtent() const {
     const auto length = static_cast<int64_t>(std::strlen(fText.get()));
     for (const StyleRun* run = fRuns; run != nullptr && start < length; run = run->next) {
         const int64_t count = std::min<int64_t>(run->count, length - start);
-        const FontDescription description = WrappedLineDrawer::RunDescription(*run);
+        const zibs::FontDescription description = WrappedLineDrawer::RunDescription(*run);
         const int64_t size =
             int64_t{queries.TextSize(*this, Role(), description.sizeClass)} * unitsPerInch / 72;
         if (size > 0 && size <= INT16_MAX && count > 0) {

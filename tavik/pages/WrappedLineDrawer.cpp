@@ -67,10 +67,10 @@ const StyleRun* WrappedLineDrawer::RunOf(int32_t index) const {
     return run;
 }
 
-FontDescription WrappedLineDrawer::RunDescription(const StyleRun& run) {
+zibs::FontDescription WrappedLineDrawer::RunDescription(const StyleRun& run) {
     const FontList* list = FontList::ApplicationList();
-    const FontDescription* info = list != nullptr ? list->GetInfo(run.style.font) : nullptr;
-    return info != nullptr ? *info : FontDescription{};
+    const zibs::FontDescription* info = list != nullptr ? list->GetInfo(run.style.font) : nullptr;
+    return info != nullptr ? *info : zibs::FontDescription{};
 }
 
 plat::ColourValue WrappedLineDrawer::TextColour(int32_t colourMode, int32_t index, const MMColorEntry* colors) {
@@ -215,7 +215,7 @@ int16_t WrappedLineDrawer::FitSizeDelta(plat::DrawContext& dc, int32_t first, in
 }
 
 int32_t WrappedLineDrawer::RunDeviceSize(const StyleRun& run, const zibs::CentredBoxMapping& mapping) const {
-    const FontDescription description = RunDescription(run);
+    const zibs::FontDescription description = RunDescription(run);
     const PageAssetQueries& queries = PageQueries();
     const int32_t points = queries.TextSize(fAsset, fAsset.Role(), description.sizeClass);
     const double pageUnits = static_cast<double>(points) * queries.UnitsPerInch(fAsset) / 72.0;
@@ -225,7 +225,7 @@ int32_t WrappedLineDrawer::RunDeviceSize(const StyleRun& run, const zibs::Centre
 
 void WrappedLineDrawer::SelectRunFont(const StyleRun& run, int32_t delta, const zibs::CentredBoxMapping& mapping,
                                       int32_t angle, plat::DrawContext& dc) {
-    const FontDescription description = RunDescription(run);
+    const zibs::FontDescription description = RunDescription(run);
     int32_t size = static_cast<int16_t>(RunDeviceSize(run, mapping) + delta);
     if (size < 1) size = 1;
     plat::FontDescription wanted;

@@ -88,7 +88,7 @@ public:
     const StyleRun* RunOf(int32_t index) const;
     // The description of a run's font in the application's font list (an
     // empty one when the list does not know it).
-    static FontDescription RunDescription(const StyleRun& run);
+    static zibs::FontDescription RunDescription(const StyleRun& run);
 
 protected:
     // Width of the characters first..end-1 at the delta, one at a time.

@@ -19,7 +19,7 @@
 
 namespace {
 
-using tavik::FontDescription;
+using zibs::FontDescription;
 using tavik::FontList;
 using tavik::RunStyle;
 using tavik::StyleRun;
@@ -194,8 +194,8 @@ protected:
         plat::SetActiveCodePage(fCodePage);
     }
 
-    FontDescription Description(const char* face, int32_t size, bool bold = false) {
-        FontDescription d;
+    zibs::FontDescription Description(const char* face, int32_t size, bool bold = false) {
+        zibs::FontDescription d;
         d.SetFace(face);
         d.sizeClass = size;
         d.bold = bold ? 1 : 0;
@@ -331,6 +331,55 @@ TEST_F(StyleRunsFontTest, AFinalNewlineOfARunIsNotDrawn) {
     EXPECT_EQ(nothing.second, 2);
 }
 
+TEST_F(StyleRunsFontTest, BothEditionsKeepOneFontDescriptionOf144Bytes) {
+    // The stream form made by hand: the face and zeros to 128 bytes, then
+    // the size class and the bold, italic and underline flags as int32.
+    std::vector<uint8_t> fixture(144, 0);
+    std::memcpy(fixture.data(), fFace.data(), fFace.size());
+    const int32_t words[4] = {3, 1, 0, 1};
+    for (int i = 0; i < 4; ++i) {
+        for (int b = 0; b < 4; ++b) fixture[128 + 4 * i + b] = static_cast<uint8_t>((words[i] >> (8 * b)) & 0xFF);
+    }
+    zibs::FontDescription description = Description(fFace.c_str(), 3, true);
+    description.underline = 1;
+    const auto written = [](const zibs::FontDescription& d) {
+        FSGrowableMemory memory(0, 64);
+        EXPECT_TRUE(d.Write(memory));
+        return std::vector<uint8_t>(memory.Data(), memory.Data() + memory.Size());
+    };
+    ASSERT_EQ(written(description), fixture);
+
+    // Edition Tavik: a stored run style carries the description after its
+    // colour and justification, and reads back to a font whose kept
+    // description writes the same bytes.
+    RunStyle style;
+    tavik::InitRunStyle(style, fList.FindOrCreate(20, description), 3, 1);
+    FSGrowableMemory memory(0, 64);
+    ASSERT_TRUE(tavik::WriteRunStyle(style, memory));
+    const std::vector<uint8_t> stored = Bytes(memory);
+    ASSERT_EQ(stored.size(), static_cast<size_t>(tavik::kRunStyleBytes));
+    EXPECT_EQ(std::vector<uint8_t>(stored.begin() + 6, stored.end()), fixture);
+    memory.Seek(0, kUUSeekBegin);
+    RunStyle read;
+    ASSERT_TRUE(tavik::ReadRunStyle(read, memory, 5));
+    const zibs::FontDescription* kept = fList.GetInfo(read.font);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(written(*kept), fixture);
+
+    // Edition Zibs: its font list keeps the description read from the
+    // bytes and writes them again unchanged; a flag stored as 2 reads as 1.
+    std::vector<uint8_t> loose = fixture;
+    loose[128 + 4] = 2;
+    UUMemory source(loose.data(), static_cast<int32_t>(loose.size()));
+    zibs::FontDescription fromZibs;
+    ASSERT_TRUE(fromZibs.Read(source));
+    zibs::FontList zibsList;
+    ASSERT_NE(zibsList.FindOrCreate(20, fromZibs), nullptr);
+    const zibs::FontDescription* zibsKept = zibsList.GetInfo(zibsList.FindOrCreate(20, fromZibs));
+    ASSERT_NE(zibsKept, nullptr);
+    EXPECT_EQ(written(*zibsKept), fixture);
+}
+
 TEST_F(StyleRunsFontTest, AStoredStyleIs150BytesAndReadsBackToTheSameFont) {
     const RunStyle style = Style(14, 0x12345, 2);
     FSGrowableMemory memory(0, 64);
@@ -403,7 +452,7 @@ TEST_F(StyleRunsFontTest, AFaceNotInstalledFallsBackToTheDefaultFace) {
         SCOPED_TRACE(c.name);
         fList.SetInstalledFaces({fFace, c.defaultFace});
         fList.ChooseDefaultFace(c.defaultFace.c_str());
-        FontDescription d = Description("A Face Nobody Has Installed Here, Long Enough To Show Any Tail", 10);
+        zibs::FontDescription d = Description("A Face Nobody Has Installed Here, Long Enough To Show Any Tail", 10);
         FSGrowableMemory memory(0, 64);
         const int16_t color = 4;
         const int32_t justification = 0;
@@ -413,7 +462,7 @@ TEST_F(StyleRunsFontTest, AFaceNotInstalledFallsBackToTheDefaultFace) {
         memory.Seek(0, kUUSeekBegin);
         RunStyle read;
         ASSERT_TRUE(tavik::ReadRunStyle(read, memory, 0));
-        const FontDescription* info = fList.GetInfo(read.font);
+        const zibs::FontDescription* info = fList.GetInfo(read.font);
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(std::string(info->face), c.expected);
         EXPECT_EQ(info->sizeClass, 10);
@@ -508,7 +557,7 @@ TEST(StyleRuns, CutsKeepDoubleByteCharactersWhole) {
     EXPECT_EQ(tavik::CharacterCutLength(text, 5, 3), 2);
     EXPECT_EQ(tavik::CharacterCutLength(text, 5, 4), 4);
     EXPECT_EQ(tavik::CharacterCutLength(text, 5, 9), 5);
-    FontDescription d;
+    zibs::FontDescription d;
     d.SetFace((std::string(126, 'f') + "\x82\xa0").c_str());
     EXPECT_EQ(std::strlen(d.face), 126u);
     plat::SetActiveCodePage(codePage);

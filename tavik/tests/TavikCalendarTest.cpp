@@ -180,28 +180,44 @@ TEST_F(TavikCalendarTest, SettersAndTheDiarysNextDayFlag) {
     EXPECT_EQ(cal.Font().Face(), face) << "an empty name changes nothing";
 }
 
-TEST_F(TavikCalendarTest, DefaultFacesComeFromTheCalendarNamesLeaf) {
-    EXPECT_EQ(CalendarDefaultFace(kHeadingFaceTag), "") << "no script file";
+TEST_F(TavikCalendarTest, DefaultFacesAndNamesComeFromTheCalendarNamesLeaf) {
+    EXPECT_EQ(CalendarNamesText(kHeadingFaceTag), "") << "no script file";
     char pattern[] = "/tmp/tavik-calendar-test-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const std::string path = std::string(pattern) + "/";
     UUDirectory folder;
     ASSERT_TRUE(folder.Set(path.c_str()));
-    // The names leaf: tag 0 and tag 1 rows reference two string lists.
+    // The names leaf: rows of tags 0 and 1 (the faces), 2 (January), 4
+    // (March) and 14 (Sunday) reference string lists; the other names are
+    // missing.
+    const std::vector<std::pair<uint16_t, std::string>> texts = {
+        {0, "Grid Face"}, {1, "Heading Face"}, {2, "Primo"}, {4, "Terzo"}, {14, "Solday"}};
     std::vector<uint8_t> rows;
-    for (uint16_t tag : {0, 1}) {
-        PutU16(rows, tag);
-        PutU16(rows, static_cast<uint16_t>(kCalendarNamesLeaf + 1 + tag));
-        for (int i = 0; i < 3; ++i) PutU16(rows, 0);
+    std::vector<std::vector<uint8_t>> entries(kCalendarNamesLeaf + 1 + texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        PutU16(rows, texts[i].first);
+        PutU16(rows, static_cast<uint16_t>(kCalendarNamesLeaf + 1 + i));
+        for (int n = 0; n < 3; ++n) PutU16(rows, 0);
+        entries[kCalendarNamesLeaf + 1 + i] = BuildScriptText(texts[i].second);
     }
-    std::vector<std::vector<uint8_t>> entries(kCalendarNamesLeaf + 3);
     entries[kCalendarNamesLeaf] = BuildScriptEntry(10, rows, std::string());
-    entries[kCalendarNamesLeaf + 1] = BuildScriptText("Grid Face");
-    entries[kCalendarNamesLeaf + 2] = BuildScriptText("Heading Face");
     ASSERT_TRUE(WriteFirstGenFile(folder, "gvt.mms", kFirstGenScriptKind, 0, entries));
     ASSERT_TRUE(MMScriptLoader::Open(folder, "gvt.mms"));
     EXPECT_EQ(CalAsset().Font().Face(), "Grid Face");
     EXPECT_EQ(CalTextAsset().Font().Face(), "Heading Face");
+    // The program's names: what the leaf names, empty for the rest.
+    loadCalendarNames();
+    const zibs::CalendarNames& names = zibs::TheCalendarNames();
+    EXPECT_STREQ(names.MonthName(1), "Primo");
+    EXPECT_STREQ(names.MonthName(2), "");
+    EXPECT_STREQ(names.MonthName(3), "Terzo");
+    EXPECT_STREQ(names.WeekdayName(0), "Solday");
+    EXPECT_STREQ(names.WeekdayName(1), "");
+    EXPECT_EQ(names.HeadingFace(), "Heading Face");
+    CalTextAsset heading;
+    heading.SetDate(3, 2027, 1);
+    EXPECT_NE(heading.HeadingText(false, false).find("Terzo"), std::string::npos) << heading.HeadingText(false, false);
+    zibs::TheCalendarNames() = zibs::CalendarNames();
     MMScriptLoader::CloseAll();
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);

@@ -11,9 +11,11 @@
 #include "tavik/pages/CalAsset.h"
 #include "tavik/pages/CalTextAsset.h"
 #include "tavik/pages/PhotoAsset.h"
+#include "tavik/pages/Project.h"
 #include "tavik/pages/TXTAsset.h"
 #include "tavik/tests/ArtistPng.h"
 #include "tavik/tests/PageAssetFixture.h"
+#include "zibs/pages/CalendarNames.h"
 
 #include "foundation/UUMemory.h"
 #include "platform/DrawContext.h"
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -66,15 +69,36 @@ public:
     void MarkSaved() override { fChanges = 0; }
     std::string PhotosFolder() const override { return fPhotos; }
     void PlayRefusal() override { ++fRefusals; }
+    void SelectOrientationTab(int32_t orientation) override { fOrientation = orientation; }
     void SetProjectPageBox(const zibs::Box& box) override { fPageBox = box; }
 
     int32_t fKind;
     std::vector<std::unique_ptr<Pane>> fPanes;
     int32_t fChanges = 0;
     int32_t fRefusals = 0;
+    int32_t fOrientation = 0;
     std::string fPhotos;
     zibs::Box fPageBox{0, 0, 0, 0};
 };
+
+// The references (or int32 values) of the rows of a tag of a script table,
+// in row order.
+std::vector<int32_t> RowsOfTag(int32_t entry, int16_t tag, bool references = true) {
+    const MMScriptTable table(entry, 10);
+    std::vector<int32_t> values;
+    for (int32_t n = 0; n < table.CountRows(0, 0, tag); ++n) {
+        const int32_t row = table.FindRow(0, 0, n, tag);
+        values.push_back(references ? table.ResourceIDAt(row, 2) : table.LongAt(row, 2));
+    }
+    return values;
+}
+
+// Whether the layout of the id has an item of the slot.
+bool LayoutHasSlot(int32_t id, int32_t slot) {
+    const std::unique_ptr<Layout> layout = TheLayoutTable().LayoutFor(id, zibs::Box());
+    return layout != nullptr && layout->kind != -1 &&
+           std::any_of(layout->items.begin(), layout->items.end(), [slot](const LayoutItem& i) { return i.id == slot; });
+}
 
 class TavikPageTest : public PageAssetTest {
 protected:
@@ -87,6 +111,7 @@ protected:
         ASSERT_TRUE(MMScriptLoader::Open(folder, "GVT.MMS"));
         ASSERT_EQ(TheKindTable().Load(kKindTableEntry), KindTable::LoadResult::kLoaded);
         ASSERT_TRUE(TheLayoutTable().Load(kLayoutTableEntry));
+        loadCalendarNames();
         fVectors = std::make_unique<VectorFile>(folder, "GRELVEC.VEC");
         ASSERT_TRUE(fVectors->IsOpen());
         VectorFile::SetGlobal(fVectors.get());
@@ -99,6 +124,7 @@ protected:
         fPhotos = program + "../disc/Photos/";
     }
     void TearDown() override {
+        zibs::TheCalendarNames() = zibs::CalendarNames();
         SetPageAssetQueries(nullptr);
         SetAssetPaneQueries(nullptr);
         VectorFile::SetGlobal(nullptr);
@@ -107,7 +133,7 @@ protected:
 
     // A text of one run in the default face, laid out in two lines.
     void PutText(Pane& pane, int32_t slot, const char* text) {
-        FontDescription description;
+        zibs::FontDescription description;
         description.SetFace(fFace.c_str());
         description.sizeClass = 2;
         RunStyle style;
@@ -210,6 +236,137 @@ TEST_F(TavikPageTest, PagesOfSampleKindsTakeTheirLayoutsAndDrawEverySlot) {
         }
         EXPECT_EQ(outside, 0);
     }
+}
+
+TEST_F(TavikPageTest, EveryAssetATemplateMakesSitsInItsLayoutsItem) {
+    // Every page of every kind filled from its template: what the template
+    // puts there (the calendars and their headings dated today on the
+    // calendar kinds, the diary's headings) sits in the applied layout's
+    // item of its slot, never at a box of its own.
+    for (int32_t kind = 0; kind < kKindCount; ++kind) {
+        TestProject project(kind);
+        for (int32_t i = 0; i < project.PaneCount(); ++i) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " page " << i);
+            const Pane& pane = *project.PaneAt(i);
+            ASSERT_NE(pane.LayoutID(), -1);
+            const std::unique_ptr<Layout> layout = TheLayoutTable().LayoutFor(pane.LayoutID(), pane.PageBox());
+            ASSERT_NE(layout, nullptr);
+            for (int32_t a = 0; a < pane.AssetCount(); ++a) {
+                const Asset* asset = pane.AssetAt(a);
+                const auto item = std::find_if(layout->items.begin(), layout->items.end(),
+                                               [asset](const LayoutItem& it) { return it.id == asset->Role(); });
+                ASSERT_NE(item, layout->items.end()) << "slot " << asset->Role() << " has no item";
+                EXPECT_EQ(asset->Box(), item->box) << "slot " << asset->Role();
+            }
+            const bool calendar = kind == Pane::kCalendarKind || kind == Pane::kCalendarKind2;
+            EXPECT_EQ(pane.FindAssetOfKind(Pane::kCalendarSlot, true) != nullptr, calendar);
+            EXPECT_EQ(pane.FindAssetOfKind(Pane::kCalendarTextSlot, true) != nullptr,
+                      calendar || kind == Pane::kDiaryKind);
+            // Every layout the page cycles through holds the calendar too.
+            if (calendar) {
+                for (int32_t id : RowsOfTag(RowsOfTag(TheKindTable().PaneLayout(kind, i), 1).at(0), 1)) {
+                    EXPECT_TRUE(LayoutHasSlot(id, Pane::kCalendarSlot)) << "layout " << id;
+                    EXPECT_TRUE(LayoutHasSlot(id, Pane::kCalendarTextSlot)) << "layout " << id;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(TavikPageTest, ThePagesOfOnePieceShowTheirOwnContent) {
+    // A card's sides and a calendar's photo and month are pages of their
+    // own; a sheet of stickers repeats its first page.
+    for (int32_t kind : {5, 6, Pane::kCalendarKind, Pane::kCalendarKind2, 24}) {
+        Project project;
+        project.SetProjectKind(kind);
+        ASSERT_GT(project.PaneCount(), 1) << kind;
+        for (int32_t i = 0; i < project.PaneCount(); ++i) {
+            EXPECT_EQ(project.PaneAt(i)->LinkedPane(), nullptr) << "kind " << kind << " page " << i;
+        }
+    }
+    Project stickers;
+    stickers.SetProjectKind(0);
+    ASSERT_GT(stickers.PaneCount(), 1);
+    for (int32_t i = 1; i < stickers.PaneCount(); ++i) EXPECT_EQ(stickers.PaneAt(i)->LinkedPane(), stickers.PaneAt(0));
+}
+
+TEST_F(TavikPageTest, TheDiscNamesTheMonthsAndWeekdays) {
+    const zibs::CalendarNames& names = zibs::TheCalendarNames();
+    EXPECT_STREQ(names.MonthName(1), "January");
+    EXPECT_STREQ(names.MonthName(12), "December");
+    EXPECT_STREQ(names.WeekdayName(0), "Sunday");
+    EXPECT_STREQ(names.WeekdayName(6), "Saturday");
+    EXPECT_FALSE(names.HeadingFace().empty());
+    EXPECT_EQ(CalendarNamesText(kHeadingFaceTag), names.HeadingFace());
+    // A calendar page's heading in the program's words.
+    TestProject project(Pane::kCalendarKind);
+    Pane& pane = *project.PaneAt(1);
+    pane.SetCalendarTextDate(Pane::kCalendarTextSlot, 3, 2027, 1, false);
+    const auto* heading = static_cast<const CalTextAsset*>(pane.FindAssetOfKind(Pane::kCalendarTextSlot, true));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->HeadingText(false, false), "March 2027");
+}
+
+TEST_F(TavikPageTest, ClipArtChoosesItsLayoutsFromTheDiscsTables) {
+    // The lists of slot-1 clip art: layouts with a slot-1 item.
+    for (int32_t list : {Pane::kOrientedListTable, Pane::kClipArtListTable}) {
+        const std::vector<int32_t> layouts = RowsOfTag(list, 1);
+        ASSERT_FALSE(layouts.empty()) << list;
+        for (int32_t id : layouts) EXPECT_TRUE(LayoutHasSlot(id, Pane::kLayoutClipArtSlot)) << list << " " << id;
+    }
+    // The colouring page turns with its clip art's layouts and tells the
+    // design screen the orientation.
+    {
+        TestProject project(Pane::kOrientedKind);
+        Pane& pane = *project.PaneAt(0);
+        const std::vector<int32_t> layouts = RowsOfTag(Pane::kOrientedListTable, 1);
+        ASSERT_EQ(layouts.size(), 2u);
+        pane.SetClipArt(Pane::kLayoutClipArtSlot, 4, true);
+        EXPECT_EQ(pane.LayoutID(), layouts[0]);
+        EXPECT_EQ(project.fOrientation, 1);
+        pane.NextLayout();
+        EXPECT_EQ(pane.LayoutID(), layouts[1]);
+        EXPECT_EQ(project.fOrientation, 2);
+        EXPECT_EQ(pane.PageOrientation(), 2);
+        const std::unique_ptr<Layout> layout = TheLayoutTable().LayoutFor(layouts[1], pane.PageBox());
+        EXPECT_EQ(pane.FindAssetOfKind(Pane::kLayoutClipArtSlot, false)->Box(), layout->items.at(0).box);
+    }
+    {
+        TestProject project(16);
+        Pane& pane = *project.PaneAt(0);
+        pane.SetClipArt(Pane::kLayoutClipArtSlot, 4, true);
+        EXPECT_EQ(pane.LayoutID(), RowsOfTag(Pane::kClipArtListTable, 1).at(0));
+        EXPECT_EQ(project.fOrientation, 0) << "only the colouring page turns";
+    }
+    // Frame art: table 1311 names per kind a table of pictures and their
+    // lists; each picture of the disc's vector file chooses its list's first
+    // layout, whose frame item the picture then fills.
+    const std::vector<int32_t> kinds = RowsOfTag(Pane::kClipArtLayoutTable, 0);
+    ASSERT_EQ(kinds.size(), static_cast<size_t>(kKindCount));
+    int32_t framed = 0;
+    for (int32_t kind = 0; kind < kKindCount; ++kind) {
+        if (kinds[static_cast<size_t>(kind)] == -1) continue;
+        const std::vector<int32_t> pictures = RowsOfTag(kinds[static_cast<size_t>(kind)], 1, false);
+        const std::vector<int32_t> lists = RowsOfTag(kinds[static_cast<size_t>(kind)], 7);
+        ASSERT_EQ(pictures.size(), lists.size());
+        for (size_t n = 0; n < pictures.size(); ++n) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " picture " << pictures[n]);
+            EXPECT_GE(pictures[n], 0);
+            EXPECT_LT(pictures[n], fVectors->Count());
+            TestProject project(kind);
+            Pane& pane = *project.PaneAt(0);
+            pane.SetClipArt(Pane::kFrameSlot, pictures[n], true);
+            const int32_t first = RowsOfTag(lists[n], 1).at(0);
+            EXPECT_EQ(pane.LayoutID(), first);
+            const std::unique_ptr<Layout> layout = TheLayoutTable().LayoutFor(first, pane.PageBox());
+            const auto item = std::find_if(layout->items.begin(), layout->items.end(),
+                                           [](const LayoutItem& i) { return i.id == Pane::kFrameSlot; });
+            ASSERT_NE(item, layout->items.end());
+            EXPECT_EQ(pane.FindAssetOfKind(Pane::kFrameSlot, false)->Box(), item->box);
+            ++framed;
+        }
+    }
+    EXPECT_GT(framed, 0);
 }
 
 TEST_F(TavikPageTest, LayoutsCycleThroughTheTemplatesListAndGiveLayers) {

@@ -134,7 +134,7 @@ protected:
 
     // A text of one run in the default face.
     void PutText(Pane& pane, int32_t slot, const std::string& text) {
-        FontDescription description;
+        zibs::FontDescription description;
         description.SetFace(fFace.c_str());
         description.sizeClass = 2;
         RunStyle style;

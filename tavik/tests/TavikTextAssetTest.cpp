@@ -63,7 +63,7 @@ protected:
 
     // A text in one run of the list's font at size number 1.
     StyleRun* OneRun(int32_t count, int32_t color = kTestBlack, int32_t justification = kJustifyCentre) {
-        FontDescription description;
+        zibs::FontDescription description;
         description.SetFace(fFace.c_str());
         description.sizeClass = 1;
         RunStyle style;
@@ -109,7 +109,7 @@ TEST_F(TavikTextAssetTest, AShortHeaderKeepsItsDefaultsAndAFreshAssetHasOneEmpty
     EXPECT_EQ(fresh.Runs()->next, nullptr);
     EXPECT_EQ(fresh.Runs()->style.color, TXTAsset::kDefaultColor);
     EXPECT_EQ(fresh.Runs()->style.justification, kJustifyCentre);
-    const FontDescription* info = fList.GetInfo(fresh.Runs()->style.font);
+    const zibs::FontDescription* info = fList.GetInfo(fresh.Runs()->style.font);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->sizeClass, 2);
     EXPECT_STREQ(info->face, fFace.c_str());

@@ -75,7 +75,7 @@ protected:
     void TearDown() override { EngineStage::SetCurrent(nullptr); }
 
     StyleRun* Runs(int32_t count) {
-        FontDescription description;
+        zibs::FontDescription description;
         description.SetFace(fFace.c_str());
         description.sizeClass = 2;
         RunStyle style;

@@ -58,7 +58,7 @@ protected:
     void SetText(const std::string& text, bool underline = false, int32_t justification = kJustifyLeft) {
         fText = text;
         FreeRuns(fRuns);
-        FontDescription description;
+        zibs::FontDescription description;
         description.SetFace(fFace.c_str());
         description.sizeClass = 1;
         description.underline = underline ? 1 : 0;

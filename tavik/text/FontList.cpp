@@ -1,9 +1,7 @@
 #include "tavik/text/FontList.h"
 
-#include "foundation/UUStream.h"
 #include "platform/FontList.h"
 #include "tavik/engine/MMFont.h"
-#include "tavik/text/StyleRuns.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,49 +22,16 @@ bool SameLeadingCharacters(const std::string& a, const std::string& b) {
 struct FontList::Entry {
     std::unique_ptr<MMSystemFont> font;
     int16_t size = 0;
-    FontDescription description;
+    zibs::FontDescription description;
 };
 
-// --- FontDescription ------------------------------------------------------------------------
-
-void FontDescription::SetFace(const char* name) {
-    std::memset(face, 0, sizeof face);
-    if (name == nullptr) {
-        return;
-    }
-    const int32_t length = static_cast<int32_t>(std::min<size_t>(std::strlen(name), INT32_MAX));
-    std::memcpy(face, name, static_cast<size_t>(CharacterCutLength(name, length, kFaceNameBytes - 1)));
-}
-
-bool FontDescription::Write(UUWriter& stream) const {
-    const int32_t values[4] = {sizeClass, bold != 0 ? 1 : 0, italic != 0 ? 1 : 0, underline != 0 ? 1 : 0};
-    stream.WriteBytes(face, kFaceNameBytes);
-    return stream.WriteLongs(values, 4);
-}
-
-bool FontDescription::Read(UUReader& stream) {
-    char readFace[kFaceNameBytes];
-    int32_t values[4] = {};
-    if (!stream.ReadBytes(readFace, kFaceNameBytes) || !stream.ReadLongs(values, 4)) {
-        face[kFaceNameBytes - 1] = '\0';
-        return false;
-    }
-    std::memcpy(face, readFace, sizeof face);
-    face[kFaceNameBytes - 1] = '\0';
-    sizeClass = values[0];
-    bold = values[1] != 0 ? 1 : 0;
-    italic = values[2] != 0 ? 1 : 0;
-    underline = values[3] != 0 ? 1 : 0;
-    return true;
-}
-
-std::unique_ptr<MMSystemFont> MakeScreenFont(int16_t size, const FontDescription& description) {
+std::unique_ptr<MMSystemFont> MakeScreenFont(int16_t size, const zibs::FontDescription& description) {
     if (size <= 0) {
         return nullptr;
     }
-    char face[kFaceNameBytes];
+    char face[zibs::FontDescription::kFaceBytes];
     std::memcpy(face, description.face, sizeof face);
-    face[kFaceNameBytes - 1] = '\0';
+    face[zibs::FontDescription::kFaceBytes - 1] = '\0';
     return std::unique_ptr<MMSystemFont>(new (std::nothrow) MMSystemFont(
         face, size, description.bold != 0, description.italic != 0, description.underline != 0));
 }
@@ -81,11 +46,11 @@ FontList::~FontList() {
     }
 }
 
-MMSystemFont* FontList::FindOrCreate(int16_t size, const FontDescription& description) {
+MMSystemFont* FontList::FindOrCreate(int16_t size, const zibs::FontDescription& description) {
     for (const auto& entry : fEntries) {
-        const FontDescription& d = entry->description;
+        const zibs::FontDescription& d = entry->description;
         if (entry->size == size && d.bold == description.bold && d.italic == description.italic &&
-            d.underline == description.underline && std::strncmp(d.face, description.face, kFaceNameBytes) == 0 &&
+            d.underline == description.underline && std::strncmp(d.face, description.face, zibs::FontDescription::kFaceBytes) == 0 &&
             d.sizeClass == description.sizeClass) {
             return entry->font.get();
         }
@@ -101,13 +66,13 @@ MMSystemFont* FontList::FindOrCreate(int16_t size, const FontDescription& descri
     entry->font = std::move(font);
     entry->size = size;
     entry->description = description;
-    entry->description.face[kFaceNameBytes - 1] = '\0';
+    entry->description.face[zibs::FontDescription::kFaceBytes - 1] = '\0';
     MMSystemFont* result = entry->font.get();
     fEntries.push_back(std::move(entry));
     return result;
 }
 
-const FontDescription* FontList::GetInfo(const MMFont* font) const {
+const zibs::FontDescription* FontList::GetInfo(const MMFont* font) const {
     if (font == nullptr) {
         return nullptr;
     }

@@ -4,10 +4,9 @@
 // MMSystemFont. Fonts handed out stay owned by the list until it goes (with
 // the application); no entry is removed before.
 //
-// FontDescription is what the list keeps with a font: face (128 bytes), the
-// stored size, bold, italic and underline. Its stream form is 144 bytes: the
-// 128 face bytes as held (also those behind the terminator), then the size
-// and the three flags as int32 values in the stream's byte order.
+// What the list keeps with a font is the description both editions share
+// (zibs::FontDescription: face, size class, bold, italic and underline; its
+// stream form is 144 bytes); a run style's stored size is its size class.
 //
 // The list also holds the installed faces the styled text falls back among
 // (FillInstalledFaceList) and the default face (ChooseDefaultFace).
@@ -16,43 +15,25 @@
 // fonts; the application owns the list and installs it with
 // SetApplicationList while it lives.
 
+#include "zibs/text/FontList.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-class UUReader;
-class UUWriter;
 
 namespace tavik {
 
 class MMFont;
 class MMSystemFont;
 
-inline constexpr int32_t kFaceNameBytes = 128;
-inline constexpr int32_t kFontDescriptionBytes = 144;
 // How much of the default face a fallback copies over a stored face name,
 // and how many leading characters tell two installed faces apart.
 inline constexpr int32_t kFaceCompareLength = 32;
 
-struct FontDescription {
-    char face[kFaceNameBytes] = {};
-    int32_t sizeClass = 0; // the stored size of a run style
-    uint8_t bold = 0;
-    uint8_t italic = 0;
-    uint8_t underline = 0;
-
-    // Sets the face (cut to 127 bytes, never inside a double-byte character).
-    void SetFace(const char* name);
-    bool Write(UUWriter& stream) const;
-    // Fields keep their values when the stream fails; the face is always
-    // terminated afterwards; flags read as 0 or 1.
-    bool Read(UUReader& stream);
-};
-
 // A new font of the description's face and styles with size as its
 // character height; null when size is 0 or less. The caller owns it.
-std::unique_ptr<MMSystemFont> MakeScreenFont(int16_t size, const FontDescription& description);
+std::unique_ptr<MMSystemFont> MakeScreenFont(int16_t size, const zibs::FontDescription& description);
 
 class FontList {
 public:
@@ -63,10 +44,10 @@ public:
 
     // The font of an entry with this size, flags, face (exact bytes) and
     // stored size; otherwise a new one appended. Null when none can be made.
-    MMSystemFont* FindOrCreate(int16_t size, const FontDescription& description);
+    MMSystemFont* FindOrCreate(int16_t size, const zibs::FontDescription& description);
     // The description kept with a font; null for null or a font not in the
     // list.
-    const FontDescription* GetInfo(const MMFont* font) const;
+    const zibs::FontDescription* GetInfo(const MMFont* font) const;
     int32_t Count() const { return static_cast<int32_t>(fEntries.size()); }
 
     // Fills the installed faces from the display's families, leaving out a

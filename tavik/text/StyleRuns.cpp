@@ -319,7 +319,7 @@ void DrawRunText(MMArtist& artist, int32_t color, const char* text, int32_t coun
 
 bool WriteRunStyle(const RunStyle& style, UUWriter& stream) {
     const FontList* list = FontList::ApplicationList();
-    const FontDescription* description = list != nullptr ? list->GetInfo(style.font) : nullptr;
+    const zibs::FontDescription* description = list != nullptr ? list->GetInfo(style.font) : nullptr;
     if (description == nullptr) {
         return false;
     }
@@ -333,7 +333,7 @@ bool WriteRunStyle(const RunStyle& style, UUWriter& stream) {
 bool ReadRunStyle(RunStyle& style, UUReader& stream, int32_t assetKind) {
     int16_t color = 0;
     int32_t justification = 0;
-    FontDescription description;
+    zibs::FontDescription description;
     stream.ReadShorts(&color, 1);
     stream.ReadLongs(&justification, 1);
     if (!description.Read(stream)) {

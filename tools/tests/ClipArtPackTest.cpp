@@ -56,10 +56,7 @@ std::string Padded(const std::string& text, size_t size) {
 class ClipArtPackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        fWork = fs::path(PC_TEST_WORK_FOLDER) / info->name();
-        fs::remove_all(fWork);
-        fs::create_directories(fWork);
+        fWork = tooltest::FreshTestFolder(PC_TEST_WORK_FOLDER);
         WriteFile(fWork / "art/square.svg", kSquare);
         WriteFile(fWork / "art/more/ring.svg", kRing);
         WriteFile(fWork / "art/evenodd.svg", kEvenOdd);

@@ -1,6 +1,8 @@
 #pragma once
 // The tool tests' work files: written whole (folders made as needed) and
-// read whole as bytes.
+// read whole as bytes, in a fresh folder per test.
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,15 @@ inline std::string ReadFile(const std::filesystem::path& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+// The running test's own folder below root, emptied.
+inline std::filesystem::path FreshTestFolder(const std::filesystem::path& root) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::filesystem::path folder = root / info->name();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
 }
 
 } // namespace tooltest

@@ -29,10 +29,7 @@ using tooltest::WriteFile;
 class ZibsScriptPackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        fWork = fs::path(PC_TEST_WORK_FOLDER) / info->name();
-        fs::remove_all(fWork);
-        fs::create_directories(fWork);
+        fWork = tooltest::FreshTestFolder(PC_TEST_WORK_FOLDER);
     }
 
     // Runs a tool with its arguments quoted; true when it succeeded. Its

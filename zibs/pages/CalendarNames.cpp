@@ -37,13 +37,17 @@ std::string LeafText(const TypedLeaf& table, int16_t tag) {
 
 void CalendarNames::Load(ScriptedLeafID leaf) {
     const TypedLeaf table(leaf, kNamesLeafKind);
+    Load([&table](int16_t tag) { return LeafText(table, tag); });
+}
+
+void CalendarNames::Load(const std::function<std::string(int16_t tag)>& textOfTag) {
     for (int32_t i = 0; i < kNameCount; ++i) {
-        const std::string name = LeafText(table, static_cast<int16_t>(kFirstNameTag + i));
+        const std::string name = textOfTag(static_cast<int16_t>(kFirstNameTag + i));
         std::memset(fNames[i], 0, kNameBytes);
         std::memcpy(fNames[i], name.data(), name.size() < kNameBytes - 1 ? name.size() : kNameBytes - 1);
     }
-    fCalendarFace = LeafText(table, kCalendarFaceTag).substr(0, kMaxFaceCharacters);
-    fHeadingFace = LeafText(table, kHeadingFaceTag).substr(0, kMaxFaceCharacters);
+    fCalendarFace = textOfTag(kCalendarFaceTag).substr(0, kMaxFaceCharacters);
+    fHeadingFace = textOfTag(kHeadingFaceTag).substr(0, kMaxFaceCharacters);
     char sundayFirst[8];
     LoadStringToBuffer(kMondayFirstString, sundayFirst, sizeof sundayFirst);
     fMondayFirst = sundayFirst[0] == 'M' || sundayFirst[0] == 'm';

@@ -20,6 +20,7 @@
 #include "zibs/ScriptLeaf.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zibs {
@@ -42,6 +43,9 @@ public:
     // Reads the names and the two default faces from the leaf and the
     // Monday-first switch from the string table.
     void Load(ScriptedLeafID leaf = kCalendarNamesLeaf);
+    // The same from a names leaf of another script form: textOfTag gives
+    // the text that the leaf's row of a tag names (empty when missing).
+    void Load(const std::function<std::string(int16_t tag)>& textOfTag);
 
     // Month 1 to 12; empty outside.
     const char* MonthName(int32_t month) const;
