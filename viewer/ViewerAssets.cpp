@@ -96,8 +96,12 @@ void DrawPictureScaled(tavik::MMArtist& artist, const zibs::CDib& picture, const
     const zibs::DibAdjustment adjustment(picture);
     std::vector<int32_t> columns;
     std::vector<int32_t> rows;
-    zibs::ScaledDibRenderer::BuildSpans(sourceWidth, box.Width(), columns);
-    zibs::ScaledDibRenderer::BuildSpans(sourceHeight, box.Height(), rows);
+    // Spans of the visible part only: the box comes from the file and may be
+    // far larger than the page.
+    zibs::ScaledDibRenderer::BuildSpans(sourceWidth, box.Width(), visible.fLeft - box.fLeft,
+                                        visible.fRight - box.fLeft, columns);
+    zibs::ScaledDibRenderer::BuildSpans(sourceHeight, box.Height(), visible.fTop - box.fTop,
+                                        visible.fBottom - box.fTop, rows);
     const tavik::MMPixelMap& pixels = artist.PixelMap();
     const tavik::MMShortPoint origin = artist.Origin();
     const int32_t width = visible.Width();
@@ -105,14 +109,14 @@ void DrawPictureScaled(tavik::MMArtist& artist, const zibs::CDib& picture, const
     std::vector<uint8_t> row;
     std::vector<uint64_t> sums(static_cast<size_t>(width) * 3);
     for (int32_t y = visible.fTop; y < visible.fBottom; ++y) {
-        const size_t dy = static_cast<size_t>(y - box.fTop);
+        const size_t dy = static_cast<size_t>(y - visible.fTop);
         const int32_t firstRow = rows[2 * dy];
         const int32_t lastRow = rows[2 * dy + 1];
         std::fill(sums.begin(), sums.end(), 0);
         for (int32_t sy = firstRow; sy <= lastRow; ++sy) {
             if (!FetchRow(picture, sy, unpacked, row)) return;
             for (int32_t i = 0; i < width; ++i) {
-                const size_t dx = static_cast<size_t>(visible.fLeft + i - box.fLeft);
+                const size_t dx = static_cast<size_t>(i);
                 for (int32_t sx = columns[2 * dx]; sx <= columns[2 * dx + 1]; ++sx) {
                     for (int32_t c = 0; c < 3; ++c) sums[3 * static_cast<size_t>(i) + c] += row[3 * static_cast<size_t>(sx) + c];
                 }
@@ -121,7 +125,7 @@ void DrawPictureScaled(tavik::MMArtist& artist, const zibs::CDib& picture, const
         const int32_t py = y + origin.y;
         if (py < 0 || py >= pixels.height) continue;
         for (int32_t i = 0; i < width; ++i) {
-            const size_t dx = static_cast<size_t>(visible.fLeft + i - box.fLeft);
+            const size_t dx = static_cast<size_t>(i);
             const uint64_t count = uint64_t(lastRow - firstRow + 1) * uint64_t(columns[2 * dx + 1] - columns[2 * dx] + 1);
             uint8_t bgr[3];
             for (int32_t c = 0; c < 3; ++c) bgr[c] = static_cast<uint8_t>((sums[3 * static_cast<size_t>(i) + c] + count / 2) / count);

@@ -94,19 +94,30 @@ ScaledDibRenderer::ScaledDibRenderer(MMSurface& surface, const Box& box, const C
 ScaledDibRenderer::~ScaledDibRenderer() = default;
 
 void ScaledDibRenderer::BuildSpans(int32_t s, int32_t d, std::vector<int32_t>& spans) {
-    spans.assign(static_cast<size_t>(2 * std::max(d, 0)), 0);
+    BuildSpans(s, d, 0, d, spans);
+}
+
+void ScaledDibRenderer::BuildSpans(int32_t s, int32_t d, int32_t from, int32_t to, std::vector<int32_t>& spans) {
+    from = std::max(from, 0);
+    to = std::min(to, d);
+    spans.assign(static_cast<size_t>(2 * std::max(to - from, 0)), 0);
     const auto us = static_cast<uint64_t>(s);
     const auto ud = static_cast<uint64_t>(d);
-    for (int32_t i = 0; i < d; ++i) {
+    // Shrinking, pixel i ends at the source pixel before pixel i + 1's
+    // first; it starts after pixel i - 1's end.
+    auto lastOf = [&](int32_t i) {
+        return static_cast<int32_t>(((static_cast<uint64_t>(i) + 1) * us - us / 2) / ud);
+    };
+    for (int32_t i = from; i < to; ++i) {
         int32_t first, last;
         if (s < d) {
             first = last = static_cast<int32_t>(us * (2 * static_cast<uint64_t>(i) + 1) / (2 * ud));
         } else {
-            first = i == 0 ? 0 : spans[static_cast<size_t>(2 * i - 1)] + 1;
-            last = static_cast<int32_t>(((static_cast<uint64_t>(i) + 1) * us - us / 2) / ud);
+            first = i == 0 ? 0 : lastOf(i - 1) + 1;
+            last = lastOf(i);
         }
-        spans[static_cast<size_t>(2 * i)] = first;
-        spans[static_cast<size_t>(2 * i + 1)] = last;
+        spans[static_cast<size_t>(2 * (i - from))] = first;
+        spans[static_cast<size_t>(2 * (i - from) + 1)] = last;
     }
 }
 

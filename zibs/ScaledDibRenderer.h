@@ -57,6 +57,9 @@ public:
     // (first, last) source index of each of d destination pixels for s
     // source pixels.
     static void BuildSpans(int32_t s, int32_t d, std::vector<int32_t>& spans);
+    // The same spans of destination pixels from..to-1 only (spans[0] is
+    // pixel from's), for a destination far larger than what is drawn of it.
+    static void BuildSpans(int32_t s, int32_t d, int32_t from, int32_t to, std::vector<int32_t>& spans);
 
 private:
     // Source row y as blue-green-red bytes in fSourceRow; false when the

@@ -52,6 +52,27 @@ TEST(ScaledDibRenderer, SpansAverageOrRepeat) {
     EXPECT_EQ(spans, (std::vector<int32_t>{0, 1, 2, 3, 4, 6}));
 }
 
+// The spans of a part of the destination are that part of the whole table,
+// and a part of a destination of a billion pixels costs only its own length.
+TEST(ScaledDibRenderer, SpansOfAPartAreThatPartOfTheWhole) {
+    const struct { int32_t s, d, from, to; } cases[] = {
+        {7, 3, 1, 3}, {3, 7, 2, 6}, {100, 100, 0, 100}, {1000, 37, 36, 37}, {37, 1000, 0, 1}, {5, 9, -4, 20},
+    };
+    for (const auto& c : cases) {
+        std::vector<int32_t> whole, part;
+        ScaledDibRenderer::BuildSpans(c.s, c.d, whole);
+        ScaledDibRenderer::BuildSpans(c.s, c.d, c.from, c.to, part);
+        const int32_t from = std::max(c.from, 0), to = std::min(c.to, c.d);
+        EXPECT_EQ(part, std::vector<int32_t>(whole.begin() + 2 * from, whole.begin() + 2 * to))
+            << c.s << " into " << c.d << ", " << c.from << " to " << c.to;
+    }
+    std::vector<int32_t> part;
+    ScaledDibRenderer::BuildSpans(640, 1'000'000'000, 500'000'000, 500'000'004, part);
+    EXPECT_EQ(part, (std::vector<int32_t>{320, 320, 320, 320, 320, 320, 320, 320}));
+    ScaledDibRenderer::BuildSpans(1'000'000'000, 640, 639, 640, part);
+    EXPECT_EQ(part, (std::vector<int32_t>{998'437'500, 999'999'999}));
+}
+
 // Shrinking averages each destination pixel's spans exactly as the plain
 // rounded mean (sum + count / 2) / count, for spans of many pixel counts
 // (the whole picture into one pixel among them).
