@@ -10,9 +10,10 @@
 // design screen, where the quit is the screen's exit: it arms the screen's
 // exit countdown (its event 5), which the program drives with the time that
 // passes, and a second later the screen asks about a modified project and
-// goes to the credits, which end the program. Beside the program the build
-// puts the e-mail program's starter (zibs-mail-stub) and the viewer
-// (viewer), which the design screen's E-mail packs into NAME.run.
+// goes to the credits, which end the program at a click or a key. Beside
+// the program the build puts the e-mail program's starter (zibs-mail-stub)
+// and the viewer (viewer), which the design screen's E-mail packs into
+// NAME.run.
 //
 // The application object answers what the scenes ask of the program
 // (SceneServices): the scenes by number, the stage window's palette, the
