@@ -6,13 +6,21 @@
 // disc's files are read from beside the program: Zibs/Sample.mms (leaves),
 // Zibs/Sample.mmp (pictures), the film files of the string table's list
 // (Zibs/ZibsIntr.MMF) and Photos/ (the photo folder). Closing the window,
-// the scenes' quit (Ctrl+Q) or the credits end the program.
+// the scenes' quit (Ctrl+Q) or the credits end the program, except on the
+// design screen, where the quit is the screen's exit: it arms the screen's
+// exit countdown (its event 5), which the program drives with the time that
+// passes, and a second later the screen asks about a modified project and
+// goes to the credits, which end the program at a click or a key. Beside
+// the program the build puts the e-mail program's starter (zibs-mail-stub)
+// and the viewer (viewer), which the design screen's E-mail packs into
+// NAME.run.
 //
 // The application object answers what the scenes ask of the program
 // (SceneServices): the scenes by number, the stage window's palette, the
 // generated-picture collection of labelled buttons, the default alignments
-// of text leaves (leaf 125) and the closing question, which on the design
-// screen and the preview asks about a modified project and saves it on Yes.
+// of text leaves (leaf 125) and the closing question, which on the preview
+// asks about a modified project and saves it on Yes, and on the design
+// screen starts its exit countdown instead.
 // At start-up it also makes the stage's colour matcher from the palette
 // picture of leaf 468.
 // It also answers the pick-a-project scene (PickAProjectServices): the
@@ -28,6 +36,7 @@
 #include "engine/MMPictureHandle.h"
 #include "engine/MMPictureLoader.h"
 #include "engine/MMStage.h"
+#include "foundation/MMAbstractThread.h"
 #include "foundation/UUFile.h"
 #include "foundation/UUPath.h"
 #include "framework/AFEditRichTextControl.h"
@@ -60,6 +69,7 @@
 #include "zibs/scenes/PickProjectScene.h"
 #include "zibs/scenes/SceneServices.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -175,17 +185,79 @@ private:
     AFSettings& fSettings;
 };
 
+// Drives the design screen's exit countdown while the screen runs: every
+// step passes the milliseconds since the step before, on the stage thread
+// (the countdown asks its question and changes the scene from there).
+class ExitCountdownThread : public MMLightweightThread {
+public:
+    explicit ExitCountdownThread(zibs::DesignScene* scene)
+        : MMLightweightThread("Exit countdown", scene->Stage()), fScene(scene),
+          fLast(std::chrono::steady_clock::now()) {}
+
+    bool StepBody() override {
+        if (State() == kTerminating) return false;
+        if (State() == kRunning) {
+            const auto now = std::chrono::steady_clock::now();
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - fLast).count();
+            fLast = now;
+            // A clock that jumps cannot run the countdown more than a step.
+            fScene->AddElapsedTime(static_cast<int32_t>(std::min<int64_t>(elapsed, 1000)));
+        }
+        SleepFor(kStepMs);
+        return true;
+    }
+
+private:
+    static constexpr int32_t kStepMs = 50;
+    zibs::DesignScene* fScene; // not owned; owns this thread
+    std::chrono::steady_clock::time_point fLast;
+};
+
+// The design screen with its exit countdown driven while it runs. It keeps
+// the class name of the screen it extends: scripts and logs know the screen
+// by it.
+class DesignScene : public zibs::DesignScene {
+public:
+    explicit DesignScene(MMStage* stage) : zibs::DesignScene(stage) {}
+    ~DesignScene() override { EndCountdown(); }
+
+    void Start() override {
+        zibs::DesignScene::Start();
+        fCountdown.Set(new (std::nothrow) ExitCountdownThread(this));
+        if (fCountdown.IsSet()) fCountdown->Activate();
+    }
+    void Stop() override {
+        EndCountdown();
+        zibs::DesignScene::Stop();
+    }
+    // The screen's exit: the countdown's event.
+    void Exit() { HandleEvent(kEventCountdown, -1); }
+
+private:
+    void EndCountdown() {
+        if (fCountdown.IsSet()) fCountdown->StopIfScheduled();
+        fCountdown.Reset();
+    }
+
+    UUOwned<ExitCountdownThread> fCountdown;
+};
+
 class ZibsApplication : public zibs::SceneServices {
 public:
     ZibsApplication() : fSettings(kZibsNames, ProgramDirectory()) {}
 
-    // On the design screen and the preview, a modified project asks whether
-    // to save it first: Yes saves (quitting when the save succeeds), No
-    // quits, Cancel stays. Elsewhere nothing is asked.
+    // On the design screen the quit is the screen's exit: its countdown
+    // asks about a modified project and leaves for the credits, so the
+    // program does not quit here. On the preview, a modified project asks
+    // whether to save it first: Yes saves (quitting when the save
+    // succeeds), No quits, Cancel stays. Elsewhere nothing is asked.
     bool ConfirmQuit() override {
         MMBaseScene* current = fStage != nullptr ? fStage->CurrentScene() : nullptr;
-        const bool showsProject = current != nullptr && (current == fScenes[kDesignSceneNumber] ||
-                                                         current == fScenes[kPreviewSceneNumber]);
+        if (current != nullptr && current == fScenes[kDesignSceneNumber]) {
+            static_cast<DesignScene*>(current)->Exit();
+            return false;
+        }
+        const bool showsProject = current != nullptr && current == fScenes[kPreviewSceneNumber];
         if (!showsProject || !zibs::TheProject().IsChanged()) return true;
         switch (zibs::AlertBox(kModifiedQuestionText, zibs::AlertBox::kYesNoCancel).Show()) {
         case 1: return SaveProject();
@@ -245,7 +317,7 @@ public:
         auto* pick = new zibs::PickAProjectScene(stage);
         pick->SetServices(fPickServices.get());
         fScenes[kPickAProjectSceneNumber] = pick;
-        fScenes[kDesignSceneNumber] = new zibs::DesignScene(stage);
+        fScenes[kDesignSceneNumber] = new DesignScene(stage);
         fScenes[kPreviewSceneNumber] = new zibs::PreviewScene(stage);
         fScenes[kCreditsSceneNumber] = new zibs::CreditsScene(stage);
     }

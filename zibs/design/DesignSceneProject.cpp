@@ -244,6 +244,9 @@ void DesignScene::GoToPickAProject() {
 }
 
 void DesignScene::AskAndLeave() {
+    // The countdown runs outside the deferred operations: a text being
+    // edited is ended here, so the question sees it and a save keeps it.
+    if (IsEditingText()) EndTextEditing();
     // A save that fails keeps the user here with the unsaved project.
     if (AskToSave()) GoToScene(kCreditsScene);
 }
