@@ -333,7 +333,16 @@ bool EmailDocument::Read(UURandomAccessStream& stream, const UUChunkReader* pare
     bool ok = stream.IsGood() && fPageCount >= 0 && fPageCount <= kMostPages;
     if (ok) {
         const int32_t kind = fProjectKind;
-        if (kind == 0 || kind == 2 || kind == 14 || kind == 21 || kind == 25 || kind == 26) {
+        if (fForm == ViewerFileForm::kZibs) {
+            // Edition Zibs numbers its kinds its own way: its two-sided
+            // projects are kinds 4, 5 and 15; any other project of several
+            // pages is paged with the arrows.
+            if (kind == 4 || kind == 5 || kind == 15) {
+                fNavigation = ViewerNavigation::kInsideOutside;
+            } else if (fPageCount >= 2) {
+                fNavigation = ViewerNavigation::kPageArrows;
+            }
+        } else if (kind == 0 || kind == 2 || kind == 14 || kind == 21 || kind == 25 || kind == 26) {
             fNavigation = ViewerNavigation::kNone;
         } else if (kind == 5 || kind == 6) {
             fNavigation = ViewerNavigation::kInsideOutside;

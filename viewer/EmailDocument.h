@@ -182,7 +182,11 @@ public:
     void SetProjectKind(int32_t kind);
     ViewerPane* PageAt(int16_t index) const;
     int32_t PageCount() const { return static_cast<int32_t>(fPages.size()); }
-    bool IsRoundProject() const { return fProjectKind >= 0 && fProjectKind <= 3; }
+    // Edition Tavik's kinds 0 to 3 are round; edition Zibs has no round
+    // projects (its kinds 0 to 3 are cards and the like).
+    bool IsRoundProject() const {
+        return fForm == ViewerFileForm::kTavik && fProjectKind >= 0 && fProjectKind <= 3;
+    }
     ViewerNavigation Navigation() const { return fNavigation; }
 
     // Paints the current page centred in the area (window pixels): the

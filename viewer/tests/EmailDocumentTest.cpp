@@ -253,6 +253,29 @@ TEST_F(EmailDocumentTest, NavigationFollowsKindAndPageCount) {
     }
 }
 
+// Edition Zibs numbers its kinds its own way: its cards (kinds 0 to 3) are
+// not round, its two-sided kinds are 4, 5 and 15, and other projects of
+// several pages get the arrows.
+TEST_F(EmailDocumentTest, ZibsKindsAreNeverRoundAndPageByTheirOwnNumbers) {
+    const struct {
+        int32_t kind;
+        int32_t pages;
+        ViewerNavigation want;
+    } cases[] = {
+        {0, 2, ViewerNavigation::kPageArrows},    {2, 1, ViewerNavigation::kNone},
+        {4, 2, ViewerNavigation::kInsideOutside}, {15, 2, ViewerNavigation::kInsideOutside},
+        {26, 3, ViewerNavigation::kPageArrows},   {7, 1, ViewerNavigation::kNone},
+    };
+    for (const auto& c : cases) {
+        viewertest::FixtureOptions options;
+        options.kind = c.kind;
+        options.pages = c.pages;
+        ASSERT_TRUE(ReadBytes(viewertest::ZibsFile(options).b)) << c.kind;
+        EXPECT_EQ(fDocument.Navigation(), c.want) << c.kind;
+        EXPECT_FALSE(fDocument.IsRoundProject()) << c.kind;
+    }
+}
+
 // Every damage refuses the file whole: false, one report, no pages.
 TEST_F(EmailDocumentTest, DamagedFilesAreRefusedWhole) {
     const viewertest::Writer good = viewertest::TavikFile();

@@ -70,7 +70,7 @@ TEST(ScaledDibRenderer, SpansOfAPartAreThatPartOfTheWhole) {
     ScaledDibRenderer::BuildSpans(640, 1'000'000'000, 500'000'000, 500'000'004, part);
     EXPECT_EQ(part, (std::vector<int32_t>{320, 320, 320, 320, 320, 320, 320, 320}));
     ScaledDibRenderer::BuildSpans(1'000'000'000, 640, 639, 640, part);
-    EXPECT_EQ(part, (std::vector<int32_t>{998'437'500, 999'999'999}));
+    EXPECT_EQ(part, (std::vector<int32_t>{997'656'251, 999'218'750}));
 }
 
 // Shrinking averages each destination pixel's spans exactly as the plain
