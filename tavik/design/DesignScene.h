@@ -29,10 +29,13 @@
 //     selected first
 //   leaf 1562: the standing buttons
 //
-// Tabs: 0 and 5 show the first fixed tab model, 1 the second (its table
-// follows the page's orientation), 2 is the text tab (no slots, no scroll
-// bar), 3 the further tab, 4 the photo tab (thumbnails of the chosen photo
-// folder). The scroll bar of a tab is made anew at every tab switch.
+// Tabs (the tool mode the page molecule reads; the page slots of each in
+// brackets): 0 [0] and 5 [8] show the first fixed tab model, 1 [1] the
+// second (its table follows the page's orientation), 2 is the text tab
+// [2, 6, 7, 9] (no slots, no scroll bar), 3 [3, 4] the further tab, 4 [5]
+// the photo tab (thumbnails of the chosen photo folder) in kinds that take
+// photos. The scroll bar of a tab is made anew at
+// every tab switch.
 //
 // Button events (the edition's numbers):
 //   1 nothing (a value other than 0 reads the photo folder again), 4 open,
@@ -54,6 +57,8 @@
 // the arrays point to are the scene's molecules (the engine scene's list
 // owns them).
 
+#include "tavik/design/AssetTabs.h"
+#include "tavik/design/PaneHost.h"
 #include "tavik/engine/SimpleTask.h"
 #include "tavik/scenes/BaseScene.h"
 #include "tavik/text/DesignSceneTextSize.h"
@@ -77,7 +82,6 @@ class Pane;
 class PaneMolecule;
 class PhotoTabAssets;
 class Project;
-class TabAssets;
 class ThumbnailCache;
 
 // A frame picture of the page: picture, position and layer.
@@ -111,21 +115,19 @@ struct DesignScreenIndex {
     }
 };
 
-class DesignScene : public BaseScene, public SimpleTaskBase, public DesignSceneTextSize {
+// The scene is the page molecule's host (PaneHost); the text-editing half
+// of that interface is in DesignSceneText.cpp.
+class DesignScene : public BaseScene, public SimpleTaskBase, public DesignSceneTextSize, public PaneHost {
 public:
     static constexpr ScriptedLeafID kIndexLeaf = 1629;
     static constexpr int16_t kIndexLeafKind = 13;
     static constexpr int16_t kDesignLeafKind = 27;
     static constexpr ScriptedLeafID kStandingButtonsLeaf = 1562;
     static constexpr ScriptedLeafID kFontListPlaceLeaf = 1303;
-    // The script tables of the second fixed tab in portrait and landscape.
-    static constexpr int32_t kPortraitTabTable = 1301;
-    static constexpr int32_t kLandscapeTabTable = 1302;
     static constexpr int32_t kTabCount = 6;
     static constexpr int32_t kTextTab = 2;
     static constexpr int32_t kFurtherTab = 3;
     static constexpr int32_t kPhotoTab = 4;
-    static constexpr int32_t kFurtherTabSlots = 2;
     // The scroll bar's thread order.
     static constexpr int16_t kScrollBarOrder = 29998;
     // The label number of the page label among the layout texts.
@@ -278,7 +280,7 @@ public:
     TabAssets* CurrentTabAssets() const { return TabModel(fCurrentTab); }
     // The character height in stage pixels of size class s of asset kind k
     // (-1: the page's selected kind) on the current pane; 0 without one.
-    int32_t ScreenTextSize(int32_t sizeClass, int32_t kind) const;
+    int32_t ScreenTextSize(int32_t sizeClass, int32_t kind) const override;
     // The screen size of a stored text size (points) of the current page.
     int32_t LayoutTextSize(int32_t storedSize, int32_t assetKind) const override;
 
@@ -296,17 +298,13 @@ public:
     ThumbnailCache* PhotoCache() const { return fPhotoCache.get(); }
 
     // Plays the refusal sound.
-    void PlayRefusalSound();
+    void PlayRefusalSound() override;
 
     // --- State
     int32_t CurrentTab() const { return fCurrentTab; }
     int32_t SelectedFurtherTab() const { return fSelectedFurtherTab; }
     int16_t FurtherTabCount() const { return fFurtherTabCount; }
-    TabAssets* FixedTab(int32_t n) const { return n >= 0 && n < 2 ? fFixedTabs[static_cast<size_t>(n)].get() : nullptr; }
-    TabAssets* FurtherTab(int32_t n) const {
-        return n >= 0 && n < kFurtherTabSlots ? fFurtherTabs[static_cast<size_t>(n)].get() : nullptr;
-    }
-    PhotoTabAssets* PhotoTab() const { return fPhotoTab.get(); }
+    const AssetTabSet& Tabs() const { return fTabs; }
     const DesignScreenIndex& Index() const { return fIndex; }
     const char* PageLabelSeparator() const { return fIndex.separator.c_str(); }
     ScriptedLeafID TabSceneLeaf(int32_t tab) const {
@@ -320,11 +318,18 @@ public:
     MMShortBox AreaOfPane(const Pane& pane) const;
     // The default visual size the page's asset visuals read.
     MMShortPoint DefaultVisualSize() const { return {fLayoutShorts[2], fLayoutShorts[3]}; }
-    int16_t FrameLayer() const { return fFrameLayer; }
+    int16_t FrameLayer() const override { return fFrameLayer; }
     int32_t RefusalSound() const { return fRefusalSound; }
     int32_t PageLayoutSelector() const { return fPageLayoutSelector; }
-    MMCursorHandle* HoverCursor() const { return fHoverCursor; }
-    MMCursorHandle* DragCursor() const { return fDragCursor; }
+    MMCursorHandle* HoverCursor() const override { return fHoverCursor; }
+    MMCursorHandle* DragCursor() const override { return fDragCursor; }
+    int32_t HoverCursorID() const override { return fHoverCursorID; }
+    int32_t DragCursorID() const override { return fDragCursorID; }
+    // The tool mode and tool group are the current tab; a switch of the
+    // group switches the tab.
+    int32_t ToolMode() const override { return fCurrentTab; }
+    int32_t ToolGroup() const override { return fCurrentTab; }
+    void SwitchToolGroup(int32_t group) override { SwitchTab(group, false); }
     MMStaticPicture* PageFrame() const { return fPageFrame; }
     PaneMolecule* PageMolecule() const { return fPageMolecule; }
     // The page the scene shows (the project's current one); null when none.
@@ -353,8 +358,6 @@ public:
     static bool IsCalendarKind(int32_t kind) { return kind == 8 || kind == 9 || kind == 21; }
     // Kinds 5, 6, 7 and 17 have two sides; kind 7 two sheets of two sides.
     static bool IsTwoSidedKind(int32_t kind) { return kind == 5 || kind == 6 || kind == 7 || kind == 17; }
-    // The project kinds whose pages take photos.
-    static bool TakesPhotos(int32_t kind);
     // The kind of the banner, whose text has a length limit.
     static constexpr int32_t kBannerKind = 18;
     static constexpr int32_t kBannerLimit = 220000;
@@ -363,11 +366,19 @@ public:
     // events above reach (defined in DesignSceneTools.cpp,
     // DesignSceneProject.cpp and DesignSceneText.cpp).
     // Text editing: a text of kind 2 or 9 is edited over the page.
-    bool BeginTextEditing(int32_t slot, bool enableLater);
-    void EndTextEditing();
-    bool IsEditingText() const;
+    bool BeginTextEditing(int32_t slot, bool enableLater) override;
+    void EndTextEditing() override;
+    bool IsEditingText() const override;
     // The tool buttons follow the editor; the text tab shows the text again.
-    void UpdateStyleControls();
+    void UpdateStyleControls() override;
+    // The rest of the page molecule's text and calendar requests.
+    void ComposeTextPicture(MMArtist& text, int16_t scale, int32_t slot, MMArtist& picture) override;
+    void ResetMouseState() override;
+    int16_t ColorEntry(int32_t index) const override;
+    void SetControlValue(int32_t control, int32_t value, int32_t minimum, int32_t maximum) override;
+    void EnableControlItem(int32_t control, int32_t item) override;
+    void ShowStyleButton(int32_t button) override;
+    void SelectFontByName(const std::string& face) override;
     void RefreshText();
     void FillColorTable();
     // Copy, cut and paste of the edited text's selection with its styles
@@ -434,8 +445,6 @@ private:
     // The page molecule of a pane at the area (null when it cannot be made).
     PaneMolecule* MakePageMolecule(const MMShortBox& area, Pane& pane);
     void DeletePageMolecule();
-    void MakeTabModels(const TypedLeaf& leaf);
-    void DeleteTabModels();
     PageFramePicture ReadFramePicture(ScriptedLeafID pictureLeaf) const;
     // Whether the mapping of the current page onto its area was set up.
     bool MapCurrentPane(zibs::CentredBoxMapping& mapping) const;
@@ -447,6 +456,8 @@ private:
     // Design-screen data of the project's kind.
     MMCursorHandle* fHoverCursor = nullptr; // kept by BaseScene
     MMCursorHandle* fDragCursor = nullptr;
+    int32_t fHoverCursorID = -1;
+    int32_t fDragCursorID = -1;
     MMShortBox fPortraitArea{0, 0, 0, 0};
     MMShortBox fLandscapeArea{0, 0, 0, 0};
     std::array<int16_t, 4> fLayoutShorts{};
@@ -458,9 +469,7 @@ private:
     MMStaticPicture* fPageFrame = nullptr; // a molecule of the scene
 
     // Tabs.
-    std::array<std::unique_ptr<TabAssets>, 2> fFixedTabs;
-    std::array<std::unique_ptr<TabAssets>, kFurtherTabSlots> fFurtherTabs;
-    std::unique_ptr<PhotoTabAssets> fPhotoTab;
+    AssetTabSet fTabs;
     std::unique_ptr<ThumbnailCache> fPhotoCache;
     int16_t fFurtherTabCount = 1;
     int32_t fSelectedFurtherTab = 0;
