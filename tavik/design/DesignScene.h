@@ -67,6 +67,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zibs {
 class CentredBoxMapping;
@@ -78,6 +79,7 @@ class AnimatedScrollBar;
 class EditDialog;
 class FontDropDown;
 class MMCursorHandle;
+class MMSoundChannel;
 class Pane;
 class PaneMolecule;
 class PhotoTabAssets;
@@ -281,7 +283,7 @@ public:
     // The character height in stage pixels of size class s of asset kind k
     // (-1: the page's selected kind) on the current pane; 0 without one.
     int32_t ScreenTextSize(int32_t sizeClass, int32_t kind) const override;
-    // The screen size of a stored text size (points) of the current page.
+    // The same for the text code (a size class of an asset kind).
     int32_t LayoutTextSize(int32_t storedSize, int32_t assetKind) const override;
 
     // --- The photo tab and the photo pop-up
@@ -390,6 +392,7 @@ public:
     bool IsFontListOpen() const;
     // Shows (making it the first time) or hides the font list.
     void ShowFontList(bool show);
+    FontDropDown* FontList() const;
     // The scene's stop: ends editing, deletes the font list.
     void StopTextEditing();
     // The delay thread: a deferred operation runs at once while no text is
@@ -442,6 +445,8 @@ private:
     void SaveScrollPosition();
     void BuildAssetScrollBar(ScriptedLeafID tabLeaf);
     void RemoveAssetScrollBar();
+    // The thumbnails shown over the photo tab's slots go.
+    void FreeTabSlotPictures();
     // The page molecule of a pane at the area (null when it cannot be made).
     PaneMolecule* MakePageMolecule(const MMShortBox& area, Pane& pane);
     void DeletePageMolecule();
@@ -477,6 +482,11 @@ private:
     int32_t fCurrentTab = 5;
     std::array<int32_t, 5> fSavedPositions{};
     std::unique_ptr<AnimatedScrollBar> fScrollBar;
+    std::vector<MMMolecule*> fSlotThumbnails; // molecules of the scene
+    // The slot and first item last chosen in tab 1 (reapplied when the
+    // page's orientation changes the tab's table).
+    int16_t fTab1Slot = 0;
+    int16_t fTab1First = 0;
 
     // Builder arrays (the molecules are the scene's).
     BaseButton** fLayoutButtons = nullptr;
@@ -492,6 +502,7 @@ private:
 
     bool fCountdownArmed = false;
     int32_t fCountdownTotal = 0;
+    std::unique_ptr<MMSoundChannel> fRefusalChannel;
 };
 
 } // namespace tavik
