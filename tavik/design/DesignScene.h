@@ -437,6 +437,133 @@ public:
     void AcquirePhoto();
 
     // --- tools, project operations and text editing (DesignSceneTools.cpp, DesignSceneProject.cpp, DesignSceneText.cpp) ---
+    // Text, calendar and photo tools (DesignSceneTools.cpp). The text tab's
+    // events act on the text editor; in calendar projects on the calendar
+    // (slot 6) or, while it is selected, its heading (slot 7); kind 21's
+    // heading only while it is selected.
+    static constexpr int32_t kTextColorCount = 12;
+    static constexpr int16_t kYearLabel = 51;
+    static constexpr int16_t kMonthLabel = 49;
+    static constexpr int16_t kDayLabel = 50;
+    static constexpr int32_t kScaleStep = 10;
+    static constexpr int32_t kToneStep = 5;
+    // One style button follows on (only a button whose look disagrees
+    // changes); the style group for three toggles.
+    void SetStyleButton(bool on, int32_t value);
+    void SetStyleButtons(bool bold, bool italic, bool underline);
+    // The size, style, colour and alignment groups show the values.
+    void SelectTextButtons(int32_t sizeClass, int32_t style, int32_t color, int32_t alignment);
+    // The scene's own style toggles (used while no text is edited).
+    bool StyleToggle(int32_t style) const;
+    void ClearStyleToggles() { fStyleToggles.fill(false); }
+
+    // Project operations and page commands (DesignSceneProject.cpp).
+    // Kind 7 has two sheets of two sides.
+    static constexpr int32_t kTwoSheetKind = 7;
+    // The program's print command (none: printing does nothing).
+    using PrintCommand = void (*)(Project& project);
+    static void SetPrintCommand(PrintCommand command);
+    // The save question (text 200, Yes/No/Cancel); true to go on: No, or
+    // Yes and the project was saved.
+    bool AskToSave();
+    // The open dialog and the reading; a file that does not read shows
+    // text 212 and leaves the project. True when a project was read.
+    bool OpenProjectFile();
+    // The save dialog, then a write through a temporary file (a failure
+    // keeps the old file and offers Retry/Cancel with text 203).
+    bool SaveProject();
+    // The e-mail program's save dialog and the packing.
+    bool MailProject();
+    // A banner (kind 18) whose first text is wider than the limit.
+    bool IsBannerTooLong() const;
+    // Kinds 0 to 31: the kind's screen is loaded again and the page shown.
+    void ChangeLayoutForKind(int32_t kind);
+    bool IsFirstSideHidden() const;
+
+    // Text editing (DesignSceneText.cpp).
+    // Characters of the text keys.
+    static constexpr int32_t kCopyCharacter = 3;
+    static constexpr int32_t kPasteCharacter = 22;
+    static constexpr int32_t kCutCharacter = 24;
+    static constexpr int32_t kQuitCharacter = 17;
+    // The text tools applied to the edited text (the selected text slot's
+    // editing begins first): the selection's runs, or the word around the
+    // caret, take the face, size index, style (0 plain; 1, 2, 3 invert bold,
+    // italic, underline run by run) or colour entry; the alignment goes to
+    // the whole text.
+    void SetEditorFace(const char* face);
+    void SetEditorSize(int32_t sizeIndex);
+    void SetEditorStyle(int32_t kind);
+    void SetEditorColor(int32_t index);
+    void SetEditorAlignment(int32_t justification);
+    // Begins editing the selected text slot when none is edited.
+    bool EnsureTextEditing();
+    // The editor's text, runs, box and line list into the slot's asset; the
+    // page's text visual is made again.
+    void StoreEditorText();
+    // While the scene's keys and characters reach the text: Backspace,
+    // Delete, the arrows and Return (1000, 1001, 1007 to 1012), and
+    // characters (3, 22 and 24 the clipboard); each change is stored. True
+    // when used.
+    bool EditorKey(int32_t key);
+    bool EditorChar(int32_t character);
+    // On: the editor has the keys again at layer 95 (or the text is shown
+    // afresh); off: editing ends.
+    void SetTextEditing(bool on);
+    // The frame moved the editor's box.
+    void MoveEditor(const MMShortBox& box);
+    UUOwned<MMCommand> NewTextEditingSuicideCommand();
+    // Both saved selections go after the last character.
+    void ResetTextSelections();
+    void SavedSelection(int32_t slot, int32_t& start, int32_t& end) const;
+    // A size index's screen size for a text slot.
+    int32_t TextSizeForKind(int32_t sizeIndex, int32_t slot) const;
+    // (0, 0, width, height) of the slot's box on the screen (page index -1:
+    // the current page); empty without a page molecule or asset.
+    MMShortBox TextBoxOfSlot(int32_t slot, int32_t pageIndex) const;
+    // Every page's texts laid out again (the current page's, and those
+    // without a line list).
+    void RelayoutPageTexts();
+    // The clipboard of text with runs: copy and cut answer false for an
+    // empty selection.
+    bool CopyText();
+    bool CutText();
+    bool PasteText();
+    void ClearTextClipboard();
+    const char* ClipboardText() const;
+    const struct StyleRun* ClipboardRuns() const;
+    class StyledEditWordWrapMolecule* Editor() const;
+    EditDialog* EditFrame() const;
+    int32_t EditedSlot() const;
+    bool IsTextChanged() const;
+
+private:
+    // Tools.
+    enum CalendarUnit : int32_t { kStepDay = 0, kStepMonth = 1, kStepYear = 2 };
+    // The page molecule's page in calendar projects; null elsewhere.
+    Pane* CalendarPane() const;
+    // The slot the text tools act on in a calendar project (6 or 7); -1
+    // where they act on the text editor.
+    int32_t CalendarToolSlot() const;
+    void StepCalendarDate(int32_t unit, bool forward);
+    void ShowCalendarStyles(int32_t slot);
+    void SetPhotoValue(void (Pane::*set)(int32_t, int32_t), int32_t value);
+    std::array<bool, 3> fStyleToggles{};
+
+    // Text editing.
+    enum RunChangeKind : int32_t { kChangeFace = 0, kChangeSize = 1, kChangeStyle = 2, kChangeColor = 3 };
+    struct TextEditing;
+    struct TextEditingDeleter {
+        void operator()(TextEditing* text) const;
+    };
+    // The text state, made on first use.
+    TextEditing& Text() const;
+    void StoreEmptyText(int32_t slot);
+    bool ChangeSelectionRuns(int32_t change, int32_t value, const char* face);
+    void AfterTextToolChange();
+    mutable std::unique_ptr<TextEditing, TextEditingDeleter> fText;
+
+public:
     // --- end of tools, project operations and text editing ---
 
 private:
