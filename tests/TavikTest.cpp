@@ -1,7 +1,9 @@
 // Runs the program tavik (editions/tavik) headless to its end: from its own
 // build folder with its disc files beside it, from a folder of its own with
 // the disc found by its volume label, without any disc, and with a disc
-// whose script file lacks the project kinds. Each run gets a
+// whose script file lacks the project kinds; from the title through a new
+// project onto the design screen (under Xvfb with its screen shot). Each run
+// gets a
 // home, runtime and settings folder of its own, a dialog script and log, and
 // captures its sound into a WAV file.
 
@@ -192,7 +194,35 @@ TEST(TavikTest, ADiscWithoutItsProjectKindsEndsTheStartUp) {
     EXPECT_NE(run.Read("log").find("A required file is missing."), std::string::npos) << run.Read("log");
 }
 
+TEST(TavikTest, ANewProjectOnTheTitleOpensTheDesignScreen) {
+    // The title's new-card button (kind 5) once the title shows; the close
+    // request then ends the program from the design screen.
+    TavikRun run;
+    run.fEnvironment["PC_TAVIK_SCENE_LOG"] = run.fRoot + "/scenes";
+    run.fEnvironment["PC_TAVIK_NEW_PROJECT"] = "5";
+    run.fEnvironment["PC_TAVIK_CLOSE_AFTER_MS"] = "4000";
+    EXPECT_EQ(run.Run(kProgram, run.fRoot), 0) << run.Read("log");
+    EXPECT_EQ(run.Read("scenes"), "title\ndesign\n");
+    EXPECT_EQ(run.Read("log"), "");
+}
+
 using xvfbtest::kCloseWindows;
+
+// The colour of a pixel of a picture file ("srgb(r,g,b)"); empty when it
+// cannot be read.
+std::string Pixel(const std::string& picture, int x, int y) {
+    std::string value;
+    const std::string probe = "convert '" + picture + "' -format '%[pixel:p{" + std::to_string(x) + "," +
+                              std::to_string(y) + "}]' info: 2>/dev/null";
+    if (FILE* pipe = ::popen(probe.c_str(), "r")) {
+        char buffer[64] = {};
+        if (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            value = buffer;
+        }
+        ::pclose(pipe);
+    }
+    return value;
+}
 
 bool Has(const char* program) { return std::system((std::string("command -v ") + program + " >/dev/null").c_str()) == 0; }
 
@@ -239,25 +269,55 @@ TEST(TavikUnderXvfbTest, ShowsTheTitleCentredOnTheScreenAndLeavesThroughTheCredi
     EXPECT_EQ(run.Run("/bin/sh", run.fRoot, {"-c", command}), 0)
         << "2: it ended first; 3: the title never started; 4: no window to close; 5: no screen shot";
     EXPECT_EQ(run.Read("scenes"), "title\ncredits\n");
-    auto pixel = [&](int x, int y) {
-        std::string value;
-        const std::string probe = "convert '" + shot + "' -format '%[pixel:p{" + std::to_string(x) + "," +
-                                  std::to_string(y) + "}]' info: 2>/dev/null";
-        if (FILE* pipe = ::popen(probe.c_str(), "r")) {
-            char buffer[64] = {};
-            if (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-                value = buffer;
-            }
-            ::pclose(pipe);
-        }
-        return value;
-    };
+    auto pixel = [&](int x, int y) { return Pixel(shot, x, y); };
     // Left of the canvas the full-screen window is black; the title's
     // panorama covers the canvas's middle.
     EXPECT_EQ(pixel(100, 384), "srgb(0,0,0)");
     const std::string middle = pixel(512, 300);
     EXPECT_FALSE(middle.empty());
     EXPECT_NE(middle, "srgb(0,0,0)");
+}
+
+TEST(TavikUnderXvfbTest, TheDesignScreenOfANewProjectShowsItsPageAndButtons) {
+    for (const char* program : {"xvfb-run", "Xvfb", "xauth", "import", "convert"}) {
+        if (!Has(program)) {
+            GTEST_SKIP() << program << " is missing";
+        }
+    }
+    // The program presses the title's new-card button itself and ends by its
+    // own close request; the screen is taken once the design screen shows.
+    TavikRun run;
+    run.fEnvironment.erase("QT_QPA_PLATFORM");
+    run.fEnvironment["PC_TAVIK_CLOSE_AFTER_MS"] = "9000";
+    run.fEnvironment["PC_TAVIK_NEW_PROJECT"] = "5";
+    run.fEnvironment["PC_TAVIK_SCENE_LOG"] = run.fRoot + "/scenes";
+    fs::create_directories(kShots);
+    const std::string shot = kShots + "/design.png";
+    fs::remove(shot);
+    const std::string script = "\"$0\" & pid=$!\n"
+                               "for i in $(seq 1 150); do\n"
+                               "  kill -0 $pid 2>/dev/null || { wait $pid; exit 2; }\n"
+                               "  grep -q design \"$2\" 2>/dev/null && break\n"
+                               "  sleep 0.1\n"
+                               "done\n"
+                               "grep -q design \"$2\" 2>/dev/null || { kill $pid; wait $pid; exit 3; }\n"
+                               "sleep 2\n"
+                               "timeout 20 import -window root \"$1\" || { kill $pid; wait $pid; exit 5; }\n"
+                               "wait $pid; exit $?\n";
+    run.fEnvironment["TAVIK_SCRIPT"] = script;
+    const std::string command = "timeout 100 xvfb-run -a -s '-noreset -screen 0 1024x768x24' /bin/bash -c "
+                                "\"$TAVIK_SCRIPT\" '" + kProgram + "' '" + shot + "' '" + run.fRoot + "/scenes'";
+    EXPECT_EQ(run.Run("/bin/sh", run.fRoot, {"-c", command}), 0)
+        << "2: it ended first; 3: the design screen never started; 5: no screen shot";
+    EXPECT_EQ(run.Read("scenes"), "title\ndesign\n");
+    auto pixel = [&](int x, int y) { return Pixel(shot, x, y); };
+    // The canvas stands at (192, 144): the save button's face at the right
+    // (515, 20 on the canvas) is not the white under the page.
+    const std::string button = pixel(192 + 575, 144 + 25);
+    const std::string under = pixel(192 + 320, 144 + 470);
+    EXPECT_FALSE(button.empty());
+    EXPECT_NE(button, "srgb(0,0,0)");
+    EXPECT_NE(button, under);
 }
 
 } // namespace

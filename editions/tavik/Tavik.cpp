@@ -3,10 +3,16 @@
 // the first sound of the disc plays with its intro) and leaves through its
 // credits scene (scene 3): the desktop's close key on the title scene quits
 // the title as its quit button does, and the credits end the program at the
-// first input or the next close request. The design and preview scenes come
-// with later work (scenes 1 and 2: none yet). The scenes find the
-// application, their numbered scenes and the preferences file through the
-// program's scene services.
+// first input or the next close request. A new project chosen on the title
+// (a kind of the title's categories) opens the design screen (scene 1) on a
+// project of that kind; the design screen leads to the preview (scene 2,
+// when the program has one), back to the title, and through its exit
+// countdown to the credits. The scenes find the application, their numbered
+// scenes and the preferences file through the program's scene services.
+//
+// The program owns the one project the design screen edits, the font list
+// the styled texts make their fonts from, and the answers clip art asks of
+// its page.
 //
 // At the end of its start-up it opens the vector clip-art file for every
 // clip-art drawing, makes the palette matcher that clip art is drawn with,
@@ -18,7 +24,9 @@
 // close request to the main window n milliseconds after the main loop
 // started, as the desktop's close key would, and again every n milliseconds
 // after that; PC_TAVIK_SCENE_LOG=<file> appends the name of every scene
-// started ("title", "credits") to the file, one a line.
+// started ("title", "design", "preview", "credits") to the file, one a line;
+// PC_TAVIK_NEW_PROJECT=<kind> presses the title's new-project button of that
+// kind once the title's content shows.
 
 #include "platform/Clock.h"
 #include "platform/Gui.h"
@@ -35,6 +43,9 @@
 #include "tavik/pages/TXTAsset.h"
 #include "tavik/clipart/EncodedArtist.h"
 #include "tavik/clipart/VectorFile.h"
+#include "tavik/design/DesignScene.h"
+#include "tavik/pages/Project.h"
+#include "tavik/text/FontList.h"
 #include "tavik/engine/EngineStage.h"
 #include "tavik/engine/FirstGenWriter.h"
 #include "tavik/engine/MMApplication.h"
@@ -58,25 +69,64 @@
 namespace {
 
 // The scene names the scene log writes.
-const char* SceneName(int32_t number) { return number == 0 ? "title" : number == 3 ? "credits" : "scene"; }
+const char* SceneName(int32_t number) {
+    switch (number) {
+    case 0:
+        return "title";
+    case 1:
+        return "design";
+    case 2:
+        return "preview";
+    case 3:
+        return "credits";
+    default:
+        return "scene";
+    }
+}
+
+// What clip art asks of its page: the page's project kind and its asset of
+// a role.
+class PaneQueries : public tavik::AssetPaneQueries {
+public:
+    int32_t ProjectKind(const tavik::Pane& pane) const override { return pane.ProjectKind(); }
+    const tavik::Asset* FindAssetOfKind(const tavik::Pane& pane, int32_t role) const override {
+        return pane.FindAssetOfKind(role, false);
+    }
+};
 
 class TavikApplication : public tavik::MMApplication, public tavik::SceneServices {
 public:
     // --- Scene services
     tavik::MMApplication* Application() override { return this; }
     tavik::MMScene* StageScene(int32_t number) override {
-        if (number == 0) return fTitle.get();
-        if (number == 3) return fCredits.get();
-        return nullptr;
+        switch (number) {
+        case 0:
+            return fTitle.get();
+        case 1:
+            // The title asks for the design screen when it starts a new
+            // project: the project takes the kind the title chose.
+            if (fTitle != nullptr && CurrentScene() == fTitle.get() && fTitle->ChosenKind() >= 0) {
+                fProject.SetProjectKind(fTitle->ChosenKind());
+            }
+            return fDesign.get();
+        case 2:
+            return fPreview.get();
+        case 3:
+            return fCredits.get();
+        default:
+            return nullptr;
+        }
     }
     const char* PreferenceFile() override { return fPreferences[0] != '\0' ? fPreferences : nullptr; }
     // The labelled buttons the scenes draw are kept in a picture collection
     // of the program's own, under a collection number no picture file of
     // the disc takes.
     int32_t AddGeneratedPicture(int16_t width, int16_t height, const uint8_t* pixels) override {
-        if (fGenerated == nullptr &&
-            tavik::MMPictureLoader::Collection(tavik::MakeFirstGenID(kGeneratedPictures, 0)) == nullptr) {
-            fGenerated = tavik::MMPictureLoader::OpenGenerated(kGeneratedPictures, kGeneratedCapacity);
+        if (fGenerated == nullptr) {
+            tavik::MMPictureCollection* open =
+                tavik::MMPictureLoader::Collection(tavik::MakeFirstGenID(kGeneratedPictures, 0));
+            fGenerated = open != nullptr ? dynamic_cast<tavik::MMGeneratedPictureCollection*>(open)
+                                         : tavik::MMPictureLoader::OpenGenerated(kGeneratedPictures, kGeneratedCapacity);
         }
         const tavik::MMColorEntry* colors = Colors();
         if (fGenerated == nullptr || colors == nullptr || width <= 0 || height <= 0 || pixels == nullptr) return -1;
@@ -93,6 +143,7 @@ public:
         fErrorChannel = std::make_unique<tavik::MMSoundChannel>("Error sound channel");
         tavik::SetSceneServices(this);
         fTitle = std::make_unique<tavik::TitleScene>();
+        fDesign = std::make_unique<tavik::DesignScene>(&fProject);
         fCredits = std::make_unique<tavik::CreditsScene>();
         SetScene(fTitle.get(), nullptr);
         // The intro's sound.
@@ -102,9 +153,11 @@ public:
 
     bool EndScenes() override {
         fTitle.reset();
+        fDesign.reset();
+        fPreview.reset();
         fCredits.reset();
-        // The collection itself closes with the picture files.
-        fGenerated = nullptr;
+        // The generated pictures stay with their collection, which closes
+        // with the picture files (ClosePictureFiles forgets it).
         tavik::SetSceneServices(nullptr);
         fErrorChannel.reset();
         fSoundChannel.reset();
@@ -117,6 +170,17 @@ public:
     }
 
     // The preferences file lives in the user's settings folder.
+    // The fonts the styled texts are drawn with: the installed faces.
+    bool InitFonts() override {
+        fFonts.FillInstalledFaceList();
+        tavik::FontList::SetApplicationList(&fFonts);
+        return true;
+    }
+    bool EndFonts() override {
+        tavik::FontList::SetApplicationList(nullptr);
+        return true;
+    }
+
     bool InitTables() override {
         const std::string folder = plat::IniFolder();
         const char* name = plat::FindStringResource(153);
@@ -136,6 +200,7 @@ public:
         }
         fMatcher = std::make_unique<zibs::ColorMatcher>(palette, int16_t{-1}, nullptr);
         tavik::SetPaletteMatcher(fMatcher.get());
+        tavik::SetAssetPaneQueries(&fPaneQueries);
         tavik::CGMAsset::Register();
         tavik::TXTAsset::Register();
         tavik::CalAsset::Register();
@@ -155,7 +220,17 @@ public:
         return true;
     }
 
+    // The generated pictures' collection closes with the picture files: its
+    // pointer and the labelled copies drawn into it go with it.
+    bool ClosePictureFiles() override {
+        tavik::ClearLabelledPictures();
+        fGenerated = nullptr;
+        return MMApplication::ClosePictureFiles();
+    }
+
     bool EndTables() override {
+        tavik::SetAssetPaneQueries(nullptr);
+        tavik::DesignSceneTextSize::SetCurrent(nullptr);
         tavik::SetPaletteMatcher(nullptr);
         fMatcher.reset();
         tavik::VectorFile::SetGlobal(nullptr);
@@ -182,11 +257,26 @@ public:
             }
         }
         MMApplication::Tick();
+        if (fNewProjectKind >= 0 && fTitle != nullptr && CurrentScene() == fTitle.get() && PendingScene() == nullptr &&
+            fTitle->IsBuilt()) {
+            fTitle->HandleEvent(tavik::TitleScene::kNewProjectEvent, static_cast<int32_t>(fNewProjectKind));
+            fNewProjectKind = -1;
+        }
         if (CurrentScene() != fLoggedScene && CurrentScene() != nullptr && !fSceneLog.empty()) {
             fLoggedScene = CurrentScene();
             std::ofstream log(fSceneLog, std::ios::app);
-            log << SceneName(CurrentScene() == fTitle.get() ? 0 : CurrentScene() == fCredits.get() ? 3 : -1) << "\n";
+            log << SceneName(SceneNumber(CurrentScene())) << "\n";
         }
+    }
+
+    // The number of one of the program's scenes; -1 for another.
+    int32_t SceneNumber(const tavik::MMScene* scene) const {
+        if (scene == nullptr) return -1;
+        if (scene == fTitle.get()) return 0;
+        if (scene == fDesign.get()) return 1;
+        if (scene == fPreview.get()) return 2;
+        if (scene == fCredits.get()) return 3;
+        return -1;
     }
 
     // The close key on the title scene quits the title: its quit animation
@@ -202,6 +292,7 @@ public:
     }
 
     int64_t fCloseAfterMs = -1;
+    int64_t fNewProjectKind = -1;
     std::string fSceneLog;
 
 private:
@@ -211,7 +302,12 @@ private:
     std::unique_ptr<tavik::SimpleTaskThread> fTaskThread;
     std::unique_ptr<tavik::MMSoundChannel> fSoundChannel;
     std::unique_ptr<tavik::MMSoundChannel> fErrorChannel;
+    tavik::FontList fFonts;
+    PaneQueries fPaneQueries;
+    tavik::Project fProject;
     std::unique_ptr<tavik::TitleScene> fTitle;
+    std::unique_ptr<tavik::DesignScene> fDesign;
+    std::unique_ptr<tavik::MMScene> fPreview;
     std::unique_ptr<tavik::CreditsScene> fCredits;
     std::unique_ptr<tavik::VectorFile> fVectorFile;
     std::unique_ptr<zibs::ColorMatcher> fMatcher;
@@ -227,6 +323,9 @@ int main(int argc, char** argv) {
     TavikApplication app;
     if (const char* close = std::getenv("PC_TAVIK_CLOSE_AFTER_MS"); close != nullptr && *close != '\0') {
         app.fCloseAfterMs = std::strtoll(close, nullptr, 10);
+    }
+    if (const char* kind = std::getenv("PC_TAVIK_NEW_PROJECT"); kind != nullptr && *kind != '\0') {
+        app.fNewProjectKind = std::strtoll(kind, nullptr, 10);
     }
     if (const char* log = std::getenv("PC_TAVIK_SCENE_LOG"); log != nullptr) {
         app.fSceneLog = log;

@@ -163,7 +163,7 @@ void DesignScene::SwitchTab(int32_t tab, bool rebuild) {
 void DesignScene::BuildAssetScrollBar(ScriptedLeafID tabLeaf) {
     const TypedLeaf leaf(tabLeaf, 0);
     if (!leaf.HasTag(kScrollBarTag)) return;
-    const int32_t entry = leaf.Long(kScrollBarTag);
+    const ScriptedLeafID entry = leaf.Leaf(kScrollBarTag);
     auto bar = std::unique_ptr<AnimatedScrollBar>(new (std::nothrow)
                                                       AnimatedScrollBar(entry, this, &kTitleScrollBarTransitions));
     if (!bar) return;
