@@ -501,6 +501,8 @@ public:
     // The editor's text, runs, box and line list into the slot's asset; the
     // page's text visual is made again.
     void StoreEditorText();
+    // The edited text changed (the editor's buffer tells): stored, marked.
+    void EditorTextChanged();
     // While the scene's keys and characters reach the text: Backspace,
     // Delete, the arrows and Return (1000, 1001, 1007 to 1012), and
     // characters (3, 22 and 24 the clipboard); each change is stored. True

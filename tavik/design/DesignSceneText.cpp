@@ -108,8 +108,19 @@ private:
     DesignScene& fScene;
 };
 
+// Every change of the edited text goes into the page at once, however it
+// came (keys, the mouse, the tools).
+class DesignSceneTextListener : public TextStateCallback {
+public:
+    explicit DesignSceneTextListener(DesignScene& scene) : fScene(scene) {}
+    void TextChanged(int32_t, int32_t, int32_t, int32_t) override { fScene.EditorTextChanged(); }
+
+private:
+    DesignScene& fScene;
+};
+
 struct DesignScene::TextEditing {
-    explicit TextEditing(DesignScene& scene) : frameHost(scene) {}
+    explicit TextEditing(DesignScene& scene) : frameHost(scene), listener(scene) {}
     ~TextEditing() { ClearClipboard(); }
     TextEditing(const TextEditing&) = delete;
     TextEditing& operator=(const TextEditing&) = delete;
@@ -138,6 +149,8 @@ struct DesignScene::TextEditing {
     std::unique_ptr<zibs::DesignSceneDelayThread> delayThread;
     std::unique_ptr<FontDropDown> fontList;
     DesignSceneFrameHost frameHost;
+    DesignSceneTextListener listener;
+    bool storing = false;
 };
 
 void DesignScene::TextEditingDeleter::operator()(TextEditing* text) const {
@@ -146,7 +159,10 @@ void DesignScene::TextEditingDeleter::operator()(TextEditing* text) const {
         if (text->frame) text->frame->RemoveFromEnclosure(text->enclosure);
         if (text->editor) text->editor->RemoveFromEnclosure(text->enclosure);
     }
-    if (text->editor && MMFocusManager::Global().Focused() == text->editor.get()) MMFocusManager::Global().Clear();
+    if (text->editor) {
+        text->editor->TextVisual()->Buffer().RemoveListener(&text->listener);
+        if (MMFocusManager::Global().Focused() == text->editor.get()) MMFocusManager::Global().Clear();
+    }
     if (text->delayThread) text->delayThread->StopIfScheduled();
     delete text;
 }
@@ -285,6 +301,7 @@ bool DesignScene::BeginTextEditing(int32_t slot, bool updateControls) {
                                                                     kBlinkPeriodMs));
     FreeRuns(runs);
     if (!text.editor) return false;
+    text.editor->TextVisual()->Buffer().AddListener(&text.listener);
     // 6.
     const MMShortBox box = TextBoxOfSlot(slot, -1).Offset(kPanelLeft, kPanelTop);
     // 7.
@@ -317,9 +334,23 @@ bool DesignScene::BeginTextEditing(int32_t slot, bool updateControls) {
     return true;
 }
 
+void DesignScene::EditorTextChanged() {
+    if (!IsEditingText() || fText->storing) return;
+    fText->textChanged = true;
+    if (fProject != nullptr) fProject->MarkChanged();
+    StoreEditorText();
+    UpdateStyleControls();
+}
+
 void DesignScene::StoreEditorText() {
-    if (!IsEditingText() || fPageMolecule == nullptr) return;
+    if (!IsEditingText() || fPageMolecule == nullptr || fText->storing) return;
     TextEditing& text = *fText;
+    // What the page does while the text is stored must not store again.
+    struct Storing {
+        bool& flag;
+        explicit Storing(bool& f) : flag(f) { flag = true; }
+        ~Storing() { flag = false; }
+    } storing(text.storing);
     Pane* pane = fPageMolecule->GetPane();
     if (pane == nullptr) return;
     const int32_t slot = text.slot;
@@ -388,6 +419,7 @@ void DesignScene::EndTextEditing() {
     // The editor leaves the scene before it goes, so nothing it runs while
     // going finds it.
     std::unique_ptr<StyledEditWordWrapMolecule> editor = std::move(text.editor);
+    editor->TextVisual()->Buffer().RemoveListener(&text.listener);
     if (text.enclosure != nullptr) editor->RemoveFromEnclosure(text.enclosure);
     text.enclosure = nullptr;
 }
