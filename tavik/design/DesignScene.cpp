@@ -12,11 +12,14 @@
 #include "tavik/engine/MMBoxVisuals.h"
 #include "tavik/engine/MMCursorManager.h"
 #include "tavik/engine/MMSoundMixer.h"
+#include "tavik/engine/Preferences.h"
 #include "tavik/pages/Pane.h"
 #include "tavik/pages/Project.h"
+#include "tavik/photos/PhotoFolderChoice.h"
 #include "tavik/photos/ThumbnailCache.h"
 #include "tavik/scenes/AnimatedScrollBar.h"
 #include "tavik/scenes/FontDropDown.h"
+#include "tavik/scenes/SceneServices.h"
 #include "zibs/CentredBoxMapping.h"
 
 #include <new>
@@ -406,11 +409,57 @@ void DesignScene::AddElapsedTime(int32_t milliseconds) {
 
 // --- The photo tab and the photo pop-up ---------------------------------------------------------
 
-bool DesignScene::StartPhotoCache() { return fPhotoCache != nullptr && fPhotoCache->IsUsable(); }
+std::vector<std::string> DesignScene::PhotoExtensions() {
+    std::vector<std::string> extensions;
+    const TypedLeaf table(kPhotoExtensionsLeaf, 0);
+    const int32_t n = table.Count(6);
+    for (int32_t i = 0; i < n; ++i) {
+        std::string text = LeafText(table.Leaf(6, i));
+        if (text.size() > 1 && text[0] == '.') extensions.push_back(std::move(text));
+    }
+    if (extensions.empty()) extensions = {".jpg", ".bmp"};
+    return extensions;
+}
+
+std::string DesignScene::RememberedPhotoFolder() {
+    const char* file = CurrentSceneServices().PreferenceFile();
+    if (file == nullptr) return std::string();
+    UUDirectory folder;
+    if (!ReadPreferenceFolder(file, kPhotoFolderKey, UUDirectory(), folder) || !folder.IsSet()) return std::string();
+    return folder.Text();
+}
+
+bool DesignScene::StartPhotoCache() {
+    if (!fPhotoCache) {
+        ThumbnailCacheSettings settings;
+        settings.fSignature = kPhotoCacheSignature;
+        settings.fExtensions = PhotoExtensions();
+        MMApplication* application = CurrentSceneServices().Application();
+        const MMColorEntry* colors = application != nullptr ? application->Colors() : nullptr;
+        for (int32_t i = 0; i < kColorTableEntries && colors != nullptr; ++i) {
+            settings.fPalette.fEntries[i] = MMRGB::MMRGBFromValues(colors[i].red, colors[i].green, colors[i].blue);
+        }
+        fPhotoCache.reset(new (std::nothrow) ThumbnailCache(settings, this, Stage()));
+        if (fPhotoCache && !fPhotoCache->IsUsable()) fPhotoCache.reset();
+        if (!fPhotoCache) return false;
+        const std::string folder = RememberedPhotoFolder();
+        if (!folder.empty()) fPhotoCache->CacheFolder("", folder.c_str(), 0);
+    }
+    return fPhotoCache->IsUsable();
+}
 
 void DesignScene::StopPhotoCacheThread() {
     if (fPhotoCache) fPhotoCache->Terminate();
 }
+
+void DesignScene::ThumbnailReady(int32_t n, const uint8_t* pixels) {
+    PhotoTabAssets* photos = fTabs.Photo();
+    if (photos == nullptr) return;
+    photos->SetThumbnail(n, pixels);
+    if (fCurrentTab == kPhotoTab) ShowTabSlots();
+}
+
+void DesignScene::ThumbnailFailed(int32_t) {}
 
 void DesignScene::ReloadPhotoTab() {
     if (fPhotoCache) fPhotoCache->Refresh();
@@ -432,6 +481,16 @@ void DesignScene::PhotoChoice(int32_t value) {
     if (cursors != nullptr) cursors->BeginWait();
     HidePanel();
     if (value == kPhotoFolderChoice) {
+        // The folder chooser remembers the folder in the preferences.
+        const char* file = CurrentSceneServices().PreferenceFile();
+        MMApplication* application = CurrentSceneServices().Application();
+        const UUDirectory programFolder = application != nullptr ? application->ProgramFolder() : UUDirectory();
+        zibs::SelectDirectory chooser(RememberedPhotoFolder().c_str(),
+                                      PhotoFolderTraits(PhotoExtensions(), file != nullptr ? file : "",
+                                                        kPhotoFolderKey, programFolder, programFolder.Text()));
+        if (chooser.Run() && StartPhotoCache()) {
+            fPhotoCache->CacheFolder("", chooser.Chosen().Text(), 0);
+        }
         ReloadPhotoTab();
     } else if (value == kPhotoScan || value == kPhotoScanToo) {
         AcquirePhoto();

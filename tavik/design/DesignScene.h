@@ -60,6 +60,7 @@
 #include "tavik/design/AssetTabs.h"
 #include "tavik/design/PaneHost.h"
 #include "tavik/engine/SimpleTask.h"
+#include "tavik/photos/ThumbnailCache.h"
 #include "tavik/scenes/BaseScene.h"
 #include "tavik/text/DesignSceneTextSize.h"
 
@@ -118,8 +119,13 @@ struct DesignScreenIndex {
 };
 
 // The scene is the page molecule's host (PaneHost); the text-editing half
-// of that interface is in DesignSceneText.cpp.
-class DesignScene : public BaseScene, public SimpleTaskBase, public DesignSceneTextSize, public PaneHost {
+// of that interface is in DesignSceneText.cpp. It is told of the photo
+// thumbnails its cache makes (PhotoCacheCallback).
+class DesignScene : public BaseScene,
+                    public SimpleTaskBase,
+                    public DesignSceneTextSize,
+                    public PaneHost,
+                    public PhotoCacheCallback {
 public:
     static constexpr ScriptedLeafID kIndexLeaf = 1629;
     static constexpr int16_t kIndexLeafKind = 13;
@@ -287,10 +293,25 @@ public:
     int32_t LayoutTextSize(int32_t storedSize, int32_t assetKind) const override;
 
     // --- The photo tab and the photo pop-up
-    // Makes the thumbnail cache over the remembered photo folder when
-    // there is none; true when the scene has a usable cache.
+    // The preference that remembers the photo folder, and the cache file's
+    // signature.
+    static constexpr const char* kPhotoFolderKey = "PhotoFolder";
+    static constexpr const char* kPhotoCacheSignature = "Tavik thumbnails";
+    // The script table of the picture extensions (tag 6: their texts).
+    static constexpr ScriptedLeafID kPhotoExtensionsLeaf = 446;
+    // Makes the thumbnail cache when there is none and caches the
+    // remembered photo folder; a cache that cannot be used is dropped.
+    // True when the scene has a usable cache.
     bool StartPhotoCache();
     void StopPhotoCacheThread();
+    // The photo folder remembered in the preferences; empty when none.
+    static std::string RememberedPhotoFolder();
+    // The picture extensions of the photo folder (table 446, else ".jpg"
+    // and ".bmp").
+    static std::vector<std::string> PhotoExtensions();
+    // A thumbnail made in the background goes to its photo tab entry.
+    void ThumbnailReady(int32_t n, const uint8_t* pixels) override;
+    void ThumbnailFailed(int32_t n) override;
     // Event 32: the pop-up over the scene.
     void ShowPhotoPopUp();
     // Event 59.

@@ -5,7 +5,10 @@
 
 #include "tavik/design/DesignScene.h"
 #include "tavik/design/AssetTabs.h"
+#include "platform/ImageCodec.h"
+#include "tavik/design/PhotoTabAssets.h"
 #include "tavik/engine/FirstGenWriter.h"
+#include "tavik/engine/Preferences.h"
 #include "tavik/engine/SimpleTask.h"
 #include "tavik/pages/Pane.h"
 #include "tavik/pages/Project.h"
@@ -17,8 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,6 +34,8 @@ using tavik::TavikLeafWriter;
 
 constexpr int32_t kKind = 3;
 constexpr int32_t kPanes = 5;
+// A kind whose pages take photos.
+constexpr int32_t kPhotoKind = 0;
 
 // The fixture's script file plus the design screen's leaves:
 //  40 the separator " / "; 41 the design-screen leaf of kind 3 (first tab 0,
@@ -38,15 +47,16 @@ constexpr int32_t kPanes = 5;
 //  and 81 its parts' animation; 50-55 tab scenes with the slots, arrows and
 //  the bar (9 is the empty text tab); 60 the layout: the page label
 //  61 (label 8) and the page buttons 62, 63 (event 8) with selectors 64, 65;
+//  44 the design-screen leaf of kind 0 (which takes photos), like 41;
 //  1562 the standing buttons (selector 11); 1629 the index.
 std::vector<std::vector<uint8_t>> DesignEntries() {
     auto entries = taviktest::SceneScriptEntries();
     entries.resize(1630, tavik::BuildScriptEntry(10, {}, ""));
     const auto put = [&](size_t index, const TavikLeafWriter& leaf) { entries[index] = leaf.Entry(); };
     entries[40] = tavik::BuildScriptText(" / ");
-    auto design = [&](size_t index, int32_t firstTab) {
+    auto design = [&](size_t index, int32_t firstTab, int32_t kind = kKind) {
         TavikLeafWriter leaf;
-        leaf.Long(0, kKind);
+        leaf.Long(0, kind);
         leaf.Box(1, 120, 40, 420, 440);
         leaf.Box(2, 70, 90, 570, 390);
         leaf.Short(5, 40);
@@ -63,6 +73,7 @@ std::vector<std::vector<uint8_t>> DesignEntries() {
     };
     design(41, 0);
     design(43, 5);
+    design(44, 0, kPhotoKind);
     TavikLeafWriter table;
     table.Short(0, 3);
     for (int32_t i = 0; i < 5; ++i) table.Long(1, 100 + i);
@@ -148,9 +159,17 @@ std::vector<std::vector<uint8_t>> DesignEntries() {
     index.Leaf(11, 40);
     index.Leaf(12, 41);
     index.Leaf(12, 43);
+    index.Leaf(12, 44);
     put(1629, index);
     return entries;
 }
+
+class PreferenceServices : public taviktest::SceneServicesForTest {
+public:
+    using SceneServicesForTest::SceneServicesForTest;
+    const char* PreferenceFile() override { return fPreferences.empty() ? nullptr : fPreferences.c_str(); }
+    std::string fPreferences;
+};
 
 class TavikDesignSceneTest : public taviktest::RunningSceneApp {
 protected:
@@ -165,6 +184,7 @@ protected:
         fProject.SetProjectKind(kKind);
         for (int32_t i = 0; i < kPanes; ++i) fProject.AppendPane(std::make_unique<tavik::Pane>());
         DesignScene::SetKeepState(false);
+        tavik::SetSceneServices(&fPreferenceServices);
     }
     void TearDown() override {
         fApp.SetScene(nullptr, nullptr);
@@ -176,7 +196,7 @@ protected:
     }
     DesignScene* ShowDesign() {
         fScene = fApp.Adopt(std::make_unique<DesignScene>(&fProject));
-        fServices.fScenes[DesignScene::kDesignScene] = fScene;
+        fPreferenceServices.fScenes[DesignScene::kDesignScene] = fScene;
         Show(fScene);
         return fScene;
     }
@@ -189,6 +209,7 @@ protected:
         return button == nullptr || button->IsPartHidden();
     }
 
+    PreferenceServices fPreferenceServices{&fApp};
     tavik::Project fProject;
     std::unique_ptr<tavik::SimpleTaskThread> fTasks;
     DesignScene* fScene = nullptr;
@@ -198,7 +219,8 @@ TEST_F(TavikDesignSceneTest, TheIndexKeepsTheFirstLeafOfAKindAndTheSeparator) {
     DesignScene scene(&fProject);
     EXPECT_EQ(scene.Index().separator, " / ");
     EXPECT_EQ(scene.Index().LeafOfKind(kKind), 41);
-    EXPECT_EQ(scene.Index().LeafOfKind(0), tavik::kNoLeaf);
+    EXPECT_EQ(scene.Index().LeafOfKind(kPhotoKind), 44);
+    EXPECT_EQ(scene.Index().LeafOfKind(1), tavik::kNoLeaf);
     EXPECT_EQ(scene.Index().LeafOfKind(32), tavik::kNoLeaf);
     EXPECT_EQ(scene.Index().LeafOfKind(-1), tavik::kNoLeaf);
 }
@@ -340,7 +362,7 @@ TEST(TavikDesignSceneEvents, NumbersBesideEditionZibs) {
 TEST_F(TavikDesignSceneTest, TheCountdownLeavesForTheCreditsAfterOneSecondOfTasks) {
     DesignScene* scene = ShowDesign();
     auto* credits = fApp.Adopt(std::make_unique<tavik::CreditsScene>());
-    fServices.fScenes[DesignScene::kCreditsScene] = credits;
+    fPreferenceServices.fScenes[DesignScene::kCreditsScene] = credits;
     EXPECT_FALSE(scene->IsRegistered());
     scene->HandleEvent(DesignScene::kEventCountdown, 0);
     EXPECT_TRUE(scene->IsCountdownArmed());
@@ -372,6 +394,40 @@ TEST_F(TavikDesignSceneTest, KeysAreHeldWhileBlockedAndTypingStartsNoEditing) {
     EXPECT_EQ(scene->GetOverlayDepth(), 1);
     scene->HandleEvent(DesignScene::kEventSlotArrow, 0);
     EXPECT_EQ(scene->GetOverlayDepth(), 0);
+}
+
+// A kind that takes photos shows the remembered photo folder's thumbnails
+// in the photo tab.
+TEST_F(TavikDesignSceneTest, ThePhotoTabShowsTheRememberedFoldersPhotos) {
+    const std::string photos = fPath + "photos/";
+    std::filesystem::create_directories(photos);
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        plat::JpegWriter writer;
+        plat::ExportHeader header;
+        header.fWidth = 24;
+        header.fHeight = 16;
+        ASSERT_EQ(writer.Start(header, 90), plat::ImageCodecResult::kOk);
+        std::vector<uint8_t> row(24 * 3, 120);
+        for (int y = 0; y < 16; ++y) writer.WriteRow(row.data());
+        ASSERT_EQ(writer.FinishToFile((photos + name).c_str()), plat::ImageCodecResult::kOk);
+    }
+    ::setenv("XDG_CACHE_HOME", (fPath + "cache").c_str(), 1);
+    fPreferenceServices.fPreferences = fPath + "grelpref.ini";
+    ASSERT_TRUE(tavik::WritePreferenceFolder(fPreferenceServices.fPreferences.c_str(), DesignScene::kPhotoFolderKey,
+                                             UUDirectory(photos.c_str())));
+    EXPECT_EQ(DesignScene::RememberedPhotoFolder(), photos);
+    fProject.SetProjectKind(kPhotoKind);
+    fProject.AppendPane(std::make_unique<tavik::Pane>());
+    DesignScene* scene = ShowDesign();
+    ASSERT_NE(scene->PhotoCache(), nullptr);
+    ASSERT_NE(scene->Tabs().Photo(), nullptr);
+    EXPECT_EQ(scene->Tabs().Photo()->Count(), 2);
+    scene->HandleEvent(DesignScene::kEventSwitchTab, DesignScene::kPhotoTab);
+    EXPECT_EQ(scene->CurrentTabAssets(), scene->Tabs().Photo());
+    EXPECT_FALSE(Hidden(scene->TabButtons(), DesignScene::kEventPickSlot, 0));
+    EXPECT_FALSE(Hidden(scene->TabButtons(), DesignScene::kEventPickSlot, 1));
+    EXPECT_TRUE(Hidden(scene->TabButtons(), DesignScene::kEventPickSlot, 2));
+    ::unsetenv("XDG_CACHE_HOME");
 }
 
 } // namespace
