@@ -698,6 +698,10 @@ bool DesignScene::PasteText() {
         // The pasted text brings its justification to the whole text.
         SetEditorAlignment(fText->clipRuns->style.justification);
         editor->InsertText(fText->clipText.get(), fText->clipRuns);
+        // The caret goes after the pasted text, so that a second paste
+        // adds to it rather than replacing it.
+        const int32_t end = editor->TextVisual()->Buffer().SelectionEnd();
+        editor->SetSelection(end, end);
     }
     if (fProject != nullptr && editor != nullptr) fProject->MarkChanged();
     UpdateStyleControls();

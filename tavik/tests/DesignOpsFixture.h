@@ -32,6 +32,7 @@
 #include "tavik/pages/Project.h"
 #include "tavik/tests/TavikSceneFixture.h"
 #include "tavik/text/FontList.h"
+#include "tavik/text/StyleRuns.h"
 #include "platform/FontList.h"
 #include "tools/TavikLeafWriter.h"
 
@@ -235,6 +236,31 @@ protected:
     std::string LabelText(int16_t label) const {
         tavik::StaticTextMolecule* text = tavik::BaseScene::FindTextVisual(fScene->LayoutTexts(), label);
         return text != nullptr && text->GetVisual() != nullptr ? text->GetVisual()->Text() : std::string("(none)");
+    }
+    // The page's first text in one run of the default face at size index 2.
+    void PutText(tavik::Pane& page, const std::string& text, const zibs::Box& box = zibs::Box(500, 500, 8000, 5000)) {
+        tavik::StyleRun* runs = tavik::NewRun(Style(), static_cast<int32_t>(text.size()));
+        page.SetStyledText(DesignScene::kTextKind, text.c_str(), runs, false);
+        tavik::FreeRuns(runs);
+        page.SetSlotBox(DesignScene::kTextKind, box);
+    }
+    tavik::RunStyle Style(int32_t sizeIndex = 2, bool bold = false) {
+        tavik::FontDescription description;
+        description.SetFace(fFace.c_str());
+        description.sizeClass = sizeIndex;
+        description.bold = bold ? 1 : 0;
+        tavik::RunStyle style;
+        tavik::InitRunStyle(style, fFonts.FindOrCreate(20, description), 10, tavik::kJustifyCentre);
+        return style;
+    }
+    const tavik::TXTAsset* TextAsset(int32_t page) const {
+        const tavik::Pane* pane = Page(page);
+        return pane != nullptr ? dynamic_cast<const tavik::TXTAsset*>(pane->FindAssetOfKind(DesignScene::kTextKind, true))
+                               : nullptr;
+    }
+    std::string TextOf(int32_t page) const {
+        const tavik::TXTAsset* text = TextAsset(page);
+        return text != nullptr && text->Text() != nullptr ? std::string(text->Text()) : std::string();
     }
     tavik::AnimatedButtonMolecule* TabButton(int32_t event, int32_t value) const {
         return dynamic_cast<tavik::AnimatedButtonMolecule*>(

@@ -98,23 +98,6 @@ protected:
         DesignScene::SetPrintCommand(nullptr);
         DesignOpsTest::TearDown();
     }
-    // The page's first text in one run of the default face at size 2.
-    void PutText(Pane& page, const std::string& text, const zibs::Box& box = zibs::Box(500, 500, 8000, 5000)) {
-        tavik::FontDescription description;
-        description.SetFace(fFace.c_str());
-        description.sizeClass = 2;
-        tavik::RunStyle style;
-        tavik::InitRunStyle(style, fFonts.FindOrCreate(20, description), 10, tavik::kJustifyCentre);
-        tavik::StyleRun* runs = tavik::NewRun(style, static_cast<int32_t>(text.size()));
-        page.SetStyledText(DesignScene::kTextKind, text.c_str(), runs, false);
-        tavik::FreeRuns(runs);
-        page.SetSlotBox(DesignScene::kTextKind, box);
-    }
-    std::string TextOf(int32_t page) const {
-        const Pane* pane = Page(page);
-        const auto* text = pane != nullptr ? dynamic_cast<const tavik::TXTAsset*>(pane->FindAssetOfKind(2, true)) : nullptr;
-        return text != nullptr && text->Text() != nullptr ? std::string(text->Text()) : std::string();
-    }
     std::string Path(const char* name) const { return fPath + "/" + name; }
     bool Enabled(int32_t value) const {
         tavik::AnimatedButtonMolecule* button = TabButton(DesignScene::kEventPhotoStep, value);
