@@ -9,6 +9,7 @@
 #include "tavik/clipart/CGMAsset.h"
 #include "tavik/clipart/VectorFile.h"
 #include "tavik/design/AssetVisual.h"
+#include "tavik/design/PaneHandles.h"
 #include "tavik/engine/EngineStage.h"
 #include "tavik/engine/MMScriptTable.h"
 #include "tavik/engine/tests/HandClock.h"
@@ -527,6 +528,40 @@ TEST_F(TavikPaneMoleculeTest, TheSlotCommandOfATextStartsEditingAndAnIgnoredClic
     EXPECT_EQ(molecule->SelectedSlot(), -1);
     molecule->MakeTextVisual(Pane::kFirstTextSlot);
     EXPECT_NE(molecule->TextVisualOfKind(Pane::kFirstTextSlot), nullptr);
+}
+
+TEST_F(TavikPaneMoleculeTest, TheFirstTextFollowsTheMouseAMoveHandlePassesOn) {
+    Project project;
+    project.SetProjectKind(5);
+    Pane& pane = *project.PaneAt(0);
+    Fill(pane, {Pane::kFirstTextSlot});
+    std::unique_ptr<PaneMolecule> molecule = Molecule(pane);
+    ASSERT_NE(molecule->TextVisualOfKind(Pane::kFirstTextSlot), nullptr);
+    ASSERT_TRUE(molecule->SelectSlot(Pane::kFirstTextSlot));
+    const int32_t placed = fEnclosure.VisualCount();
+    for (int32_t place : {0, 1, 3}) {
+        molecule->SetSelectionHandle(place, std::make_unique<PaneMolManipulatorVisual>(
+                                                molecule.get(), MMShortPoint{0, 0}, -1, -1, nullptr, 60,
+                                                PaneMolManipulatorVisual::kMoveKind, 0, 1));
+    }
+    EXPECT_EQ(fEnclosure.VisualCount(), placed + 3) << "the handles are placed with the molecule's visuals";
+    const MMShortPoint far{5, 5};
+    // A press: the text takes the mouse, the first and fourth handles hide.
+    EXPECT_EQ(molecule->TrackMouse({far.x, far.y, kPress}), 1);
+    EXPECT_TRUE(molecule->SelectionHandle(0)->IsHidden());
+    EXPECT_FALSE(molecule->SelectionHandle(1)->IsHidden());
+    EXPECT_TRUE(molecule->SelectionHandle(3)->IsHidden());
+    // The text lets the mouse go: the handles show again; the text had been
+    // there all along, so no editing starts.
+    EXPECT_EQ(molecule->TrackMouse({far.x, far.y, kHeld}), 0);
+    EXPECT_FALSE(molecule->SelectionHandle(0)->IsHidden());
+    EXPECT_FALSE(molecule->SelectionHandle(3)->IsHidden());
+    EXPECT_TRUE(fHost.editedSlots.empty());
+    EXPECT_EQ(fHost.calls["mouse state"], 2);
+    // The handles go with the selection frame.
+    molecule->RemoveSelectionFrame();
+    EXPECT_EQ(fEnclosure.VisualCount(), placed - 1);
+    EXPECT_EQ(molecule->SelectionHandle(0), nullptr);
 }
 
 } // namespace
