@@ -208,9 +208,10 @@ void DesignScene::SavedSelection(int32_t slot, int32_t& start, int32_t& end) con
 // --- Sizes and boxes ---------------------------------------------------------------------------------
 
 int32_t DesignScene::TextSizeForKind(int32_t sizeIndex, int32_t slot) const {
-    // The conversion the stored runs are read with, so that a run typed
-    // here and a run read from a file of the same size share one font.
-    return LayoutTextSize(sizeIndex, slot);
+    // Kinds whose text is laid out at double scale get fonts twice as high,
+    // as the page molecule gives its text visuals.
+    const int32_t scale = fPageMolecule != nullptr ? fPageMolecule->TextScale() : 1;
+    return ScreenTextSize(sizeIndex, slot) * scale;
 }
 
 MMShortBox DesignScene::TextBoxOfSlot(int32_t slot, int32_t pageIndex) const {
@@ -232,20 +233,6 @@ MMShortBox DesignScene::TextBoxOfSlot(int32_t slot, int32_t pageIndex) const {
 }
 
 namespace {
-
-// Every run takes the font of its description at its screen size.
-void ConvertRunFonts(const DesignScene& scene, StyleRun* runs, int32_t slot) {
-    tavik::FontList* list = tavik::FontList::ApplicationList();
-    if (list == nullptr) return;
-    for (StyleRun* run = runs; run != nullptr; run = run->next) {
-        const FontDescription* description = list->GetInfo(run->style.font);
-        if (description == nullptr) continue;
-        const FontDescription copy = *description;
-        const int32_t size = scene.TextSizeForKind(copy.sizeClass, slot);
-        if (size <= 0 || size > INT16_MAX) continue;
-        if (MMSystemFont* font = list->FindOrCreate(static_cast<int16_t>(size), copy)) run->style.font = font;
-    }
-}
 
 StyleRun* NewDefaultRun(const DesignScene& scene, int32_t slot) {
     MMSystemFont* font = nullptr;
@@ -293,7 +280,7 @@ bool DesignScene::BeginTextEditing(int32_t slot, bool updateControls) {
     if (StyleRun* stored = pane->TextOfSlot(slot, content)) {
         FreeRuns(runs);
         runs = stored;
-        ConvertRunFonts(*this, runs, slot);
+        fPageMolecule->ScaleStyleSizes(runs, slot);
     }
     // 5.
     text.editor.reset(new (std::nothrow) StyledEditWordWrapMolecule(kEditorLayer, kEditorCursorColor, content.c_str(),
@@ -737,7 +724,7 @@ void DesignScene::RelayoutPageTexts() {
             std::string content;
             StyleRun* runs = pane->TextOfSlot(slot, content);
             if (runs == nullptr) break;
-            ConvertRunFonts(*this, runs, slot);
+            fPageMolecule->ScaleStyleSizes(runs, slot);
             std::unique_ptr<StyledEditWordWrapMolecule> hidden(new (std::nothrow) StyledEditWordWrapMolecule(
                 kEditorLayer, kHiddenCursorColor, content.c_str(), runs, kMaximumTextLength, kCaretWidth,
                 kBlinkPeriodMs));
