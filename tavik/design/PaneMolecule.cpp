@@ -149,8 +149,8 @@ void PaneMolecule::Build(MMVisualEnclosure* enclosure) {
     }
 }
 
-void PaneMolecule::TearDown(MMVisualEnclosure* enclosure) {
-    if (enclosure == nullptr) enclosure = fEnclosure;
+// Every visual leaves the enclosure it was placed in (Build's).
+void PaneMolecule::TearDown(MMVisualEnclosure* /*enclosure*/) {
     for (std::unique_ptr<AssetVisual>& visual : fSlotVisuals) {
         Unplace(visual.get());
         visual.reset();
@@ -163,7 +163,6 @@ void PaneMolecule::TearDown(MMVisualEnclosure* enclosure) {
         RemoveTextPictureMolecule(slot);
     }
     RemoveSelectionFrame();
-    (void)enclosure;
     fEnclosure = nullptr;
 }
 
