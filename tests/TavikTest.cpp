@@ -199,11 +199,23 @@ TEST(TavikTest, ANewProjectOnTheTitleOpensTheDesignScreen) {
     // request then ends the program from the design screen.
     TavikRun run;
     run.fEnvironment["PC_TAVIK_SCENE_LOG"] = run.fRoot + "/scenes";
-    run.fEnvironment["PC_TAVIK_NEW_PROJECT"] = "5";
+    run.fEnvironment["PC_TAVIK_TITLE_EVENT"] = "11:5";
     run.fEnvironment["PC_TAVIK_CLOSE_AFTER_MS"] = "4000";
     EXPECT_EQ(run.Run(kProgram, run.fRoot), 0) << run.Read("log");
     EXPECT_EQ(run.Read("scenes"), "title\ndesign\n");
     EXPECT_EQ(run.Read("log"), "");
+}
+
+TEST(TavikTest, OpenOnTheTitleShowsTheOpenDialogAndComesBackWhenItIsCancelled) {
+    TavikRun run;
+    run.fEnvironment["PC_TAVIK_SCENE_LOG"] = run.fRoot + "/scenes";
+    run.fEnvironment["PC_TAVIK_TITLE_EVENT"] = "4:0";
+    run.fEnvironment["PC_TAVIK_CLOSE_AFTER_MS"] = "5000";
+    std::ofstream(run.fRoot + "/script") << "filedialog cancel\n";
+    // Back on the title, the close request quits it into the credits.
+    EXPECT_EQ(run.Run(kProgram, run.fRoot), 0) << run.Read("log");
+    EXPECT_EQ(run.Read("scenes").rfind("title\ndesign\ntitle\n", 0), 0u) << run.Read("scenes");
+    EXPECT_NE(run.Read("log").find("filedialog"), std::string::npos) << run.Read("log");
 }
 
 using xvfbtest::kCloseWindows;
@@ -289,7 +301,7 @@ TEST(TavikUnderXvfbTest, TheDesignScreenOfANewProjectShowsItsPageAndButtons) {
     TavikRun run;
     run.fEnvironment.erase("QT_QPA_PLATFORM");
     run.fEnvironment["PC_TAVIK_CLOSE_AFTER_MS"] = "9000";
-    run.fEnvironment["PC_TAVIK_NEW_PROJECT"] = "5";
+    run.fEnvironment["PC_TAVIK_TITLE_EVENT"] = "11:5";
     run.fEnvironment["PC_TAVIK_SCENE_LOG"] = run.fRoot + "/scenes";
     fs::create_directories(kShots);
     const std::string shot = kShots + "/design.png";

@@ -5,7 +5,8 @@
 // the title as its quit button does, and the credits end the program at the
 // first input or the next close request. A new project chosen on the title
 // (a kind of the title's categories) opens the design screen (scene 1) on a
-// project of that kind; the design screen leads to the preview (scene 2,
+// project of that kind; the title's open shows the design screen's open
+// dialog, and goes back to the title when no project was read; the design screen leads to the preview (scene 2,
 // when the program has one), back to the title, and through its exit
 // countdown to the credits. The scenes find the application, their numbered
 // scenes and the preferences file through the program's scene services.
@@ -25,8 +26,8 @@
 // started, as the desktop's close key would, and again every n milliseconds
 // after that; PC_TAVIK_SCENE_LOG=<file> appends the name of every scene
 // started ("title", "design", "preview", "credits") to the file, one a line;
-// PC_TAVIK_NEW_PROJECT=<kind> presses the title's new-project button of that
-// kind once the title's content shows.
+// PC_TAVIK_TITLE_EVENT=<event>:<value> sends the title that button event
+// once the title's content shows (11:5 a new project of kind 5, 4:0 open).
 
 #include "platform/Clock.h"
 #include "platform/Gui.h"
@@ -103,11 +104,6 @@ public:
         case 0:
             return fTitle.get();
         case 1:
-            // The title asks for the design screen when it starts a new
-            // project: the project takes the kind the title chose.
-            if (fTitle != nullptr && CurrentScene() == fTitle.get() && fTitle->ChosenKind() >= 0) {
-                fProject.SetProjectKind(fTitle->ChosenKind());
-            }
             return fDesign.get();
         case 2:
             return fPreview.get();
@@ -142,7 +138,7 @@ public:
         fSoundChannel = std::make_unique<tavik::MMSoundChannel>("Application sound channel");
         fErrorChannel = std::make_unique<tavik::MMSoundChannel>("Error sound channel");
         tavik::SetSceneServices(this);
-        fTitle = std::make_unique<tavik::TitleScene>();
+        fTitle = std::make_unique<ProgramTitle>(*this);
         fDesign = std::make_unique<tavik::DesignScene>(&fProject);
         fCredits = std::make_unique<tavik::CreditsScene>();
         SetScene(fTitle.get(), nullptr);
@@ -257,10 +253,18 @@ public:
             }
         }
         MMApplication::Tick();
-        if (fNewProjectKind >= 0 && fTitle != nullptr && CurrentScene() == fTitle.get() && PendingScene() == nullptr &&
+        // The title's open goes on on the design screen: its open dialog
+        // and reading; without a project to show, back to the title.
+        if (fOpenPending && fDesign != nullptr && CurrentScene() == fDesign.get() && PendingScene() == nullptr) {
+            fOpenPending = false;
+            fDesign->HandleEvent(tavik::DesignScene::kEventOpen, 0);
+            if (fProject.Kind() == tavik::Project::kNoKind) fDesign->GoToScene(tavik::DesignScene::kTitleScene);
+        }
+        if (fTitleEvent > 0 && fTitle != nullptr && CurrentScene() == fTitle.get() && PendingScene() == nullptr &&
             fTitle->IsBuilt()) {
-            fTitle->HandleEvent(tavik::TitleScene::kNewProjectEvent, static_cast<int32_t>(fNewProjectKind));
-            fNewProjectKind = -1;
+            const auto event = static_cast<tavik::EventEnum>(fTitleEvent);
+            fTitleEvent = 0;
+            fTitle->HandleEvent(event, fTitleValue);
         }
         if (CurrentScene() != fLoggedScene && CurrentScene() != nullptr && !fSceneLog.empty()) {
             fLoggedScene = CurrentScene();
@@ -292,7 +296,8 @@ public:
     }
 
     int64_t fCloseAfterMs = -1;
-    int64_t fNewProjectKind = -1;
+    int32_t fTitleEvent = 0;
+    int32_t fTitleValue = 0;
     std::string fSceneLog;
 
 private:
@@ -305,6 +310,31 @@ private:
     tavik::FontList fFonts;
     PaneQueries fPaneQueries;
     tavik::Project fProject;
+    // The title of the program: a new project takes the kind the title
+    // chose before the design screen starts; open starts the design screen,
+    // which opens the file.
+    class ProgramTitle : public tavik::TitleScene {
+    public:
+        explicit ProgramTitle(TavikApplication& program) : fProgram(program) {}
+        void HandleEvent(tavik::EventEnum event, int32_t value) override {
+            if (event == kOpenEvent) {
+                if (GetOverlayDepth() > 0) PushMouseOverlay(false);
+                fProgram.fOpenPending = true;
+                GoToScene(tavik::DesignScene::kDesignScene);
+                return;
+            }
+            TitleScene::HandleEvent(event, value);
+            // The scene change is posted: the project is ready before it.
+            if (event == kNewProjectEvent && ChosenKind() >= 0) {
+                fProgram.fProject.SetProjectKind(ChosenKind());
+            }
+        }
+
+    private:
+        TavikApplication& fProgram;
+    };
+
+    bool fOpenPending = false;
     std::unique_ptr<tavik::TitleScene> fTitle;
     std::unique_ptr<tavik::DesignScene> fDesign;
     std::unique_ptr<tavik::MMScene> fPreview;
@@ -324,8 +354,10 @@ int main(int argc, char** argv) {
     if (const char* close = std::getenv("PC_TAVIK_CLOSE_AFTER_MS"); close != nullptr && *close != '\0') {
         app.fCloseAfterMs = std::strtoll(close, nullptr, 10);
     }
-    if (const char* kind = std::getenv("PC_TAVIK_NEW_PROJECT"); kind != nullptr && *kind != '\0') {
-        app.fNewProjectKind = std::strtoll(kind, nullptr, 10);
+    if (const char* event = std::getenv("PC_TAVIK_TITLE_EVENT"); event != nullptr && *event != '\0') {
+        char* rest = nullptr;
+        app.fTitleEvent = static_cast<int32_t>(std::strtol(event, &rest, 10));
+        if (rest != nullptr && *rest == ':') app.fTitleValue = static_cast<int32_t>(std::strtol(rest + 1, nullptr, 10));
     }
     if (const char* log = std::getenv("PC_TAVIK_SCENE_LOG"); log != nullptr) {
         app.fSceneLog = log;
