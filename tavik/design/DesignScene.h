@@ -481,9 +481,6 @@ public:
     // Project operations and page commands (DesignSceneProject.cpp).
     // Kind 7 has two sheets of two sides.
     static constexpr int32_t kTwoSheetKind = 7;
-    // The program's print command (none: printing does nothing).
-    using PrintCommand = void (*)(Project& project);
-    static void SetPrintCommand(PrintCommand command);
     // The save question (text 200, Yes/No/Cancel); true to go on: No, or
     // Yes and the project was saved.
     bool AskToSave();

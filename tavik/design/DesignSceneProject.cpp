@@ -20,13 +20,13 @@
 #include "tavik/pages/Project.h"
 #include "tavik/pages/ProjectFile.h"
 #include "tavik/pages/TXTAsset.h"
+#include "tavik/preview/ProjectSheets.h"
 #include "zibs/AlertBox.h"
 #include "zibs/mail/EmailPackerTools.h"
 #include "zibs/mail/MakeEmailFile.h"
 #include "zibs/pages/ProjectFileFrame.h"
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace tavik {
@@ -198,15 +198,7 @@ bool PackEmailProgram(Project& project, const std::string& outputPath) {
     return packed;
 }
 
-// The program's print command.
-DesignScene::PrintCommand& InstalledPrintCommand() {
-    static DesignScene::PrintCommand command;
-    return command;
-}
-
 } // namespace
-
-void DesignScene::SetPrintCommand(PrintCommand command) { InstalledPrintCommand() = std::move(command); }
 
 // --- Questions -----------------------------------------------------------------------------------
 
@@ -310,7 +302,7 @@ void DesignScene::PrintProjectCommand() {
     if (fProject == nullptr) return;
     if (IsEditingText()) EndTextEditing();
     RelayoutPageTexts();
-    if (const PrintCommand& print = InstalledPrintCommand()) print(*fProject);
+    RunTavikPrintCommand(*fProject);
 }
 
 bool DesignScene::MailProject() {

@@ -11,6 +11,7 @@
 #include "framework/tests/FrameworkTestSupport.h"
 #include "tavik/design/PaneMolecule.h"
 #include "tavik/pages/ProjectFile.h"
+#include "tavik/preview/ProjectSheets.h"
 #include "tavik/text/StyleRuns.h"
 #include "zibs/CDib.h"
 
@@ -95,7 +96,7 @@ private:
 class TavikDesignSceneOpsTest : public DesignOpsTest {
 protected:
     void TearDown() override {
-        DesignScene::SetPrintCommand(nullptr);
+        tavik::SetTavikPrintCommand({});
         DesignOpsTest::TearDown();
     }
     std::string Path(const char* name) const { return fPath + "/" + name; }
@@ -423,7 +424,7 @@ TEST_F(TavikDesignSceneOpsTest, TwoPageLayoutsAndTheSidesOfTwoSheets) {
 TEST_F(TavikDesignSceneOpsTest, ABannerTooLongIsNeitherPrintedNorPreviewed) {
     static int printed = 0;
     printed = 0;
-    DesignScene::SetPrintCommand([](tavik::Project&) { ++printed; });
+    tavik::SetTavikPrintCommand([](tavik::Project&) { ++printed; });
     OpsScene* scene = Start(kBannerKind);
     std::string text(40, 'W');
     PutText(*Page(0), text);
@@ -452,6 +453,33 @@ TEST_F(TavikDesignSceneOpsTest, ABannerTooLongIsNeitherPrintedNorPreviewed) {
     const std::vector<std::string> boxes = MessageBoxes(log);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(Has(boxes[0], "Banner must be 20 pages")) << boxes[0];
+}
+
+TEST_F(TavikDesignSceneOpsTest, EmailWithoutTheViewerProgramIsToldAndLeavesNothing) {
+    OpsScene* scene = Start(kCardKind);
+    PutText(*Page(0), "Mail me");
+    fProject.MarkSaved();
+    const Bytes before = Written(fProject);
+    {
+        std::string script = "filedialog cancel\n";
+        frameworktest::DialogLog log(&script);
+        EXPECT_FALSE(scene->MailProject());
+        EXPECT_TRUE(MessageBoxes(log).empty());
+    }
+    // The test program's folder holds no viewer: the packing fails, is
+    // told, and neither the program nor the work folder stays.
+    const std::string output = Path("card.run");
+    std::string script = "filedialog " + output + "\nmessagebox ok\nmessagebox ok\nmessagebox ok\n";
+    frameworktest::DialogLog log(&script);
+    EXPECT_FALSE(scene->MailProject());
+    EXPECT_FALSE(MessageBoxes(log).empty());
+    EXPECT_FALSE(fs::exists(output));
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path())) {
+        if (!entry.is_directory()) continue;
+        EXPECT_NE(entry.path().filename().string().rfind("tavik-mail-", 0), 0u) << entry.path();
+    }
+    EXPECT_EQ(Written(fProject), before);
+    EXPECT_FALSE(fProject.IsChanged());
 }
 
 } // namespace
