@@ -564,5 +564,42 @@ TEST_F(TavikPaneMoleculeTest, TheFirstTextFollowsTheMouseAMoveHandlePassesOn) {
     EXPECT_EQ(molecule->SelectionHandle(0), nullptr);
 }
 
+TEST_F(TavikPaneMoleculeTest, WithFrameArtADroppedPhotoMustLandOnIt) {
+    Project project;
+    project.SetProjectKind(8);
+    Pane& pane = *project.PaneAt(0);
+    Fill(pane, {Pane::kPhotoSlot, Pane::kFrameSlot});
+    std::unique_ptr<PaneMolecule> molecule = Molecule(pane);
+    AssetVisual& photo = *molecule->AssetVisualOfKind(Pane::kPhotoSlot);
+    const MMShortBox frame = molecule->AssetVisualOfKind(Pane::kFrameSlot)->Bounds();
+    fHost.mode = 3;
+    const auto grabPoint = [&photo] {
+        const MMShortBox b = photo.Bounds();
+        return MMShortPoint{static_cast<int16_t>(b.left + b.Width() / 2), static_cast<int16_t>(b.top + b.Height() / 2)};
+    };
+    const auto drag = [this](MMShortPoint from, MMShortPoint to) {
+        Send(from, kPress);
+        Send(to, kHeld);
+        Send(to, kRelease);
+        Tick();
+    };
+    // Moved so that its top-left corner lies on the frame art's box: kept,
+    // moved.
+    const zibs::Box before = pane.FindAssetOfKind(Pane::kPhotoSlot, false)->Asset::Box();
+    const MMShortPoint from = grabPoint();
+    const MMShortPoint onFrame{static_cast<int16_t>(from.x - (photo.Bounds().left - frame.left) + 2),
+                               static_cast<int16_t>(from.y - (photo.Bounds().top - frame.top) + 2)};
+    drag(from, onFrame);
+    ASSERT_NE(pane.FindAssetOfKind(Pane::kPhotoSlot, false), nullptr);
+    EXPECT_NE(pane.FindAssetOfKind(Pane::kPhotoSlot, false)->Asset::Box(), before);
+    // Dropped on the page but clear of the frame art: removed.
+    molecule->RefreshSlotVisual(Pane::kPhotoSlot);
+    const MMShortPoint again = grabPoint();
+    const MMShortPoint clear{static_cast<int16_t>(again.x + (frame.right - photo.Bounds().left) + 1), again.y};
+    ASSERT_LT(clear.x - again.x, 400);
+    drag(again, clear);
+    EXPECT_EQ(pane.FindAssetOfKind(Pane::kPhotoSlot, false), nullptr);
+}
+
 } // namespace
 } // namespace tavik
