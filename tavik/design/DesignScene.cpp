@@ -462,7 +462,11 @@ void DesignScene::ThumbnailReady(int32_t n, const uint8_t* pixels) {
 void DesignScene::ThumbnailFailed(int32_t) {}
 
 void DesignScene::ReloadPhotoTab() {
-    if (fPhotoCache) fPhotoCache->Refresh();
+    if (fPhotoCache) {
+        const std::string folder = RememberedPhotoFolder();
+        if (folder.empty()) fPhotoCache->Refresh();
+        else fPhotoCache->CacheFolder("", folder.c_str(), 0);
+    }
     if (PhotoTabAssets* photos = fTabs.Photo()) photos->Reload();
     if (fCurrentTab == kPhotoTab) ShowTabSlots();
 }
@@ -490,8 +494,8 @@ void DesignScene::PhotoChoice(int32_t value) {
                                                         kPhotoFolderKey, programFolder, programFolder.Text()));
         if (chooser.Run() && StartPhotoCache()) {
             fPhotoCache->CacheFolder("", chooser.Chosen().Text(), 0);
+            if (PhotoTabAssets* photos = fTabs.Photo()) photos->Reload();
         }
-        ReloadPhotoTab();
     } else if (value == kPhotoScan || value == kPhotoScanToo) {
         AcquirePhoto();
     }

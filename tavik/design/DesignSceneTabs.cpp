@@ -302,14 +302,15 @@ void DesignScene::SwitchAssetTabs(int32_t orientation) {
 // --- Button groups ------------------------------------------------------------------------------
 
 void DesignScene::SelectButtonInGroup(EventEnum event, int32_t value, int32_t first, int32_t last, bool passThrough,
-                                      bool action) {
+                                      bool /*action*/) {
     for (int32_t b = first; b <= last; ++b) {
         auto* button = dynamic_cast<AnimatedButtonMolecule*>(FindMolecule(fTabButtons, event, b, 0));
         if (button == nullptr) continue;
         if (b == value) {
             if (!button->IsEnabled()) continue;
-            if (action) button->ShowPressed();
-            else button->ShowDisabled();
+            // The first-generation button has one pressed look, with or
+            // without the action flag.
+            button->ShowPressed();
             button->SetEnabled(passThrough);
         } else {
             if (button->IsEnabled()) continue;

@@ -12,6 +12,7 @@
 #include "tavik/engine/SimpleTask.h"
 #include "tavik/pages/Pane.h"
 #include "tavik/pages/Project.h"
+#include "tavik/scenes/AnimatedButtonMolecule.h"
 #include "tavik/scenes/AnimatedScrollBar.h"
 #include "tavik/scenes/CreditsScene.h"
 #include "tavik/tests/TavikSceneFixture.h"
@@ -48,6 +49,8 @@ constexpr int32_t kPhotoKind = 0;
 //  the bar (9 is the empty text tab); 60 the layout: the page label
 //  61 (label 8) and the page buttons 62, 63 (event 8) with selectors 64, 65;
 //  44 the design-screen leaf of kind 0 (which takes photos), like 41;
+//  90, 92, 95 the animated tab buttons of tabs 0, 2 and 5 (event 21) and
+//  96, 98, 101 their selectors, in the layout;
 //  1562 the standing buttons (selector 11); 1629 the index.
 std::vector<std::vector<uint8_t>> DesignEntries() {
     auto entries = taviktest::SceneScriptEntries();
@@ -151,6 +154,19 @@ std::vector<std::vector<uint8_t>> DesignEntries() {
     layout.Leaf(1, 61);
     layout.Leaf(2, 64);
     layout.Leaf(2, 65);
+    for (int32_t tab : {0, 2, 5}) {
+        TavikLeafWriter animated;
+        animated.Leaf(0, 81);
+        animated.Long(1, 20);
+        animated.Long(2, DesignScene::kEventSwitchTab);
+        animated.Long(3, tab);
+        animated.Long(4, 800);
+        put(90 + static_cast<size_t>(tab), animated);
+        TavikLeafWriter animatedSelector;
+        animatedSelector.Leaf(4, 90 + tab);
+        put(96 + static_cast<size_t>(tab), animatedSelector);
+        layout.Leaf(2, 96 + tab);
+    }
     put(60, layout);
     TavikLeafWriter standing;
     standing.Leaf(2, 11);
@@ -287,8 +303,20 @@ TEST_F(TavikDesignSceneTest, TabsSwitchRebuildTheirButtonsAndKeepPositionsOnlyAc
     // The same tab again does nothing.
     scene->HandleEvent(DesignScene::kEventSwitchTab, 0);
     EXPECT_EQ(scene->TabButtons(), before);
+    // The current tab's button is pressed and deaf, the others ready.
+    auto tabButton = [&](int32_t tab) {
+        return dynamic_cast<tavik::AnimatedButtonMolecule*>(
+            tavik::BaseScene::FindMolecule(scene->LayoutButtons(), DesignScene::kEventSwitchTab, tab, 0));
+    };
+    ASSERT_NE(tabButton(0), nullptr);
+    EXPECT_FALSE(tabButton(0)->IsEnabled());
+    EXPECT_TRUE(tabButton(0)->IsPressedLook());
+    EXPECT_TRUE(tabButton(2)->IsEnabled());
     // The text tab: no slots, no scroll bar, no model.
     scene->HandleEvent(DesignScene::kEventSwitchTab, DesignScene::kTextTab);
+    EXPECT_TRUE(tabButton(0)->IsEnabled());
+    EXPECT_FALSE(tabButton(0)->IsPressedLook());
+    EXPECT_FALSE(tabButton(2)->IsEnabled());
     EXPECT_EQ(scene->CurrentTab(), DesignScene::kTextTab);
     EXPECT_EQ(scene->CurrentTabAssets(), nullptr);
     EXPECT_EQ(scene->ScrollBar(), nullptr);
