@@ -2,7 +2,8 @@
 // page drawn with its assets through the visuals (written as PNG files into
 // <build>/tavik/tavikpane/), hit tests, selection by tool mode, content
 // changes and deletions across pages, the photo dragged and dropped, the
-// slot command of texts, and tearing down.
+// slot command of texts, the first text following a move handle, the
+// picture over a text that does not fit, and tearing down.
 
 #include "tavik/design/PaneMolecule.h"
 
@@ -11,6 +12,8 @@
 #include "tavik/design/AssetVisual.h"
 #include "tavik/design/PaneHandles.h"
 #include "tavik/engine/EngineStage.h"
+#include "tavik/engine/FirstGenWriter.h"
+#include "tavik/engine/MMStaticPicture.h"
 #include "tavik/engine/MMScriptTable.h"
 #include "tavik/engine/tests/HandClock.h"
 #include "tavik/pages/CalAsset.h"
@@ -599,6 +602,82 @@ TEST_F(TavikPaneMoleculeTest, WithFrameArtADroppedPhotoMustLandOnIt) {
     ASSERT_LT(clear.x - again.x, 400);
     drag(again, clear);
     EXPECT_EQ(pane.FindAssetOfKind(Pane::kPhotoSlot, false), nullptr);
+}
+
+// The text picture over a text that does not fit its box, on a page of no
+// project in a script file of the test's own (table 1228 names picture 0 of
+// picture file 1).
+class TavikPaneTextPictureTest : public PageAssetTest {
+protected:
+    void SetUp() override {
+        UUDirectory folder;
+        ASSERT_TRUE(folder.Set(fFolder.Path().c_str()));
+        std::vector<uint8_t> row;
+        PutU16(row, 2);
+        PutU32(row, static_cast<uint32_t>(MakeFirstGenID(1, 0)));
+        PutU32(row, 0);
+        std::vector<std::vector<uint8_t>> entries(PaneMolecule::kTextPictureTable + 1, BuildScriptEntry(10, {}, ""));
+        entries[PaneMolecule::kTextPictureTable] = BuildScriptEntry(10, row, "");
+        ASSERT_TRUE(WriteFirstGenFile(folder, "pane.mms", kFirstGenScriptKind, 0, entries));
+        ASSERT_TRUE(MMScriptLoader::Open(folder, "pane.mms"));
+        std::vector<uint8_t> pixels(100, 7);
+        ASSERT_TRUE(WriteFirstGenFile(folder, "pane.mmp", kFirstGenPictureKind, 1,
+                                      {BuildPictureEntry(10, 10, true, nullptr, pixels.data())}));
+        ASSERT_NE(MMPictureLoader::Open(folder, "pane.mmp"), nullptr);
+        EngineStage::SetCurrent(&fStage);
+        fPane.SetCentre(zibs::Pair(200, 150));
+        fPane.SetSize(zibs::Pair(400, 300));
+    }
+    void TearDown() override {
+        EngineStage::SetCurrent(nullptr);
+        MMPictureLoader::CloseAll();
+        MMScriptLoader::CloseAll();
+    }
+    // The slot's text in the default face, in a box of the page.
+    void PutText(int32_t slot, const std::string& text, const zibs::Box& box) {
+        FontDescription description;
+        description.SetFace(fFace.c_str());
+        description.sizeClass = 2;
+        RunStyle style;
+        InitRunStyle(style, fList.FindOrCreate(24, description), kTestBlack, kJustifyCentre);
+        StyleRun* run = NewRun(style, static_cast<int32_t>(text.size()));
+        fPane.SetStyledText(slot, text.c_str(), run, false);
+        FreeRuns(run);
+        fPane.FindAssetOfKind(slot, false)->SetBox(box);
+    }
+
+    testsupport::TempFolder fFolder;
+    EngineStage fStage;
+    RecordingPaneHost fHost;
+    PlainEnclosure fEnclosure;
+    Pane fPane;
+};
+
+TEST_F(TavikPaneTextPictureTest, ATextThatDoesNotFitShowsThePictureAtItsCorner) {
+    std::string longText;
+    for (int i = 0; i < 40; ++i) longText += "words ";
+    PutText(Pane::kFirstTextSlot, longText, zibs::Box(150, 45, 250, 75));
+    PutText(Pane::kSecondTextSlot, "Hi", zibs::Box(50, 150, 350, 250));
+    PaneMolecule molecule(&fHost, zibs::Pair(0, 0), zibs::Pair(400, 300), &fPane);
+    molecule.Build(&fEnclosure);
+    EXPECT_EQ(molecule.TextPictureID(), MakeFirstGenID(1, 0));
+    ASSERT_NE(molecule.TextVisualOfKind(Pane::kFirstTextSlot), nullptr);
+    EXPECT_FALSE(molecule.TextVisualOfKind(Pane::kFirstTextSlot)->AllTextLaidOut());
+    MMStaticPicture* picture = molecule.TextPictureOf(Pane::kFirstTextSlot);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetVisual()->Position(), (MMShortPoint{145, 40}));
+    EXPECT_EQ(picture->GetVisual()->Layer(), molecule.TextVisualOfKind(Pane::kFirstTextSlot)->Layer() + 1);
+    EXPECT_EQ(picture->GetVisual()->Enclosure(), &fEnclosure);
+    // The short text fits: no picture.
+    ASSERT_NE(molecule.TextVisualOfKind(Pane::kSecondTextSlot), nullptr);
+    EXPECT_EQ(molecule.TextPictureOf(Pane::kSecondTextSlot), nullptr);
+    // The first text made again short: the picture goes.
+    molecule.DropTextVisual(Pane::kFirstTextSlot);
+    PutText(Pane::kFirstTextSlot, "Hi", zibs::Box(150, 45, 250, 75));
+    molecule.MakeTextVisual(Pane::kFirstTextSlot);
+    EXPECT_EQ(molecule.TextPictureOf(Pane::kFirstTextSlot), nullptr);
+    molecule.TearDown(&fEnclosure);
+    EXPECT_EQ(fEnclosure.VisualCount(), 0);
 }
 
 } // namespace
