@@ -9,10 +9,12 @@
 
 #include "framework/tests/FrameworkTestSupport.h"
 #include "tavik/design/PaneMolecule.h"
+#include "tavik/engine/MMArtist.h"
 #include "tavik/text/StyledEditWordWrapMolecule.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -224,6 +226,43 @@ TEST_F(TavikDesignTextEditTest, EveryPagesTextsAreLaidOutAgain) {
     ASSERT_FALSE(TextAsset(0)->Lines()->empty());
     EXPECT_LT(TextAsset(0)->Lines()->back().end, 92);
     EXPECT_EQ(TextOf(1), "Second page");
+}
+
+TEST_F(TavikDesignTextEditTest, ATextDrawnLargerIsComposedIntoItsPicture) {
+    fScene = Start(kCardKind);
+    std::vector<tavik::MMColorEntry> colors(256);
+    for (int i = 0; i < 256; ++i) {
+        colors[static_cast<size_t>(i)] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
+                                          static_cast<uint8_t>(i / 2), 0};
+    }
+    auto text = tavik::MMArtist::Create({0, 0, 4, 4}, colors.data(), false);
+    ASSERT_NE(text, nullptr);
+    text->FillBox(text->Bounds(), 0);
+    text->FillBox({0, 0, 2, 2}, 5);
+    const auto pixel = [](const tavik::MMArtist& artist, int x, int y) {
+        return *artist.PixelMap().PixelAddress(x, y);
+    };
+    // Scale 1: the text's pixels over the picture, index 0 letting it show.
+    auto same = tavik::MMArtist::Create({0, 0, 4, 4}, colors.data(), false);
+    same->FillBox(same->Bounds(), 3);
+    fScene->ComposeTextPicture(*text, 1, DesignScene::kTextKind, *same);
+    EXPECT_EQ(pixel(*same, 0, 0), 5);
+    EXPECT_EQ(pixel(*same, 3, 3), 3);
+    // Scale 2: a block of text becomes one pixel; a block without text
+    // keeps the picture's fill.
+    auto half = tavik::MMArtist::Create({0, 0, 2, 2}, colors.data(), false);
+    fScene->ComposeTextPicture(*text, 2, DesignScene::kTextKind, *half);
+    // The block's colour, matched to the palette (near enough).
+    const tavik::MMColorEntry& matched = colors[pixel(*half, 0, 0)];
+    const tavik::MMColorEntry& wanted = colors[5];
+    EXPECT_LE(std::abs(matched.red - wanted.red) + std::abs(matched.green - wanted.green) +
+                  std::abs(matched.blue - wanted.blue),
+              24);
+    EXPECT_EQ(pixel(*half, 1, 1), 11);
+    // Scales below 1 do nothing.
+    half->FillBox(half->Bounds(), 7);
+    fScene->ComposeTextPicture(*text, 0, DesignScene::kTextKind, *half);
+    EXPECT_EQ(pixel(*half, 0, 0), 7);
 }
 
 } // namespace
