@@ -172,6 +172,10 @@ TEST_F(TavikPreviewSceneTest, ACardShowsBothViewsWithAreasFramesAndStrips) {
     const std::string shots = plat::ProgramFolder() + "../test-shots/";
     fs::create_directories(shots);
     EXPECT_TRUE(tavik::WriteArtistPng(fApp.TopEnclosure()->ScreenArtist(), shots + "tavik-preview.png"));
+    preview->HandleEvent(PreviewScene::kShowOverviewEvent, 1);
+    Tick();
+    EXPECT_TRUE(
+        tavik::WriteArtistPng(fApp.TopEnclosure()->ScreenArtist(), shots + "tavik-preview-overview.png"));
 }
 
 // A click picks the page under the mouse, a second click in time opens it
@@ -183,17 +187,14 @@ TEST_F(TavikPreviewSceneTest, ClicksPickAndOpenPagesAndTogglingSwapsTheViews) {
     Click(second.x, second.y);
     Tick();
     EXPECT_EQ(fProject.CurrentPaneIndex(), 1);
-    const zibs::Size page = preview->PageSize(preview->MagnifiedPageBox());
-    const zibs::Pair frame = zibs::PreviewMarkerAt(preview->PagePoint(1, 0, preview->MagnifiedPageBox()), page,
-                                                   zibs::PreviewMarkerOffset(page, zibs::Size(96, 128)));
-    // The magnified view is shown: the overview's frame follows the pane.
+    // The magnified view is shown: the overview's frame (at the overview's
+    // 40 x 52 marker) follows the pane.
     ASSERT_NE(preview->OverviewFrame(), nullptr);
     const zibs::Size small = preview->PageSize(preview->OverviewBox());
     const zibs::Pair overviewFrame = zibs::PreviewMarkerAt(preview->PagePoint(1, 0, preview->OverviewBox()), small,
-                                                           zibs::PreviewMarkerOffset(small, zibs::Size(96, 128)));
+                                                           zibs::PreviewMarkerOffset(small, zibs::Size(40, 52)));
     EXPECT_EQ(preview->OverviewFrame()->Position(),
               (tavik::MMShortPoint{int16_t(overviewFrame.fX), int16_t(overviewFrame.fY)}));
-    (void)frame;
 
     preview->ShowPane(2); // an album's inner face
     EXPECT_EQ(fProject.CurrentPaneIndex(), 1);
