@@ -265,5 +265,35 @@ TEST_F(TavikDesignTextEditTest, ATextDrawnLargerIsComposedIntoItsPicture) {
     EXPECT_EQ(pixel(*half, 0, 0), 7);
 }
 
+TEST_F(TavikDesignTextEditTest, ThePaletteFollowsTheCaretThroughTheEditorsKeys) {
+    ASSERT_NE(Edit("Hello World"), nullptr);
+    fScene->Editor()->SetSelection(6, 11);
+    fScene->SetEditorStyle(1);
+    const auto pressed = [this](int32_t value) {
+        tavik::AnimatedButtonMolecule* button = TabButton(DesignScene::kEventTextStyle, value);
+        EXPECT_NE(button, nullptr) << value;
+        return button != nullptr && button->IsPressedLook();
+    };
+    fScene->Editor()->SetSelection(2, 2);
+    EXPECT_TRUE(fScene->EditorKey(StyledEditWordWrapMolecule::kKeyRight));
+    EXPECT_TRUE(pressed(0));
+    EXPECT_FALSE(pressed(1));
+    fScene->Editor()->SetSelection(9, 9);
+    EXPECT_TRUE(fScene->EditorKey(StyledEditWordWrapMolecule::kKeyLeft));
+    EXPECT_TRUE(pressed(1));
+    EXPECT_FALSE(pressed(0));
+    // Characters and deletions through the same handlers are stored.
+    fScene->Editor()->SetSelection(11, 11);
+    EXPECT_TRUE(fScene->EditorChar('!'));
+    EXPECT_EQ(TextOf(0), "Hello World!");
+    EXPECT_TRUE(fScene->EditorKey(StyledEditWordWrapMolecule::kKeyBackspace));
+    EXPECT_EQ(TextOf(0), "Hello World");
+    // Without an editor the keys are swallowed and nothing changes.
+    fScene->EndTextEditing();
+    fProject.MarkSaved();
+    EXPECT_TRUE(fScene->EditorKey(StyledEditWordWrapMolecule::kKeyDelete));
+    EXPECT_FALSE(fProject.IsChanged());
+}
+
 } // namespace
 } // namespace designops
