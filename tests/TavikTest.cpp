@@ -199,17 +199,29 @@ TEST(TavikTest, ANewProjectOnTheTitleOpensTheDesignScreen) {
     // request then ends the program from the design screen.
     TavikRun run;
     run.fEnvironment["PC_TAVIK_SCENE_LOG"] = run.fRoot + "/scenes";
-    run.fEnvironment["PC_TAVIK_TITLE_EVENT"] = "11:5";
+    run.fEnvironment["PC_TAVIK_EVENTS"] = "0:11:5";
     run.fEnvironment["PC_TAVIK_CLOSE_AFTER_MS"] = "4000";
     EXPECT_EQ(run.Run(kProgram, run.fRoot), 0) << run.Read("log");
     EXPECT_EQ(run.Read("scenes"), "title\ndesign\n");
     EXPECT_EQ(run.Read("log"), "");
 }
 
+TEST(TavikTest, TheDesignScreenLeadsToThePreviewAndBack) {
+    // New project, preview (event 34), back to the design screen (the
+    // preview's event 56), then the close request ends the program.
+    TavikRun run;
+    run.fEnvironment["PC_TAVIK_SCENE_LOG"] = run.fRoot + "/scenes";
+    run.fEnvironment["PC_TAVIK_EVENTS"] = "0:11:5 1:34:0 2:56:0";
+    run.fEnvironment["PC_TAVIK_CLOSE_AFTER_MS"] = "6000";
+    EXPECT_EQ(run.Run(kProgram, run.fRoot), 0) << run.Read("log");
+    EXPECT_EQ(run.Read("scenes"), "title\ndesign\npreview\ndesign\n");
+    EXPECT_EQ(run.Read("log"), "");
+}
+
 TEST(TavikTest, OpenOnTheTitleShowsTheOpenDialogAndComesBackWhenItIsCancelled) {
     TavikRun run;
     run.fEnvironment["PC_TAVIK_SCENE_LOG"] = run.fRoot + "/scenes";
-    run.fEnvironment["PC_TAVIK_TITLE_EVENT"] = "4:0";
+    run.fEnvironment["PC_TAVIK_EVENTS"] = "0:4:0";
     run.fEnvironment["PC_TAVIK_CLOSE_AFTER_MS"] = "5000";
     std::ofstream(run.fRoot + "/script") << "filedialog cancel\n";
     // Back on the title, the close request quits it into the credits.
@@ -301,7 +313,7 @@ TEST(TavikUnderXvfbTest, TheDesignScreenOfANewProjectShowsItsPageAndButtons) {
     TavikRun run;
     run.fEnvironment.erase("QT_QPA_PLATFORM");
     run.fEnvironment["PC_TAVIK_CLOSE_AFTER_MS"] = "9000";
-    run.fEnvironment["PC_TAVIK_TITLE_EVENT"] = "11:5";
+    run.fEnvironment["PC_TAVIK_EVENTS"] = "0:11:5";
     run.fEnvironment["PC_TAVIK_SCENE_LOG"] = run.fRoot + "/scenes";
     fs::create_directories(kShots);
     const std::string shot = kShots + "/design.png";

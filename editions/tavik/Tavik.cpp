@@ -26,8 +26,10 @@
 // started, as the desktop's close key would, and again every n milliseconds
 // after that; PC_TAVIK_SCENE_LOG=<file> appends the name of every scene
 // started ("title", "design", "preview", "credits") to the file, one a line;
-// PC_TAVIK_TITLE_EVENT=<event>:<value> sends the title that button event
-// once the title's content shows (11:5 a new project of kind 5, 4:0 open).
+// PC_TAVIK_EVENTS="<scene>:<event>:<value> ..." sends button events in turn,
+// each once its scene (0 title, 1 design, 2 preview) shows with nothing
+// pending (the title: once its content shows): "0:11:5 1:34:0" starts a
+// project of kind 5 and previews it, "0:4:0" opens.
 
 #include "platform/Clock.h"
 #include "platform/Gui.h"
@@ -46,6 +48,7 @@
 #include "tavik/clipart/VectorFile.h"
 #include "tavik/design/DesignScene.h"
 #include "tavik/pages/Project.h"
+#include "tavik/preview/PreviewScene.h"
 #include "tavik/text/FontList.h"
 #include "tavik/engine/EngineStage.h"
 #include "tavik/engine/FirstGenWriter.h"
@@ -65,7 +68,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -140,6 +145,7 @@ public:
         tavik::SetSceneServices(this);
         fTitle = std::make_unique<ProgramTitle>(*this);
         fDesign = std::make_unique<tavik::DesignScene>(&fProject);
+        fPreview = std::make_unique<tavik::PreviewScene>(&fProject);
         fCredits = std::make_unique<tavik::CreditsScene>();
         SetScene(fTitle.get(), nullptr);
         // The intro's sound.
@@ -260,11 +266,14 @@ public:
             fDesign->HandleEvent(tavik::DesignScene::kEventOpen, 0);
             if (fProject.Kind() == tavik::Project::kNoKind) fDesign->GoToScene(tavik::DesignScene::kTitleScene);
         }
-        if (fTitleEvent > 0 && fTitle != nullptr && CurrentScene() == fTitle.get() && PendingScene() == nullptr &&
-            fTitle->IsBuilt()) {
-            const auto event = static_cast<tavik::EventEnum>(fTitleEvent);
-            fTitleEvent = 0;
-            fTitle->HandleEvent(event, fTitleValue);
+        if (fNextEvent < fEvents.size() && PendingScene() == nullptr) {
+            const ScriptedEvent& next = fEvents[fNextEvent];
+            auto* scene = dynamic_cast<tavik::BaseScene*>(StageScene(next.scene));
+            const bool ready = next.scene != 0 || (fTitle != nullptr && fTitle->IsBuilt());
+            if (scene != nullptr && scene == CurrentScene() && ready) {
+                ++fNextEvent;
+                scene->HandleEvent(next.event, next.value);
+            }
         }
         if (CurrentScene() != fLoggedScene && CurrentScene() != nullptr && !fSceneLog.empty()) {
             fLoggedScene = CurrentScene();
@@ -296,8 +305,14 @@ public:
     }
 
     int64_t fCloseAfterMs = -1;
-    int32_t fTitleEvent = 0;
-    int32_t fTitleValue = 0;
+    // Button events for tests (PC_TAVIK_EVENTS).
+    struct ScriptedEvent {
+        int32_t scene;
+        int32_t event;
+        int32_t value;
+    };
+    std::vector<ScriptedEvent> fEvents;
+    size_t fNextEvent = 0;
     std::string fSceneLog;
 
 private:
@@ -354,10 +369,17 @@ int main(int argc, char** argv) {
     if (const char* close = std::getenv("PC_TAVIK_CLOSE_AFTER_MS"); close != nullptr && *close != '\0') {
         app.fCloseAfterMs = std::strtoll(close, nullptr, 10);
     }
-    if (const char* event = std::getenv("PC_TAVIK_TITLE_EVENT"); event != nullptr && *event != '\0') {
-        char* rest = nullptr;
-        app.fTitleEvent = static_cast<int32_t>(std::strtol(event, &rest, 10));
-        if (rest != nullptr && *rest == ':') app.fTitleValue = static_cast<int32_t>(std::strtol(rest + 1, nullptr, 10));
+    if (const char* events = std::getenv("PC_TAVIK_EVENTS"); events != nullptr) {
+        std::istringstream in(events);
+        std::string step;
+        while (in >> step) {
+            int scene = 0;
+            int event = 0;
+            int value = 0;
+            if (std::sscanf(step.c_str(), "%d:%d:%d", &scene, &event, &value) == 3) {
+                app.fEvents.push_back({scene, event, value});
+            }
+        }
     }
     if (const char* log = std::getenv("PC_TAVIK_SCENE_LOG"); log != nullptr) {
         app.fSceneLog = log;
