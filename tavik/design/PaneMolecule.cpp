@@ -588,7 +588,8 @@ void PaneMolecule::MakeTextVisual(int32_t slot, bool convertFonts) {
     std::string buffer;
     StyleRun* runs = fPane->TextOfSlot(slot, buffer);
     if (convertFonts) ScaleStyleSizes(runs, slot);
-    text.visual = std::make_unique<TextAssetVisual>(static_cast<TextVisualHost&>(*this), nullptr, MakeSuicideCommand(slot),
+    TextVisualHost& host = *this;
+    text.visual = std::make_unique<TextAssetVisual>(host, nullptr, MakeSuicideCommand(slot),
                                                     ClampToShort(fPane->LayerOfSlot(slot)), buffer.c_str(), runs, slot);
     FreeRuns(runs);
     text.visual->SetScale(TextScale());

@@ -152,7 +152,8 @@ TEST_F(PaneHandlesTest, AHandleThatDragsTheSelectionNotesWhereItStarts) {
     const zibs::Box box = fMolecule.SlotScreenBox(Pane::kCalendarSlot);
     auto handle = Handle(3, 1, 1);
     EXPECT_EQ(Mouse(*handle, kOn, kPress), 1);
-    EXPECT_EQ(fMolecule.DragAnchor(), zibs::Pair(box.fLeft + zibs::Half(box.Width()), box.fTop + zibs::Half(box.Height())));
+    EXPECT_EQ(fMolecule.DragAnchor(),
+              zibs::Pair(box.fLeft + zibs::Half(box.Width()), box.fTop + zibs::Half(box.Height())));
 }
 
 TEST_F(PaneHandlesTest, AMoveHandleAnswersWhatTheMoleculesTrackingAnswers) {

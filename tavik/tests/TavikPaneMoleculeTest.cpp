@@ -65,6 +65,19 @@ MMShortPoint PointOf(const AssetVisual& visual, bool opaque) {
     return MMShortPoint{-1, -1};
 }
 
+// The slot's text in one run of the face at 24 points.
+void PutOneRunText(Pane& pane, int32_t slot, const std::string& text, const std::string& face, FontList& list,
+                   bool relayout) {
+    FontDescription description;
+    description.SetFace(face.c_str());
+    description.sizeClass = 2;
+    RunStyle style;
+    InitRunStyle(style, list.FindOrCreate(24, description), kTestBlack, kJustifyCentre);
+    StyleRun* run = NewRun(style, static_cast<int32_t>(text.size()));
+    pane.SetStyledText(slot, text.c_str(), run, relayout);
+    FreeRuns(run);
+}
+
 int32_t InkOf(const AssetVisual& visual) {
     const MMPixelMap& map = visual.Cache()->PixelMap();
     int32_t n = 0;
@@ -134,16 +147,8 @@ protected:
         MMScriptLoader::CloseAll();
     }
 
-    // A text of one run in the default face.
     void PutText(Pane& pane, int32_t slot, const std::string& text) {
-        FontDescription description;
-        description.SetFace(fFace.c_str());
-        description.sizeClass = 2;
-        RunStyle style;
-        InitRunStyle(style, fList.FindOrCreate(24, description), kTestBlack, kJustifyCentre);
-        StyleRun* run = NewRun(style, static_cast<int32_t>(text.size()));
-        pane.SetStyledText(slot, text.c_str(), run, true);
-        FreeRuns(run);
+        PutOneRunText(pane, slot, text, fFace, fList, true);
     }
 
     void Fill(Pane& pane, const std::vector<int32_t>& slots) {
@@ -635,14 +640,7 @@ protected:
     }
     // The slot's text in the default face, in a box of the page.
     void PutText(int32_t slot, const std::string& text, const zibs::Box& box) {
-        FontDescription description;
-        description.SetFace(fFace.c_str());
-        description.sizeClass = 2;
-        RunStyle style;
-        InitRunStyle(style, fList.FindOrCreate(24, description), kTestBlack, kJustifyCentre);
-        StyleRun* run = NewRun(style, static_cast<int32_t>(text.size()));
-        fPane.SetStyledText(slot, text.c_str(), run, false);
-        FreeRuns(run);
+        PutOneRunText(fPane, slot, text, fFace, fList, false);
         fPane.FindAssetOfKind(slot, false)->SetBox(box);
     }
 

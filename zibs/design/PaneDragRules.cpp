@@ -6,7 +6,9 @@ DragStart NoteDragStartOf(const Box& slotBox, const Box* frameBox, bool anchorAt
     DragStart start;
     start.anchor = anchorAtTopLeft ? slotBox.TopLeft()
                                    : Pair(slotBox.fLeft + Half(slotBox.Width()), slotBox.fTop + Half(slotBox.Height()));
-    if (frameBox != nullptr) start.frameOffset = Pair(frameBox->fLeft - start.anchor.fX, frameBox->fTop - start.anchor.fY);
+    if (frameBox != nullptr) {
+        start.frameOffset = Pair(frameBox->fLeft - start.anchor.fX, frameBox->fTop - start.anchor.fY);
+    }
     start.slotOffset = Pair(slotBox.fLeft - start.anchor.fX, slotBox.fTop - start.anchor.fY);
     return start;
 }
