@@ -1,10 +1,11 @@
 // Pane manipulator handles on the item tests' pictures: placing by the
 // centre, the press, hold and release of each kind with its flags, the
-// actions on the pane molecule and the design screen, and the move handle
-// handing every event to the molecule.
+// actions on the pane molecule and the design screen, the move handle
+// handing every event to the molecule, and the selection frame's drawing.
 
 #include "tavik/design/PaneHandles.h"
 
+#include "tavik/design/PaneFrameVisual.h"
 #include "tavik/design/PaneMolecule.h"
 #include "tavik/pages/Pane.h"
 #include "tavik/tests/ItemFixture.h"
@@ -191,6 +192,32 @@ TEST_F(PaneHandlesTest, TheMoleculeOwnsItsHandlesAndDropsThemWithTheFrame) {
     fMolecule.SetSelectionHandle(1, Handle(3, 0, 1));
     ASSERT_TRUE(fMolecule.SelectSlot(Pane::kCalendarSlot));
     EXPECT_EQ(fMolecule.SelectionHandle(1), nullptr);
+}
+
+TEST_F(PaneHandlesTest, AFrameRepeatsItsPictureAlongTheEdgesOrOutlinesTheBox) {
+    std::unique_ptr<MMArtist> artist = MMArtist::Create(MMShortBox{0, 0, 160, 100}, nullptr, false);
+    ASSERT_NE(artist, nullptr);
+    const auto pixel = [&artist](int x, int y) { return *artist->PixelMap().PixelAddress(x, y); };
+    const MMShortBox box{10, 10, 110, 60};
+    // Picture 0 of the item file: 20 x 10 of colour 5, a band 10 thick.
+    artist->FillBox(artist->Bounds(), 1);
+    PaneFrameVisual framed(Pic(0), box, 50);
+    framed.Draw(*artist, artist->Bounds());
+    for (const auto& p : {MMShortPoint{10, 10}, MMShortPoint{109, 19}, MMShortPoint{10, 59}, MMShortPoint{19, 35},
+                          MMShortPoint{100, 35}, MMShortPoint{109, 50}}) {
+        EXPECT_EQ(pixel(p.x, p.y), 5) << p.x << "," << p.y;
+    }
+    for (const auto& p : {MMShortPoint{20, 20}, MMShortPoint{99, 49}, MMShortPoint{9, 10}, MMShortPoint{110, 60}}) {
+        EXPECT_EQ(pixel(p.x, p.y), 1) << p.x << "," << p.y;
+    }
+    // Without its picture: a one-pixel outline.
+    artist->FillBox(artist->Bounds(), 1);
+    PaneFrameVisual outlined(-1, box, 50);
+    outlined.Draw(*artist, artist->Bounds());
+    EXPECT_EQ(pixel(10, 35), PaneFrameVisual::kOutlineColor);
+    EXPECT_EQ(pixel(109, 35), PaneFrameVisual::kOutlineColor);
+    EXPECT_EQ(pixel(11, 35), 1);
+    EXPECT_EQ(framed.HitBox(), MMShortBox{}) << "a frame never takes the mouse";
 }
 
 } // namespace
