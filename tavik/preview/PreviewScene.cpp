@@ -330,8 +330,9 @@ void PreviewScene::BuildOverview() {
         SetPageMapping(fOverviewBox);
         size = zibs::Pair(fOverviewBox.Width(), fOverviewBox.Height());
     }
-    // 3.
-    fOverviewArtist = MakePagePicture(size.fX + 4, size.fY + 4);
+    // 3. A kind without geometry has no picture (its box is empty).
+    fOverviewArtist.reset();
+    if (size.fX > 0 && size.fY > 0) fOverviewArtist = MakePagePicture(size.fX + 4, size.fY + 4);
     if (fOverviewArtist == nullptr) ReportNoPicture();
     // 4 to 6.
     if (fOverviewArtist != nullptr) {

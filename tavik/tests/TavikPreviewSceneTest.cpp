@@ -2,9 +2,9 @@
 // the sample disc's files (its kind table, pages and preview leaves): the
 // two views with their frames, hot areas and strips, picking and opening a
 // page with the mouse, the single-sheet kinds fitted and shown on their
-// paper, the arithmetic the preview shares with edition Zibs', printing
-// into a PDF with and without a refeed, and a picture of the screen kept in
-// <build>/test-shots/.
+// paper, a kind without a row, a strip's hover scrolling, the arithmetic
+// the preview shares with edition Zibs', printing into a PDF with and
+// without a refeed, and pictures of the screen kept in <build>/test-shots/.
 
 #include "tavik/preview/PreviewScene.h"
 #include "tavik/preview/ProjectSheets.h"
@@ -17,6 +17,7 @@
 #include "tavik/KindTable.h"
 #include "tavik/clipart/CGMAsset.h"
 #include "tavik/clipart/VectorFile.h"
+#include "tavik/engine/tests/HandClock.h"
 #include "tavik/pages/CalAsset.h"
 #include "tavik/pages/CalTextAsset.h"
 #include "tavik/pages/Pane.h"
@@ -285,6 +286,59 @@ TEST_F(TavikPreviewSceneTest, SingleSheetKindsAreFittedAndTheBannerShownOnItsPap
     for (int32_t strip = 0; strip < 4; ++strip) EXPECT_EQ(preview->Strip(strip), nullptr) << strip;
     Show(fDesign);
     EXPECT_EQ(fProject.PageBox(), own);
+}
+
+// A project without a row of the preview table (no kind at all) finds no
+// geometry: both pictures fail with the message, and the scene goes on
+// without pages, areas or frames.
+TEST_F(TavikPreviewSceneTest, AKindWithoutARowSaysItCannotMakeThePreview) {
+    const std::string script = "messagebox ok\nmessagebox ok\n";
+    frameworktest::DialogLog log(&script);
+    fProject.SetProjectKind(Project::kNoKind);
+    Show(fPreview);
+    EXPECT_EQ(fPreview->KindRow(), 32);
+    EXPECT_EQ(fPreview->OverviewArtist(), nullptr);
+    EXPECT_EQ(fPreview->MagnifiedArtist(), nullptr);
+    EXPECT_EQ(fPreview->MagnifiedHotAreas().size(), 1u);
+    const std::string line =
+        frameworktest::MessageBoxLine("none", "ok-cancel", "NOT GOOD", "Can't create preview.", "ok");
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{line, line}));
+    fPreview->HandleEvent(PreviewScene::kReturnEvent, 0);
+    Tick(2);
+    EXPECT_EQ(fProject.CurrentPaneIndex(), 0);
+}
+
+// Hovering over a strip scrolls 0.2 pixel per millisecond since the strip's
+// previous event; entering scrolls nothing; the scene hears what moved.
+TEST(TavikPreviewVisualsTest, AStripScrollsByTheTimeSinceItsPreviousEvent) {
+    struct Listener : tavik::MagnifiedScrollListener {
+        void ShiftMagnifiedHotSpots(int16_t dx, int16_t dy) override {
+            x += dx;
+            y += dy;
+        }
+        int32_t x = 0;
+        int32_t y = 0;
+    } listener;
+    taviktest::HandClock clock;
+    tavik::MagnifiedVisual view(nullptr, tavik::MMShortBox{0, 0, 100, 100}, 150, 130, &listener, 300);
+    tavik::ScrollMouseInterpreter down(nullptr, &view, zibs::kStripDown);
+    tavik::ScrollMouseInterpreter right(nullptr, &view, zibs::kStripRight);
+    down.ShowCursor();
+    EXPECT_FALSE(down.HandleEvent(tavik::MMMouseEvent{}));
+    EXPECT_EQ(listener.y, 0);
+    clock.Advance(50);
+    down.HandleEvent(tavik::MMMouseEvent{});
+    EXPECT_EQ(listener.y, -10);
+    clock.Advance(500); // 100 pixels asked, 20 left
+    down.HandleEvent(tavik::MMMouseEvent{});
+    EXPECT_EQ(listener.y, -30);
+    EXPECT_EQ(view.VerticalOffset(), -30);
+    right.ShowCursor();
+    right.HandleEvent(tavik::MMMouseEvent{});
+    clock.Advance(30);
+    right.HandleEvent(tavik::MMMouseEvent{});
+    EXPECT_EQ(listener.x, -6);
+    EXPECT_EQ(view.HorizontalOffset(), -6);
 }
 
 // The shared arithmetic of both editions' previews.
