@@ -313,7 +313,7 @@ TEST(TavikUnderXvfbTest, TheDesignScreenOfANewProjectShowsItsPageAndButtons) {
     TavikRun run;
     run.fEnvironment.erase("QT_QPA_PLATFORM");
     run.fEnvironment["PC_TAVIK_CLOSE_AFTER_MS"] = "9000";
-    run.fEnvironment["PC_TAVIK_EVENTS"] = "0:11:5";
+    run.fEnvironment["PC_TAVIK_EVENTS"] = "0:11:5 1:24:0";
     run.fEnvironment["PC_TAVIK_SCENE_LOG"] = run.fRoot + "/scenes";
     fs::create_directories(kShots);
     const std::string shot = kShots + "/design.png";
