@@ -6,6 +6,7 @@
 #include "tavik/design/DesignScene.h"
 #include "tavik/design/AssetTabs.h"
 #include "platform/ImageCodec.h"
+#include "tavik/clipart/CGMAsset.h"
 #include "tavik/design/PhotoTabAssets.h"
 #include "tavik/engine/FirstGenWriter.h"
 #include "tavik/engine/Preferences.h"
@@ -284,6 +285,22 @@ TEST_F(TavikDesignSceneTest, PagesTurnAndWrapAndTheLabelFollows) {
         EXPECT_EQ(Hidden(scene->LayoutButtons(), DesignScene::kEventTurnPage, 1), step.previousHidden) << step.label;
     }
     EXPECT_EQ(fProject.CurrentPaneIndex(), 3);
+}
+
+TEST_F(TavikDesignSceneTest, APickedSlotPutsItsClipArtOnThePage) {
+    DesignScene* scene = ShowDesign();
+    ASSERT_NE(scene->PageMolecule(), nullptr);
+    scene->HandleEvent(DesignScene::kEventScrollTab, 7500);
+    // Slot 1 shows entry 2 of the table: clip art 102 into tab 0's slot 0.
+    scene->HandleEvent(DesignScene::kEventPickSlot, 1);
+    const auto* art = dynamic_cast<const tavik::CGMAsset*>(fProject.PaneAt(0)->FindAssetOfKind(0, false));
+    ASSERT_NE(art, nullptr);
+    EXPECT_EQ(art->Picture(), 102);
+    // A slot outside the shown ones, and the text tab, change nothing.
+    scene->HandleEvent(DesignScene::kEventPickSlot, 3);
+    scene->HandleEvent(DesignScene::kEventSwitchTab, DesignScene::kTextTab);
+    scene->HandleEvent(DesignScene::kEventPickSlot, 0);
+    EXPECT_EQ(art->Picture(), 102);
 }
 
 TEST_F(TavikDesignSceneTest, ScrollingMovesTheSlotsAndTheArrowsFollow) {
