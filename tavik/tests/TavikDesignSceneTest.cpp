@@ -52,6 +52,8 @@ constexpr int32_t kPhotoKind = 0;
 //  44 the design-screen leaf of kind 0 (which takes photos), like 41;
 //  90, 92, 95 the animated tab buttons of tabs 0, 2 and 5 (event 21) and
 //  96, 98, 101 their selectors, in the layout;
+//  110-117 the photo pop-up's buttons (event 59, values 0, 3, 6, 7), 120-127
+//  their selectors, 130 the pop-up's scene;
 //  1562 the standing buttons (selector 11); 1629 the index.
 std::vector<std::vector<uint8_t>> DesignEntries() {
     auto entries = taviktest::SceneScriptEntries();
@@ -172,7 +174,15 @@ std::vector<std::vector<uint8_t>> DesignEntries() {
     TavikLeafWriter standing;
     standing.Leaf(2, 11);
     put(1562, standing);
+    TavikLeafWriter popUp;
+    for (int32_t value : {0, 3, 6, 7}) {
+        button(110 + static_cast<size_t>(value), 300, DesignScene::kEventPhotoChoice, value);
+        selector(120 + static_cast<size_t>(value), 110 + value);
+        popUp.Leaf(2, 120 + value);
+    }
+    put(130, popUp);
     TavikLeafWriter index;
+    index.Leaf(2, 130);
     index.Leaf(11, 40);
     index.Leaf(12, 41);
     index.Leaf(12, 43);
@@ -301,6 +311,23 @@ TEST_F(TavikDesignSceneTest, APickedSlotPutsItsClipArtOnThePage) {
     scene->HandleEvent(DesignScene::kEventSwitchTab, DesignScene::kTextTab);
     scene->HandleEvent(DesignScene::kEventPickSlot, 0);
     EXPECT_EQ(art->Picture(), 102);
+}
+
+TEST_F(TavikDesignSceneTest, ThePhotoPopUpOffersNoScannerAndLeadsToThePhotoTab) {
+    DesignScene* scene = ShowDesign();
+    scene->HandleEvent(DesignScene::kEventPhotoPopUp, 0);
+    ASSERT_NE(scene->PanelButtons(), nullptr);
+    EXPECT_TRUE(Hidden(scene->PanelButtons(), DesignScene::kEventPhotoChoice, DesignScene::kPhotoScan));
+    EXPECT_FALSE(Hidden(scene->PanelButtons(), DesignScene::kEventPhotoChoice, DesignScene::kPhotoNoScan));
+    // Cancel: the pop-up goes, the tab stays.
+    scene->HandleEvent(DesignScene::kEventPhotoChoice, DesignScene::kPhotoCancel);
+    EXPECT_EQ(scene->PanelButtons(), nullptr);
+    EXPECT_EQ(scene->CurrentTab(), 0);
+    // Any other choice ends on the photo tab.
+    scene->HandleEvent(DesignScene::kEventPhotoPopUp, 0);
+    scene->HandleEvent(DesignScene::kEventPhotoChoice, DesignScene::kPhotoNoScan);
+    EXPECT_EQ(scene->PanelButtons(), nullptr);
+    EXPECT_EQ(scene->CurrentTab(), DesignScene::kPhotoTab);
 }
 
 TEST_F(TavikDesignSceneTest, ScrollingMovesTheSlotsAndTheArrowsFollow) {
