@@ -302,36 +302,49 @@ TEST(TavikUnderXvfbTest, ShowsTheTitleCentredOnTheScreenAndLeavesThroughTheCredi
     EXPECT_NE(middle, "srgb(0,0,0)");
 }
 
-TEST(TavikUnderXvfbTest, TheDesignScreenOfANewProjectShowsItsPageAndButtons) {
-    for (const char* program : {"xvfb-run", "Xvfb", "xauth", "import", "convert"}) {
-        if (!Has(program)) {
-            GTEST_SKIP() << program << " is missing";
-        }
-    }
-    // The program presses the title's new-card button itself and ends by its
-    // own close request; the screen is taken once the design screen shows.
-    TavikRun run;
+// Runs the program under Xvfb with the button events (PC_TAVIK_EVENTS) and
+// its own close request after closeAfterMs; the screen goes to the shot two
+// seconds after the scene named first shows in the scene log. The script's
+// exit status: 0, or 2 when the program ended first, 3 when the scene never
+// started, 5 without a screen shot.
+int ShootUnderXvfb(TavikRun& run, const std::string& events, const char* closeAfterMs, const std::string& scene,
+                   const std::string& shot) {
     run.fEnvironment.erase("QT_QPA_PLATFORM");
-    run.fEnvironment["PC_TAVIK_CLOSE_AFTER_MS"] = "9000";
-    run.fEnvironment["PC_TAVIK_EVENTS"] = "0:11:5 1:24:0";
+    run.fEnvironment["PC_TAVIK_CLOSE_AFTER_MS"] = closeAfterMs;
+    run.fEnvironment["PC_TAVIK_EVENTS"] = events;
     run.fEnvironment["PC_TAVIK_SCENE_LOG"] = run.fRoot + "/scenes";
     fs::create_directories(kShots);
-    const std::string shot = kShots + "/design.png";
     fs::remove(shot);
     const std::string script = "\"$0\" & pid=$!\n"
                                "for i in $(seq 1 150); do\n"
                                "  kill -0 $pid 2>/dev/null || { wait $pid; exit 2; }\n"
-                               "  grep -q design \"$2\" 2>/dev/null && break\n"
+                               "  grep -q \"$3\" \"$2\" 2>/dev/null && break\n"
                                "  sleep 0.1\n"
                                "done\n"
-                               "grep -q design \"$2\" 2>/dev/null || { kill $pid; wait $pid; exit 3; }\n"
+                               "grep -q \"$3\" \"$2\" 2>/dev/null || { kill $pid; wait $pid; exit 3; }\n"
                                "sleep 2\n"
                                "timeout 20 import -window root \"$1\" || { kill $pid; wait $pid; exit 5; }\n"
                                "wait $pid; exit $?\n";
     run.fEnvironment["TAVIK_SCRIPT"] = script;
     const std::string command = "timeout 100 xvfb-run -a -s '-noreset -screen 0 1024x768x24' /bin/bash -c "
-                                "\"$TAVIK_SCRIPT\" '" + kProgram + "' '" + shot + "' '" + run.fRoot + "/scenes'";
-    EXPECT_EQ(run.Run("/bin/sh", run.fRoot, {"-c", command}), 0)
+                                "\"$TAVIK_SCRIPT\" '" + kProgram + "' '" + shot + "' '" + run.fRoot + "/scenes' '" +
+                                scene + "'";
+    return run.Run("/bin/sh", run.fRoot, {"-c", command});
+}
+
+bool CanShoot() {
+    for (const char* program : {"xvfb-run", "Xvfb", "xauth", "import", "convert"}) {
+        if (!Has(program)) return false;
+    }
+    return true;
+}
+
+TEST(TavikUnderXvfbTest, TheDesignScreenOfANewProjectShowsItsPageAndButtons) {
+    if (!CanShoot()) GTEST_SKIP() << "Xvfb or ImageMagick is missing";
+    // The title's new-card button, then the first clip-art slot.
+    TavikRun run;
+    const std::string shot = kShots + "/design.png";
+    EXPECT_EQ(ShootUnderXvfb(run, "0:11:5 1:24:0", "9000", "design", shot), 0)
         << "2: it ended first; 3: the design screen never started; 5: no screen shot";
     EXPECT_EQ(run.Read("scenes"), "title\ndesign\n");
     auto pixel = [&](int x, int y) { return Pixel(shot, x, y); };
@@ -342,6 +355,16 @@ TEST(TavikUnderXvfbTest, TheDesignScreenOfANewProjectShowsItsPageAndButtons) {
     EXPECT_FALSE(button.empty());
     EXPECT_NE(button, "srgb(0,0,0)");
     EXPECT_NE(button, under);
+}
+
+TEST(TavikUnderXvfbTest, ThePreviewOfTheNewProjectIsShown) {
+    if (!CanShoot()) GTEST_SKIP() << "Xvfb or ImageMagick is missing";
+    TavikRun run;
+    const std::string shot = kShots + "/preview.png";
+    EXPECT_EQ(ShootUnderXvfb(run, "0:11:5 1:24:0 1:34:0", "9000", "preview", shot), 0)
+        << "2: it ended first; 3: the preview never started; 5: no screen shot";
+    EXPECT_EQ(run.Read("scenes"), "title\ndesign\npreview\n");
+    EXPECT_FALSE(Pixel(shot, 512, 384).empty());
 }
 
 } // namespace
