@@ -1,7 +1,9 @@
 // Runs the program tavik (editions/tavik) headless to its end: from its own
 // build folder with its disc files beside it, from a folder of its own with
 // the disc found by its volume label, without any disc, and with a disc
-// whose script file lacks the project kinds. Each run gets a
+// whose script file lacks the project kinds; from the title through a new
+// project onto the design screen (under Xvfb with its screen shot). Each run
+// gets a
 // home, runtime and settings folder of its own, a dialog script and log, and
 // captures its sound into a WAV file.
 
@@ -192,7 +194,59 @@ TEST(TavikTest, ADiscWithoutItsProjectKindsEndsTheStartUp) {
     EXPECT_NE(run.Read("log").find("A required file is missing."), std::string::npos) << run.Read("log");
 }
 
+TEST(TavikTest, ANewProjectOnTheTitleOpensTheDesignScreen) {
+    // The title's new-card button (kind 5) once the title shows; the close
+    // request then ends the program from the design screen.
+    TavikRun run;
+    run.fEnvironment["PC_TAVIK_SCENE_LOG"] = run.fRoot + "/scenes";
+    run.fEnvironment["PC_TAVIK_EVENTS"] = "0:11:5";
+    run.fEnvironment["PC_TAVIK_CLOSE_AFTER_MS"] = "4000";
+    EXPECT_EQ(run.Run(kProgram, run.fRoot), 0) << run.Read("log");
+    EXPECT_EQ(run.Read("scenes"), "title\ndesign\n");
+    EXPECT_EQ(run.Read("log"), "");
+}
+
+TEST(TavikTest, TheDesignScreenLeadsToThePreviewAndBack) {
+    // New project, preview (event 34), back to the design screen (the
+    // preview's event 56), then the close request ends the program.
+    TavikRun run;
+    run.fEnvironment["PC_TAVIK_SCENE_LOG"] = run.fRoot + "/scenes";
+    run.fEnvironment["PC_TAVIK_EVENTS"] = "0:11:5 1:34:0 2:56:0";
+    run.fEnvironment["PC_TAVIK_CLOSE_AFTER_MS"] = "6000";
+    EXPECT_EQ(run.Run(kProgram, run.fRoot), 0) << run.Read("log");
+    EXPECT_EQ(run.Read("scenes"), "title\ndesign\npreview\ndesign\n");
+    EXPECT_EQ(run.Read("log"), "");
+}
+
+TEST(TavikTest, OpenOnTheTitleShowsTheOpenDialogAndComesBackWhenItIsCancelled) {
+    TavikRun run;
+    run.fEnvironment["PC_TAVIK_SCENE_LOG"] = run.fRoot + "/scenes";
+    run.fEnvironment["PC_TAVIK_EVENTS"] = "0:4:0";
+    run.fEnvironment["PC_TAVIK_CLOSE_AFTER_MS"] = "5000";
+    std::ofstream(run.fRoot + "/script") << "filedialog cancel\n";
+    // Back on the title, the close request quits it into the credits.
+    EXPECT_EQ(run.Run(kProgram, run.fRoot), 0) << run.Read("log");
+    EXPECT_EQ(run.Read("scenes").rfind("title\ndesign\ntitle\n", 0), 0u) << run.Read("scenes");
+    EXPECT_NE(run.Read("log").find("filedialog"), std::string::npos) << run.Read("log");
+}
+
 using xvfbtest::kCloseWindows;
+
+// The colour of a pixel of a picture file ("srgb(r,g,b)"); empty when it
+// cannot be read.
+std::string Pixel(const std::string& picture, int x, int y) {
+    std::string value;
+    const std::string probe = "convert '" + picture + "' -format '%[pixel:p{" + std::to_string(x) + "," +
+                              std::to_string(y) + "}]' info: 2>/dev/null";
+    if (FILE* pipe = ::popen(probe.c_str(), "r")) {
+        char buffer[64] = {};
+        if (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            value = buffer;
+        }
+        ::pclose(pipe);
+    }
+    return value;
+}
 
 bool Has(const char* program) { return std::system((std::string("command -v ") + program + " >/dev/null").c_str()) == 0; }
 
@@ -239,25 +293,78 @@ TEST(TavikUnderXvfbTest, ShowsTheTitleCentredOnTheScreenAndLeavesThroughTheCredi
     EXPECT_EQ(run.Run("/bin/sh", run.fRoot, {"-c", command}), 0)
         << "2: it ended first; 3: the title never started; 4: no window to close; 5: no screen shot";
     EXPECT_EQ(run.Read("scenes"), "title\ncredits\n");
-    auto pixel = [&](int x, int y) {
-        std::string value;
-        const std::string probe = "convert '" + shot + "' -format '%[pixel:p{" + std::to_string(x) + "," +
-                                  std::to_string(y) + "}]' info: 2>/dev/null";
-        if (FILE* pipe = ::popen(probe.c_str(), "r")) {
-            char buffer[64] = {};
-            if (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-                value = buffer;
-            }
-            ::pclose(pipe);
-        }
-        return value;
-    };
+    auto pixel = [&](int x, int y) { return Pixel(shot, x, y); };
     // Left of the canvas the full-screen window is black; the title's
     // panorama covers the canvas's middle.
     EXPECT_EQ(pixel(100, 384), "srgb(0,0,0)");
     const std::string middle = pixel(512, 300);
     EXPECT_FALSE(middle.empty());
     EXPECT_NE(middle, "srgb(0,0,0)");
+}
+
+// Runs the program under Xvfb with the button events (PC_TAVIK_EVENTS) and
+// its own close request after closeAfterMs; the screen goes to the shot two
+// seconds after the scene named first shows in the scene log. The script's
+// exit status: 0, or 2 when the program ended first, 3 when the scene never
+// started, 5 without a screen shot.
+int ShootUnderXvfb(TavikRun& run, const std::string& events, const char* closeAfterMs, const std::string& scene,
+                   const std::string& shot) {
+    run.fEnvironment.erase("QT_QPA_PLATFORM");
+    run.fEnvironment["PC_TAVIK_CLOSE_AFTER_MS"] = closeAfterMs;
+    run.fEnvironment["PC_TAVIK_EVENTS"] = events;
+    run.fEnvironment["PC_TAVIK_SCENE_LOG"] = run.fRoot + "/scenes";
+    fs::create_directories(kShots);
+    fs::remove(shot);
+    const std::string script = "\"$0\" & pid=$!\n"
+                               "for i in $(seq 1 150); do\n"
+                               "  kill -0 $pid 2>/dev/null || { wait $pid; exit 2; }\n"
+                               "  grep -q \"$3\" \"$2\" 2>/dev/null && break\n"
+                               "  sleep 0.1\n"
+                               "done\n"
+                               "grep -q \"$3\" \"$2\" 2>/dev/null || { kill $pid; wait $pid; exit 3; }\n"
+                               "sleep 2\n"
+                               "timeout 20 import -window root \"$1\" || { kill $pid; wait $pid; exit 5; }\n"
+                               "wait $pid; exit $?\n";
+    run.fEnvironment["TAVIK_SCRIPT"] = script;
+    const std::string command = "timeout 100 xvfb-run -a -s '-noreset -screen 0 1024x768x24' /bin/bash -c "
+                                "\"$TAVIK_SCRIPT\" '" + kProgram + "' '" + shot + "' '" + run.fRoot + "/scenes' '" +
+                                scene + "'";
+    return run.Run("/bin/sh", run.fRoot, {"-c", command});
+}
+
+bool CanShoot() {
+    for (const char* program : {"xvfb-run", "Xvfb", "xauth", "import", "convert"}) {
+        if (!Has(program)) return false;
+    }
+    return true;
+}
+
+TEST(TavikUnderXvfbTest, TheDesignScreenOfANewProjectShowsItsPageAndButtons) {
+    if (!CanShoot()) GTEST_SKIP() << "Xvfb or ImageMagick is missing";
+    // The title's new-card button, then the first clip-art slot.
+    TavikRun run;
+    const std::string shot = kShots + "/design.png";
+    EXPECT_EQ(ShootUnderXvfb(run, "0:11:5 1:24:0", "9000", "design", shot), 0)
+        << "2: it ended first; 3: the design screen never started; 5: no screen shot";
+    EXPECT_EQ(run.Read("scenes"), "title\ndesign\n");
+    auto pixel = [&](int x, int y) { return Pixel(shot, x, y); };
+    // The canvas stands at (192, 144): the save button's face at the right
+    // (515, 20 on the canvas) is not the white under the page.
+    const std::string button = pixel(192 + 575, 144 + 25);
+    const std::string under = pixel(192 + 320, 144 + 470);
+    EXPECT_FALSE(button.empty());
+    EXPECT_NE(button, "srgb(0,0,0)");
+    EXPECT_NE(button, under);
+}
+
+TEST(TavikUnderXvfbTest, ThePreviewOfTheNewProjectIsShown) {
+    if (!CanShoot()) GTEST_SKIP() << "Xvfb or ImageMagick is missing";
+    TavikRun run;
+    const std::string shot = kShots + "/preview.png";
+    EXPECT_EQ(ShootUnderXvfb(run, "0:11:5 1:24:0 1:34:0", "9000", "preview", shot), 0)
+        << "2: it ended first; 3: the preview never started; 5: no screen shot";
+    EXPECT_EQ(run.Read("scenes"), "title\ndesign\npreview\n");
+    EXPECT_FALSE(Pixel(shot, 512, 384).empty());
 }
 
 } // namespace

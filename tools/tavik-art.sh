@@ -52,6 +52,16 @@ convert -size 120x40 xc:'#8fd3ff' -fill '#fff1c9' -stroke '#b5651d' -strokewidth
   -draw "roundrectangle 1 1 118 38 12 12" "PNG24:$render/button.png"
 opaque "$render/button.png" button
 
+# Design screen (pictures 4 to 10): 4 the frame around the page (clear
+# inside), 5 to 10 the clip-art tab's pictures (the clip art the slots
+# place: balloon, heart, cake, gift, rainbow, butterfly).
+convert -size 360x400 xc:none -fill none -stroke '#b5651d' -strokewidth 6 \
+  -draw "roundrectangle 3 3 356 396 14 14" "PNG32:$render/page-frame.png"
+cutout "$render/page-frame.png" page-frame
+for clip in balloon red-heart birthday-cake wrapped-gift rainbow butterfly; do
+  cutout "$(svg "$clip" 48)" "tab-$clip"
+done
+
 cat > "$work/grelpic.manifest" <<'EOM'
 # GRELPIC.PIC: edition Tavik's first picture file, made by
 # tools/tavik-art.sh from the art set; the script file names its pictures
@@ -62,4 +72,11 @@ image credits.ppm opaque
 image star.ppm mask=star-mask.pgm encoded
 image panorama.ppm opaque
 image button.ppm opaque
+image page-frame.ppm mask=page-frame-mask.pgm encoded
+image tab-balloon.ppm mask=tab-balloon-mask.pgm
+image tab-red-heart.ppm mask=tab-red-heart-mask.pgm
+image tab-birthday-cake.ppm mask=tab-birthday-cake-mask.pgm
+image tab-wrapped-gift.ppm mask=tab-wrapped-gift-mask.pgm
+image tab-rainbow.ppm mask=tab-rainbow-mask.pgm
+image tab-butterfly.ppm mask=tab-butterfly-mask.pgm
 EOM

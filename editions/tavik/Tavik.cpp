@@ -3,10 +3,17 @@
 // the first sound of the disc plays with its intro) and leaves through its
 // credits scene (scene 3): the desktop's close key on the title scene quits
 // the title as its quit button does, and the credits end the program at the
-// first input or the next close request. The design and preview scenes come
-// with later work (scenes 1 and 2: none yet). The scenes find the
-// application, their numbered scenes and the preferences file through the
-// program's scene services.
+// first input or the next close request. A new project chosen on the title
+// (a kind of the title's categories) opens the design screen (scene 1) on a
+// project of that kind; the title's open shows the design screen's open
+// dialog, and goes back to the title when no project was read; the design screen leads to the preview (scene 2,
+// when the program has one), back to the title, and through its exit
+// countdown to the credits. The scenes find the application, their numbered
+// scenes and the preferences file through the program's scene services.
+//
+// The program owns the one project the design screen edits, the font list
+// the styled texts make their fonts from, and the answers clip art asks of
+// its page.
 //
 // At the end of its start-up it opens the vector clip-art file for every
 // clip-art drawing, makes the palette matcher that clip art is drawn with,
@@ -18,7 +25,11 @@
 // close request to the main window n milliseconds after the main loop
 // started, as the desktop's close key would, and again every n milliseconds
 // after that; PC_TAVIK_SCENE_LOG=<file> appends the name of every scene
-// started ("title", "credits") to the file, one a line.
+// started ("title", "design", "preview", "credits") to the file, one a line;
+// PC_TAVIK_EVENTS="<scene>:<event>:<value> ..." sends button events in turn,
+// each once its scene (0 title, 1 design, 2 preview) shows with nothing
+// pending (the title: once its content shows): "0:11:5 1:34:0" starts a
+// project of kind 5 and previews it, "0:4:0" opens.
 
 #include "platform/Clock.h"
 #include "platform/Gui.h"
@@ -35,6 +46,10 @@
 #include "tavik/pages/TXTAsset.h"
 #include "tavik/clipart/EncodedArtist.h"
 #include "tavik/clipart/VectorFile.h"
+#include "tavik/design/DesignScene.h"
+#include "tavik/pages/Project.h"
+#include "tavik/preview/PreviewScene.h"
+#include "tavik/text/FontList.h"
 #include "tavik/engine/EngineStage.h"
 #include "tavik/engine/FirstGenWriter.h"
 #include "tavik/engine/MMApplication.h"
@@ -53,30 +68,66 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 // The scene names the scene log writes.
-const char* SceneName(int32_t number) { return number == 0 ? "title" : number == 3 ? "credits" : "scene"; }
+const char* SceneName(int32_t number) {
+    switch (number) {
+    case 0:
+        return "title";
+    case 1:
+        return "design";
+    case 2:
+        return "preview";
+    case 3:
+        return "credits";
+    default:
+        return "scene";
+    }
+}
+
+// What clip art asks of its page: the page's project kind and its asset of
+// a role.
+class PaneQueries : public tavik::AssetPaneQueries {
+public:
+    int32_t ProjectKind(const tavik::Pane& pane) const override { return pane.ProjectKind(); }
+    const tavik::Asset* FindAssetOfKind(const tavik::Pane& pane, int32_t role) const override {
+        return pane.FindAssetOfKind(role, false);
+    }
+};
 
 class TavikApplication : public tavik::MMApplication, public tavik::SceneServices {
 public:
     // --- Scene services
     tavik::MMApplication* Application() override { return this; }
     tavik::MMScene* StageScene(int32_t number) override {
-        if (number == 0) return fTitle.get();
-        if (number == 3) return fCredits.get();
-        return nullptr;
+        switch (number) {
+        case 0:
+            return fTitle.get();
+        case 1:
+            return fDesign.get();
+        case 2:
+            return fPreview.get();
+        case 3:
+            return fCredits.get();
+        default:
+            return nullptr;
+        }
     }
     const char* PreferenceFile() override { return fPreferences[0] != '\0' ? fPreferences : nullptr; }
     // The labelled buttons the scenes draw are kept in a picture collection
     // of the program's own, under a collection number no picture file of
     // the disc takes.
     int32_t AddGeneratedPicture(int16_t width, int16_t height, const uint8_t* pixels) override {
-        if (fGenerated == nullptr &&
-            tavik::MMPictureLoader::Collection(tavik::MakeFirstGenID(kGeneratedPictures, 0)) == nullptr) {
-            fGenerated = tavik::MMPictureLoader::OpenGenerated(kGeneratedPictures, kGeneratedCapacity);
+        if (fGenerated == nullptr) {
+            tavik::MMPictureCollection* open =
+                tavik::MMPictureLoader::Collection(tavik::MakeFirstGenID(kGeneratedPictures, 0));
+            fGenerated = open != nullptr ? dynamic_cast<tavik::MMGeneratedPictureCollection*>(open)
+                                         : tavik::MMPictureLoader::OpenGenerated(kGeneratedPictures, kGeneratedCapacity);
         }
         const tavik::MMColorEntry* colors = Colors();
         if (fGenerated == nullptr || colors == nullptr || width <= 0 || height <= 0 || pixels == nullptr) return -1;
@@ -92,7 +143,9 @@ public:
         fSoundChannel = std::make_unique<tavik::MMSoundChannel>("Application sound channel");
         fErrorChannel = std::make_unique<tavik::MMSoundChannel>("Error sound channel");
         tavik::SetSceneServices(this);
-        fTitle = std::make_unique<tavik::TitleScene>();
+        fTitle = std::make_unique<ProgramTitle>(*this);
+        fDesign = std::make_unique<tavik::DesignScene>(&fProject);
+        fPreview = std::make_unique<tavik::PreviewScene>(&fProject);
         fCredits = std::make_unique<tavik::CreditsScene>();
         SetScene(fTitle.get(), nullptr);
         // The intro's sound.
@@ -102,9 +155,11 @@ public:
 
     bool EndScenes() override {
         fTitle.reset();
+        fDesign.reset();
+        fPreview.reset();
         fCredits.reset();
-        // The collection itself closes with the picture files.
-        fGenerated = nullptr;
+        // The generated pictures stay with their collection, which closes
+        // with the picture files (ClosePictureFiles forgets it).
         tavik::SetSceneServices(nullptr);
         fErrorChannel.reset();
         fSoundChannel.reset();
@@ -117,6 +172,17 @@ public:
     }
 
     // The preferences file lives in the user's settings folder.
+    // The fonts the styled texts are drawn with: the installed faces.
+    bool InitFonts() override {
+        fFonts.FillInstalledFaceList();
+        tavik::FontList::SetApplicationList(&fFonts);
+        return true;
+    }
+    bool EndFonts() override {
+        tavik::FontList::SetApplicationList(nullptr);
+        return true;
+    }
+
     bool InitTables() override {
         const std::string folder = plat::IniFolder();
         const char* name = plat::FindStringResource(153);
@@ -136,6 +202,7 @@ public:
         }
         fMatcher = std::make_unique<zibs::ColorMatcher>(palette, int16_t{-1}, nullptr);
         tavik::SetPaletteMatcher(fMatcher.get());
+        tavik::SetAssetPaneQueries(&fPaneQueries);
         tavik::CGMAsset::Register();
         tavik::TXTAsset::Register();
         tavik::CalAsset::Register();
@@ -157,7 +224,17 @@ public:
         return true;
     }
 
+    // The generated pictures' collection closes with the picture files: its
+    // pointer and the labelled copies drawn into it go with it.
+    bool ClosePictureFiles() override {
+        tavik::ClearLabelledPictures();
+        fGenerated = nullptr;
+        return MMApplication::ClosePictureFiles();
+    }
+
     bool EndTables() override {
+        tavik::SetAssetPaneQueries(nullptr);
+        tavik::DesignSceneTextSize::SetCurrent(nullptr);
         tavik::SetPaletteMatcher(nullptr);
         fMatcher.reset();
         tavik::VectorFile::SetGlobal(nullptr);
@@ -184,11 +261,37 @@ public:
             }
         }
         MMApplication::Tick();
+        // The title's open goes on on the design screen: its open dialog
+        // and reading; without a project to show, back to the title.
+        if (fOpenPending && fDesign != nullptr && CurrentScene() == fDesign.get() && PendingScene() == nullptr) {
+            fOpenPending = false;
+            fDesign->HandleEvent(tavik::DesignScene::kEventOpen, 0);
+            if (fProject.Kind() == tavik::Project::kNoKind) fDesign->GoToScene(tavik::DesignScene::kTitleScene);
+        }
+        if (fNextEvent < fEvents.size() && PendingScene() == nullptr) {
+            const ScriptedEvent& next = fEvents[fNextEvent];
+            auto* scene = dynamic_cast<tavik::BaseScene*>(StageScene(next.scene));
+            const bool ready = next.scene != 0 || (fTitle != nullptr && fTitle->IsBuilt());
+            if (scene != nullptr && scene == CurrentScene() && ready) {
+                ++fNextEvent;
+                scene->HandleEvent(next.event, next.value);
+            }
+        }
         if (CurrentScene() != fLoggedScene && CurrentScene() != nullptr && !fSceneLog.empty()) {
             fLoggedScene = CurrentScene();
             std::ofstream log(fSceneLog, std::ios::app);
-            log << SceneName(CurrentScene() == fTitle.get() ? 0 : CurrentScene() == fCredits.get() ? 3 : -1) << "\n";
+            log << SceneName(SceneNumber(CurrentScene())) << "\n";
         }
+    }
+
+    // The number of one of the program's scenes; -1 for another.
+    int32_t SceneNumber(const tavik::MMScene* scene) const {
+        if (scene == nullptr) return -1;
+        if (scene == fTitle.get()) return 0;
+        if (scene == fDesign.get()) return 1;
+        if (scene == fPreview.get()) return 2;
+        if (scene == fCredits.get()) return 3;
+        return -1;
     }
 
     // The close key on the title scene quits the title: its quit animation
@@ -204,6 +307,14 @@ public:
     }
 
     int64_t fCloseAfterMs = -1;
+    // Button events for tests (PC_TAVIK_EVENTS).
+    struct ScriptedEvent {
+        int32_t scene;
+        int32_t event;
+        int32_t value;
+    };
+    std::vector<ScriptedEvent> fEvents;
+    size_t fNextEvent = 0;
     std::string fSceneLog;
 
 private:
@@ -213,7 +324,37 @@ private:
     std::unique_ptr<tavik::SimpleTaskThread> fTaskThread;
     std::unique_ptr<tavik::MMSoundChannel> fSoundChannel;
     std::unique_ptr<tavik::MMSoundChannel> fErrorChannel;
+    tavik::FontList fFonts;
+    PaneQueries fPaneQueries;
+    tavik::Project fProject;
+    // The title of the program: a new project takes the kind the title
+    // chose before the design screen starts; open starts the design screen,
+    // which opens the file.
+    class ProgramTitle : public tavik::TitleScene {
+    public:
+        explicit ProgramTitle(TavikApplication& program) : fProgram(program) {}
+        void HandleEvent(tavik::EventEnum event, int32_t value) override {
+            if (event == kOpenEvent) {
+                if (GetOverlayDepth() > 0) PushMouseOverlay(false);
+                fProgram.fOpenPending = true;
+                GoToScene(tavik::DesignScene::kDesignScene);
+                return;
+            }
+            TitleScene::HandleEvent(event, value);
+            // The scene change is posted: the project is ready before it.
+            if (event == kNewProjectEvent && ChosenKind() >= 0) {
+                fProgram.fProject.SetProjectKind(ChosenKind());
+            }
+        }
+
+    private:
+        TavikApplication& fProgram;
+    };
+
+    bool fOpenPending = false;
     std::unique_ptr<tavik::TitleScene> fTitle;
+    std::unique_ptr<tavik::DesignScene> fDesign;
+    std::unique_ptr<tavik::MMScene> fPreview;
     std::unique_ptr<tavik::CreditsScene> fCredits;
     std::unique_ptr<tavik::VectorFile> fVectorFile;
     std::unique_ptr<zibs::ColorMatcher> fMatcher;
@@ -229,6 +370,18 @@ int main(int argc, char** argv) {
     TavikApplication app;
     if (const char* close = std::getenv("PC_TAVIK_CLOSE_AFTER_MS"); close != nullptr && *close != '\0') {
         app.fCloseAfterMs = std::strtoll(close, nullptr, 10);
+    }
+    if (const char* events = std::getenv("PC_TAVIK_EVENTS"); events != nullptr) {
+        std::istringstream in(events);
+        std::string step;
+        while (in >> step) {
+            int scene = 0;
+            int event = 0;
+            int value = 0;
+            if (std::sscanf(step.c_str(), "%d:%d:%d", &scene, &event, &value) == 3) {
+                app.fEvents.push_back({scene, event, value});
+            }
+        }
     }
     if (const char* log = std::getenv("PC_TAVIK_SCENE_LOG"); log != nullptr) {
         app.fSceneLog = log;

@@ -208,7 +208,7 @@ void TitleScene::NewProject(int32_t kindBase) {
     }
     const int32_t kind = kindBase + index;
     if (kind < 0 || kind >= 32) return;
-    // The project of that kind and the design scene come with later work.
+    // The program gives its project that kind before the design screen starts.
     fChosenKind = kind;
     GoToScene(1);
 }
@@ -277,7 +277,7 @@ void TitleScene::HandleEvent(EventEnum event, int32_t value) {
     if (event != 0 && event != 1 && GetOverlayDepth() > 0) PushMouseOverlay(false);
     switch (event) {
     case kOpenEvent:
-        // The open dialog and the project come with later work.
+        // The program runs the open (the design screen's open dialog).
         return;
     case kQuitEvent:
         StartQuit();

@@ -20,10 +20,10 @@
 // their decorations the items of event 11 whose value is the category's
 // first kind.
 //
-// The design scene, the project and its open dialog belong to later work:
-// a new project records its kind (ChosenKind) and asks for scene 1, which
-// the program does not have yet, so the title stays; opening does nothing
-// yet.
+// A new project records its kind (ChosenKind) and asks for scene 1, the
+// design screen; opening does nothing here. The program (editions/tavik)
+// gives its project the chosen kind and runs the open through the design
+// screen's open dialog.
 //
 // Threads: the main loop's thread. Ownership: the scene owns its scroll
 // bar, intro and click catcher while it runs (the bar's parts through

@@ -4,6 +4,7 @@
 #include "engine/MMDrawingSurfaceBlit.h"
 #include "engine/MMStage.h"
 #include "engine/MMSurface.h"
+#include "zibs/design/PaneDragRules.h"
 #include "zibs/design/PaneMolecule.h"
 #include "zibs/pages/Asset.h"
 #include "zibs/pages/Pane.h"
@@ -177,9 +178,7 @@ void AssetVisual::DrawContent(MMSurface& surface) {
     if (!area.IsNotEmpty()) return;
     MMBitmap pixels;
     if (!PixelsOf(*cache, pixels)) return;
-    Box part = area;
-    part.Offset(Size(-bounds.fLeft, -bounds.fTop));
-    part = Intersection(part, pixels.fBounds);
+    const Box part = PicturePartInside(area, bounds.TopLeft(), pixels.fBounds);
     if (!part.IsNotEmpty()) return;
     MMBlitBitmapAt(surface, pixels.SubBitmap(part), Pair(bounds.fLeft + part.fLeft, bounds.fTop + part.fTop),
                    kMMTransferBlend);
@@ -243,12 +242,7 @@ void AssetVisual::DropPhoto(const Pair& point) {
     Pane* pane = ShownPane();
     Asset* asset = pane != nullptr ? pane->FindAssetOfKind(fSlot, false) : nullptr;
     if (asset == nullptr) return;
-    // The drag distance in page units.
-    const Pair from = fMolecule->Mapping().UnmapPoint(fPressPoint.fX, fPressPoint.fY);
-    const Pair to = fMolecule->Mapping().UnmapPoint(point.fX, point.fY);
-    Box box = asset->Asset::Box();
-    box.Offset(Size(to.fX - from.fX, to.fY - from.fY));
-    pane->SetSlotBox(fSlot, box);
+    pane->SetSlotBox(fSlot, DraggedPageBox(fMolecule->Mapping(), asset->Asset::Box(), fPressPoint, point));
 }
 
 bool AssetVisual::IsVisibleWhenDropped(const Box& area) {
@@ -257,9 +251,7 @@ bool AssetVisual::IsVisibleWhenDropped(const Box& area) {
     if (cache == nullptr || !area.IsNotEmpty() || !PixelsOf(*cache, pixels)) return false;
     // The part of the picture inside the area.
     const Box bounds = Bounds();
-    Box part = area;
-    part.Offset(Size(-bounds.fLeft, -bounds.fTop));
-    part = Intersection(part, pixels.fBounds);
+    const Box part = PicturePartInside(area, bounds.TopLeft(), pixels.fBounds);
     if (!part.IsNotEmpty()) return false;
     ArtistAgent partAgent;
     WinMMOffscreenSurface* shown = partAgent.CreateSurface(Size(part.Width(), part.Height()));

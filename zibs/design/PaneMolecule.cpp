@@ -9,6 +9,7 @@
 #include "zibs/Agent.h"
 #include "zibs/ScriptLeaf.h"
 #include "zibs/design/AssetVisual.h"
+#include "zibs/design/PaneDragRules.h"
 #include "zibs/pages/Asset.h"
 #include "zibs/pages/LayoutRecord.h"
 #include "zibs/pages/Pane.h"
@@ -534,13 +535,12 @@ void PaneMolecule::NoteDragStart() {
     if (fSelectedSlot == -1) return;
     const Box box = SlotScreenBox(fSelectedSlot);
     fDragBox = box;
-    fDragAnchor = fSelectedSlot == Pane::kTextSlot ? box.TopLeft()
-                                                   : Pair(box.fLeft + Half(box.Width()), box.fTop + Half(box.Height()));
-    if (fFrameVisual != nullptr) {
-        const Box frame = fFrameVisual->Bounds();
-        fDragFrameOffset = Pair(frame.fLeft - fDragAnchor.fX, frame.fTop - fDragAnchor.fY);
-    }
-    fDragSlotOffset = Pair(box.fLeft - fDragAnchor.fX, box.fTop - fDragAnchor.fY);
+    const Box frame = fFrameVisual != nullptr ? Box(fFrameVisual->Bounds()) : Box(0, 0, 0, 0);
+    const DragStart start =
+        NoteDragStartOf(box, fFrameVisual != nullptr ? &frame : nullptr, fSelectedSlot == Pane::kTextSlot);
+    fDragAnchor = start.anchor;
+    if (fFrameVisual != nullptr) fDragFrameOffset = start.frameOffset;
+    fDragSlotOffset = start.slotOffset;
     if (AssetVisual* visual = AssetVisualOfKind(fSelectedSlot)) visual->SetDragging(true);
 }
 

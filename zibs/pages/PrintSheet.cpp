@@ -15,6 +15,7 @@
 
 #include "platform/DrawContext.h"
 #include "zibs/CentredBoxMapping.h"
+#include "zibs/pages/BannerSlices.h"
 #include "zibs/pages/Pane.h"
 #include "zibs/pages/Project.h"
 
@@ -25,23 +26,11 @@ namespace zibs {
 
 namespace {
 
-// trunc(a x units / dotsPerInch) in double precision.
-int32_t ToUnits(int64_t a, int32_t units, int32_t dotsPerInch) {
-    if (dotsPerInch == 0) return 0;
-    return UUDefaultGeometryTraits::Saturate(
-        static_cast<int64_t>(std::trunc(double(a) * (double(units) / double(dotsPerInch)))));
-}
-
 CentredBoxMapping Mapping(const Box& source, const Box& destination) {
     CentredBoxMapping mapping;
     mapping.SetSourceBox(source);
     mapping.SetDestinationBox(destination);
     return mapping;
-}
-
-void Stroke(plat::DrawContext& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    dc.MoveTo(plat::Point{x1, y1});
-    dc.LineTo(plat::Point{x2, y2});
 }
 
 } // namespace
@@ -97,51 +86,20 @@ bool Project::PrintSheet(const PrintSheetRequest& request) {
         }
     } else if (mode == 2 && request.dotsPerInch.fX > 0 && request.dotsPerInch.fY > 0) {
         const zibs::Pane* first = Pane(0);
-        const Pair dpi = request.dotsPerInch;
-        const int32_t sheetsDone = std::max<int32_t>(request.sheet, 0);
-        Box slice = fPageBox;
-        Box destination = paper;
-        if (fOrientation == 2) {
-            slice.fRight = slice.fLeft + ToUnits(int64_t{printable.fRight} - paper.fLeft, fUnitsPerInch, dpi.fX);
-            const int32_t width = ToUnits(printable.Width(), fUnitsPerInch, dpi.fX);
-            for (int32_t n = 0; n < sheetsDone; ++n) {
-                slice.fLeft = slice.fRight + 1;
-                slice.fRight = slice.fLeft + width;
-            }
-            destination.fRight = printable.fRight;
-            if (sheetsDone > 0) destination.fLeft = printable.fLeft;
-            more = first != nullptr && slice.fRight < first->GetBox().fRight;
-        } else {
-            slice.fBottom = slice.fTop + ToUnits(int64_t{printable.fBottom} - paper.fTop, fUnitsPerInch, dpi.fY);
-            const int32_t height = ToUnits(printable.Height(), fUnitsPerInch, dpi.fY);
-            for (int32_t n = 0; n < sheetsDone; ++n) {
-                slice.fTop = slice.fBottom + 1;
-                slice.fBottom = slice.fTop + height;
-            }
-            destination.fBottom = printable.fBottom;
-            if (sheetsDone > 0) destination.fTop = printable.fTop;
-            more = first != nullptr && slice.fBottom < first->GetBox().fBottom;
-        }
+        const bool alongX = fOrientation == 2;
+        const BannerSlice part = ComputeBannerSlice(fPageBox, first != nullptr ? first->GetBox() : fPageBox, alongX,
+                                                    fUnitsPerInch, request.dotsPerInch, paper, printable,
+                                                    request.sheet);
+        more = first != nullptr && part.more;
+        const Box& slice = part.slice;
+        const Box& destination = part.destination;
         if (slice.Width() > 0 && slice.Height() > 0 && destination.Width() > 0 && destination.Height() > 0) {
             const CentredBoxMapping mapping = Mapping(slice, destination);
             for (auto it = fPanes.rbegin(); it != fPanes.rend(); ++it) {
                 if ((*it)->Side() == 0) (*it)->DrawToDevice(*dc, mapping, 0);
             }
         }
-        if (more) {
-            dc->SaveState();
-            dc->SetPen(plat::Pen{plat::PenKind::kSolid, 1, plat::RgbColour(0, 0, 0)});
-            if (fOrientation == 2 && printable.fRight != paper.fRight) {
-                const int32_t x = printable.fRight - 2;
-                Stroke(*dc, x, 0, x, dpi.fY);
-                Stroke(*dc, x, destination.fBottom, x, printable.fBottom - dpi.fY);
-            } else if (fOrientation != 2 && printable.fBottom != paper.fBottom) {
-                const int32_t y = printable.fBottom - 2;
-                Stroke(*dc, printable.fLeft, y, printable.fLeft + dpi.fX, y);
-                Stroke(*dc, printable.fRight, y, printable.fRight - dpi.fX, y);
-            }
-            dc->RestoreState();
-        }
+        if (more) DrawBannerCutMarks(*dc, alongX, request.dotsPerInch, paper, printable, destination);
     }
     if (request.moreSheets != nullptr) *request.moreSheets = more;
     return true;

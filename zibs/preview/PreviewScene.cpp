@@ -11,6 +11,7 @@
 #include "zibs/pages/LayoutRecord.h"
 #include "zibs/pages/Pane.h"
 #include "zibs/pages/Project.h"
+#include "zibs/preview/PreviewLayout.h"
 #include "zibs/preview/PreviewVisuals.h"
 #include "zibs/preview/ProjectPrinting.h"
 
@@ -20,31 +21,9 @@
 
 namespace zibs {
 
+using namespace previewtable;
+
 namespace {
-
-// Rows of the preview table, the geometry table and the picture table.
-constexpr int16_t kStripThicknessTag = 0;
-constexpr int16_t kBackOverviewTag = 3;
-constexpr int16_t kBackMagnifiedTag = 5;
-constexpr int16_t kKindTag = 7;
-constexpr int16_t kPictureTableTag = 8;
-constexpr int16_t kGeometryTableTag = 9;
-constexpr int16_t kBackgroundTableTag = 10;
-
-constexpr int16_t kOverviewBoxTag = 0;
-constexpr int16_t kOverviewSizeTag = 1;
-constexpr int16_t kMagnifiedBoxTag = 2;
-constexpr int16_t kMagnifiedSizeTag = 3;
-
-constexpr int16_t kOverviewFrameTag = 0;
-constexpr int16_t kMagnifiedFrameTag = 1;
-constexpr int16_t kOverviewBackgroundTag = 2;
-constexpr int16_t kMagnifiedBackgroundTag = 3;
-constexpr int16_t kOverviewMarkerTag = 4;
-constexpr int16_t kMagnifiedMarkerTag = 5;
-
-// Cursors of the strips: up, down, left, right.
-constexpr int32_t kStripCursors[4] = {129, 130, 134, 133};
 
 int16_t Cut16(int32_t v) { return static_cast<int16_t>(v); }
 
@@ -241,10 +220,9 @@ int32_t PreviewScene::MagnifiedWidth() const {
     LeafTable geometry(geometryLeaf, 10);
     const Box box = geometry.FindRowBox(kMagnifiedBoxTag, 0, 0);
     const Box page = CurrentProject().PageBox();
-    if (fProjectKind == kBannerKind && page.Height() != 0) {
-        return static_cast<int32_t>(std::trunc(box.Height() * (double(page.Width()) / double(page.Height()))));
-    }
-    return geometry.FindRowPoint(kMagnifiedSizeTag, 0, 0).fX;
+    const int32_t width = geometry.FindRowPoint(kMagnifiedSizeTag, 0, 0).fX;
+    if (fProjectKind == kBannerKind) return PreviewScaledLength(box.Height(), page.Width(), page.Height(), width);
+    return width;
 }
 
 int32_t PreviewScene::MagnifiedHeight() const {
@@ -252,17 +230,15 @@ int32_t PreviewScene::MagnifiedHeight() const {
     LeafTable geometry(geometryLeaf, 10);
     const Box box = geometry.FindRowBox(kMagnifiedBoxTag, 0, 0);
     const Box page = CurrentProject().PageBox();
+    const int32_t height = geometry.FindRowPoint(kMagnifiedSizeTag, 0, 0).fY;
     if (fProjectKind == kBannerKind) return box.Height();
-    if (fProjectKind == kLetterKind && page.Width() != 0) {
-        return static_cast<int32_t>(std::trunc(box.Width() * (double(page.Height()) / double(page.Width()))));
-    }
-    return geometry.FindRowPoint(kMagnifiedSizeTag, 0, 0).fY;
+    if (fProjectKind == kLetterKind) return PreviewScaledLength(box.Width(), page.Height(), page.Width(), height);
+    return height;
 }
 
 Pair PreviewScene::MarkerPosition(int32_t face, const Box& viewBox, const Pair& offset) {
     const Size page = PageSize(viewBox);
-    const Pair c = PagePoint(face, 0, viewBox);
-    return Pair(c.fX - (page.fDx + 1) / 2 + offset.fX, c.fY - (page.fDy + 1) / 2 + offset.fY);
+    return PreviewMarkerAt(PagePoint(face, 0, viewBox), page, offset);
 }
 
 void PreviewScene::ReportNoSurface() {
@@ -279,7 +255,7 @@ void PreviewScene::DrawPages(MMSurface& surface, int32_t background, int32_t mar
     if (MMPictureHandle::MMPictureHandleFromID(marker).IsSet()) {
         const Size page = PageSize(box);
         const Size markerSize = PictureSize(marker);
-        offset = Pair((page.fDx - markerSize.fDx) / 2, (page.fDy - markerSize.fDy) / 2);
+        offset = PreviewMarkerOffset(page, markerSize);
         const int16_t side = CurrentSide();
         for (int32_t i = 0; i < project.FaceCount(); ++i) {
             const LayoutPart* part = project.FaceTemplate(i);
@@ -287,9 +263,7 @@ void PreviewScene::DrawPages(MMSurface& surface, int32_t background, int32_t mar
             if (part->Side() != -1 && part->Side() != side) continue;
             if (skipAlbumFaces && fProjectKind == kAlbumKind && (i == 2 || i == 5)) continue;
             for (int32_t j = 0; j < part->GetPointCount(); ++j) {
-                const Pair p = PagePoint(i, j, box);
-                DrawPictureAt(surface, marker,
-                              Pair(p.fX - (page.fDx + 1) / 2 + offset.fX, p.fY - (page.fDy + 1) / 2 + offset.fY));
+                DrawPictureAt(surface, marker, PreviewMarkerAt(PagePoint(i, j, box), page, offset));
             }
         }
     }
@@ -318,10 +292,7 @@ void PreviewScene::BuildHotAreas(std::vector<ClickableVisual*>& areas, const Box
                 if (fitted) {
                     area = CutBox16(viewBox);
                 } else {
-                    const Pair p = PagePoint(i, j, viewBox);
-                    const int32_t left = p.fX - (page.fDx + 1) / 2;
-                    const int32_t top = p.fY - (page.fDy + 1) / 2;
-                    area = Box(left, top, left + page.fDx, top + page.fDy);
+                    area = PreviewPageArea(PagePoint(i, j, viewBox), page);
                 }
             }
             auto interpreter = new (std::nothrow)
@@ -445,14 +416,10 @@ void PreviewScene::BuildMagnifiedView() {
 void PreviewScene::BuildScrollStrips() {
     const int16_t t = LeafTable(fPreviewTable, 10).FindRowShort(kStripThicknessTag, 0, 0);
     const Box b = LeafTable(KindTable(kGeometryTableTag), 10).FindRowBox(kMagnifiedBoxTag, 0, 0);
-    // Top, bottom, left, right.
-    const std::array<Box, 4> boxes = {
-        Box(b.fLeft, b.fTop, b.fRight, b.fTop + t), Box(b.fLeft, b.fBottom - t, b.fRight, b.fBottom),
-        Box(b.fLeft, b.fTop, b.fLeft + t, b.fBottom), Box(b.fRight - t, b.fTop, b.fRight, b.fBottom)};
-    const bool vertical = fProjectKind != kBannerKind && fProjectKind != kEnvelopeKind;
-    const bool sideways = fLayoutMode == 2;
+    const std::array<Box, 4> boxes = PreviewStripBoxes(b, t);
+    const bool sidewaysOnly = fProjectKind == kBannerKind || fProjectKind == kEnvelopeKind;
     for (int32_t d = 0; d < 4; ++d) {
-        if ((d < 2 && !vertical) || (d >= 2 && !sideways)) continue;
+        if (!PreviewStripShown(d, sidewaysOnly, fLayoutMode)) continue;
         auto& interpreter = fStripInterpreters[static_cast<size_t>(d)];
         interpreter.reset(new (std::nothrow) ScrollMouseInterpreter(Stage(), CursorById(kStripCursors[d]),
                                                                     fMagnifiedVisual, static_cast<int16_t>(d)));

@@ -13,15 +13,6 @@
 
 namespace zibs {
 
-namespace {
-
-int16_t To16(int64_t v) {
-    return static_cast<int16_t>(std::clamp<int64_t>(v, std::numeric_limits<int16_t>::min(),
-                                                    std::numeric_limits<int16_t>::max()));
-}
-
-} // namespace
-
 void DrawSurfaceInto(MMSurface& target, MMSurface& source, const UUPoint& sourceTopLeft, const UUBox& box) {
     MMBitmap bitmap;
     if (!source.GetBitmap(bitmap)) return;
@@ -53,53 +44,28 @@ void ArtistVisual::DrawContent(MMSurface& surface) {
 
 MagnifiedVisual::MagnifiedVisual(MMSurface* surface, const UUBox& box, const UUDelta& surfaceSize,
                                  PreviewScene* scene, int32_t layer)
-    : MMBoxBasedVisual(box, layer), fSource(surface), fScene(scene) {
-    // A surface smaller than the box does not scroll at all.
-    fVerticalMinimum = To16(std::min<int64_t>(0, int64_t{box.Height()} - surfaceSize.fDy));
-    fHorizontalMinimum = std::min<int32_t>(0, box.Width() - surfaceSize.fDx);
-}
+    : MMBoxBasedVisual(box, layer), fSource(surface), fScene(scene), fHorizontal(box.Width(), surfaceSize.fDx),
+      fVertical(box.Height(), surfaceSize.fDy) {}
 
 void MagnifiedVisual::DrawContent(MMSurface& surface) {
     if (fSource != nullptr) {
-        DrawSurfaceInto(surface, *fSource, UUPoint(-fHorizontalOffset, -fVerticalOffset), Bounds());
+        DrawSurfaceInto(surface, *fSource, UUPoint(-HorizontalOffset(), -fVertical.Position()), Bounds());
     }
 }
 
-void MagnifiedVisual::ScrollUp(int16_t n) {
-    n = static_cast<int16_t>(std::min<int32_t>(n, std::abs(int32_t{fVerticalStep})));
-    if (n <= 0) return;
-    fVerticalStep = static_cast<int16_t>(std::min<int32_t>(0, fVerticalStep + n));
-    fVerticalOffset = fVerticalStep;
-    if (fScene != nullptr) fScene->ShiftMagnifiedHotSpots(0, n);
+void MagnifiedVisual::Scrolled(int16_t dx, int16_t dy) {
+    if (dx == 0 && dy == 0) return;
+    if (fScene != nullptr) fScene->ShiftMagnifiedHotSpots(dx, dy);
     Invalidate();
 }
 
-void MagnifiedVisual::ScrollDown(int16_t n) {
-    n = static_cast<int16_t>(std::min<int32_t>(n, std::abs(int32_t{fVerticalMinimum} - fVerticalStep)));
-    if (n <= 0) return;
-    fVerticalStep = static_cast<int16_t>(std::max<int32_t>(fVerticalMinimum, fVerticalStep - n));
-    fVerticalOffset = fVerticalStep;
-    if (fScene != nullptr) fScene->ShiftMagnifiedHotSpots(0, static_cast<int16_t>(-n));
-    Invalidate();
-}
+void MagnifiedVisual::ScrollUp(int16_t n) { Scrolled(0, fVertical.TowardStart(n)); }
 
-void MagnifiedVisual::ScrollLeft(int16_t n) {
-    n = static_cast<int16_t>(std::min<int32_t>(n, std::abs(int32_t{fHorizontalStep})));
-    if (n <= 0) return;
-    fHorizontalStep = static_cast<int16_t>(std::min<int32_t>(0, fHorizontalStep + n));
-    fHorizontalOffset = fHorizontalStep;
-    if (fScene != nullptr) fScene->ShiftMagnifiedHotSpots(n, 0);
-    Invalidate();
-}
+void MagnifiedVisual::ScrollDown(int16_t n) { Scrolled(0, static_cast<int16_t>(-fVertical.TowardEnd(n))); }
 
-void MagnifiedVisual::ScrollRight(int16_t n) {
-    n = static_cast<int16_t>(std::min<int64_t>(n, std::abs(int64_t{fHorizontalMinimum} - fHorizontalStep)));
-    if (n <= 0) return;
-    fHorizontalStep = To16(std::max<int64_t>(fHorizontalMinimum, int64_t{fHorizontalStep} - n));
-    fHorizontalOffset = fHorizontalStep;
-    if (fScene != nullptr) fScene->ShiftMagnifiedHotSpots(static_cast<int16_t>(-n), 0);
-    Invalidate();
-}
+void MagnifiedVisual::ScrollLeft(int16_t n) { Scrolled(fHorizontal.TowardStart(n), 0); }
+
+void MagnifiedVisual::ScrollRight(int16_t n) { Scrolled(static_cast<int16_t>(-fHorizontal.TowardEnd(n)), 0); }
 
 // --- ClickableVisual ----------------------------------------------------------------------
 
@@ -131,8 +97,7 @@ bool ScrollMouseInterpreter::HandleEvent(const MMStageEvent&) {
         return false;
     }
     // 0.2 pixel per millisecond; a long pause is cut to what a step can move.
-    const int64_t elapsed = static_cast<int64_t>(now - fPreviousTime);
-    const int16_t n = To16((2 * elapsed) / 10);
+    const int16_t n = PreviewScrollStep(now - fPreviousTime);
     fPreviousTime = now;
     if (fVisual == nullptr || n <= 0) return false;
     switch (fDirection) {

@@ -21,6 +21,7 @@
 #include "engine/MMVisual.h"
 #include "foundation/MMCommand.h"
 #include "foundation/UUOwned.h"
+#include "zibs/preview/PreviewLayout.h"
 
 #include <cstdint>
 
@@ -65,20 +66,19 @@ public:
     void ScrollLeft(int16_t n);
     void ScrollRight(int16_t n);
 
-    int16_t VerticalOffset() const { return static_cast<int16_t>(fVerticalOffset); }
-    int16_t VerticalMinimum() const { return fVerticalMinimum; }
-    int32_t HorizontalOffset() const { return fHorizontalOffset; }
-    int32_t HorizontalMinimum() const { return fHorizontalMinimum; }
+    int16_t VerticalOffset() const { return static_cast<int16_t>(fVertical.Position()); }
+    int16_t VerticalMinimum() const { return static_cast<int16_t>(fVertical.Minimum()); }
+    int32_t HorizontalOffset() const { return fHorizontal.Position(); }
+    int32_t HorizontalMinimum() const { return fHorizontal.Minimum(); }
 
 private:
+    // Tells the scene the distance moved and redraws.
+    void Scrolled(int16_t dx, int16_t dy);
+
     MMSurface* fSource;    // not owned
     PreviewScene* fScene;  // not owned
-    int32_t fHorizontalOffset = 0;
-    int32_t fVerticalOffset = 0;
-    int16_t fVerticalMinimum = 0;
-    int32_t fHorizontalMinimum = 0;
-    int16_t fHorizontalStep = 0;
-    int16_t fVerticalStep = 0;
+    PreviewScrollAxis fHorizontal;
+    PreviewScrollAxis fVertical;
 };
 
 // An invisible hit area that owns its interpreter.

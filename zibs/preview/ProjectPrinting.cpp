@@ -8,6 +8,7 @@
 #include "zibs/pages/Project.h"
 #include "zibs/scenes/SceneServices.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zibs {
@@ -77,35 +78,41 @@ PrintSheetRequest PaperOf(const plat::DeviceCaps& caps) {
 
 } // namespace
 
-ProjectPrintSession::ProjectPrintSession(AFPrintConfiguration* configuration, Project& project, RefeedQuestion ask)
-    : AFPrintSession(configuration, SessionColors()), fProject(project), fAsk(std::move(ask)) {
+SheetPrintSession::SheetPrintSession(AFPrintConfiguration* configuration, PrintableSheets& sheets,
+                                     const MMPalette256& colors, RefeedQuestion ask)
+    : AFPrintSession(configuration, colors), fSource(sheets), fAsk(std::move(ask)) {
     if (!fAsk) fAsk = [] { return AskDuplexRefeed(); };
 }
 
-int32_t ProjectPrintSession::PrintProject(const char* documentName) {
+int32_t SheetPrintSession::PrintProject(const char* documentName) {
     fSheets = 0;
     fAsked = false;
     if (DC() == nullptr) return kPrintFailed;
     const PrintSheetRequest paper = PaperOf(DC()->Capabilities());
-    fProject.FitToPrinter(paper.dotsPerInch, paper.paperBox, paper.printableBox);
+    fSource.FitToPrinter(paper.dotsPerInch, paper.paperBox, paper.printableBox);
     return RunDocumentJob(documentName, [&] {
-        if (fProject.PrintMode() == 2) {
-            // Banner slices while the project says another follows.
+        if (fSource.PrintsSlices()) {
+            // Banner slices while the document says another follows.
             for (int16_t sheet = 0; sheet < kMaxSheets; ++sheet) {
                 const int32_t result = PrintOnePage(sheet);
                 if (result != kPrintDone || !fMore) return result;
             }
             return kPrintDone;
         }
-        const int32_t first = PrintOnePage(0);
-        if (first != kPrintDone || !fProject.KindFlag()) return first;
-        fAsked = true;
-        if (!fAsk()) return kPrintDone;
-        return PrintOnePage(1);
+        const int16_t passes = std::max<int16_t>(fSource.SheetPasses(), 1);
+        for (int16_t pass = 0; pass < passes; ++pass) {
+            if (pass > 0) {
+                fAsked = true;
+                if (!fAsk()) return kPrintDone;
+            }
+            const int32_t result = PrintOnePage(pass);
+            if (result != kPrintDone) return result;
+        }
+        return kPrintDone;
     });
 }
 
-bool ProjectPrintSession::PrintPage(int16_t sheet) {
+bool SheetPrintSession::PrintPage(int16_t sheet) {
     plat::DrawContext* dc = PageDC();
     if (dc == nullptr) return false;
     PrintSheetRequest request = PaperOf(dc->Capabilities());
@@ -114,8 +121,21 @@ bool ProjectPrintSession::PrintPage(int16_t sheet) {
     request.moreSheets = &fMore;
     request.sheet = sheet;
     ++fSheets;
-    return fProject.PrintSheet(request);
+    return fSource.PrintSheet(request);
 }
+
+void ZibsProjectSheets::FitToPrinter(const Pair& dotsPerInch, const Box& paperBox, const Box& printableBox) {
+    fProject.FitToPrinter(dotsPerInch, paperBox, printableBox);
+}
+
+bool ZibsProjectSheets::PrintsSlices() const { return fProject.PrintMode() == 2; }
+
+int16_t ZibsProjectSheets::SheetPasses() const { return fProject.KindFlag() ? 2 : 1; }
+
+bool ZibsProjectSheets::PrintSheet(const PrintSheetRequest& request) { return fProject.PrintSheet(request); }
+
+ProjectPrintSession::ProjectPrintSession(AFPrintConfiguration* configuration, Project& project, RefeedQuestion ask)
+    : ZibsProjectSheets(project), SheetPrintSession(configuration, *this, SessionColors(), std::move(ask)) {}
 
 // --- The print command ------------------------------------------------------------------------
 
