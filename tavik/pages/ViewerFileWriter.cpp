@@ -18,25 +18,14 @@ constexpr MMRGB kTitleText = MMRGB::MMRGBFromValues(0xFF, 0xAA, 0x00);
 // The clip-art part's asset: the slot of a page's main clip art.
 constexpr int32_t kDocumentArtSlot = Pane::kClipArtSlot;
 
-// Offsets in edition Tavik's layout record.
+// Offsets in edition Tavik's layout record past the shared fields.
 enum TavikRecordOffset : int32_t {
-    kKindAt = 0,
-    kPageCountAt = 2,
-    kOrientationAt = 4,
-    kFaceWidthAt = 8,
-    kFaceHeightAt = 12,
-    kPrintModeAt = 16,
-    kPageBoxesAt = 20,
-    kCentresAt = 356,
-    kClipArtBoxesAt = 524,
-    kScreenSourcesAt = 860,
+    kScreenSourcesAt = zibs::kViewerRecordFormAt,
     kScreenBoxesAt = 1196,
     kPageScreenBoxAt = 1364,
     kDataOffsetAt = 1372,
     kClipArtOffsetAt = 1376,
 };
-constexpr int32_t kBoxBytes = 16;
-constexpr int32_t kPointBytes = 8;
 constexpr int32_t kShortBoxBytes = 8;
 
 // The kinds described by a string resource of their own, and its text.
@@ -121,21 +110,21 @@ bool WriteViewerFile(Project& project, UURandomAccessStream& stream, const zibs:
     zibs::ViewerFileFrame frame;
     frame.Begin(stream, kind);
     zibs::ViewerLayoutRecord record(kTavikViewerRecordSize);
-    record.PutShort(kKindAt, kind);
-    record.PutShort(kPageCountAt, count);
-    record.PutShort(kOrientationAt, kinds.Orientation(kind));
+    record.PutShort(zibs::kViewerKindAt, kind);
+    record.PutShort(zibs::kViewerPageCountAt, count);
+    record.PutShort(zibs::kViewerOrientationAt, kinds.Orientation(kind));
     const zibs::Size face = kinds.PaneSize(kind, nullptr);
-    record.PutLong(kFaceWidthAt, face.fDx);
-    record.PutLong(kFaceHeightAt, face.fDy);
-    record.PutLong(kPrintModeAt, kinds.Value2(kind));
+    record.PutLong(zibs::kViewerFaceWidthAt, face.fDx);
+    record.PutLong(zibs::kViewerFaceHeightAt, face.fDy);
+    record.PutLong(zibs::kViewerPrintModeAt, kinds.Value2(kind));
     for (int32_t i = 0; i < count; ++i) {
         const std::unique_ptr<Layout> layout = ViewerPageLayout(project, i);
-        record.PutBox(kPageBoxesAt + i * kBoxBytes, layout->boxD);
-        record.PutBox(kClipArtBoxesAt + i * kBoxBytes, layout->boxB);
-        record.PutBox(kScreenSourcesAt + i * kBoxBytes, layout->boxE);
+        record.PutBox(zibs::kViewerPageBoxesAt + i * zibs::kViewerBoxBytes, layout->boxD);
+        record.PutBox(zibs::kViewerClipArtBoxesAt + i * zibs::kViewerBoxBytes, layout->boxB);
+        record.PutBox(kScreenSourcesAt + i * zibs::kViewerBoxBytes, layout->boxE);
         const zibs::Pair centre = kinds.PaneCentre(kind, i, nullptr);
-        record.PutLong(kCentresAt + i * kPointBytes, centre.fX);
-        record.PutLong(kCentresAt + i * kPointBytes + 4, centre.fY);
+        record.PutLong(zibs::kViewerCentresAt + i * zibs::kViewerPointBytes, centre.fX);
+        record.PutLong(zibs::kViewerCentresAt + i * zibs::kViewerPointBytes + 4, centre.fY);
         const zibs::Box page = project.PaneAt(i)->PageBox();
         PutShortBox(record, kScreenBoxesAt + i * kShortBoxBytes,
                     page.Width() > page.Height() ? screen.landscape : screen.portrait);

@@ -80,14 +80,17 @@ public:
 class TavikPageTest : public PageAssetTest {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(OpenTavikDisc(fVectors));
+        std::string problem;
+        ASSERT_TRUE(OpenTavikDisc(fVectors, &problem)) << problem;
         const std::string program = plat::ProgramFolder();
         fPhotos = program + "../disc/Photos/";
     }
     void TearDown() override { CloseTavikDisc(); }
 
     // A text of one run in the default face, laid out in two lines.
-    void PutText(Pane& pane, int32_t slot, const char* text) { PutLaidOutText(fList, fFace, pane, slot, text); }
+    void PutText(Pane& pane, int32_t slot, const char* text) {
+        ASSERT_TRUE(PutLaidOutText(fList, fFace, pane, slot, text, kTestBlack));
+    }
 
     // A sheet artist for the kind's page box, width 500.
     std::unique_ptr<MMArtist> Sheet(int32_t kind, zibs::CentredBoxMapping& mapping) {

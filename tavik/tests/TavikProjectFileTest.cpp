@@ -106,7 +106,8 @@ std::string Describe(const Project& project) {
 class TavikProjectFileTest : public PageAssetTest {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(OpenTavikDisc(fVectors));
+        std::string problem;
+        ASSERT_TRUE(OpenTavikDisc(fVectors, &problem)) << problem;
         fPhoto = fFolder.File("photo.bmp");
         WriteBmp(fPhoto, 0x2080FF);
     }

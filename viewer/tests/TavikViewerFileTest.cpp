@@ -20,6 +20,7 @@
 #include "tests/XvfbClose.h"
 #include "viewer/EmailDocument.h"
 #include "viewer/ViewerAssets.h"
+#include "viewer/ViewerPalette.h"
 #include "zibs/CentredBoxMapping.h"
 #include "zibs/mail/EmailPackerTools.h"
 #include "zibs/tests/ProjectFileBytes.h"
@@ -56,39 +57,12 @@ constexpr zibs::ViewerScreenBoxes kScreen{zibs::Box(0, 0, 240, 310), zibs::Box(0
 constexpr int32_t kRecordAt = 2 + 12 + 32 + 8;
 constexpr int32_t kHeaderLength = 12 + 32 + 8 + kTavikViewerRecordSize;
 
-// The page's answers, with the tests' colour table in place of the running
-// application's: the pictures the assets store for the viewer are 8-bit
-// over the colours the pages draw with.
-class ColouredPageQueries : public PageAssetQueries {
-public:
-    explicit ColouredPageQueries(const PageAssetQueries& page) : fPage(page) {}
-    int32_t ProjectKind(const Asset& asset) const override { return fPage.ProjectKind(asset); }
-    int32_t UnitsPerInch(const Asset& asset) const override { return fPage.UnitsPerInch(asset); }
-    int32_t TextSize(const Asset& asset, int32_t key, int32_t n) const override {
-        return fPage.TextSize(asset, key, n);
-    }
-    bool ShownPictureSize(const Asset& asset, int32_t slot, int16_t& width, int16_t& height) const override {
-        return fPage.ShownPictureSize(asset, slot, width, height);
-    }
-    Asset* FindAssetOfKind(const Pane& pane, int32_t role) const override { return fPage.FindAssetOfKind(pane, role); }
-    const MMColorEntry* PaletteColors() const override { return fColors.data(); }
-
-private:
-    const PageAssetQueries& fPage;
-    // Index 0, on which the assets' pictures start, is white: the viewer
-    // draws them with white as transparent.
-    std::vector<MMColorEntry> fColors = [] {
-        std::vector<MMColorEntry> colors = TestColors();
-        colors[0] = MMColorEntry{255, 255, 255, 0};
-        return colors;
-    }();
-};
-
 class TavikViewerFileTest : public PageAssetTest {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(OpenTavikDisc(fVectors));
-        fColoured = std::make_unique<ColouredPageQueries>(PageQueries());
+        std::string problem;
+        ASSERT_TRUE(OpenTavikDisc(fVectors, &problem)) << problem;
+        fColoured = std::make_unique<ColouredPageQueries>(PageQueries(), viewer::ViewerColorTable());
         SetPageAssetQueries(fColoured.get());
         fPhoto = fFolder.File("photo.bmp");
         projectfiletest::WriteBmp(fPhoto, 0x2080FF);
@@ -106,7 +80,8 @@ protected:
             Pane& pane = *project.PaneAt(i);
             pane.SetClipArt(Pane::kClipArtSlot, 1 + i % 3, true);
             ASSERT_TRUE(pane.SetPhotoFromFile(Pane::kPhotoSlot, fPhoto, true));
-            PutLaidOutText(fList, fFace, pane, Pane::kFirstTextSlot, ("Page " + std::to_string(i)).c_str());
+            ASSERT_TRUE(PutLaidOutText(fList, fFace, pane, Pane::kFirstTextSlot, ("Page " + std::to_string(i)).c_str(),
+                                       kTestBlack));
             pane.SetCalendarDate(Pane::kCalendarSlot, 1, 3 + i, 2027, false);
             pane.SetCalendarTextDate(Pane::kCalendarTextSlot, 3 + i, 2027, 1, true);
         }

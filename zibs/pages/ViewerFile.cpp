@@ -25,25 +25,14 @@ constexpr MMRGB kZibsTitleText = MMRGB::MMRGBFromValues(0xF9, 0xEB, 0x27);
 // The clip-art part's asset: the slot of the banner's clip art.
 constexpr int32_t kFrameArtSlot = 4;
 
-// Offsets in edition Zibs' layout record.
+// Offsets in edition Zibs' layout record past the shared fields.
 enum ZibsRecordOffset : int32_t {
-    kKindAt = 0,
-    kPageCountAt = 2,
-    kOrientationAt = 4,
-    kFaceWidthAt = 8,
-    kFaceHeightAt = 12,
-    kPrintModeAt = 16,
-    kPageBoxesAt = 20,
-    kCentresAt = 356,
-    kClipArtBoxesAt = 524,
-    kScreenSourcesAt = 860,
+    kScreenSourcesAt = kViewerRecordFormAt,
     kScreenBoxesAt = 1196,
     kPageScreenBoxAt = 1532,
     kDataOffsetAt = 1548,
     kClipArtOffsetAt = 1552,
 };
-constexpr int32_t kBoxBytes = 16;
-constexpr int32_t kPointBytes = 8;
 
 // The script texts describing edition Zibs' kinds 0 to 26.
 constexpr int32_t kKindTexts[] = {227, 227, 227, 228, 216, 216, 208, 208, 209, 209, 226, 214, 221, 207,
@@ -206,15 +195,15 @@ bool WriteViewerFile(Project& project, UURandomAccessStream& stream, const Viewe
     ViewerFileFrame frame;
     frame.Begin(stream, project.GetKind());
     ViewerLayoutRecord record(kZibsViewerRecordSize);
-    record.PutShort(kKindAt, project.GetKind());
-    record.PutShort(kPageCountAt, count);
-    record.PutShort(kOrientationAt, project.Orientation());
+    record.PutShort(kViewerKindAt, project.GetKind());
+    record.PutShort(kViewerPageCountAt, count);
+    record.PutShort(kViewerOrientationAt, project.Orientation());
     const LayoutPart* face = project.FaceTemplate(0);
     if (face != nullptr) {
-        record.PutLong(kFaceWidthAt, face->FaceSize().fX);
-        record.PutLong(kFaceHeightAt, face->FaceSize().fY);
+        record.PutLong(kViewerFaceWidthAt, face->FaceSize().fX);
+        record.PutLong(kViewerFaceHeightAt, face->FaceSize().fY);
     }
-    record.PutLong(kPrintModeAt, project.PrintMode());
+    record.PutLong(kViewerPrintModeAt, project.PrintMode());
     const Pane* shown = project.CurrentPane();
     const Pair centre = shown != nullptr ? shown->PageCentre() : Pair(0, 0);
     for (int32_t i = 0; i < count; ++i) {
@@ -222,19 +211,19 @@ bool WriteViewerFile(Project& project, UURandomAccessStream& stream, const Viewe
         // A page without an applied layout record keeps zero boxes.
         const LayoutRecord* layout = project.Records().FindOrLoad(pane.LayoutID());
         if (layout != nullptr) {
-            record.PutBox(kPageBoxesAt + i * kBoxBytes, layout->OuterBox());
-            record.PutBox(kClipArtBoxesAt + i * kBoxBytes, layout->PictureBox());
+            record.PutBox(kViewerPageBoxesAt + i * kViewerBoxBytes, layout->OuterBox());
+            record.PutBox(kViewerClipArtBoxesAt + i * kViewerBoxBytes, layout->PictureBox());
         }
-        record.PutLong(kCentresAt + i * kPointBytes, centre.fX);
-        record.PutLong(kCentresAt + i * kPointBytes + 4, centre.fY);
-        const int32_t source = kScreenSourcesAt + i * kBoxBytes;
+        record.PutLong(kViewerCentresAt + i * kViewerPointBytes, centre.fX);
+        record.PutLong(kViewerCentresAt + i * kViewerPointBytes + 4, centre.fY);
+        const int32_t source = kScreenSourcesAt + i * kViewerBoxBytes;
         record.PutLong(source, pane.PageSize().fX);
         record.PutLong(source + 4, pane.PageSize().fY);
         record.PutShort(source + 8, pane.Rotation());
         record.PutShort(source + 10, pane.Side());
         record.PutLong(source + 12, pane.OuterBox().fLeft);
         const Box& page = pane.GetBox();
-        record.PutBox(kScreenBoxesAt + i * kBoxBytes, page.Width() > page.Height() ? screen.landscape : screen.portrait);
+        record.PutBox(kScreenBoxesAt + i * kViewerBoxBytes, page.Width() > page.Height() ? screen.landscape : screen.portrait);
     }
     record.PutLong(kDataOffsetAt, frame.RecordPosition() + kZibsViewerRecordSize);
     frame.WriteRecord(record);

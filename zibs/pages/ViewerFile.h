@@ -64,6 +64,25 @@ inline constexpr char kViewerFileHeaderText[] = "Viewer File Version 1.0";
 inline constexpr int32_t kViewerMostPages = 21;
 inline constexpr int32_t kZibsViewerRecordSize = 1556;
 
+// Where both editions' layout records hold the same fields: kind, page
+// count, orientation, face 0's width and height, print mode, then 21 page
+// boxes, 21 centres and 21 clip-art boxes; their records differ from the
+// per-page entries at kViewerRecordFormAt on.
+enum ViewerRecordOffset : int32_t {
+    kViewerKindAt = 0,
+    kViewerPageCountAt = 2,
+    kViewerOrientationAt = 4,
+    kViewerFaceWidthAt = 8,
+    kViewerFaceHeightAt = 12,
+    kViewerPrintModeAt = 16,
+    kViewerPageBoxesAt = 20,
+    kViewerCentresAt = 356,
+    kViewerClipArtBoxesAt = 524,
+    kViewerRecordFormAt = 860,
+};
+inline constexpr int32_t kViewerBoxBytes = 16;
+inline constexpr int32_t kViewerPointBytes = 8;
+
 // The design screen's page boxes, which the viewer uses to place the pages.
 struct ViewerScreenBoxes {
     Box portrait{0, 0, 0, 0};
