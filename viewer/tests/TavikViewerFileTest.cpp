@@ -6,6 +6,9 @@
 // real viewer, listed and tested by unzip, run in a home of its own, where
 // the viewer opens the card (its log says what it read and drew) and, under
 // Xvfb, is photographed into the build's test-shots folder.
+//
+// With PC_VIEWER_FILE_SEEDS naming a folder, a card of clip art written
+// here is also stored there as a seed of the viewer-file fuzz target.
 
 #include "tavik/pages/ViewerFileWriter.h"
 
@@ -207,6 +210,25 @@ TEST_F(TavikViewerFileTest, SampleKindsAreReadByTheViewerAsWrittenAndDrawn) {
             for (uint32_t p : sheet) printed += (p & 0xFFFFFFu) != 0xFF00FFu && (p & 0xFFFFFFu) != 0xFFFFFFu ? 1 : 0;
             EXPECT_GT(printed, 100);
         }
+    }
+}
+
+// A card whose pages hold clip art only (its pictures are the vector file's
+// data, not stored pictures) reads; it is small enough for a fuzz seed.
+TEST_F(TavikViewerFileTest, ACardOfClipArtReadsAndSeedsTheFuzzTarget) {
+    Project project;
+    project.SetProjectKind(5);
+    for (int32_t i = 0; i < project.PaneCount(); ++i) {
+        project.PaneAt(i)->ClearPane();
+        project.PaneAt(i)->SetClipArt(Pane::kClipArtSlot, 1 + i, true);
+    }
+    const FileBytes bytes = Written(project);
+    projectfiletest::KeepSeed("PC_VIEWER_FILE_SEEDS", "tavik-written-card.vwr", bytes);
+    ASSERT_TRUE(Read(bytes));
+    ASSERT_EQ(fDocument.PageCount(), project.PaneCount());
+    for (int32_t i = 0; i < project.PaneCount(); ++i) {
+        EXPECT_EQ(fDocument.PageAt(static_cast<int16_t>(i))->Assets().size(),
+                  static_cast<size_t>(project.PaneAt(i)->AssetCount()));
     }
 }
 
