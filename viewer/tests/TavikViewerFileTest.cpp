@@ -83,7 +83,7 @@ protected:
             Pane& pane = *project.PaneAt(i);
             pane.SetClipArt(Pane::kClipArtSlot, 1 + i % 3, true);
             ASSERT_TRUE(pane.SetPhotoFromFile(Pane::kPhotoSlot, fPhoto, true));
-            ASSERT_TRUE(PutLaidOutText(fList, fFace, pane, Pane::kFirstTextSlot, ("Page " + std::to_string(i)).c_str(),
+            ASSERT_TRUE(PutLaidOutText(fList, fFace, pane, Pane::kFirstTextSlot, ("Hello, page " + std::to_string(i)).c_str(),
                                        kTestBlack));
             pane.SetCalendarDate(Pane::kCalendarSlot, 1, 3 + i, 2027, false);
             pane.SetCalendarTextDate(Pane::kCalendarTextSlot, 3 + i, 2027, 1, true);
