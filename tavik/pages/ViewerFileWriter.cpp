@@ -87,14 +87,10 @@ std::unique_ptr<Layout> ViewerPageLayout(const Project& project, int32_t i) {
 int32_t Project::WriteForViewer(UURandomAccessStream& stream, const Pane*) {
     PacketWriter writer;
     writer.Begin(stream, zibs::kProjectCode);
-    const int32_t head[3] = {fKind, PaneCount(), fSecondSide};
-    stream.WriteLongs(head, 3);
-    stream.WriteShorts(&fFaceCount, 1);
     ReloadKindValues();
-    const int32_t kindValues[6] = {fPageBox.fLeft, fPageBox.fTop, fPageBox.fRight, fPageBox.fBottom,
-                                   fUnitsPerInch, fOrientation};
-    stream.WriteLongs(kindValues, 6);
-    zibs::WriteViewerTitle(stream, ViewerKindDescription(fKind), kTitleFace, kTitleBackground, kTitleText);
+    const zibs::ViewerProjectHead head{fKind, PaneCount(), fSecondSide, fFaceCount, fPageBox, fUnitsPerInch, fOrientation};
+    zibs::WriteViewerProjectHead(stream, head, ViewerKindDescription(fKind),
+                                 zibs::ViewerTitleStyle{kTitleFace, kTitleBackground, kTitleText});
     for (const auto& pane : fPanes) pane->WriteForViewer(stream, pane.get());
     writer.EndHeader();
     WriteEndMarker(stream);

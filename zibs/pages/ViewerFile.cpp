@@ -161,6 +161,17 @@ bool WriteViewerTitle(UURandomAccessStream& stream, const std::string& text, con
     return stream.WriteBytes(bits.data(), kViewerTitleBitsSize);
 }
 
+bool WriteViewerProjectHead(UURandomAccessStream& stream, const ViewerProjectHead& head, const std::string& title,
+                            const ViewerTitleStyle& style) {
+    const int32_t counts[3] = {head.kind, head.pageCount, head.secondSide};
+    stream.WriteLongs(counts, 3);
+    stream.WriteShorts(&head.faceCount, 1);
+    const int32_t kindValues[6] = {head.pageBox.fLeft,  head.pageBox.fTop,  head.pageBox.fRight,
+                                   head.pageBox.fBottom, head.unitsPerInch, head.orientation};
+    stream.WriteLongs(kindValues, 6);
+    return WriteViewerTitle(stream, title, style.face, style.background, style.text);
+}
+
 std::string ViewerKindDescription(int32_t kind) {
     constexpr auto kKinds = static_cast<int32_t>(sizeof kKindTexts / sizeof kKindTexts[0]);
     if (kind < 0 || kind >= kKinds) return "Description";
@@ -172,14 +183,11 @@ std::string ViewerKindDescription(int32_t kind) {
 int32_t Project::WriteForViewer(UURandomAccessStream& stream, const zibs::Pane*) {
     PacketWriter writer;
     writer.Begin(stream, kProjectCode);
-    const int32_t head[3] = {fKind, static_cast<int32_t>(fPanes.size()), fKindFlag != 0 ? 1 : 0};
-    stream.WriteLongs(head, 3);
-    stream.WriteShorts(&fFaceCount, 1);
     ReloadKindRecord();
-    const int32_t kindRecord[6] = {fPageBox.fLeft, fPageBox.fTop, fPageBox.fRight, fPageBox.fBottom,
-                                   fUnitsPerInch, fOrientation};
-    stream.WriteLongs(kindRecord, 6);
-    WriteViewerTitle(stream, ViewerKindDescription(fKind), kZibsTitleFace, kZibsTitleBackground, kZibsTitleText);
+    const ViewerProjectHead head{fKind,     static_cast<int32_t>(fPanes.size()), fKindFlag != 0 ? 1 : 0, fFaceCount,
+                                 fPageBox, fUnitsPerInch,                        fOrientation};
+    WriteViewerProjectHead(stream, head, ViewerKindDescription(fKind),
+                           ViewerTitleStyle{kZibsTitleFace, kZibsTitleBackground, kZibsTitleText});
     for (const auto& pane : fPanes) pane->WriteForViewer(stream, pane.get());
     writer.EndHeader();
     WriteEndMarker(stream);

@@ -143,6 +143,27 @@ std::vector<uint8_t> DrawViewerTitle(const std::string& text, const char* face);
 bool WriteViewerTitle(UURandomAccessStream& stream, const std::string& text, const char* face,
                       const MMRGB& background, const MMRGB& textColour);
 
+// The project part's fields before its pages, alike in both editions:
+// int32 kind, int32 page count, int32 second-side flag, int16 face count,
+// four int32 page box, int32 units per inch, int32 orientation, then the
+// title (WriteViewerTitle) in the edition's face and colours.
+struct ViewerProjectHead {
+    int32_t kind = 0;
+    int32_t pageCount = 0;
+    int32_t secondSide = 0;
+    int16_t faceCount = 0;
+    Box pageBox{0, 0, 0, 0};
+    int32_t unitsPerInch = 0;
+    int32_t orientation = 0;
+};
+struct ViewerTitleStyle {
+    const char* face;
+    MMRGB background;
+    MMRGB text;
+};
+bool WriteViewerProjectHead(UURandomAccessStream& stream, const ViewerProjectHead& head, const std::string& title,
+                            const ViewerTitleStyle& style);
+
 // Edition Zibs' description of a project kind for the title: a script
 // text, "Description" for a kind without one; at most 31 characters.
 std::string ViewerKindDescription(int32_t kind);
