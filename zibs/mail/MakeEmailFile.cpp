@@ -99,8 +99,11 @@ bool MakeEmailProgram(MMStage* stage, EmailForm form, int32_t pageCount, const V
     }
     if (outputPath.empty()) return false;
 
-    // The viewer file, whole, before anything is put on disc.
-    FSGrowableMemory viewerFile(64 * 1024, 64 * 1024);
+    // The viewer file, whole, before anything is put on disc. It carries
+    // every page's pictures (megabytes for a card of photos); the memory
+    // grows by a fixed step, so the step is large enough that it is not
+    // copied over and over.
+    FSGrowableMemory viewerFile(256 * 1024, 1024 * 1024);
     if (!writeViewerFile(viewerFile) || viewerFile.Size() <= 0) {
         Tell(kTextNoDiskSpace);
         return false;
