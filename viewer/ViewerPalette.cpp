@@ -6,41 +6,39 @@ namespace viewer {
 
 namespace {
 
-struct Table {
-    tavik::MMColorEntry entries[tavik::kColorTableEntries];
-
-    Table() {
-        const auto set = [this](int32_t i, uint8_t r, uint8_t g, uint8_t b) {
-            entries[i] = tavik::MMColorEntry{b, g, r, 0};
-        };
-        // Entries 12-227: a 6 x 6 x 6 colour cube; 228-245: greys; the
-        // window system's entries 1-9 and 246-255 its usual colours.
-        for (int32_t i = 0; i < 216; ++i) {
-            set(12 + i, static_cast<uint8_t>(i / 36 * 51), static_cast<uint8_t>(i / 6 % 6 * 51),
-                static_cast<uint8_t>(i % 6 * 51));
-        }
-        for (int32_t i = 0; i < 18; ++i) {
-            const auto v = static_cast<uint8_t>(8 + i * 14);
-            set(228 + i, v, v, v);
-        }
-        const uint8_t system[19][3] = {{128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
-                                       {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192},
-                                       {166, 202, 240}, {255, 251, 240}, {160, 160, 164}, {128, 128, 128},
-                                       {255, 0, 0},     {0, 255, 0},     {255, 255, 0},   {0, 0, 255},
-                                       {255, 0, 255},   {0, 255, 255},   {255, 255, 254}};
-        for (int32_t i = 0; i < 9; ++i) set(1 + i, system[i][0], system[i][1], system[i][2]);
-        for (int32_t i = 0; i < 10; ++i) set(246 + i, system[9 + i][0], system[9 + i][1], system[9 + i][2]);
-        set(kViewerWhite, 255, 255, 255);
-        set(kViewerTeal, 0, 128, 128);
-        set(kViewerBlack, 0, 0, 0);
-        set(kViewerPageBackground, 250, 250, 250);
-    }
-};
+uint32_t Word(const uint8_t* bytes, size_t at) {
+    return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+           uint32_t{bytes[at + 3]} << 24;
+}
 
 } // namespace
 
+bool ReadPaletteBitmap(const uint8_t* bytes, size_t size, tavik::MMColorEntry* colors) {
+    constexpr size_t kHeaderBytes = 40;
+    constexpr size_t kTableBytes = 4 * tavik::kColorTableEntries;
+    if (bytes == nullptr || size < kHeaderBytes + kTableBytes) return false;
+    const auto width = static_cast<int32_t>(Word(bytes, 4));
+    const auto height = static_cast<int32_t>(Word(bytes, 8));
+    const uint32_t planesAndBits = Word(bytes, 12);
+    const uint32_t used = Word(bytes, 32);
+    if (Word(bytes, 0) != kHeaderBytes || width <= 0 || height == 0 || planesAndBits != (1u | 8u << 16) ||
+        Word(bytes, 16) != 0 || (used != 0 && used != tavik::kColorTableEntries)) {
+        return false;
+    }
+    for (int32_t i = 0; i < tavik::kColorTableEntries; ++i) {
+        const uint8_t* entry = bytes + kHeaderBytes + 4 * static_cast<size_t>(i);
+        colors[i] = tavik::MMColorEntry{entry[0], entry[1], entry[2], 0};
+    }
+    return true;
+}
+
 const tavik::MMColorEntry* ViewerColorTable() {
-    static const Table table;
+    // The bitmap is the program's own: a table that does not read stays
+    // black, which the palette's test catches.
+    static const struct Table {
+        tavik::MMColorEntry entries[tavik::kColorTableEntries] = {};
+        Table() { ReadPaletteBitmap(kViewerPaletteBitmap, kViewerPaletteBitmapBytes, entries); }
+    } table;
     return table.entries;
 }
 

@@ -183,9 +183,11 @@ bool ViewerPrintJob::PagePortrait() const {
     return caps.width < caps.height;
 }
 
-int32_t ViewerPrintJob::PrintPass(int32_t pass) {
+int32_t ViewerPrintJob::PrintPass(int32_t pass) { return PrintPasses(pass, pass); }
+
+int32_t ViewerPrintJob::PrintPasses(int32_t firstPass, int32_t lastPass) {
     WaitCursor wait;
-    fPass = pass;
+    fPass = firstPass;
     fSheets = 0;
     const std::string name = ViewerString(1).substr(0, 79);
     const bool wantPortrait = fDocument.Layout().orientation == 1;
@@ -196,13 +198,15 @@ int32_t ViewerPrintJob::PrintPass(int32_t pass) {
             return wantPortrait ? kPrintPortraitRefused : kPrintLandscapeRefused;
         }
     }
-    return RunDocumentJob(name.c_str(), [this] {
-        fMore = true;
-        for (int16_t n = 0; fMore; ++n) {
-            fMore = false;
-            const int16_t sheet = static_cast<int16_t>(fPass == 0 ? n : n + 1);
-            const int32_t result = PrintOnePage(sheet);
-            if (result != kPrintDone) return result;
+    return RunDocumentJob(name.c_str(), [this, firstPass, lastPass] {
+        for (fPass = firstPass; fPass <= lastPass; ++fPass) {
+            fMore = true;
+            for (int16_t n = 0; fMore; ++n) {
+                fMore = false;
+                const int16_t sheet = static_cast<int16_t>(fPass == 0 ? n : n + 1);
+                const int32_t result = PrintOnePage(sheet);
+                if (result != kPrintDone) return result;
+            }
         }
         return kPrintDone;
     });
@@ -220,7 +224,7 @@ bool ViewerPrintJob::PrintPage(int16_t sheet) {
     request.dc = dc;
     request.moreSheets = &fMore;
     request.sheet = sheet;
-    if (fPass == 0 && fSheets == 0) fDocument.BeforePrint();
+    if (fSheets == 0) fDocument.BeforePrint();
     ++fSheets;
     return fDocument.DrawPrintSheet(request);
 }
@@ -333,24 +337,24 @@ int32_t PrintPages(EmailDocument& document, plat::WindowHandle mainWindow) {
     WaitCursor wait;
     const plat::WindowHandle status = MakeStatusDialog(mainWindow);
     int32_t result = AFPrintSession::kPrintDone;
-    for (int32_t pass = 0; pass < 2; ++pass) {
-        WaitCursor passWait;
-        AFPrintConfiguration configuration(nullptr);
-        if (!configuration.HasDevMode() || configuration.DevNames() == nullptr) {
-            ShowPrintMessage(kNoPrinterMessage, mainWindow);
-            result = kPrintNoPrinter;
-            break;
-        }
+    AFPrintConfiguration configuration(nullptr);
+    if (!configuration.HasDevMode() || configuration.DevNames() == nullptr) {
+        ShowPrintMessage(kNoPrinterMessage, mainWindow);
+        result = kPrintNoPrinter;
+    } else {
+        // Both sides go into one print document, the second side's sheets
+        // after the first's: a printer that writes a file (the PDF printer)
+        // would otherwise replace the first side with the second. The
+        // document is ready for its second side at once, so a real printer
+        // prints the same sheets in the same order.
+        const int32_t lastPass = document.fSecondSide != 0 && document.ReadyForSecondSide() ? 1 : 0;
         SetUpConfiguration(configuration, document);
         ShowStatus(status, mainWindow, true);
         {
             ViewerPrintJob job(&configuration, document);
-            result = job.PrintPass(pass);
+            result = job.PrintPasses(0, lastPass);
         }
         ShowPrintMessage(PrintMessageFor(result), mainWindow);
-        if (document.fSecondSide == 0 || pass == 1 || result != AFPrintSession::kPrintDone) break;
-        ShowStatus(status, mainWindow, false);
-        if (!document.ReadyForSecondSide()) break;
     }
     document.AfterPrint();
     ShowStatus(status, mainWindow, false);

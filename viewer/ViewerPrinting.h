@@ -1,14 +1,15 @@
 #pragma once
 // Printing the e-mail document: the Print command prints the whole document
 // on the default printer without a print dialog, in one pass or, for a
-// two-sided document, two (the second pass prints the other side).
+// two-sided document, two (the second pass prints the other side), both in
+// one print document.
 //
 // The layout record decides the paper orientation and how pages are placed
 // on sheets (EmailDocument::DrawPrintSheet, print modes 0 to 3: as laid out,
 // fitted to the printable area, tiled over as many sheets as the document's
-// first page needs, nothing). Each pass makes its own print configuration
-// (the default printer, letter paper, the finest resolution at or below 180
-// pixels an inch) and its own print job on it.
+// first page needs, nothing). Printing makes one print configuration (the
+// default printer, letter paper, the finest resolution at or below 180
+// pixels an inch) and one print job on it.
 //
 // Result codes of a pass (AFPrintSession's, and two of the viewer's own):
 // 0 printed; 2 cancelled; 3 the document or a sheet could not be started
@@ -63,7 +64,10 @@ public:
     // Prints pass 0 (the first side, or the only one) or pass 1 (the
     // second side); answers a result code.
     int32_t PrintPass(int32_t pass);
-    // The sheets drawn by the last pass.
+    // Prints the passes from first to last in one print document; a sheet
+    // that fails ends the document (nothing of it is kept).
+    int32_t PrintPasses(int32_t firstPass, int32_t lastPass);
+    // The sheets drawn by the last PrintPass or PrintPasses.
     int32_t SheetsPrinted() const { return fSheets; }
 
     // PrintPages shows the viewer's own status dialog.
@@ -93,8 +97,9 @@ int32_t PrintMessageFor(int32_t resultCode);
 // The Print command: every pass on the default printer, with the status
 // dialog in front of the disabled main window (may be kNoWindow). Answers the
 // result code of the last pass run (0 when nothing needed printing), or
-// kPrintNoPrinter when there is no default printer. A first pass that did
-// not print ends printing: the second side is not printed on its own.
+// kPrintNoPrinter when there is no default printer. Both passes are one
+// print document: a sheet that fails ends it, so the second side is never
+// printed on its own.
 int32_t PrintPages(EmailDocument& document, plat::WindowHandle mainWindow);
 
 // How printing shows a message (string id): by default a message box over

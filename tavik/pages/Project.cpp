@@ -107,12 +107,6 @@ int32_t Project::Write(UURandomAccessStream& stream) {
     return writer.End();
 }
 
-int32_t Project::WriteForViewer(UURandomAccessStream&, const Pane*) {
-    // The viewer file's project part is written by the viewer file's writer
-    // from the project's fields; the packet has no viewer form of its own.
-    return 0;
-}
-
 bool Project::Read(UURandomAccessStream& stream, const UUChunkReader* parent) {
     UUChunkReader chunk;
     if (!chunk.Begin(stream, zibs::kProjectCode, parent)) {

@@ -45,7 +45,10 @@ public:
 
     // --- Packets ---
     int32_t Write(UURandomAccessStream& stream) override;
-    // The project file's packet again (the viewer file has its own writer).
+    // The viewer file's project part (ViewerFileWriter.h, where it is
+    // written): the header's fields, the page box, units per inch and
+    // orientation from the kind table, the title bitmap and the pages'
+    // viewer packets.
     int32_t WriteForViewer(UURandomAccessStream& stream, const Pane* pane) override;
     bool Read(UURandomAccessStream& stream, const UUChunkReader* parent) override;
 

@@ -15,6 +15,7 @@
 #include "tavik/pages/TXTAsset.h"
 #include "tavik/tests/ArtistPng.h"
 #include "tavik/tests/PageAssetFixture.h"
+#include "tavik/tests/TavikDiscFixture.h"
 #include "zibs/pages/CalendarNames.h"
 
 #include "foundation/UUMemory.h"
@@ -103,50 +104,20 @@ bool LayoutHasSlot(int32_t id, int32_t slot) {
 class TavikPageTest : public PageAssetTest {
 protected:
     void SetUp() override {
+        std::string problem;
+        ASSERT_TRUE(OpenTavikDisc(fVectors, &problem)) << problem;
         const std::string program = plat::ProgramFolder();
-        const std::string disc = program + "../disc-tavik/";
-        ASSERT_TRUE(std::filesystem::exists(disc + "GVT.MMS")) << "build the target disc-tavik first";
-        UUDirectory folder;
-        ASSERT_TRUE(folder.Set(disc.c_str()));
-        ASSERT_TRUE(MMScriptLoader::Open(folder, "GVT.MMS"));
-        ASSERT_EQ(TheKindTable().Load(kKindTableEntry), KindTable::LoadResult::kLoaded);
-        ASSERT_TRUE(TheLayoutTable().Load(kLayoutTableEntry));
         loadCalendarNames();
-        fVectors = std::make_unique<VectorFile>(folder, "GRELVEC.VEC");
-        ASSERT_TRUE(fVectors->IsOpen());
-        VectorFile::SetGlobal(fVectors.get());
-        CGMAsset::Register();
-        TXTAsset::Register();
-        CalAsset::Register();
-        CalTextAsset::Register();
-        PhotoAsset::Register();
-        Pane::Register();
         fPhotos = program + "../disc/Photos/";
     }
     void TearDown() override {
         zibs::TheCalendarNames() = zibs::CalendarNames();
-        SetPageAssetQueries(nullptr);
-        SetAssetPaneQueries(nullptr);
-        VectorFile::SetGlobal(nullptr);
-        MMScriptLoader::CloseAll();
+        CloseTavikDisc();
     }
 
     // A text of one run in the default face, laid out in two lines.
     void PutText(Pane& pane, int32_t slot, const char* text) {
-        zibs::FontDescription description;
-        description.SetFace(fFace.c_str());
-        description.sizeClass = 2;
-        RunStyle style;
-        InitRunStyle(style, fList.FindOrCreate(24, description), kTestBlack, kJustifyCentre);
-        StyleRun* run = NewRun(style, static_cast<int32_t>(std::strlen(text)));
-        pane.SetStyledText(slot, text, run, true);
-        FreeRuns(run);
-        auto* asset = static_cast<TXTAsset*>(pane.FindAssetOfKind(slot, false));
-        ASSERT_NE(asset, nullptr);
-        asset->SetTextBox(zibs::Box(0, 0, 200, 100));
-        const auto n = static_cast<int32_t>(std::strlen(text));
-        asset->SetLineList(std::make_unique<std::vector<WrappedLine>>(
-            std::vector<WrappedLine>{{0, n / 2, 90, 22, 6, 30}, {n / 2, n, 90, 22, 6, 30}}));
+        ASSERT_TRUE(PutLaidOutText(fList, fFace, pane, slot, text, kTestBlack));
     }
 
     // A sheet artist for the kind's page box, width 500.

@@ -24,6 +24,7 @@
 #include "tavik/pages/Project.h"
 #include "tavik/pages/TXTAsset.h"
 #include "tavik/tests/PageAssetFixture.h"
+#include "tavik/tests/TavikDiscFixture.h"
 #include "zibs/tests/ProjectFileBytes.h"
 
 #include <gtest/gtest.h>
@@ -105,32 +106,12 @@ std::string Describe(const Project& project) {
 class TavikProjectFileTest : public PageAssetTest {
 protected:
     void SetUp() override {
-        const std::string program = plat::ProgramFolder();
-        const std::string disc = program + "../disc-tavik/";
-        ASSERT_TRUE(std::filesystem::exists(disc + "GVT.MMS")) << "build the target disc-tavik first";
-        UUDirectory folder;
-        ASSERT_TRUE(folder.Set(disc.c_str()));
-        ASSERT_TRUE(MMScriptLoader::Open(folder, "GVT.MMS"));
-        ASSERT_EQ(TheKindTable().Load(kKindTableEntry), KindTable::LoadResult::kLoaded);
-        ASSERT_TRUE(TheLayoutTable().Load(kLayoutTableEntry));
-        fVectors = std::make_unique<VectorFile>(folder, "GRELVEC.VEC");
-        ASSERT_TRUE(fVectors->IsOpen());
-        VectorFile::SetGlobal(fVectors.get());
-        CGMAsset::Register();
-        TXTAsset::Register();
-        CalAsset::Register();
-        CalTextAsset::Register();
-        PhotoAsset::Register();
-        Pane::Register();
+        std::string problem;
+        ASSERT_TRUE(OpenTavikDisc(fVectors, &problem)) << problem;
         fPhoto = fFolder.File("photo.bmp");
         WriteBmp(fPhoto, 0x2080FF);
     }
-    void TearDown() override {
-        SetPageAssetQueries(nullptr);
-        SetAssetPaneQueries(nullptr);
-        VectorFile::SetGlobal(nullptr);
-        MMScriptLoader::CloseAll();
-    }
+    void TearDown() override { CloseTavikDisc(); }
 
     // A text of one run in the default face.
     void PutText(Pane& pane, int32_t slot, const std::string& text) {

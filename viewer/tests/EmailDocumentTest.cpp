@@ -15,7 +15,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace viewer {
 namespace {
@@ -409,6 +411,54 @@ TEST_F(EmailDocumentTest, WritesFuzzSeeds) {
             EXPECT_EQ(std::fwrite(seeds[i].second.data(), 1, seeds[i].second.size(), file), seeds[i].second.size());
             std::fclose(file);
         }
+    }
+}
+
+} // namespace
+} // namespace viewer
+
+namespace viewer {
+namespace {
+
+// The viewer's colours are its palette bitmap's colour table; a bitmap that
+// is not an 8-bit picture with 256 colours is refused and changes nothing.
+TEST(ViewerPaletteTest, ColoursComeFromThePaletteBitmap) {
+    const tavik::MMColorEntry* table = ViewerColorTable();
+    const auto rgb = [&](int32_t i) {
+        return Rgb{table[i].red, table[i].green, table[i].blue};
+    };
+    ExpectRgb(rgb(kViewerWhite), Rgb{255, 255, 255}, "white");
+    ExpectRgb(rgb(kViewerTeal), Rgb{0, 128, 128}, "teal");
+    ExpectRgb(rgb(kViewerBlack), Rgb{0, 0, 0}, "black");
+    ExpectRgb(rgb(kViewerPageBackground), Rgb{250, 250, 250}, "near white");
+    tavik::MMColorEntry read[tavik::kColorTableEntries] = {};
+    ASSERT_TRUE(ReadPaletteBitmap(kViewerPaletteBitmap, kViewerPaletteBitmapBytes, read));
+    for (int32_t i = 0; i < tavik::kColorTableEntries; ++i) {
+        EXPECT_EQ(read[i].blue, kViewerPaletteBitmap[40 + 4 * i]) << i;
+        EXPECT_EQ(std::memcmp(&read[i], &table[i], sizeof read[i]), 0) << i;
+    }
+
+    const struct {
+        const char* what;
+        size_t at;
+        uint8_t value;
+        size_t size;
+    } damaged[] = {
+        {"cut short", 0, 40, kViewerPaletteBitmapBytes - 5},
+        {"another header size", 0, 12, kViewerPaletteBitmapBytes},
+        {"no width", 4, 0, kViewerPaletteBitmapBytes},
+        {"four bits", 14, 4, kViewerPaletteBitmapBytes},
+        {"compressed", 16, 1, kViewerPaletteBitmapBytes},
+        {"sixteen colours", 33, 0, kViewerPaletteBitmapBytes},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.what);
+        std::vector<uint8_t> bytes(kViewerPaletteBitmap, kViewerPaletteBitmap + kViewerPaletteBitmapBytes);
+        bytes[d.at] = d.value;
+        if (d.at == 33) bytes[32] = 16;
+        tavik::MMColorEntry untouched[tavik::kColorTableEntries] = {};
+        EXPECT_FALSE(ReadPaletteBitmap(bytes.data(), d.size, untouched));
+        EXPECT_EQ(untouched[0].blue, 0);
     }
 }
 

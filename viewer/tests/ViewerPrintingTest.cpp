@@ -19,9 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -325,14 +327,36 @@ TEST_F(ViewerPrintingTest, SecondPassPrintsTheOtherSide) {
         std::filesystem::remove(front);
         std::filesystem::remove(back);
     }
-    // The Print command runs both passes (the PDF printer's file holds the
-    // last one): a page of the second side only is printed.
+    // The Print command puts both passes into the one file the PDF printer
+    // writes: the first side's sheet, then the second side's.
+    for (const Case& c : {Case{0, true, false}, Case{1, false, true}, Case{-1, true, true}}) {
+        SCOPED_TRACE("Print command, page sheet " + std::to_string(c.sheet));
+        fMessages.clear();
+        std::filesystem::remove(fPdf);
+        Read(WithLayout(viewertest::TavikFile(), 1, 0));
+        fDocument->fSecondSide = 1;
+        fDocument->PageAt(0)->fSheet = c.sheet;
+        EXPECT_EQ(PrintPages(*fDocument, plat::kNoWindow), AFPrintSession::kPrintDone);
+        EXPECT_TRUE(fMessages.empty());
+        EXPECT_EQ(printtest::ReadPdfInfo(fPdf).pages, 2);
+        // pdftotext ends every page with a form feed.
+        const std::string text = (fFolder / "text.txt").string();
+        ASSERT_EQ(std::system(("pdftotext '" + fPdf + "' '" + text + "'").c_str()), 0);
+        std::ifstream in(text, std::ios::binary);
+        const std::string pages((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(std::count(pages.begin(), pages.end(), '\f'), 2);
+        EXPECT_EQ(InkAt(RasterOf(fPdf), 2.1, 2.75), c.inkFirst);
+        const std::string second = (fFolder / "second.pdf").string();
+        ASSERT_EQ(std::system(("pdfseparate -f 2 -l 2 '" + fPdf + "' '" + second + "'").c_str()), 0);
+        EXPECT_EQ(InkAt(RasterOf(second), 2.1, 2.75), c.inkSecond);
+        std::filesystem::remove(second);
+        std::filesystem::remove(text);
+    }
+    // Without the second-side flag there is one pass.
     Read(WithLayout(viewertest::TavikFile(), 1, 0));
-    fDocument->fSecondSide = 1;
-    fDocument->PageAt(0)->fSheet = 1;
+    std::filesystem::remove(fPdf);
     EXPECT_EQ(PrintPages(*fDocument, plat::kNoWindow), AFPrintSession::kPrintDone);
-    EXPECT_TRUE(fMessages.empty());
-    EXPECT_TRUE(InkAt(RasterOf(fPdf), 2.1, 2.75));
+    EXPECT_EQ(printtest::ReadPdfInfo(fPdf).pages, 1);
 }
 
 // A print that fails says so once and leaves no file behind: a document

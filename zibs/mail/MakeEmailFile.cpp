@@ -79,20 +79,32 @@ bool MakeEmailFile(MMStage* stage, Project& project, const ViewerScreenBoxes& sc
 bool MakeEmailFileAs(MMStage* stage, Project& project, const ViewerScreenBoxes& screen,
                      const std::string& outputPath, const EmailFilePlaces& places, ZipLibrary& zip,
                      SelfExtractorBuilder& builder) {
+    return MakeEmailProgram(
+        stage, EmailForm::kZibs, project.PaneCount(),
+        [&](UURandomAccessStream& stream) { return WriteViewerFile(project, stream, screen); }, EmailDataFileName(),
+        outputPath, places, zip, builder);
+}
+
+bool MakeEmailProgram(MMStage* stage, EmailForm form, int32_t pageCount, const ViewerFileWriting& writeViewerFile,
+                      const std::string& dataName, const std::string& outputPath, const EmailFilePlaces& places,
+                      ZipLibrary& zip, SelfExtractorBuilder& builder) {
     std::optional<WaitCursorAgent> wait;
     if (stage != nullptr) wait.emplace(*stage);
 
     // The viewer file's record holds so many pages; a larger project cannot
     // be viewed, so nothing is made for it.
-    if (project.PaneCount() > kViewerMostPages) {
+    if (pageCount > kViewerMostPages) {
         Tell(kTextProjectNotLoaded);
         return false;
     }
     if (outputPath.empty()) return false;
 
-    // The viewer file, whole, before anything is put on disc.
-    FSGrowableMemory viewerFile(64 * 1024, 64 * 1024);
-    if (!WriteViewerFile(project, viewerFile, screen) || viewerFile.Size() <= 0) {
+    // The viewer file, whole, before anything is put on disc. It carries
+    // every page's pictures (megabytes for a card of photos); the memory
+    // grows by a fixed step, so the step is large enough that it is not
+    // copied over and over.
+    FSGrowableMemory viewerFile(256 * 1024, 1024 * 1024);
+    if (!writeViewerFile(viewerFile) || viewerFile.Size() <= 0) {
         Tell(kTextNoDiskSpace);
         return false;
     }
@@ -102,7 +114,6 @@ bool MakeEmailFileAs(MMStage* stage, Project& project, const ViewerScreenBoxes& 
         Tell(kTextNoDiskSpace);
         return false;
     }
-    const std::string dataName = EmailDataFileName();
     if (plat::WriteNewFile(workFolder + dataName, viewerFile.Data(), static_cast<size_t>(viewerFile.Size())) != 0) {
         (void)plat::RemoveFolderTree(workFolder);
         Tell(kTextNoDiskSpace);
@@ -110,8 +121,8 @@ bool MakeEmailFileAs(MMStage* stage, Project& project, const ViewerScreenBoxes& 
     }
 
     const EmailParameterBlock block =
-        MakeEmailParameterBlock(EmailForm::kZibs, WithSlash(places.fProgramFolder), workFolder, outputPath, dataName);
-    EmailPacker packer(zip, builder, EmailForm::kZibs);
+        MakeEmailParameterBlock(form, WithSlash(places.fProgramFolder), workFolder, outputPath, dataName);
+    EmailPacker packer(zip, builder, form);
     const bool packed = packer.Build(block);
     // The work folder goes in every case: the archive and the viewer file
     // were only needed for packing.

@@ -14,7 +14,10 @@
 
 #include "zibs/mail/EmailPacker.h"
 
+#include "engine/UUChunkStream.h"
+
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class MMStage;
@@ -57,5 +60,17 @@ bool MakeEmailFile(MMStage* stage, Project& project, const ViewerScreenBoxes& sc
 bool MakeEmailFileAs(MMStage* stage, Project& project, const ViewerScreenBoxes& screen,
                      const std::string& outputPath, const EmailFilePlaces& places, ZipLibrary& zip,
                      SelfExtractorBuilder& builder);
+
+// What both editions' e-mail commands share once the program's path is
+// chosen: a project of more than 21 pages is refused with message 212; the
+// viewer file is written whole by writeViewerFile (false or nothing written
+// gives message 222), put into a private work folder under dataName, packed
+// in the edition's form, the work folder removed, and the program checked.
+// True when the program was written and checked. The wait cursor is shown
+// on the stage while it runs (none without a stage).
+using ViewerFileWriting = std::function<bool(UURandomAccessStream& stream)>;
+bool MakeEmailProgram(MMStage* stage, EmailForm form, int32_t pageCount, const ViewerFileWriting& writeViewerFile,
+                      const std::string& dataName, const std::string& outputPath, const EmailFilePlaces& places,
+                      ZipLibrary& zip, SelfExtractorBuilder& builder);
 
 } // namespace zibs

@@ -25,25 +25,14 @@ constexpr MMRGB kZibsTitleText = MMRGB::MMRGBFromValues(0xF9, 0xEB, 0x27);
 // The clip-art part's asset: the slot of the banner's clip art.
 constexpr int32_t kFrameArtSlot = 4;
 
-// Offsets in edition Zibs' layout record.
+// Offsets in edition Zibs' layout record past the shared fields.
 enum ZibsRecordOffset : int32_t {
-    kKindAt = 0,
-    kPageCountAt = 2,
-    kOrientationAt = 4,
-    kFaceWidthAt = 8,
-    kFaceHeightAt = 12,
-    kPrintModeAt = 16,
-    kPageBoxesAt = 20,
-    kCentresAt = 356,
-    kClipArtBoxesAt = 524,
-    kScreenSourcesAt = 860,
+    kScreenSourcesAt = kViewerRecordFormAt,
     kScreenBoxesAt = 1196,
     kPageScreenBoxAt = 1532,
     kDataOffsetAt = 1548,
     kClipArtOffsetAt = 1552,
 };
-constexpr int32_t kBoxBytes = 16;
-constexpr int32_t kPointBytes = 8;
 
 // The script texts describing edition Zibs' kinds 0 to 26.
 constexpr int32_t kKindTexts[] = {227, 227, 227, 228, 216, 216, 208, 208, 209, 209, 226, 214, 221, 207,
@@ -172,6 +161,17 @@ bool WriteViewerTitle(UURandomAccessStream& stream, const std::string& text, con
     return stream.WriteBytes(bits.data(), kViewerTitleBitsSize);
 }
 
+bool WriteViewerProjectHead(UURandomAccessStream& stream, const ViewerProjectHead& head, const std::string& title,
+                            const ViewerTitleStyle& style) {
+    const int32_t counts[3] = {head.kind, head.pageCount, head.secondSide};
+    stream.WriteLongs(counts, 3);
+    stream.WriteShorts(&head.faceCount, 1);
+    const int32_t kindValues[6] = {head.pageBox.fLeft,  head.pageBox.fTop,  head.pageBox.fRight,
+                                   head.pageBox.fBottom, head.unitsPerInch, head.orientation};
+    stream.WriteLongs(kindValues, 6);
+    return WriteViewerTitle(stream, title, style.face, style.background, style.text);
+}
+
 std::string ViewerKindDescription(int32_t kind) {
     constexpr auto kKinds = static_cast<int32_t>(sizeof kKindTexts / sizeof kKindTexts[0]);
     if (kind < 0 || kind >= kKinds) return "Description";
@@ -183,14 +183,11 @@ std::string ViewerKindDescription(int32_t kind) {
 int32_t Project::WriteForViewer(UURandomAccessStream& stream, const zibs::Pane*) {
     PacketWriter writer;
     writer.Begin(stream, kProjectCode);
-    const int32_t head[3] = {fKind, static_cast<int32_t>(fPanes.size()), fKindFlag != 0 ? 1 : 0};
-    stream.WriteLongs(head, 3);
-    stream.WriteShorts(&fFaceCount, 1);
     ReloadKindRecord();
-    const int32_t kindRecord[6] = {fPageBox.fLeft, fPageBox.fTop, fPageBox.fRight, fPageBox.fBottom,
-                                   fUnitsPerInch, fOrientation};
-    stream.WriteLongs(kindRecord, 6);
-    WriteViewerTitle(stream, ViewerKindDescription(fKind), kZibsTitleFace, kZibsTitleBackground, kZibsTitleText);
+    const ViewerProjectHead head{fKind,     static_cast<int32_t>(fPanes.size()), fKindFlag != 0 ? 1 : 0, fFaceCount,
+                                 fPageBox, fUnitsPerInch,                        fOrientation};
+    WriteViewerProjectHead(stream, head, ViewerKindDescription(fKind),
+                           ViewerTitleStyle{kZibsTitleFace, kZibsTitleBackground, kZibsTitleText});
     for (const auto& pane : fPanes) pane->WriteForViewer(stream, pane.get());
     writer.EndHeader();
     WriteEndMarker(stream);
@@ -206,15 +203,15 @@ bool WriteViewerFile(Project& project, UURandomAccessStream& stream, const Viewe
     ViewerFileFrame frame;
     frame.Begin(stream, project.GetKind());
     ViewerLayoutRecord record(kZibsViewerRecordSize);
-    record.PutShort(kKindAt, project.GetKind());
-    record.PutShort(kPageCountAt, count);
-    record.PutShort(kOrientationAt, project.Orientation());
+    record.PutShort(kViewerKindAt, project.GetKind());
+    record.PutShort(kViewerPageCountAt, count);
+    record.PutShort(kViewerOrientationAt, project.Orientation());
     const LayoutPart* face = project.FaceTemplate(0);
     if (face != nullptr) {
-        record.PutLong(kFaceWidthAt, face->FaceSize().fX);
-        record.PutLong(kFaceHeightAt, face->FaceSize().fY);
+        record.PutLong(kViewerFaceWidthAt, face->FaceSize().fX);
+        record.PutLong(kViewerFaceHeightAt, face->FaceSize().fY);
     }
-    record.PutLong(kPrintModeAt, project.PrintMode());
+    record.PutLong(kViewerPrintModeAt, project.PrintMode());
     const Pane* shown = project.CurrentPane();
     const Pair centre = shown != nullptr ? shown->PageCentre() : Pair(0, 0);
     for (int32_t i = 0; i < count; ++i) {
@@ -222,19 +219,19 @@ bool WriteViewerFile(Project& project, UURandomAccessStream& stream, const Viewe
         // A page without an applied layout record keeps zero boxes.
         const LayoutRecord* layout = project.Records().FindOrLoad(pane.LayoutID());
         if (layout != nullptr) {
-            record.PutBox(kPageBoxesAt + i * kBoxBytes, layout->OuterBox());
-            record.PutBox(kClipArtBoxesAt + i * kBoxBytes, layout->PictureBox());
+            record.PutBox(kViewerPageBoxesAt + i * kViewerBoxBytes, layout->OuterBox());
+            record.PutBox(kViewerClipArtBoxesAt + i * kViewerBoxBytes, layout->PictureBox());
         }
-        record.PutLong(kCentresAt + i * kPointBytes, centre.fX);
-        record.PutLong(kCentresAt + i * kPointBytes + 4, centre.fY);
-        const int32_t source = kScreenSourcesAt + i * kBoxBytes;
+        record.PutLong(kViewerCentresAt + i * kViewerPointBytes, centre.fX);
+        record.PutLong(kViewerCentresAt + i * kViewerPointBytes + 4, centre.fY);
+        const int32_t source = kScreenSourcesAt + i * kViewerBoxBytes;
         record.PutLong(source, pane.PageSize().fX);
         record.PutLong(source + 4, pane.PageSize().fY);
         record.PutShort(source + 8, pane.Rotation());
         record.PutShort(source + 10, pane.Side());
         record.PutLong(source + 12, pane.OuterBox().fLeft);
         const Box& page = pane.GetBox();
-        record.PutBox(kScreenBoxesAt + i * kBoxBytes, page.Width() > page.Height() ? screen.landscape : screen.portrait);
+        record.PutBox(kScreenBoxesAt + i * kViewerBoxBytes, page.Width() > page.Height() ? screen.landscape : screen.portrait);
     }
     record.PutLong(kDataOffsetAt, frame.RecordPosition() + kZibsViewerRecordSize);
     frame.WriteRecord(record);

@@ -64,6 +64,25 @@ inline constexpr char kViewerFileHeaderText[] = "Viewer File Version 1.0";
 inline constexpr int32_t kViewerMostPages = 21;
 inline constexpr int32_t kZibsViewerRecordSize = 1556;
 
+// Where both editions' layout records hold the same fields: kind, page
+// count, orientation, face 0's width and height, print mode, then 21 page
+// boxes, 21 centres and 21 clip-art boxes; their records differ from the
+// per-page entries at kViewerRecordFormAt on.
+enum ViewerRecordOffset : int32_t {
+    kViewerKindAt = 0,
+    kViewerPageCountAt = 2,
+    kViewerOrientationAt = 4,
+    kViewerFaceWidthAt = 8,
+    kViewerFaceHeightAt = 12,
+    kViewerPrintModeAt = 16,
+    kViewerPageBoxesAt = 20,
+    kViewerCentresAt = 356,
+    kViewerClipArtBoxesAt = 524,
+    kViewerRecordFormAt = 860,
+};
+inline constexpr int32_t kViewerBoxBytes = 16;
+inline constexpr int32_t kViewerPointBytes = 8;
+
 // The design screen's page boxes, which the viewer uses to place the pages.
 struct ViewerScreenBoxes {
     Box portrait{0, 0, 0, 0};
@@ -123,6 +142,27 @@ std::vector<uint8_t> DrawViewerTitle(const std::string& text, const char* face);
 // text) and the bits of DrawViewerTitle. Returns the stream's state.
 bool WriteViewerTitle(UURandomAccessStream& stream, const std::string& text, const char* face,
                       const MMRGB& background, const MMRGB& textColour);
+
+// The project part's fields before its pages, alike in both editions:
+// int32 kind, int32 page count, int32 second-side flag, int16 face count,
+// four int32 page box, int32 units per inch, int32 orientation, then the
+// title (WriteViewerTitle) in the edition's face and colours.
+struct ViewerProjectHead {
+    int32_t kind = 0;
+    int32_t pageCount = 0;
+    int32_t secondSide = 0;
+    int16_t faceCount = 0;
+    Box pageBox{0, 0, 0, 0};
+    int32_t unitsPerInch = 0;
+    int32_t orientation = 0;
+};
+struct ViewerTitleStyle {
+    const char* face;
+    MMRGB background;
+    MMRGB text;
+};
+bool WriteViewerProjectHead(UURandomAccessStream& stream, const ViewerProjectHead& head, const std::string& title,
+                            const ViewerTitleStyle& style);
 
 // Edition Zibs' description of a project kind for the title: a script
 // text, "Description" for a kind without one; at most 31 characters.
