@@ -9,12 +9,12 @@
 // target, so a save that fails keeps the old file; a failed save also stops
 // whatever asked for it (opening, leaving, clearing), and the scene stays.
 #include "tavik/design/DesignScene.h"
+#include "tavik/mail/MakeEmailFile.h"
 
 #include "foundation/UUFile.h"
 #include "foundation/UUMemory.h"
 #include "foundation/UUSafeFile.h"
 #include "platform/FileDialog.h"
-#include "platform/PrivateFolder.h"
 #include "tavik/design/PaneMolecule.h"
 #include "tavik/pages/Pane.h"
 #include "tavik/pages/Project.h"
@@ -22,8 +22,6 @@
 #include "tavik/pages/TXTAsset.h"
 #include "tavik/preview/ProjectSheets.h"
 #include "zibs/AlertBox.h"
-#include "zibs/mail/EmailPackerTools.h"
-#include "zibs/mail/MakeEmailFile.h"
 #include "zibs/pages/ProjectFileFrame.h"
 
 #include <string>
@@ -45,9 +43,6 @@ constexpr int32_t kAnswerRetry = 4;
 constexpr int32_t kModifiedText = 200;
 constexpr int32_t kBannerTooLongText = 220;
 constexpr int32_t kProjectNotLoadedText = 212;
-constexpr int32_t kNoDiskSpaceText = 222;
-
-constexpr char kMailFolderPrefix[] = "tavik-mail-";
 
 // The open dialog's filters from the kind table's type list
 // ("label|pattern|...|", closed by one more "|").
@@ -75,11 +70,6 @@ bool SplitPath(const std::string& path, std::string& folder, std::string& name) 
     folder = path.substr(0, slash + 1);
     name = path.substr(slash + 1);
     return true;
-}
-
-std::string WithSlash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
 }
 
 // Writes the project through a temporary file renamed over the target;
@@ -159,43 +149,6 @@ int32_t CopyPaneToNextBlank(Project& project, int32_t index) {
     blank->MoveCentreTo(centre);
     blank->RecomputeLayoutID();
     return target;
-}
-
-// The viewer file of the project packed with the viewer into the program
-// at outputPath; true when the program was written. Every failure is told.
-bool PackEmailProgram(Project& project, const std::string& outputPath) {
-    FSGrowableMemory viewerFile(64 * 1024, 64 * 1024);
-    if (project.WriteForViewer(viewerFile, nullptr) <= 0 || !viewerFile.IsGood() || viewerFile.Size() <= 0) {
-        Tell(kNoDiskSpaceText);
-        return false;
-    }
-    const zibs::EmailFilePlaces places = zibs::DefaultEmailFilePlaces();
-    std::string workFolder;
-    if (plat::MakePrivateFolder(WithSlash(places.fTempFolder), kMailFolderPrefix, &workFolder) != 0) {
-        Tell(kNoDiskSpaceText);
-        return false;
-    }
-    // The viewer file carries the project kind's extension.
-    const std::string extension = ProjectFileExtension(project.Kind());
-    const bool plain = !extension.empty() && extension.find('/') == std::string::npos && extension != "." &&
-                       extension != "..";
-    const std::string dataName = plain ? std::string(zibs::kEmailDataStem) + "." + extension
-                                       : std::string(zibs::kEmailDataStem);
-    if (plat::WriteNewFile(workFolder + dataName, viewerFile.Data(), static_cast<size_t>(viewerFile.Size())) != 0) {
-        (void)plat::RemoveFolderTree(workFolder);
-        Tell(kNoDiskSpaceText);
-        return false;
-    }
-    const zibs::EmailParameterBlock block = zibs::MakeEmailParameterBlock(
-        zibs::EmailForm::kTavik, WithSlash(places.fProgramFolder), workFolder, outputPath, dataName);
-    zibs::PlatformZipLibrary zip;
-    zibs::PlatformSelfExtractorBuilder builder;
-    zibs::EmailPacker packer(zip, builder, zibs::EmailForm::kTavik);
-    const bool packed = packer.Build(block);
-    // The work folder goes in every case.
-    (void)plat::RemoveFolderTree(workFolder);
-    if (!packed) Tell(packer.FailureText());
-    return packed;
 }
 
 } // namespace
@@ -308,14 +261,10 @@ void DesignScene::PrintProjectCommand() {
 bool DesignScene::MailProject() {
     if (fProject == nullptr) return false;
     if (IsEditingText()) EndTextEditing();
-    plat::FileDialogRequest request;
-    request.kind = plat::FileDialogKind::kSave;
-    request.filters = {plat::FileFilter{"Save Email File As: (*.run)", "*.run"}};
-    request.defaultExtension = zibs::kEmailProgramExtension;
-    request.initialDirectory = fProject->Folder().empty() ? zibs::EmailProgramFolder() : fProject->Folder();
-    std::string outputPath;
-    if (!plat::RunFileDialog(request, outputPath) || outputPath.empty()) return false;
-    return PackEmailProgram(*fProject, outputPath);
+    // The viewer shows the pages in the boxes they have on this screen.
+    const auto box = [](const MMShortBox& b) { return zibs::Box(b.left, b.top, b.right, b.bottom); };
+    const zibs::ViewerScreenBoxes screen{box(fPortraitArea), box(fLandscapeArea)};
+    return MakeEmailFile(*fProject, screen, true, fProject->Folder());
 }
 
 void DesignScene::MailProjectCommand() { MailProject(); }

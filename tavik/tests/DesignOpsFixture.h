@@ -245,7 +245,7 @@ protected:
         page.SetSlotBox(DesignScene::kTextKind, box);
     }
     tavik::RunStyle Style(int32_t sizeIndex = 2, bool bold = false) {
-        tavik::FontDescription description;
+        zibs::FontDescription description;
         description.SetFace(fFace.c_str());
         description.sizeClass = sizeIndex;
         description.bold = bold ? 1 : 0;

@@ -50,7 +50,7 @@ protected:
     std::vector<RunShape> Shapes(const tavik::StyleRun* runs) const {
         std::vector<RunShape> shapes;
         for (const tavik::StyleRun* run = runs; run != nullptr; run = run->next) {
-            const tavik::FontDescription* info = fFonts.GetInfo(run->style.font);
+            const zibs::FontDescription* info = fFonts.GetInfo(run->style.font);
             shapes.push_back({run->count, info != nullptr && info->bold != 0, info != nullptr ? info->sizeClass : -1,
                               run->style.justification});
         }

@@ -68,7 +68,7 @@ inline void CloseTavikDisc() {
 // text asset.
 inline bool PutLaidOutText(FontList& fonts, const std::string& face, Pane& pane, int32_t slot, const char* text,
                            uint8_t colour) {
-    FontDescription description;
+    zibs::FontDescription description;
     description.SetFace(face.c_str());
     description.sizeClass = 2;
     RunStyle style;

@@ -68,7 +68,7 @@ MMShortPoint PointOf(const AssetVisual& visual, bool opaque) {
 // The slot's text in one run of the face at 24 points.
 void PutOneRunText(Pane& pane, int32_t slot, const std::string& text, const std::string& face, FontList& list,
                    bool relayout) {
-    FontDescription description;
+    zibs::FontDescription description;
     description.SetFace(face.c_str());
     description.sizeClass = 2;
     RunStyle style;
