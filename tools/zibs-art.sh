@@ -86,8 +86,9 @@ convert -size 640x480 gradient:'#dfe8f2'-'#f7f9fc' \
   "$(svg page-facing-up 48)" -geometry +580+420 -compose over -composite \
   "PNG24:$render/preview-backdrop.png"
 opaque "$render/preview-backdrop.png" preview-backdrop
-# 50, 51: the page markers (a soft shadow a little larger than a page) of
-# the overview and the magnified view.
+# 50, 51: the first page markers (a soft shadow a little larger than a page) of
+# the overview and the magnified view, and 52, 53 the first frames; the
+# leaves name the page-shaped markers and frames of entries 60 on instead.
 tile 150x226 '#b8bcc4' '#9aa0aa' "roundrectangle 1 1 148 224 6 6" preview-marker
 tile 160x242 '#b8bcc4' '#9aa0aa' "roundrectangle 1 1 158 240 6 6" preview-marker-big
 # 52, 53: the selection frames, outlines only.
@@ -97,16 +98,19 @@ cutout "$render/preview-frame.png" preview-frame
 convert -size 160x242 xc:none -fill none -stroke '#e0402a' -strokewidth 4 \
   -draw "roundrectangle 2 2 157 239 6 6" "PNG32:$render/preview-frame-big.png"
 cutout "$render/preview-frame-big.png" preview-frame-big
-# 54, 55: the views' backgrounds, a pale table top.
-convert -size 284x344 xc:'#eef1f5' "PNG24:$render/preview-table.png"
+# 54, 55: the views' backgrounds, a pale table top as large as any view's
+# surface (the overview's is 4 pixels wider and higher than its pages).
+convert -size 640x480 xc:'#eef1f5' "PNG24:$render/preview-table.png"
 opaque "$render/preview-table.png" preview-table
-convert -size 300x760 xc:'#eef1f5' "PNG24:$render/preview-table-big.png"
+convert -size 640x800 xc:'#eef1f5' "PNG24:$render/preview-table-big.png"
 opaque "$render/preview-table-big.png" preview-table-big
-# 56 to 59: the buttons' pictures: print, closer, whole sheet, back.
-cutout "$(svg printer 40)" preview-print
-cutout "$(svg magnifying-glass-tilted-right 40)" preview-closer
-cutout "$(svg framed-picture 40)" preview-whole
-cutout "$(svg back-arrow 40)" preview-back
+# 56 to 59: the faces of the print, closer, whole-sheet and back buttons:
+# plain faces, since the scene draws each button's label on its face.
+convert -size 76x32 xc:white -fill '#fde2b8' -stroke '#a0522d' -strokewidth 2 \
+  -draw "roundrectangle 1 1 74 30 9 9" "PNG24:$render/preview-button.png"
+for name in print closer whole back; do
+  opaque "$render/preview-button.png" preview-$name
+done
 
 cat > "$work/zibs.manifest" <<'EOM'
 # Zibs/Sample.mmp: the pictures of the Zibs sample scene, made by
@@ -211,8 +215,33 @@ picture preview-frame preview-frame.ppm mask=preview-frame-mask.pgm packed mode=
 picture preview-frame-big preview-frame-big.ppm mask=preview-frame-big-mask.pgm packed mode=3
 picture preview-table preview-table.ppm packed
 picture preview-table-big preview-table-big.ppm packed
-picture preview-print preview-print.ppm mask=preview-print-mask.pgm packed mode=3
-picture preview-closer preview-closer.ppm mask=preview-closer-mask.pgm packed mode=3
-picture preview-whole preview-whole.ppm mask=preview-whole-mask.pgm packed mode=3
-picture preview-back preview-back.ppm mask=preview-back-mask.pgm packed mode=3
+picture preview-print preview-print.ppm packed
+picture preview-closer preview-closer.ppm packed
+picture preview-whole preview-whole.ppm packed
+picture preview-back preview-back.ppm packed
 EOM
+
+# --- The preview's pages (entries 60 to 75) ---
+# Each view of each page shape has a page marker, the white sheet of one
+# page with a grey edge (the page pictures draw only the items, so the
+# marker is the paper the user sees), and a selection frame of the same
+# size: a half of a landscape sheet (cards, albums), a portrait sheet
+# (posters), an envelope and a sheet for the screen; overview, then
+# magnified, for each. Sizes are the pages' sizes in the geometry of
+# data/zibs/sample.manifest's preview block.
+for page in half:160x247:250x386 portrait:280x362:500x647 envelope:440x191:500x217 screen:360x240:500x333; do
+  IFS=: read -r shape small big <<< "$page"
+  for view in "overview $small" "magnified $big"; do
+    set -- $view
+    w=${2%x*} h=${2#*x}
+    convert -size "$2" xc:white -fill none -stroke '#a8adb6' -strokewidth 2 \
+      -draw "rectangle 0 0 $((w - 1)) $((h - 1))" "PNG24:$render/page-$shape-$1.png"
+    opaque "$render/page-$shape-$1.png" page-$shape-$1
+    convert -size "$2" xc:none -fill none -stroke '#e0402a' -strokewidth 4 \
+      -draw "rectangle 2 2 $((w - 3)) $((h - 3))" "PNG32:$render/page-frame-$shape-$1.png"
+    cutout "$render/page-frame-$shape-$1.png" page-frame-$shape-$1
+    echo "picture page-$shape-$1 page-$shape-$1.ppm packed" >> "$work/zibs.manifest"
+    echo "picture page-frame-$shape-$1 page-frame-$shape-$1.ppm mask=page-frame-$shape-$1-mask.pgm packed mode=3" \
+      >> "$work/zibs.manifest"
+  done
+done

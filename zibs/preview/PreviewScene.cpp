@@ -386,7 +386,8 @@ void PreviewScene::BuildOverview() {
     const int32_t frame = PictureOfKind(kOverviewFrameTag);
     if (MMPictureHandle::MMPictureHandleFromID(frame).IsSet()) {
         auto clip = new (std::nothrow) ClipVisual(MMPictureHandle::MMPictureHandleFromID(frame),
-                                                  MarkerPosition(0, fOverviewBox, fOverviewPictureOffset), kFrameLayer);
+                                                  MarkerPosition(0, fOverviewBox, fOverviewPictureOffset), kFrameLayer,
+                                                  shown);
         if (clip != nullptr) {
             fOverviewFrame = new (std::nothrow) ClippedStaticPicture(this, UUOwned<ClipVisual>(clip));
             if (fOverviewFrame != nullptr) fOverviewFrame->SetVisible(false);
@@ -429,7 +430,7 @@ void PreviewScene::BuildMagnifiedView() {
     if (MMPictureHandle::MMPictureHandleFromID(frame).IsSet()) {
         auto clip = new (std::nothrow) ClipVisual(MMPictureHandle::MMPictureHandleFromID(frame),
                                                   MarkerPosition(0, fMagnifiedPageBox, fMagnifiedPictureOffset),
-                                                  kFrameLayer);
+                                                  kFrameLayer, box);
         if (clip != nullptr) {
             fMagnifiedFrame = new (std::nothrow) ClippedStaticPicture(this, UUOwned<ClipVisual>(clip));
             if (fMagnifiedFrame != nullptr) fMagnifiedFrame->SetVisible(true);
