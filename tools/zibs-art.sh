@@ -245,3 +245,25 @@ for page in half:160x247:250x386 portrait:280x362:500x647 envelope:440x191:500x2
       >> "$work/zibs.manifest"
   done
 done
+
+# --- The Get Photos dialog (entries 76 and 77) ---
+# 76: its panel, a photo corner card with a picture and a camera; the
+# buttons use the push buttons' faces (1, 2) with the program's labels.
+convert -size 340x200 xc:none -fill '#fff8ec' -stroke '#a0522d' -strokewidth 3 \
+  -draw "roundrectangle 1 1 338 198 14 14" \
+  "$(svg framed-picture 40)" -geometry +16+12 -compose over -composite \
+  "$(svg camera 40)" -geometry +284+12 -composite \
+  "PNG32:$render/photo-dialog.png"
+cutout "$render/photo-dialog.png" photo-dialog
+# 77: in the scan button's place when no scanner can be used: a greyed face
+# with a camera under a no-entry sign.
+convert -size 120x36 xc:white -fill '#e4e4e4' -stroke '#9a9a9a' -strokewidth 2 \
+  -draw "roundrectangle 1 1 118 34 10 10" \
+  "$(svg camera 28 -colorspace Gray)" -geometry +46+4 -compose over -composite \
+  "$(svg prohibited 20)" -geometry +62+14 -composite \
+  "PNG24:$render/photo-no-scanner.png"
+opaque "$render/photo-no-scanner.png" photo-no-scanner
+cat >> "$work/zibs.manifest" <<'EOM'
+picture photo-dialog photo-dialog.ppm mask=photo-dialog-mask.pgm packed mode=3
+picture photo-no-scanner photo-no-scanner.ppm packed
+EOM
