@@ -21,6 +21,13 @@ tile() {
   convert -size "$1" xc:none -fill "$2" -stroke "$3" -strokewidth 2 -draw "$4" "PNG32:$render/$5.png"
   cutout "$render/$5.png" "$5"
 }
+# face <W> <H> <fill> <edge> <edge width> <corner radius> <base>: an opaque
+# button face, a rounded rectangle on white (the scenes draw the labels).
+face() {
+  convert -size "$1x$2" xc:white -fill "$3" -stroke "$4" -strokewidth "$5" \
+    -draw "roundrectangle 1 1 $(($1 - 2)) $(($2 - 2)) $6 $6" "PNG24:$render/$7.png"
+  opaque "$render/$7.png" "$7"
+}
 
 # 0: the backdrop, a spring meadow with room for the items.
 convert -size 640x480 gradient:'#bfe6ff'-'#f4fbff' \
@@ -33,12 +40,8 @@ convert -size 640x480 gradient:'#bfe6ff'-'#f4fbff' \
 opaque "$render/backdrop.png" backdrop
 # 1, 2: the push buttons' face, normal and highlighted (the label is drawn
 # on by the scene).
-convert -size 120x36 xc:white -fill '#fde2b8' -stroke '#a0522d' -strokewidth 2 \
-  -draw "roundrectangle 1 1 118 34 10 10" "PNG24:$render/button.png"
-opaque "$render/button.png" button
-convert -size 120x36 xc:white -fill '#f7c873' -stroke '#7a3a12' -strokewidth 3 \
-  -draw "roundrectangle 1 1 118 34 10 10" "PNG24:$render/button-lit.png"
-opaque "$render/button-lit.png" button-lit
+face 120 36 '#fde2b8' '#a0522d' 2 10 button
+face 120 36 '#f7c873' '#7a3a12' 3 10 button-lit
 # 3: the shift hot spot; 4, 5: the two-picture hot spot, normal and lit.
 cutout "$(svg glowing-star 48)" star
 cutout "$(svg wrapped-gift 48)" gift
@@ -62,12 +65,8 @@ cutout "$(svg turtle 24 -modulate 100,60)" thumb-carried
 tile 24x200 '#fff4d6' '#a0522d' "roundrectangle 6 1 17 198 5 5" track
 # The design screen (its block of data/zibs/sample.manifest).
 # 19, 20: a tab button's face, idle and selected (the caption is a label).
-convert -size 110x28 xc:white -fill '#e8f0ff' -stroke '#2b4c7e' -strokewidth 2 \
-  -draw "roundrectangle 1 1 108 26 8 8" "PNG24:$render/tab.png"
-opaque "$render/tab.png" tab
-convert -size 110x28 xc:white -fill '#9cc3ff' -stroke '#10264a' -strokewidth 3 \
-  -draw "roundrectangle 1 1 108 26 8 8" "PNG24:$render/tab-selected.png"
-opaque "$render/tab-selected.png" tab-selected
+face 110 28 '#e8f0ff' '#2b4c7e' 2 8 tab
+face 110 28 '#9cc3ff' '#10264a' 3 8 tab-selected
 # 21, 22: the paper under the page with its frame, portrait and landscape.
 convert -size 262x398 xc:white -fill none -stroke '#8b5a2b' -strokewidth 6 \
   -draw "rectangle 3 3 258 394" "PNG24:$render/frame-portrait.png"
@@ -106,10 +105,8 @@ convert -size 640x800 xc:'#eef1f5' "PNG24:$render/preview-table-big.png"
 opaque "$render/preview-table-big.png" preview-table-big
 # 56 to 59: the faces of the print, closer, whole-sheet and back buttons:
 # plain faces, since the scene draws each button's label on its face.
-convert -size 76x32 xc:white -fill '#fde2b8' -stroke '#a0522d' -strokewidth 2 \
-  -draw "roundrectangle 1 1 74 30 9 9" "PNG24:$render/preview-button.png"
 for name in print closer whole back; do
-  opaque "$render/preview-button.png" preview-$name
+  face 76 32 '#fde2b8' '#a0522d' 2 9 preview-$name
 done
 
 cat > "$work/zibs.manifest" <<'EOM'
@@ -266,4 +263,19 @@ opaque "$render/photo-no-scanner.png" photo-no-scanner
 cat >> "$work/zibs.manifest" <<'EOM'
 picture photo-dialog photo-dialog.ppm mask=photo-dialog-mask.pgm packed mode=3
 picture photo-no-scanner photo-no-scanner.ppm packed
+EOM
+
+# --- The design screen's small tool faces (entries 78 to 81) ---
+# 78, 79: the text styles' and photo steps' faces, idle and selected (their
+# captions are labels); 80, 81: the text tab's headline button, normal and
+# highlighted (the scene draws its label).
+face 44 28 '#e8f0ff' '#2b4c7e' 2 7 tool
+face 44 28 '#9cc3ff' '#10264a' 3 7 tool-selected
+face 110 28 '#fde2b8' '#a0522d' 2 8 headline
+face 110 28 '#f7c873' '#7a3a12' 3 8 headline-lit
+cat >> "$work/zibs.manifest" <<'EOM'
+picture tool tool.ppm packed
+picture tool-selected tool-selected.ppm packed
+picture headline headline.ppm packed
+picture headline-lit headline-lit.ppm packed
 EOM
