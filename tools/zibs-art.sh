@@ -279,3 +279,19 @@ picture tool-selected tool-selected.ppm packed
 picture headline headline.ppm packed
 picture headline-lit headline-lit.ppm packed
 EOM
+
+# --- The two-sided card's preview sheets (entries 82 and 83) ---
+# A whole landscape sheet, white with a grey edge, as the overview (with
+# the table top along its right and bottom) and the magnified view show it:
+# its sides hold a spread across the sheet and pages on its halves, so the
+# sheet is the background and the pages get no markers of their own.
+convert -size 324x251 xc:'#eef1f5' -fill white -stroke '#a8adb6' -strokewidth 2 \
+  -draw "rectangle 0 0 319 246" "PNG24:$render/sheet-overview.png"
+opaque "$render/sheet-overview.png" sheet-overview
+convert -size 500x386 xc:white -fill none -stroke '#a8adb6' -strokewidth 2 \
+  -draw "rectangle 0 0 499 385" "PNG24:$render/sheet-magnified.png"
+opaque "$render/sheet-magnified.png" sheet-magnified
+cat >> "$work/zibs.manifest" <<'EOM'
+picture sheet-overview sheet-overview.ppm packed
+picture sheet-magnified sheet-magnified.ppm packed
+EOM

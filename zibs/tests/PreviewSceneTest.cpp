@@ -406,16 +406,24 @@ TEST_F(PreviewSceneTest, TheDiscsPreviewLeavesBuildTheScene) {
 }
 
 // Every kind of the disc's preview table: in both views each page of the
-// side shown is a white sheet on its marker, whatever the table top around
-// it; the pages draw only their items, so the white is the marker's.
+// side shown is a white sheet on its marker (the two-sided card: on the
+// sheet that is its background), whatever the table top around it; the
+// pages draw only their items, so the white is the marker's.
 TEST_F(PreviewSceneTest, TheDiscsPreviewShowsEveryKindsPagesAsWhiteSheets) {
     const std::string folder = plat::ProgramFolder() + "../disc/Zibs/";
     ASSERT_TRUE(fs::exists(folder + "Sample.mmp")) << "build the target disc-zibs-art";
     std::unique_ptr<MMPictureLoader> art(MMPictureLoader::Open(UUDirectory(folder.c_str()), "Sample.mmp", false));
     ASSERT_NE(art, nullptr);
-    for (int32_t kind : {0, 1, 4, 6, 13, 16, 18, 20}) {
+    // Kinds with the page made current: the two-sided card's inside is its
+    // back side, the album's third face its second sheet.
+    for (const auto& [kind, current] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{1, 2}, std::pair{4, 0},
+                                        std::pair{4, 2}, std::pair{6, 0}, std::pair{13, 0}, std::pair{16, 0},
+                                        std::pair{18, 0}, std::pair{20, 0}}) {
         SCOPED_TRACE(kind);
+        SCOPED_TRACE(current);
         fProject->SetProjectKind(kind);
+        fProject->SetCurrentPane(current);
+        const int16_t side = fProject->CurrentPane()->Side();
         auto* preview = new PreviewScene(Stage(), fProject.get());
         StartScene(preview);
         ASSERT_NE(preview->OverviewSurface(), nullptr);
@@ -436,7 +444,7 @@ TEST_F(PreviewSceneTest, TheDiscsPreviewShowsEveryKindsPagesAsWhiteSheets) {
             int32_t pages = 0;
             for (int32_t face = 0; face < fProject->FaceCount(); ++face) {
                 const LayoutPart* part = fProject->FaceTemplate(face);
-                if (part == nullptr || (part->Side() != -1 && part->Side() != 0)) continue;
+                if (part == nullptr || (part->Side() != -1 && part->Side() != side)) continue;
                 for (int32_t item = 0; item < part->GetPointCount(); ++item) {
                     const Pair c = preview->PagePoint(face, item, view.box);
                     // The page's inner part, kept inside the surface.
