@@ -433,6 +433,12 @@ TEST_F(ZibsRoadTest, MakesACardSavesOpensPrintsPreviewsAndReturns) {
     const std::string dialogs = DialogLog();
     EXPECT_NE(dialogs.find("-> \"" + DiscPhoto(kPhoto) + "\""), std::string::npos) << dialogs;
     EXPECT_NE(dialogs.find("caption=\"Print Status\""), std::string::npos) << dialogs;
+    // The save and open dialogs name the project files' type as the disc's
+    // text does.
+    EXPECT_NE(dialogs.find("kind=save folder=\"\" name=\"\" filters=\"Vantor/Zelko's Folivant, A Zib's Tale (*.KVT) "
+                           "(*.kvt;*.KVT)\""),
+              std::string::npos)
+        << dialogs;
     // Saved, opened and saved again unchanged, headline and photograph in it.
     const std::string saved = Text(first);
     ASSERT_FALSE(saved.empty());
