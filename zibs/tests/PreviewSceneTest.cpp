@@ -464,7 +464,8 @@ TEST_F(PreviewSceneTest, TheDiscsPreviewShowsEveryKindsPagesAsWhiteSheets) {
             // whole surface.
             const int32_t all = bounds.Width() * bounds.Height();
             if (kind != Pane::kBannerKind) {
-                EXPECT_LT(stagefixture::CountRgb(*view.surface, bounds, 0xFFFFFF), all - bounds.Width() - bounds.Height());
+                EXPECT_LT(stagefixture::CountRgb(*view.surface, bounds, 0xFFFFFF),
+                          all - bounds.Width() - bounds.Height());
             }
         }
         // On the stage the magnified view's frame marks the first page
