@@ -8,14 +8,18 @@
 // chosen in the (scripted) open dialog onto the design screen; the credits
 // button leads to the credits, which end the program at a click. The stage's shots (PPM) are checked for
 // the scenes' buttons, the page's frame, the pressed tab and the page
-// buttons. Under Xvfb the screens are kept as
-// <build>/test-shots/zibs-program-pick-a-project.png and zibs-design-screen.png.
+// buttons. A card is made on the design screen (clip art, a headline, a
+// photograph through the Get Photos dialog), saved, printed into the PDF
+// printer's file, previewed and opened again. Under Xvfb the screens are
+// kept as <build>/test-shots/zibs-program-pick-a-project.png,
+// zibs-design-screen.png (the card with its items) and zibs-preview.png.
 #include "tests/XvfbClose.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -134,7 +138,8 @@ protected:
         const std::string command = "cd '" + fs::path(kProgram).parent_path().string() + "' && env HOME='" + fRoot +
                                     "/home' XDG_RUNTIME_DIR='" + fRoot + "/runtime' QT_QPA_PLATFORM=offscreen" +
                                     " PC_SOUND_OUTPUT=none PC_STAGE_INPUT='" + fRoot + "/input' PC_STAGE_INPUT_LOG='" +
-                                    fRoot + "/input.log'" + dialogScript + " timeout 120 '" + kProgram + "' " +
+                                    fRoot + "/input.log'" + dialogScript + fEnvironment + " timeout 180 '" + kProgram +
+                                    "' " +
                                     arguments + " > '" + fRoot + "/output' 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -147,6 +152,8 @@ protected:
     }
 
     std::string fRoot;
+    // More variables for the runs (" NAME='value'...").
+    std::string fEnvironment;
 };
 
 // The script's steps that pass the intro: a click on the film (in the
@@ -156,6 +163,56 @@ const std::vector<std::string> kSkipIntroByClick = {"wait scene IntroScene", "cl
 // And on to the design screen with a greeting card.
 const std::vector<std::string> kPickACard = {"click " + std::to_string(kCardX) + " " + std::to_string(kCardY),
                                              "wait scene DesignScene", "wait idle"};
+
+// The design screen of the disc's card (data/zibs/design.manifest): the
+// tabs, the clip-art slots under them (an item is placed when the pointer
+// has come over its slot and presses it), the text tab's headline button,
+// the photo tools' Get photos button, the standing buttons.
+constexpr int32_t kClipArtTabX = 63, kClipArtTabY = 218;
+constexpr int32_t kTextTabX = 63, kTextTabY = 182;
+constexpr int32_t kPhotoTabX = 63, kPhotoTabY = 254;
+constexpr int32_t kCakeSlotX = 76, kCakeSlotY = 350;
+constexpr int32_t kHeadlineX = 65, kHeadlineY = 406;
+constexpr int32_t kGetPhotosX = 64, kGetPhotosY = 348;
+constexpr int32_t kPrintX = 570, kPrintY = 88;
+constexpr int32_t kSaveX = 570, kSaveY = 138;
+constexpr int32_t kOpenButtonX = 570, kOpenButtonY = 188;
+constexpr int32_t kPreviewX = 570, kPreviewY = 288;
+// The Get Photos dialog's file button (entry 484 of the disc).
+constexpr int32_t kFromAFileX = 230, kFromAFileY = 268;
+// The preview's buttons: the views' toggle, back to the design screen.
+constexpr int32_t kToggleViewX = 58, kToggleViewY = 356;
+constexpr int32_t kPreviewBackX = 58, kPreviewBackY = 406;
+// The card's front page on the design screen: the cake, the photograph,
+// the headline.
+constexpr int32_t kPageLeft = 200, kPageTop = 52, kPageRight = 450, kPageBottom = 438;
+const std::string kHeadline = "Happy Birthday";
+
+std::string At(const char* step, int32_t x, int32_t y) {
+    return std::string(step) + " " + std::to_string(x) + " " + std::to_string(y);
+}
+
+// The photographs beside the program (the disc's Photos folder).
+std::string DiscPhoto(const std::string& name) {
+    return fs::path(kProgram).parent_path().string() + "/Photos/" + name;
+}
+
+// On the new card's front page: the cake from the clip-art tab, a headline
+// typed after the text tab's headline button, and a photograph through the
+// Get Photos dialog's file button (the dialog script answers the file
+// dialog with kPhoto); then back on the clip-art tab.
+const std::string kPhoto = "Dogs.jpg";
+const std::vector<std::string> kPlaceItems = {
+    At("move", kCakeSlotX, kCakeSlotY), "wait idle", At("click", kCakeSlotX, kCakeSlotY), "wait idle",
+    At("click", kTextTabX, kTextTabY), "wait idle", At("move", kHeadlineX, kHeadlineY), "wait idle",
+    At("click", kHeadlineX, kHeadlineY), "wait idle",
+    // The editor takes keys a turn after it opens.
+    "move 300 300", "wait idle", "type " + kHeadline, "wait idle",
+    At("click", kPhotoTabX, kPhotoTabY), "wait idle", At("move", kGetPhotosX, kGetPhotosY), "wait idle",
+    At("click", kGetPhotosX, kGetPhotosY), "timeout 20", "wait scene GetPhotoDialog", "wait idle",
+    At("move", kFromAFileX, kFromAFileY), "wait idle", At("click", kFromAFileX, kFromAFileY),
+    "wait noscene GetPhotoDialog", "wait idle", "timeout 60",
+    At("click", kClipArtTabX, kClipArtTabY), "wait idle"};
 
 std::vector<std::string> Joined(std::vector<std::string> lines, const std::vector<std::string>& more) {
     lines.insert(lines.end(), more.begin(), more.end());
@@ -227,7 +284,7 @@ TEST_F(ZibsRoadTest, SpaceSkipsTheIntroAndAnUnchangedProjectEndsWithCtrlQWithout
                    "timeout 60", "wait idle",
                    "click " + std::to_string(kCalendarGroupX) + " " + std::to_string(kCalendarGroupY), "wait idle",
                    "click " + std::to_string(kCalendarX) + " " + std::to_string(kCalendarY),
-                   "wait scene DesignScene", "wait idle", "key q ctrl"}),
+                   "wait scene DesignScene", "wait idle", "key q ctrl", "wait scene CreditsScene", "click 320 240"}),
               0)
         << Log();
     // The group's variant is kept in the program's settings store under the
@@ -305,7 +362,7 @@ TEST_F(ZibsRoadTest, TheOpenButtonReadsAProjectFileOntoTheDesignScreen) {
     // Ctrl+Q asks nothing.
     const int status = Run(Joined(kSkipIntroByClick, {"click " + std::to_string(kOpenX) + " " + std::to_string(kOpenY),
                                                       "wait scene DesignScene", "wait idle", "shot " + opened,
-                                                      "key q ctrl"}),
+                                                      "key q ctrl", "wait scene CreditsScene", "click 320 240"}),
                            "", {"filedialog " + card});
     EXPECT_EQ(status, 0) << Log();
     EXPECT_NE(DialogLog().find("-> \"" + card + "\""), std::string::npos) << DialogLog();
@@ -314,6 +371,129 @@ TEST_F(ZibsRoadTest, TheOpenButtonReadsAProjectFileOntoTheDesignScreen) {
     ASSERT_TRUE(shot.Read(opened));
     EXPECT_GT(shot.Count(194, 46, 456, 444, kFrame), 2000);
     EXPECT_GT(shot.Count(510, 70, 630, 370, kButtonFace), 10000);
+}
+
+// What a command prints on its standard output.
+std::string Output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+        pclose(pipe);
+    }
+    return text;
+}
+
+// Pixels of the box that are not white.
+int32_t Inked(const Shot& shot, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    return (right - left) * (bottom - top) - shot.Count(left, top, right, bottom, kWhite);
+}
+
+// Pixels of the box that differ between two shots of one size.
+int32_t Differing(const Shot& a, const Shot& b, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    int32_t n = 0;
+    for (int32_t y = top; y < bottom; ++y)
+        for (int32_t x = left; x < right; ++x) n += a.At(x, y) != b.At(x, y);
+    return n;
+}
+
+// A card made on the design screen: the cake, a typed headline and a
+// photograph from a file on its front; saved, printed into the PDF printer's
+// file, previewed (the magnified view, then the overview) and back; then
+// the saved file is opened again and saved under a second name. The second
+// file is the first byte for byte and the opened card looks as it did; the
+// printed sheet holds the headline and the pictures' colours; the preview
+// shows the pages as white sheets with the card's items on the front.
+TEST_F(ZibsRoadTest, MakesACardSavesOpensPrintsPreviewsAndReturns) {
+    const bool poppler = Has("pdfinfo") && Has("pdftotext") && Has("pdftoppm");
+    const std::string first = fRoot + "/card.KVT";
+    const std::string second = fRoot + "/card-again.KVT";
+    const std::string pdf = fRoot + "/print.pdf";
+    const std::string made = fRoot + "/made.ppm";
+    const std::string magnified = fRoot + "/magnified.ppm";
+    const std::string overview = fRoot + "/overview.ppm";
+    const std::string back = fRoot + "/back.ppm";
+    const std::string opened = fRoot + "/opened.ppm";
+    fEnvironment = " PC_PDF_OUTPUT='" + pdf + "'";
+    const std::vector<std::string> lines = Joined(
+        Joined(Joined(kSkipIntroByClick, kPickACard), kPlaceItems),
+        {"shot " + made, At("click", kSaveX, kSaveY), "wait dialog 2", "wait idle",
+         // The print job's status window is the one dialog printing shows.
+         At("click", kPrintX, kPrintY), "wait dialog 3", "wait idle", At("click", kPreviewX, kPreviewY),
+         "wait scene PreviewScene", "wait idle", "shot " + magnified, At("click", kToggleViewX, kToggleViewY),
+         "wait idle", "shot " + overview, At("click", kPreviewBackX, kPreviewBackY), "wait scene DesignScene",
+         "wait idle", "shot " + back, At("click", kOpenButtonX, kOpenButtonY), "wait dialog 4", "wait idle",
+         "shot " + opened, At("click", kSaveX, kSaveY), "wait dialog 5", "wait idle", "key q ctrl", "wait scene CreditsScene", "click 320 240"});
+    const int status = Run(lines, "",
+                           {"filedialog " + DiscPhoto(kPhoto), "filedialog " + first, "dialog none",
+                            "filedialog " + first, "filedialog " + second});
+    ASSERT_EQ(status, 0) << Log() << Text(fRoot + "/output");
+    EXPECT_EQ(Log().find("failed"), std::string::npos) << Log();
+    const std::string dialogs = DialogLog();
+    EXPECT_NE(dialogs.find("-> \"" + DiscPhoto(kPhoto) + "\""), std::string::npos) << dialogs;
+    EXPECT_NE(dialogs.find("caption=\"Print Status\""), std::string::npos) << dialogs;
+    // The save and open dialogs name the project files' type as the disc's
+    // text does.
+    EXPECT_NE(dialogs.find("kind=save folder=\"\" name=\"\" filters=\"Vantor/Zelko's Folivant, A Zib's Tale (*.KVT) "
+                           "(*.kvt;*.KVT)\""),
+              std::string::npos)
+        << dialogs;
+    // Saved, opened and saved again unchanged, headline and photograph in it.
+    const std::string saved = Text(first);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(Text(second), saved);
+    EXPECT_NE(saved.find(kHeadline), std::string::npos);
+    EXPECT_GT(saved.size(), 50000u) << "the photograph's picture";
+
+    // The design screen: the cake over the photograph over the headline on
+    // the page; the same after the preview and after the file was opened.
+    Shot card;
+    ASSERT_TRUE(card.Read(made));
+    EXPECT_GT(card.Count(194, 46, 456, 444, kFrame), 2000);
+    EXPECT_GT(Inked(card, 230, 70, 420, 240), 8000) << "the cake";
+    EXPECT_GT(Inked(card, 230, 250, 420, 390), 15000) << "the photograph";
+    EXPECT_GT(card.Dark(230, 400, 420, 424), 150) << "the headline";
+    for (const std::string& path : {back, opened}) {
+        Shot again;
+        ASSERT_TRUE(again.Read(path));
+        EXPECT_EQ(Differing(card, again, kPageLeft, kPageTop, kPageRight, kPageBottom), 0) << path;
+    }
+
+    // The magnified view: the back page a white sheet, the front with its
+    // items in the selection frame; the overview the same, smaller. The
+    // buttons' faces carry only their labels.
+    Shot shot;
+    ASSERT_TRUE(shot.Read(magnified));
+    EXPECT_GT(shot.Count(130, 50, 360, 410, kWhite), 230 * 360 * 9 / 10) << "the empty back";
+    EXPECT_GT(Inked(shot, 380, 50, 610, 410), 30000) << "the front's items";
+    EXPECT_GT(shot.Dark(380, 385, 610, 412), 100) << "the headline";
+    EXPECT_GT(shot.Red(360, 40, 625, 420), 1500) << "the selection frame";
+    EXPECT_GT(shot.Count(20, 340, 96, 472, kButtonFace), 4000);
+    ASSERT_TRUE(shot.Read(overview));
+    EXPECT_GT(shot.Count(205, 85, 355, 320, kWhite), 150 * 235 * 9 / 10) << "the empty back";
+    EXPECT_GT(Inked(shot, 365, 85, 515, 320), 8000) << "the front's items";
+    EXPECT_GT(shot.Red(355, 75, 525, 332), 800) << "the selection frame";
+    EXPECT_EQ(shot.Count(130, 40, 190, 420, kWhite), 0) << "the magnified view is hidden";
+
+    // The printed sheet: one page with the headline, the cake's and the
+    // photograph's colours on it.
+    if (!poppler) GTEST_SKIP() << "poppler's tools (pdfinfo, pdftotext, pdftoppm) are missing";
+    const std::string info = Output("pdfinfo '" + pdf + "' 2>/dev/null");
+    EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+    EXPECT_NE(Output("pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null").find(kHeadline), std::string::npos);
+    const std::string page = fRoot + "/page";
+    ASSERT_EQ(std::system(("pdftoppm -r 20 -singlefile '" + pdf + "' '" + page + "'").c_str()), 0);
+    Shot sheet;
+    ASSERT_TRUE(sheet.Read(page + ".ppm"));
+    int32_t coloured = 0;
+    for (int32_t y = 0; y < sheet.height; ++y)
+        for (int32_t x = 0; x < sheet.width; ++x) {
+            const uint32_t c = sheet.At(x, y);
+            const int32_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+            coloured += std::max({r, g, b}) - std::min({r, g, b}) > 60;
+        }
+    EXPECT_GT(coloured, 300);
 }
 
 TEST_F(ZibsRoadTest, WithoutItsDiscFilesTheProgramEndsWithAMessage) {
@@ -332,11 +512,12 @@ TEST_F(ZibsRoadTest, WithoutItsDiscFilesTheProgramEndsWithAMessage) {
     EXPECT_NE(output.find("Sample.mms"), std::string::npos) << output;
 }
 
-// The pick-a-project scene and the design screen under Xvfb, kept as
-// screenshots: the program runs twice, once to each scene; once the stage is
-// idle there the screen is grabbed and the window closed as a window
-// manager would.
-TEST_F(ZibsRoadTest, LeavesScreenshotsOfPickAProjectAndTheDesignScreenUnderXvfb) {
+// The pick-a-project scene, the design screen with a card's items on its
+// page and the preview of that card under Xvfb, kept as screenshots: the
+// program runs once to each screen; once the stage is idle there the screen
+// is grabbed and the window closed as a window manager would (the closing
+// save of the changed card is cancelled by the dialog script).
+TEST_F(ZibsRoadTest, LeavesScreenshotsOfPickAProjectTheDesignScreenAndThePreviewUnderXvfb) {
     for (const char* program : {"xvfb-run", "Xvfb", "xauth", "import", "convert"}) {
         if (!Has(program)) GTEST_SKIP() << program << " is missing";
     }
@@ -347,9 +528,15 @@ TEST_F(ZibsRoadTest, LeavesScreenshotsOfPickAProjectAndTheDesignScreenUnderXvfb)
     struct Screen {
         std::string name;
         std::vector<std::string> lines;
+        std::vector<std::string> dialogs;
     };
-    const std::vector<Screen> screens = {{"zibs-program-pick-a-project", kSkipIntroByClick},
-                                         {"zibs-design-screen", Joined(kSkipIntroByClick, kPickACard)}};
+    const std::vector<std::string> card = Joined(Joined(kSkipIntroByClick, kPickACard), kPlaceItems);
+    const std::vector<std::string> answers = {"filedialog " + DiscPhoto(kPhoto), "filedialog cancel"};
+    const std::vector<Screen> screens = {
+        {"zibs-program-pick-a-project", kSkipIntroByClick, {}},
+        {"zibs-design-screen", card, answers},
+        {"zibs-preview", Joined(card, {At("click", kPreviewX, kPreviewY), "wait scene PreviewScene", "wait idle"}),
+         answers}};
     {
         std::ofstream closer(fRoot + "/close.py");
         closer << xvfbtest::kCloseWindows;
@@ -362,8 +549,9 @@ TEST_F(ZibsRoadTest, LeavesScreenshotsOfPickAProjectAndTheDesignScreenUnderXvfb)
         << "cd '" << fs::path(kProgram).parent_path().string() << "'\n"
         << "grab() {\n"
         << "  env HOME='" << fRoot << "/home' XDG_RUNTIME_DIR='" << fRoot
-        << "/runtime' QT_QPA_PLATFORM=xcb PC_SOUND_OUTPUT=none PC_STAGE_INPUT=\"$1\" '" << kProgram << "' & pid=$!\n"
-        << "  for i in $(seq 1 300); do\n"
+        << "/runtime' QT_QPA_PLATFORM=xcb PC_SOUND_OUTPUT=none PC_STAGE_INPUT=\"$1\" PC_DIALOG_SCRIPT=\"$4\" '"
+        << kProgram << "' & pid=$!\n"
+        << "  for i in $(seq 1 600); do\n"
         << "    kill -0 $pid 2>/dev/null || { wait $pid; exit 2; }\n"
         << "    if [ -s \"$2\" ]; then\n"
         << "      sleep 0.5\n"
@@ -380,14 +568,19 @@ TEST_F(ZibsRoadTest, LeavesScreenshotsOfPickAProjectAndTheDesignScreenUnderXvfb)
     for (const Screen& screen : screens) {
         const std::string input = fRoot + "/" + screen.name + ".input";
         const std::string ready = fRoot + "/" + screen.name + ".ppm";
+        const std::string dialogs = screen.dialogs.empty() ? std::string() : fRoot + "/" + screen.name + ".dialogs";
         fs::remove(kShots + screen.name + ".png", ignored);
         std::ofstream script(input);
         for (const std::string& line : screen.lines) script << line << "\n";
         script << "shot " << ready << "\n";
-        run << "grab '" << input << "' '" << ready << "' '" << kShots << screen.name << ".png'\n";
+        if (!dialogs.empty()) {
+            std::ofstream answers(dialogs);
+            for (const std::string& line : screen.dialogs) answers << line << "\n";
+        }
+        run << "grab '" << input << "' '" << ready << "' '" << kShots << screen.name << ".png' '" << dialogs << "'\n";
     }
     run.close();
-    const std::string command = "timeout 300 xvfb-run -a -s '-noreset -screen 0 800x600x24' /bin/bash '" + fRoot +
+    const std::string command = "timeout 400 xvfb-run -a -s '-noreset -screen 0 800x600x24' /bin/bash '" + fRoot +
                                 "/run.sh' > '" + kShots + "zibs-design-screen.log' 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
@@ -395,18 +588,39 @@ TEST_F(ZibsRoadTest, LeavesScreenshotsOfPickAProjectAndTheDesignScreenUnderXvfb)
         << " see " << kShots << "zibs-design-screen.log";
     Shot shot;
     const std::string ppm = fRoot + "/screen.ppm";
+    const auto read = [&](const std::string& name) {
+        return fs::exists(kShots + name + ".png") &&
+               std::system(("convert '" + kShots + name + ".png' -depth 8 ppm:'" + ppm + "'").c_str()) == 0 &&
+               shot.Read(ppm);
+    };
     // Pick-a-project: the open and credits buttons' faces, no page frame.
-    ASSERT_TRUE(fs::exists(kShots + "zibs-program-pick-a-project.png"));
-    ASSERT_EQ(std::system(("convert '" + kShots + "zibs-program-pick-a-project.png' -depth 8 ppm:'" + ppm + "'").c_str()), 0);
-    ASSERT_TRUE(shot.Read(ppm));
+    ASSERT_TRUE(read("zibs-program-pick-a-project"));
     EXPECT_GT(shot.Count(0, 0, shot.width, shot.height, kButtonFace), 4000);
     EXPECT_LT(shot.Count(0, 0, shot.width, shot.height, kFrame), 100);
-    // The design screen: its frame and tab faces.
-    ASSERT_TRUE(fs::exists(kShots + "zibs-design-screen.png"));
-    ASSERT_EQ(std::system(("convert '" + kShots + "zibs-design-screen.png' -depth 8 ppm:'" + ppm + "'").c_str()), 0);
-    ASSERT_TRUE(shot.Read(ppm));
+    // The design screen: its frame and tab faces, and inside the frame the
+    // card's items, not an empty page.
+    ASSERT_TRUE(read("zibs-design-screen"));
     EXPECT_GT(shot.Count(0, 0, shot.width, shot.height, kFrame), 2000);
     EXPECT_GT(shot.Count(0, 0, shot.width, shot.height, kTabIdle), 1000);
+    int32_t left = shot.width, top = shot.height, right = 0, bottom = 0;
+    for (int32_t y = 0; y < shot.height; ++y)
+        for (int32_t x = 0; x < shot.width; ++x)
+            if (shot.At(x, y) == kFrame) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+    ASSERT_GT(right - left, 200);
+    EXPECT_GT(Inked(shot, left + 10, top + 10, right - 10, bottom - 10), 30000);
+    EXPECT_GT(shot.Dark(left + 10, top + 10, right - 10, bottom - 10), 300) << "the headline";
+    // The preview: white sheets, the front's items in the selection frame,
+    // the buttons' faces, no design screen.
+    ASSERT_TRUE(read("zibs-preview"));
+    EXPECT_GT(shot.Count(0, 0, shot.width, shot.height, kWhite), 80000);
+    EXPECT_GT(shot.Red(0, 0, shot.width, shot.height), 1500);
+    EXPECT_GT(shot.Count(0, 0, shot.width, shot.height, kButtonFace), 4000);
+    EXPECT_LT(shot.Count(0, 0, shot.width, shot.height, kFrame), 100);
 }
 
 } // namespace

@@ -21,6 +21,13 @@ tile() {
   convert -size "$1" xc:none -fill "$2" -stroke "$3" -strokewidth 2 -draw "$4" "PNG32:$render/$5.png"
   cutout "$render/$5.png" "$5"
 }
+# face <W> <H> <fill> <edge> <edge width> <corner radius> <base>: an opaque
+# button face, a rounded rectangle on white (the scenes draw the labels).
+face() {
+  convert -size "$1x$2" xc:white -fill "$3" -stroke "$4" -strokewidth "$5" \
+    -draw "roundrectangle 1 1 $(($1 - 2)) $(($2 - 2)) $6 $6" "PNG24:$render/$7.png"
+  opaque "$render/$7.png" "$7"
+}
 
 # 0: the backdrop, a spring meadow with room for the items.
 convert -size 640x480 gradient:'#bfe6ff'-'#f4fbff' \
@@ -33,12 +40,8 @@ convert -size 640x480 gradient:'#bfe6ff'-'#f4fbff' \
 opaque "$render/backdrop.png" backdrop
 # 1, 2: the push buttons' face, normal and highlighted (the label is drawn
 # on by the scene).
-convert -size 120x36 xc:white -fill '#fde2b8' -stroke '#a0522d' -strokewidth 2 \
-  -draw "roundrectangle 1 1 118 34 10 10" "PNG24:$render/button.png"
-opaque "$render/button.png" button
-convert -size 120x36 xc:white -fill '#f7c873' -stroke '#7a3a12' -strokewidth 3 \
-  -draw "roundrectangle 1 1 118 34 10 10" "PNG24:$render/button-lit.png"
-opaque "$render/button-lit.png" button-lit
+face 120 36 '#fde2b8' '#a0522d' 2 10 button
+face 120 36 '#f7c873' '#7a3a12' 3 10 button-lit
 # 3: the shift hot spot; 4, 5: the two-picture hot spot, normal and lit.
 cutout "$(svg glowing-star 48)" star
 cutout "$(svg wrapped-gift 48)" gift
@@ -62,12 +65,8 @@ cutout "$(svg turtle 24 -modulate 100,60)" thumb-carried
 tile 24x200 '#fff4d6' '#a0522d' "roundrectangle 6 1 17 198 5 5" track
 # The design screen (its block of data/zibs/sample.manifest).
 # 19, 20: a tab button's face, idle and selected (the caption is a label).
-convert -size 110x28 xc:white -fill '#e8f0ff' -stroke '#2b4c7e' -strokewidth 2 \
-  -draw "roundrectangle 1 1 108 26 8 8" "PNG24:$render/tab.png"
-opaque "$render/tab.png" tab
-convert -size 110x28 xc:white -fill '#9cc3ff' -stroke '#10264a' -strokewidth 3 \
-  -draw "roundrectangle 1 1 108 26 8 8" "PNG24:$render/tab-selected.png"
-opaque "$render/tab-selected.png" tab-selected
+face 110 28 '#e8f0ff' '#2b4c7e' 2 8 tab
+face 110 28 '#9cc3ff' '#10264a' 3 8 tab-selected
 # 21, 22: the paper under the page with its frame, portrait and landscape.
 convert -size 262x398 xc:white -fill none -stroke '#8b5a2b' -strokewidth 6 \
   -draw "rectangle 3 3 258 394" "PNG24:$render/frame-portrait.png"
@@ -86,8 +85,9 @@ convert -size 640x480 gradient:'#dfe8f2'-'#f7f9fc' \
   "$(svg page-facing-up 48)" -geometry +580+420 -compose over -composite \
   "PNG24:$render/preview-backdrop.png"
 opaque "$render/preview-backdrop.png" preview-backdrop
-# 50, 51: the page markers (a soft shadow a little larger than a page) of
-# the overview and the magnified view.
+# 50, 51: the first page markers (a soft shadow a little larger than a page) of
+# the overview and the magnified view, and 52, 53 the first frames; the
+# leaves name the page-shaped markers and frames of entries 60 on instead.
 tile 150x226 '#b8bcc4' '#9aa0aa' "roundrectangle 1 1 148 224 6 6" preview-marker
 tile 160x242 '#b8bcc4' '#9aa0aa' "roundrectangle 1 1 158 240 6 6" preview-marker-big
 # 52, 53: the selection frames, outlines only.
@@ -97,16 +97,17 @@ cutout "$render/preview-frame.png" preview-frame
 convert -size 160x242 xc:none -fill none -stroke '#e0402a' -strokewidth 4 \
   -draw "roundrectangle 2 2 157 239 6 6" "PNG32:$render/preview-frame-big.png"
 cutout "$render/preview-frame-big.png" preview-frame-big
-# 54, 55: the views' backgrounds, a pale table top.
-convert -size 284x344 xc:'#eef1f5' "PNG24:$render/preview-table.png"
+# 54, 55: the views' backgrounds, a pale table top as large as any view's
+# surface (the overview's is 4 pixels wider and higher than its pages).
+convert -size 640x480 xc:'#eef1f5' "PNG24:$render/preview-table.png"
 opaque "$render/preview-table.png" preview-table
-convert -size 300x760 xc:'#eef1f5' "PNG24:$render/preview-table-big.png"
+convert -size 640x800 xc:'#eef1f5' "PNG24:$render/preview-table-big.png"
 opaque "$render/preview-table-big.png" preview-table-big
-# 56 to 59: the buttons' pictures: print, closer, whole sheet, back.
-cutout "$(svg printer 40)" preview-print
-cutout "$(svg magnifying-glass-tilted-right 40)" preview-closer
-cutout "$(svg framed-picture 40)" preview-whole
-cutout "$(svg back-arrow 40)" preview-back
+# 56 to 59: the faces of the print, closer, whole-sheet and back buttons:
+# plain faces, since the scene draws each button's label on its face.
+for name in print closer whole back; do
+  face 76 32 '#fde2b8' '#a0522d' 2 9 preview-$name
+done
 
 cat > "$work/zibs.manifest" <<'EOM'
 # Zibs/Sample.mmp: the pictures of the Zibs sample scene, made by
@@ -211,8 +212,86 @@ picture preview-frame preview-frame.ppm mask=preview-frame-mask.pgm packed mode=
 picture preview-frame-big preview-frame-big.ppm mask=preview-frame-big-mask.pgm packed mode=3
 picture preview-table preview-table.ppm packed
 picture preview-table-big preview-table-big.ppm packed
-picture preview-print preview-print.ppm mask=preview-print-mask.pgm packed mode=3
-picture preview-closer preview-closer.ppm mask=preview-closer-mask.pgm packed mode=3
-picture preview-whole preview-whole.ppm mask=preview-whole-mask.pgm packed mode=3
-picture preview-back preview-back.ppm mask=preview-back-mask.pgm packed mode=3
+picture preview-print preview-print.ppm packed
+picture preview-closer preview-closer.ppm packed
+picture preview-whole preview-whole.ppm packed
+picture preview-back preview-back.ppm packed
+EOM
+
+# --- The preview's pages (entries 60 to 75) ---
+# Each view of each page shape has a page marker, the white sheet of one
+# page with a grey edge (the page pictures draw only the items, so the
+# marker is the paper the user sees), and a selection frame of the same
+# size: a half of a landscape sheet (cards, albums), a portrait sheet
+# (posters), an envelope and a sheet for the screen; overview, then
+# magnified, for each. Sizes are the pages' sizes in the geometry of
+# data/zibs/sample.manifest's preview block.
+for page in half:160x247:250x386 portrait:280x362:500x647 envelope:440x191:500x217 screen:360x240:500x333; do
+  IFS=: read -r shape small big <<< "$page"
+  for view in "overview $small" "magnified $big"; do
+    set -- $view
+    w=${2%x*} h=${2#*x}
+    convert -size "$2" xc:white -fill none -stroke '#a8adb6' -strokewidth 2 \
+      -draw "rectangle 0 0 $((w - 1)) $((h - 1))" "PNG24:$render/page-$shape-$1.png"
+    opaque "$render/page-$shape-$1.png" page-$shape-$1
+    convert -size "$2" xc:none -fill none -stroke '#e0402a' -strokewidth 4 \
+      -draw "rectangle 2 2 $((w - 3)) $((h - 3))" "PNG32:$render/page-frame-$shape-$1.png"
+    cutout "$render/page-frame-$shape-$1.png" page-frame-$shape-$1
+    echo "picture page-$shape-$1 page-$shape-$1.ppm packed" >> "$work/zibs.manifest"
+    echo "picture page-frame-$shape-$1 page-frame-$shape-$1.ppm mask=page-frame-$shape-$1-mask.pgm packed mode=3" \
+      >> "$work/zibs.manifest"
+  done
+done
+
+# --- The Get Photos dialog (entries 76 and 77) ---
+# 76: its panel, a photo corner card with a picture and a camera; the
+# buttons use the push buttons' faces (1, 2) with the program's labels.
+convert -size 340x200 xc:none -fill '#fff8ec' -stroke '#a0522d' -strokewidth 3 \
+  -draw "roundrectangle 1 1 338 198 14 14" \
+  "$(svg framed-picture 40)" -geometry +16+12 -compose over -composite \
+  "$(svg camera 40)" -geometry +284+12 -composite \
+  "PNG32:$render/photo-dialog.png"
+cutout "$render/photo-dialog.png" photo-dialog
+# 77: in the scan button's place when no scanner can be used: a greyed face
+# with a camera under a no-entry sign.
+convert -size 120x36 xc:white -fill '#e4e4e4' -stroke '#9a9a9a' -strokewidth 2 \
+  -draw "roundrectangle 1 1 118 34 10 10" \
+  "$(svg camera 28 -colorspace Gray)" -geometry +46+4 -compose over -composite \
+  "$(svg prohibited 20)" -geometry +62+14 -composite \
+  "PNG24:$render/photo-no-scanner.png"
+opaque "$render/photo-no-scanner.png" photo-no-scanner
+cat >> "$work/zibs.manifest" <<'EOM'
+picture photo-dialog photo-dialog.ppm mask=photo-dialog-mask.pgm packed mode=3
+picture photo-no-scanner photo-no-scanner.ppm packed
+EOM
+
+# --- The design screen's small tool faces (entries 78 to 81) ---
+# 78, 79: the text styles' and photo steps' faces, idle and selected (their
+# captions are labels); 80, 81: the text tab's headline button, normal and
+# highlighted (the scene draws its label).
+face 44 28 '#e8f0ff' '#2b4c7e' 2 7 tool
+face 44 28 '#9cc3ff' '#10264a' 3 7 tool-selected
+face 110 28 '#fde2b8' '#a0522d' 2 8 headline
+face 110 28 '#f7c873' '#7a3a12' 3 8 headline-lit
+cat >> "$work/zibs.manifest" <<'EOM'
+picture tool tool.ppm packed
+picture tool-selected tool-selected.ppm packed
+picture headline headline.ppm packed
+picture headline-lit headline-lit.ppm packed
+EOM
+
+# --- The two-sided card's preview sheets (entries 82 and 83) ---
+# A whole landscape sheet, white with a grey edge, as the overview (with
+# the table top along its right and bottom) and the magnified view show it:
+# its sides hold a spread across the sheet and pages on its halves, so the
+# sheet is the background and the pages get no markers of their own.
+convert -size 324x251 xc:'#eef1f5' -fill white -stroke '#a8adb6' -strokewidth 2 \
+  -draw "rectangle 0 0 319 246" "PNG24:$render/sheet-overview.png"
+opaque "$render/sheet-overview.png" sheet-overview
+convert -size 500x386 xc:white -fill none -stroke '#a8adb6' -strokewidth 2 \
+  -draw "rectangle 0 0 499 385" "PNG24:$render/sheet-magnified.png"
+opaque "$render/sheet-magnified.png" sheet-magnified
+cat >> "$work/zibs.manifest" <<'EOM'
+picture sheet-overview sheet-overview.ppm packed
+picture sheet-magnified sheet-magnified.ppm packed
 EOM

@@ -81,10 +81,14 @@ plat::FileDialogRequest ProjectFileRequest(plat::FileDialogKind kind, const Proj
     for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     char name[256];
+    // The text is a type list ("name|patterns||"): its first name names the
+    // files; the patterns take the extension in both cases.
+    std::string filterName = LoadTextResource(name, kProjectFilterText) ? name : "Projects";
+    filterName = filterName.substr(0, filterName.find('|'));
+    if (filterName.empty()) filterName = "Projects";
     plat::FileDialogRequest request;
     request.kind = kind;
-    request.filters = {plat::FileFilter{LoadTextResource(name, kProjectFilterText) ? name : "Projects",
-                                        lower == upper ? "*." + lower : "*." + lower + ";*." + upper}};
+    request.filters = {plat::FileFilter{filterName, lower == upper ? "*." + lower : "*." + lower + ";*." + upper}};
     request.defaultExtension = extension;
     request.initialName = project.FileName();
     request.initialDirectory = project.Folder();

@@ -255,7 +255,12 @@ bool DesignScene::BeginTextEditing(int32_t slot, bool enableLater) {
         asset = pane->TextAssetOfSlot(slot);
         if (asset == nullptr) return false;
     }
-    // 3.
+    // 3. A text just made for a slot of the page's layout has no visual
+    // yet: the page shows it from now on (else a page without a headline
+    // could never get one). A slot the layout does not place stays without.
+    if (fPageMolecule->TextVisualOfKind(slot) == nullptr && pane->LayoutPlaces(slot)) {
+        fPageMolecule->MakeTextVisual(slot);
+    }
     if (fPageMolecule->TextVisualOfKind(slot) == nullptr) return false;
     // 4. The editor's box: the slot's size (doubled where the text is laid
     // out at double scale) at the editor's place, pulled back onto the stage.

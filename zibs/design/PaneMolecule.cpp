@@ -138,7 +138,8 @@ void PaneMolecule::MakeAssetVisual(int32_t slot) {
 }
 
 void PaneMolecule::MakeTextVisual(int32_t slot) {
-    if (!IsTextSlot(slot) || !HasContent(slot)) return;
+    // An empty text counts: a headline just begun has no text yet.
+    if (!IsTextSlot(slot) || fPane == nullptr || fPane->FindAssetOfKind(slot, true) == nullptr) return;
     TextSlot& text = TextField(slot);
     if (text.visual != nullptr) return;
     text.visual = std::make_unique<TextAssetVisual>(fTextOwner, fPane->LayerOfSlot(slot), slot);

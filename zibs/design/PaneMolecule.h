@@ -170,9 +170,9 @@ public:
     // selected only text editing ends.
     void RelayerSelected();
     // Makes the text visual of a text slot (3 or 11) that holds a text
-    // asset; nothing when it exists already. The visuals of the texts the
-    // page holds are made with the molecule; one made for a text added later
-    // comes from here.
+    // asset, empty or not; nothing when it exists already. The visuals of
+    // the texts the page holds are made with the molecule; one made for a
+    // text added later (a headline just begun) comes from here.
     void MakeTextVisual(int32_t slot);
     // Deletes the text visual of a text slot.
     void DropTextVisual(int32_t slot);

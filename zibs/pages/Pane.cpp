@@ -284,7 +284,7 @@ TXTAsset* Pane::TextAssetOfSlot(int32_t slot) {
     if (asset != nullptr && asset->TypeNumber() == Asset::kTXTAssetType) return static_cast<TXTAsset*>(asset);
     auto* text = static_cast<TXTAsset*>(AssetOfType(slot, Asset::kTXTAssetType));
     Box box;
-    const LayoutRecord* layout = Record(fLayoutID);
+    const LayoutRecord* layout = PlacingLayout();
     if (text != nullptr && layout != nullptr && layout->GetAssetBox(slot, box)) text->SetBox(box);
     return text;
 }
@@ -397,6 +397,16 @@ int32_t Pane::LayerOfSlot(int32_t slot) const {
         if (layout->GetAssetAt(i)->fKind == slot) return kFirstSlotLayer + i;
     }
     return kFirstSlotLayer + layout->GetEntryCount();
+}
+
+// A page whose layout has not been applied yet places its slots as the
+// layout it would apply.
+const LayoutRecord* Pane::PlacingLayout() const { return Record(fLayoutID != -1 ? fLayoutID : ChooseLayoutID()); }
+
+bool Pane::LayoutPlaces(int32_t slot) const {
+    const LayoutRecord* layout = PlacingLayout();
+    Box box;
+    return layout != nullptr && layout->GetAssetBox(slot, box);
 }
 
 // --- Layouts ----------------------------------------------------------------

@@ -196,6 +196,9 @@ public:
     // 15 + the slot's place in the applied layout (15 + the number of
     // places when it has none, or without a layout).
     int32_t LayerOfSlot(int32_t slot) const;
+    // The applied layout (before one is applied, the one the page would
+    // apply) has a place for the slot.
+    bool LayoutPlaces(int32_t slot) const;
 
     // --- Layouts ---
     // The layout the page's content and cycle choose; -1 none.
@@ -315,6 +318,8 @@ public:
 private:
     // The layout record of an id through the project's record list.
     const LayoutRecord* Record(int32_t id) const;
+    // The applied layout, else the one the page would apply.
+    const LayoutRecord* PlacingLayout() const;
     int32_t ProjectKind() const;
     void MarkChanged() const;
     // Deletes the asset at i.

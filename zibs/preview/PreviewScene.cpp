@@ -5,12 +5,14 @@
 #include "engine/MMPictureHandle.h"
 #include "engine/MMStage.h"
 #include "engine/MMSurface.h"
+#include "framework/TSMRichTextProxyMolecule.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Thread.h"
 #include "zibs/pages/LayoutRecord.h"
 #include "zibs/pages/Pane.h"
 #include "zibs/pages/Project.h"
+#include "zibs/pages/TXTAsset.h"
 #include "zibs/preview/PreviewLayout.h"
 #include "zibs/preview/PreviewVisuals.h"
 #include "zibs/preview/ProjectPrinting.h"
@@ -102,8 +104,10 @@ void PreviewScene::Start() {
     fProjectKind = project.GetKind();
     // The scene always opens on the magnified view, however it was left.
     fOverviewFlag = 0;
-    // 2.
+    // 2. The pages' texts are drawn through the scene's rich-text control
+    // (the stage's current scene may still be the one that was left).
     BaseScene::Start();
+    SetDrawingTextProxy(dynamic_cast<TSMRichTextProxyMolecule*>(RichTextProxy()));
     // 3. Letters, banners and envelopes are shown on their paper.
     Box paper;
     fLaidOutOnPaper = PaperBoxOfKind(fProjectKind, paper);
@@ -146,6 +150,7 @@ void PreviewScene::Start() {
 }
 
 void PreviewScene::Stop() {
+    SetDrawingTextProxy(nullptr);
     BaseScene::Stop(); // the molecules, with the visuals and hot areas
     fOverviewArtist.Release();
     fMagnifiedArtist.Release();
@@ -357,7 +362,8 @@ void PreviewScene::BuildOverview() {
     const int32_t frame = PictureOfKind(kOverviewFrameTag);
     if (MMPictureHandle::MMPictureHandleFromID(frame).IsSet()) {
         auto clip = new (std::nothrow) ClipVisual(MMPictureHandle::MMPictureHandleFromID(frame),
-                                                  MarkerPosition(0, fOverviewBox, fOverviewPictureOffset), kFrameLayer);
+                                                  MarkerPosition(0, fOverviewBox, fOverviewPictureOffset), kFrameLayer,
+                                                  shown);
         if (clip != nullptr) {
             fOverviewFrame = new (std::nothrow) ClippedStaticPicture(this, UUOwned<ClipVisual>(clip));
             if (fOverviewFrame != nullptr) fOverviewFrame->SetVisible(false);
@@ -400,7 +406,7 @@ void PreviewScene::BuildMagnifiedView() {
     if (MMPictureHandle::MMPictureHandleFromID(frame).IsSet()) {
         auto clip = new (std::nothrow) ClipVisual(MMPictureHandle::MMPictureHandleFromID(frame),
                                                   MarkerPosition(0, fMagnifiedPageBox, fMagnifiedPictureOffset),
-                                                  kFrameLayer);
+                                                  kFrameLayer, box);
         if (clip != nullptr) {
             fMagnifiedFrame = new (std::nothrow) ClippedStaticPicture(this, UUOwned<ClipVisual>(clip));
             if (fMagnifiedFrame != nullptr) fMagnifiedFrame->SetVisible(true);

@@ -4,6 +4,7 @@
 #include "engine/MMDrawingSurfaceBlit.h"
 #include "engine/MMSurface.h"
 #include "platform/Clock.h"
+#include "zibs/pages/PageDrawing.h"
 #include "zibs/preview/PreviewScene.h"
 #include "zibs/scenes/SceneServices.h"
 
@@ -130,10 +131,16 @@ bool PaneMouseInterpreter::HandleEvent(const MMStageEvent& event) {
 
 // --- ClipVisual and ClippedStaticPicture --------------------------------------------------
 
-ClipVisual::ClipVisual(const MMPictureHandle& picture, const UUPoint& position, int32_t layer)
-    : MMPictureVisual(position, picture, layer) {
+ClipVisual::ClipVisual(const MMPictureHandle& picture, const UUPoint& position, int32_t layer,
+                       const UUBox& viewBox)
+    : MMPictureVisual(position, picture, layer), fViewBox(viewBox) {
     SetHorizontalFlip(false);
     SetVerticalFlip(false);
+}
+
+void ClipVisual::DrawContent(MMSurface& surface) {
+    SurfaceClipSaver clip(surface, fViewBox);
+    MMPictureVisual::DrawContent(surface);
 }
 
 ClippedStaticPicture::ClippedStaticPicture(MMBaseScene* scene, UUOwned<ClipVisual> visual)

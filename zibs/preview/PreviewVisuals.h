@@ -126,10 +126,17 @@ private:
     UUOwned<MMCommand> fDoubleClickCommand;
 };
 
-// The selection frame's picture: a picture visual without flips.
+// The selection frame's picture: a picture visual without flips, drawn only
+// inside the box of the view it marks a page of (a page of the magnified
+// view reaches past the view's box wherever it is scrolled out of sight).
 class ClipVisual : public MMPictureVisual {
 public:
-    ClipVisual(const MMPictureHandle& picture, const UUPoint& position, int32_t layer);
+    ClipVisual(const MMPictureHandle& picture, const UUPoint& position, int32_t layer, const UUBox& viewBox);
+    void DrawContent(MMSurface& surface) override;
+    const UUBox& ViewBox() const { return fViewBox; }
+
+private:
+    UUBox fViewBox;
 };
 
 // A visual molecule of the scene showing a ClipVisual.

@@ -55,9 +55,11 @@ using DesignSceneTest = designfixture::DesignSceneTest;
 TEST_F(DesignSceneTest, TheIndexListsTheDiscsScreensAndTheSeparator) {
     const DesignScreenIndex& index = fDesign->Index();
     EXPECT_EQ(index.separator, " / ");
-    EXPECT_NE(index.LeafOfKind(0), kNoLeaf);
-    EXPECT_NE(index.LeafOfKind(20), kNoLeaf);
-    EXPECT_EQ(index.LeafOfKind(1), kNoLeaf);
+    // Every kind with pages that the pick-a-project scene starts or a
+    // sample file holds has its screen; kinds without pages have none.
+    for (int32_t kind : {0, 1, 4, 6, 7, 13, 20}) EXPECT_NE(index.LeafOfKind(kind), kNoLeaf) << kind;
+    EXPECT_EQ(index.LeafOfKind(5), kNoLeaf);
+    EXPECT_EQ(index.LeafOfKind(23), kNoLeaf);
     EXPECT_EQ(index.LeafOfKind(-1), kNoLeaf);
     EXPECT_EQ(index.LeafOfKind(27), kNoLeaf);
 }
@@ -98,6 +100,40 @@ TEST_F(DesignSceneTest, StartsOnTheFirstTabOfItsScreenWithThePageFramedAndLabell
     ASSERT_NE(email, nullptr);
     EXPECT_FALSE(email->IsPartHidden());
 }
+
+// The disc's screens of the other kinds the pick-a-project scene starts:
+// the page in its frame of the right orientation, the label counting the
+// kind's pages.
+struct KindScreen {
+    int32_t kind;
+    const char* label;
+    bool landscape;
+};
+
+class DesignSceneKindsTest : public designfixture::DesignSceneTest,
+                             public ::testing::WithParamInterface<KindScreen> {
+protected:
+    int32_t ProjectKind() const override { return GetParam().kind; }
+};
+
+TEST_P(DesignSceneKindsTest, ShowsTheFirstPageFramedAndLabelled) {
+    const KindScreen& screen = GetParam();
+    ASSERT_NE(fDesign->PageFrame(), nullptr);
+    ASSERT_NE(fDesign->PageMolecule(), nullptr);
+    EXPECT_EQ(fDesign->PageMolecule()->GetPane(), TheProject().Pane(0));
+    const Box area = screen.landscape ? fDesign->LandscapeArea() : fDesign->PortraitArea();
+    const Box page = fDesign->PageMolecule()->ScreenBox();
+    EXPECT_GT(page.Width(), 0);
+    EXPECT_TRUE(page.fLeft >= area.fLeft && page.fTop >= area.fTop && page.fRight <= area.fRight &&
+                page.fBottom <= area.fBottom)
+        << page.fLeft << " " << page.fTop << " " << page.fRight << " " << page.fBottom;
+    EXPECT_EQ(PageLabel(), screen.label);
+    ASSERT_NE(TabButton(kClipArtTab), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(PickAProjectKinds, DesignSceneKindsTest,
+                         ::testing::Values(KindScreen{1, "1 / 3", false}, KindScreen{4, "1 / 6", false},
+                                           KindScreen{13, "1 / 1", true}));
 
 TEST_F(DesignSceneTest, TurningPagesWrapsAndKeepsTheLabelAndButtons) {
     struct Step {

@@ -150,6 +150,25 @@ TEST_F(DesignSceneTextTest, TheEditorSitsAtItsPlaceOrIsPulledBackOntoTheStage) {
     fDesign->EndTextEditing();
 }
 
+// The headline command (event 29) on a new page without a text: the slot's
+// text is made, the page shows it and the editor opens over it.
+TEST_F(DesignSceneTextTest, TheHeadlineCommandBeginsATextOnAPageWithoutOne) {
+    Pane* pane = TheProject().Pane(0);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->FindAssetOfKind(3, true), nullptr);
+    ASSERT_EQ(fDesign->PageMolecule()->TextVisualOfKind(3), nullptr);
+    ASSERT_TRUE(pane->LayoutPlaces(3));
+    fDesign->HandleEvent(DesignScene::kEventEditText, 0);
+    ASSERT_TRUE(fDesign->IsEditingText());
+    EXPECT_EQ(fDesign->EditedSlot(), 3);
+    const Asset* text = pane->FindAssetOfKind(3, true);
+    ASSERT_NE(text, nullptr);
+    // Where the card's layout places its headline, across the page.
+    EXPECT_EQ(text->Box().Width(), 4500);
+    EXPECT_NE(fDesign->PageMolecule()->TextVisualOfKind(3), nullptr);
+    fDesign->EndTextEditing();
+}
+
 TEST_F(DesignSceneTextTest, SlotsWithoutTextOrVisualOpenNoEditor) {
     Pane* pane = TheProject().Pane(0);
     ASSERT_NE(pane, nullptr);

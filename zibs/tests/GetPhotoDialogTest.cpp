@@ -9,6 +9,7 @@
 #include "engine/MMBitmap.h"
 #include "engine/MMMolecule.h"
 #include "engine/MMPhotoImage.h"
+#include "engine/MMPictureLoader.h"
 #include "engine/MMVisual.h"
 #include "engine/tests/PhotoFixture.h"
 #include "framework/Application.h"
@@ -20,6 +21,7 @@
 #include "platform/Window.h"
 #include "platform/tests/GuiTestSupport.h"
 #include "zibs/design/PictureImportDialog.h"
+#include "zibs/tests/SampleDisc.h"
 #include "zibs/tests/SceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +101,9 @@ protected:
         plat::SetScanManagerAbsentForTesting(false);
         fHolder.reset();
         SceneTest::TearDown();
+        // The scene's pictures went with its stop, before their loaders.
+        fArt.reset();
+        fDisc.reset();
     }
 
     BaseButton* AcquireButton() const {
@@ -124,6 +129,9 @@ protected:
 
     RecordingHost fRecorder;
     std::unique_ptr<GetPhotoDialogHolder> fHolder;
+    // The disc's script and pictures, for the test of its dialog leaf.
+    std::unique_ptr<test::SampleDisc> fDisc;
+    std::unique_ptr<MMPictureLoader> fArt;
     int fStandIn = 0;
 };
 
@@ -216,6 +224,36 @@ TEST_F(GetPhotoDialogTest, NoScannerOrATimeOutHidesTheAcquireButton) {
         EXPECT_EQ(AcquireState(), "not offered") << "no manager";
     }
     EXPECT_TRUE(fRecorder.fPlaced.empty());
+}
+
+// The disc's dialog (its own leaves, which the design screen's holder uses
+// by default): its panel and the scan button's stand-in, the three buttons;
+// without a scanner the stand-in takes the scan button's place.
+TEST_F(GetPhotoDialogTest, TheDiscsDialogLeafBuildsTheButtonsAndTheScannerStandIn) {
+    fDisc = std::make_unique<test::SampleDisc>();
+    ASSERT_NE(fDisc->Loader(), nullptr) << "build the target disc-zibs-II";
+    const std::string folder = plat::ProgramFolder() + "../disc/Zibs/";
+    fArt.reset(MMPictureLoader::Open(UUDirectory(folder.c_str()), "Sample.mmp", false));
+    ASSERT_NE(fArt, nullptr) << "build the target disc-zibs-art";
+    fHolder = std::make_unique<GetPhotoDialogHolder>(fScene, fRecorder);
+    fRecorder.fHolder = fHolder.get();
+    fHolder->Show();
+    ASSERT_NE(fHolder->Dialog(), nullptr);
+    std::vector<int32_t> events;
+    for (BaseButton* button : fHolder->Dialog()->Buttons()) events.push_back(button->Event());
+    EXPECT_EQ(events, (std::vector<int32_t>{GetPhotoDialog::kEventImportFile, GetPhotoDialog::kEventAcquire,
+                                            GetPhotoDialog::kEventClose}));
+    ASSERT_EQ(fHolder->Dialog()->Pictures().size(), 2u);
+    const int32_t standIn = PictureLeaf(GetPhotoDialog::kTwainStandInLeaf).PictureID();
+    EXPECT_NE(standIn, -1);
+    const auto* visual = dynamic_cast<const MMPictureBasedVisual*>(StandInPicture()->Visual());
+    ASSERT_NE(visual, nullptr);
+    EXPECT_EQ(visual->Picture().GlobalID(), standIn);
+    EXPECT_EQ(AcquireState(), "not offered");
+    // The close button hides it again.
+    fHolder->Dialog()->ForwardEvent(GetPhotoDialog::kEventClose, 0);
+    EXPECT_EQ(fRecorder.fCloses, 1);
+    EXPECT_TRUE(fHolder->Molecule()->IsHidden());
 }
 
 // Reads this thread's queue as the application's loop does for the

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -38,6 +39,8 @@ constexpr ScriptedLeafID kClipArtCatalog = 1500;
 constexpr uint32_t kMarkerRgb = 0x00C000;
 constexpr uint32_t kFrameRgb = 0xFFFF00;
 constexpr uint32_t kBackgroundRgb = 0xC0C0FF;
+// The disc's selection frames (tools/zibs-art.sh).
+constexpr uint32_t kDiscFrameRgb = 0xE0402A;
 
 class PreviewSceneTest : public scenefixture::SceneTest {
 protected:
@@ -386,7 +389,7 @@ TEST_F(PreviewSceneTest, TheDiscsPreviewLeavesBuildTheScene) {
     EXPECT_NE(preview->MagnifiedFrame(), nullptr);
     EXPECT_NE(preview->Strip(0), nullptr);
     EXPECT_EQ(preview->Strip(2), nullptr);
-    EXPECT_EQ(preview->MagnifiedSurface()->Bounds(), UUBox(0, 0, 300, 560));
+    EXPECT_EQ(preview->MagnifiedSurface()->Bounds(), UUBox(0, 0, 500, 386));
     Tick(0);
     Tick(0);
     const std::string out = plat::ProgramFolder() + "preview/";
@@ -400,6 +403,89 @@ TEST_F(PreviewSceneTest, TheDiscsPreviewLeavesBuildTheScene) {
     Tick(1);
     Tick(1);
     EXPECT_EQ(Stage()->CurrentScene(), fScene);
+}
+
+// Every kind of the disc's preview table: in both views each page of the
+// side shown is a white sheet on its marker (the two-sided card: on the
+// sheet that is its background), whatever the table top around it; the
+// pages draw only their items, so the white is the marker's.
+TEST_F(PreviewSceneTest, TheDiscsPreviewShowsEveryKindsPagesAsWhiteSheets) {
+    const std::string folder = plat::ProgramFolder() + "../disc/Zibs/";
+    ASSERT_TRUE(fs::exists(folder + "Sample.mmp")) << "build the target disc-zibs-art";
+    std::unique_ptr<MMPictureLoader> art(MMPictureLoader::Open(UUDirectory(folder.c_str()), "Sample.mmp", false));
+    ASSERT_NE(art, nullptr);
+    // Kinds with the page made current: the two-sided card's inside is its
+    // back side, the album's third face its second sheet.
+    for (const auto& [kind, current] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{1, 2}, std::pair{4, 0},
+                                        std::pair{4, 2}, std::pair{6, 0}, std::pair{13, 0}, std::pair{16, 0},
+                                        std::pair{18, 0}, std::pair{20, 0}}) {
+        SCOPED_TRACE(kind);
+        SCOPED_TRACE(current);
+        fProject->SetProjectKind(kind);
+        fProject->SetCurrentPane(current);
+        const int16_t side = fProject->CurrentPane()->Side();
+        auto* preview = new PreviewScene(Stage(), fProject.get());
+        StartScene(preview);
+        ASSERT_NE(preview->OverviewSurface(), nullptr);
+        ASSERT_NE(preview->MagnifiedSurface(), nullptr);
+        struct View {
+            const char* name;
+            MMSurface* surface;
+            Box box; // the view box the pages are mapped onto
+        };
+        const Box overview = preview->OverviewBox();
+        const Box magnified = preview->MagnifiedPageBox();
+        for (const View& view :
+             {View{"overview", preview->OverviewSurface(), Box(0, 0, overview.Width(), overview.Height())},
+              View{"magnified", preview->MagnifiedSurface(), Box(0, 0, magnified.Width(), magnified.Height())}}) {
+            SCOPED_TRACE(view.name);
+            const Size page = preview->PageSize(view.box);
+            const UUBox bounds = view.surface->Bounds();
+            int32_t pages = 0;
+            for (int32_t face = 0; face < fProject->FaceCount(); ++face) {
+                const LayoutPart* part = fProject->FaceTemplate(face);
+                if (part == nullptr || (part->Side() != -1 && part->Side() != side)) continue;
+                for (int32_t item = 0; item < part->GetPointCount(); ++item) {
+                    const Pair c = preview->PagePoint(face, item, view.box);
+                    // The page's inner part, kept inside the surface.
+                    UUBox inner(std::max<int32_t>(c.fX - page.fDx / 2 + 3, 0),
+                                std::max<int32_t>(c.fY - page.fDy / 2 + 3, 0),
+                                std::min<int32_t>(c.fX + page.fDx / 2 - 3, bounds.fRight),
+                                std::min<int32_t>(c.fY + page.fDy / 2 - 3, bounds.fBottom));
+                    if (inner.fRight - inner.fLeft < 4 || inner.fBottom - inner.fTop < 4) continue;
+                    const int32_t area = (inner.fRight - inner.fLeft) * (inner.fBottom - inner.fTop);
+                    EXPECT_GT(stagefixture::CountRgb(*view.surface, inner, 0xFFFFFF), area * 9 / 10)
+                        << "face " << face << " item " << item << " page " << page.fDx << " x " << page.fDy;
+                    ++pages;
+                }
+            }
+            EXPECT_GT(pages, 0);
+            // The sheets have edges, but for the banner's, which is the
+            // whole surface.
+            const int32_t all = bounds.Width() * bounds.Height();
+            if (kind != Pane::kBannerKind) {
+                EXPECT_LT(stagefixture::CountRgb(*view.surface, bounds, 0xFFFFFF),
+                          all - bounds.Width() - bounds.Height());
+            }
+        }
+        // On the stage the magnified view's frame marks the first page
+        // inside the view's box only, where the page reaches past it.
+        Tick(0);
+        Tick(0);
+        if (preview->MagnifiedFrame() != nullptr) {
+            const UUBox box = preview->Magnified()->Bounds();
+            const UUBox frame = preview->MagnifiedFrame()->Visual()->Bounds();
+            EXPECT_GT(stagefixture::CountRgb(*Stage()->Offscreen(), box, kDiscFrameRgb), 100);
+            if (frame.fBottom > box.fBottom) {
+                const UUBox below(frame.fLeft, box.fBottom, frame.fRight, std::min<int32_t>(frame.fBottom, 480));
+                EXPECT_EQ(stagefixture::CountRgb(*Stage()->Offscreen(), below, kDiscFrameRgb), 0);
+            }
+        }
+        preview->HandleEvent(PreviewScene::kReturnEvent, 0);
+        Tick(1);
+        Tick(1);
+        EXPECT_EQ(Stage()->CurrentScene(), fScene);
+    }
 }
 
 // --- Printing from the preview ---------------------------------------------------------------
