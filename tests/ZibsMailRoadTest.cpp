@@ -277,7 +277,7 @@ TEST_F(ZibsMailRoadTest, ACardIsEmailedIntoTheDesktopFolderAndTheExitLeadsToTheC
     EXPECT_FALSE(info.st_mode & S_IWOTH);
     const std::string listing = Output("unzip -l '" + Program() + "' 2>&1");
     EXPECT_NE(listing.find(" viewer\n"), std::string::npos) << listing;
-    EXPECT_NE(listing.find(" 49836453"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" 49836453.ZVF"), std::string::npos) << listing;
     EXPECT_NE(listing.find("2 files"), std::string::npos) << listing;
     const std::string test = Output("unzip -t '" + Program() + "' 2>&1");
     EXPECT_NE(test.find("No errors detected"), std::string::npos) << test;
