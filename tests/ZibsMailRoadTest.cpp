@@ -199,7 +199,9 @@ protected:
     std::string Program() const { return fRoot + "/home/Desktop/card.run"; }
 
     // The road from the intro to the e-mailed card and out through the
-    // credits: the exit answered Cancel first (the screen stays), then No.
+    // credits: the desktop's close request on the changed card asks first,
+    // answered Cancel (the screen stays), then the exit (Ctrl+Q), answered
+    // No.
     void EmailACardAndLeave() {
         const std::string hover = std::string("move ") + kCakeSlot;
         const int status =
@@ -211,7 +213,7 @@ protected:
                  // The slot takes a click once the mouse is over it.
                  hover, "wait idle", std::string("click ") + kCakeSlot, "wait idle", "shot " + ShotPath("card"),
                  std::string("move ") + kEmailButton, "wait idle", std::string("click ") + kEmailButton,
-                 "wait dialog 1", "wait idle", "key q ctrl", "wait dialog 2", "wait idle", "shot " + ShotPath("stayed"),
+                 "wait dialog 1", "wait idle", "close", "wait dialog 2", "wait idle", "shot " + ShotPath("stayed"),
                  "key q ctrl", "wait dialog 3", "wait scene CreditsScene", "wait idle", "shot " + ShotPath("credits"),
                  "click 320 240",
                  // Not reached: the click ends the program.

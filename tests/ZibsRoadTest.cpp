@@ -531,7 +531,9 @@ TEST_F(ZibsRoadTest, LeavesScreenshotsOfPickAProjectTheDesignScreenAndThePreview
         std::vector<std::string> dialogs;
     };
     const std::vector<std::string> card = Joined(Joined(kSkipIntroByClick, kPickACard), kPlaceItems);
-    const std::vector<std::string> answers = {"filedialog " + DiscPhoto(kPhoto), "filedialog cancel"};
+    // Closing the window on the changed card asks whether to save it: No.
+    const std::vector<std::string> answers = {"filedialog " + DiscPhoto(kPhoto), "filedialog cancel",
+                                              "messagebox no"};
     const std::vector<Screen> screens = {
         {"zibs-program-pick-a-project", kSkipIntroByClick, {}},
         {"zibs-design-screen", card, answers},
@@ -542,7 +544,9 @@ TEST_F(ZibsRoadTest, LeavesScreenshotsOfPickAProjectTheDesignScreenAndThePreview
         closer << xvfbtest::kCloseWindows;
     }
     // Each run goes in the background; when the stage has shown its scene
-    // (the ready shot), the screen is grabbed and the window closed.
+    // (the ready shot), the screen is grabbed and the window closed: on the
+    // design screen the close request takes the exit's road through the
+    // question to the credits, which the next close request ends.
     std::ofstream run(fRoot + "/run.sh");
     run << "until /usr/bin/python3 -c 'from Xlib import display; display.Display().close()' 2>/dev/null; do sleep 0.2; "
            "done\n"
@@ -557,6 +561,11 @@ TEST_F(ZibsRoadTest, LeavesScreenshotsOfPickAProjectTheDesignScreenAndThePreview
         << "      sleep 0.5\n"
         << "      import -window root \"$3\" || { kill $pid; wait $pid; exit 5; }\n"
         << "      /usr/bin/python3 '" << fRoot << "/close.py' || { kill $pid; wait $pid; exit 4; }\n"
+        << "      for j in $(seq 1 40); do\n"
+        << "        kill -0 $pid 2>/dev/null || break\n"
+        << "        sleep 0.5\n"
+        << "        /usr/bin/python3 '" << fRoot << "/close.py' >/dev/null 2>&1\n"
+        << "      done\n"
         << "      wait $pid || exit $?\n"
         << "      return 0\n"
         << "    fi\n"

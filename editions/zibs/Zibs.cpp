@@ -36,6 +36,8 @@
 #include "engine/MMPictureHandle.h"
 #include "engine/MMPictureLoader.h"
 #include "engine/MMStage.h"
+#include "engine/MMStageEvent.h"
+#include "foundation/ALThread.h"
 #include "foundation/MMAbstractThread.h"
 #include "foundation/UUFile.h"
 #include "foundation/UUPath.h"
@@ -265,6 +267,16 @@ public:
         default: return false;
         }
     }
+    // Whether the desktop's close request must take the scenes' quit path
+    // (which asks about the changed project) instead of ending at once: on
+    // the design screen and the preview while the project has changes.
+    bool CloseNeedsQuestion() const {
+        MMBaseScene* current = fStage != nullptr ? fStage->CurrentScene() : nullptr;
+        const bool showsProject = current != nullptr && (current == fScenes[kDesignSceneNumber] ||
+                                                          current == fScenes[kPreviewSceneNumber]);
+        return showsProject && zibs::TheProject().IsChanged();
+    }
+    MMStage* Stage() const { return fStage; }
     MMBaseScene* StageScene(int32_t number) override {
         return number >= 0 && number < kSceneCount ? fScenes[number] : nullptr;
     }
@@ -411,15 +423,32 @@ const AFWindowClass& StageWindowClass() {
 }
 
 // The stage's window: the scene's quit closes it; its end ends the loop.
+// The desktop's close request on a changed project is handed to the stage
+// as the scenes' quit (Ctrl+Q), which asks whether to save it and stays
+// when the answer is Cancel or the save fails; the window closes when that
+// quit comes back here.
 class ZibsWindow : public MMStageWindow {
 public:
-    ZibsWindow(const AFWindowDescription& description, std::atomic<bool>* ended)
-        : MMStageWindow(description), fEnded(ended) {}
+    ZibsWindow(const AFWindowDescription& description, std::atomic<bool>* ended, const ZibsApplication* application)
+        : MMStageWindow(description), fEnded(ended), fApplication(application) {}
     ~ZibsWindow() override { *fEnded = true; }
-    void QuitApplication() override { plat::PostToWindow(Handle(), plat::kMsgClose, 0, 0); }
+    void QuitApplication() override {
+        fQuitConfirmed = true;
+        plat::PostToWindow(Handle(), plat::kMsgClose, 0, 0);
+    }
+    bool CanClose() override {
+        if (fQuitConfirmed || !fApplication->CloseNeedsQuestion()) return true;
+        MMStage* stage = fApplication->Stage();
+        if (stage == nullptr) return true;
+        stage->PostInput(MMStageEvent::Character(static_cast<int32_t>(ALMilliseconds()), kCtrlQCharacter, 0));
+        return false;
+    }
 
 private:
+    static constexpr uint8_t kCtrlQCharacter = 17;
     std::atomic<bool>* fEnded;
+    const ZibsApplication* fApplication;
+    bool fQuitConfirmed = false;
 };
 
 } // namespace
@@ -464,7 +493,7 @@ int main(int argc, char** argv) {
     description.fBox = box;
     description.fStyle = plat::kStyleCaption;
     std::atomic<bool> ended{false};
-    auto* window = new ZibsWindow(description, &ended);
+    auto* window = new ZibsWindow(description, &ended, &application);
     int status = 0;
     if (window->Handle() == plat::kNoWindow) {
         std::fprintf(stderr, "zibs: the window cannot be made\n");
