@@ -125,6 +125,8 @@ void DesignScene::Build() {
     BuildFromLeaf(kStandingButtonsLeaf, &fStandingButtons, nullptr, nullptr, nullptr);
     DesignSceneTextSize::SetCurrent(this);
     ShowPane(CurrentPaneIndex(), -1);
+    // Every page's texts are laid out for this screen's fonts.
+    RelayoutPageTexts();
     if (IsCalendarKind(ProjectKind())) ShowCalendarDate();
     SwitchTab(fCurrentTab, true);
     auto box = std::unique_ptr<MMSolidBoxVisual>(new (std::nothrow)
@@ -273,8 +275,9 @@ void DesignScene::HandleEvent(EventEnum event, int32_t value) {
         SetTextColor(value);
         return;
     case kEventTextAlignment:
-        // Calendars keep their own alignment.
-        if (!IsCalendarKind(ProjectKind())) SetTextAlignment(value);
+        // Calendars keep their own alignment; a diary page's text takes it
+        // while its heading is not selected.
+        SetTextAlignment(value);
         return;
     case kEventEditText:
         BeginTextEditing(kTextKind, true);
@@ -355,30 +358,40 @@ bool DesignScene::HandleChar(int32_t character) {
     case kCtrlZ:
         HandleEvent(kEventUndo, 0);
         return true;
-    case kCtrlC:
-        CopyEditedText();
-        return true;
-    case kCtrlX:
-        CutEditedText();
-        return true;
-    case kCtrlV:
-        PasteEditedText();
-        return true;
     case kCtrlR:
         return true;
     case kLineFeed:
     case kCtrlQ:
+        // Offered to the edited text first; the editor takes neither, so the
+        // line feed stays swallowed and Ctrl+Q still quits.
+        if (IsEditingText() && EditorChar(character)) return true;
         return BaseScene::HandleChar(character);
+    case kCtrlC:
+    case kCtrlX:
+    case kCtrlV:
+        // The clipboard keys act on the edited text, if any.
+        EditorChar(character);
+        return true;
     default:
         break;
     }
     // Typing reaches a text only while it is edited; it starts no editing.
     if (!IsEditingText()) return true;
-    return BaseScene::HandleChar(character);
+    // Every character is stored and the palette follows.
+    EditorChar(character);
+    return true;
 }
 
 bool DesignScene::HandleKeyDown(int32_t key) {
     if (GetOverlayDepth() > 0 || IsFontListOpen()) return true;
+    // While a text is edited its keys go through the scene, so that each
+    // change is stored and the palette follows the caret; without one the
+    // editing keys are swallowed and Return goes to the font list.
+    if (IsEditingText()) {
+        EditorKey(key);
+        return true;
+    }
+    if (EditorKey(key)) return true;
     return BaseScene::HandleKeyDown(key);
 }
 

@@ -146,6 +146,8 @@ void DesignScene::SwitchTab(int32_t tab, bool rebuild) {
 
     if (fCurrentTab == kTextTab) {
         SelectButtonInGroup(kEventTextAlignment, kCentredAlignment, 0, 2, false, true);
+        // The style group starts plain, and so do the toggles behind it.
+        ClearStyleToggles();
         ShowStyleButtons(0);
         ShowFontList(true);
         FillColorTable();
@@ -274,7 +276,9 @@ void DesignScene::ChooseSlot(int32_t slot) {
     case 0:
     case kFurtherTab:
         fPageMolecule->ChangeAssetContent(kind, model->AssetClass(position));
-        ShowPane(CurrentPaneIndex(), kind);
+        // A banner's clip art is drawn twice: its pair slot took it too.
+        if (kind == Pane::kClipArtSlot && ProjectKind() == kBannerKind) fPageMolecule->RefreshSlotVisual(Pane::kPairSlot);
+        fPageMolecule->RefreshSlotVisual(kind);
         return;
     default:
         return;
@@ -408,6 +412,8 @@ void DesignScene::StepPage(int32_t direction) {
         if (i >= count) i = 0;
     }
     fProject->SetCurrentPane(i);
+    // A new page's texts open with the caret after their last character.
+    ResetTextSelections();
     ShowPane(i, -1);
     ShowPageLabel();
 }

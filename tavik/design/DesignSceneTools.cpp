@@ -230,8 +230,10 @@ void DesignScene::SetTextColor(int32_t index) {
 }
 
 void DesignScene::SetTextAlignment(int32_t alignment) {
-    // Calendars set their own alignment: the tool does nothing on them.
-    if (CalendarToolSlot() != -1) return;
+    // Calendars set their own alignment: the tool does nothing on them. A
+    // diary page's text takes it while the heading is not selected.
+    const int32_t kind = ProjectKind();
+    if (IsCalendarKind(kind) && (kind != kDiaryKind || CalendarToolSlot() != -1)) return;
     SetEditorAlignment(alignment);
     SelectButtonInGroup(kEventTextAlignment, alignment, 0, kLastAlignment, false, true);
 }
