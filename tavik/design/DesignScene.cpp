@@ -6,6 +6,7 @@
 #include "tavik/design/DesignScene.h"
 
 #include "tavik/KindTable.h"
+#include "tavik/design/DesignSceneScanner.h"
 #include "tavik/design/PaneMolecule.h"
 #include "tavik/design/PhotoTabAssets.h"
 #include "tavik/engine/MMApplication.h"
@@ -487,10 +488,24 @@ void DesignScene::ReloadPhotoTab() {
 void DesignScene::ShowPhotoPopUp() {
     if (IsNoLeaf(fIndex.photoPopUp)) return;
     if (!ShowPanel(fIndex.photoPopUp, 1)) return;
-    // The scanner buttons: the program offers no scanner session, so the
-    // button of value 7 (no scanner) stands in for the one of value 6.
-    FindMoleculePart(PanelButtons(), kEventPhotoChoice, kPhotoScan, true, 0);
-    FindMoleculePart(PanelButtons(), kEventPhotoChoice, kPhotoNoScan, false, 0);
+    // The scanner button while the session has a source; the one without
+    // stands in for it otherwise.
+    const bool scanner = IsScannerAvailable();
+    FindMoleculePart(PanelButtons(), kEventPhotoChoice, kPhotoScan, !scanner, 0);
+    FindMoleculePart(PanelButtons(), kEventPhotoChoice, kPhotoNoScan, scanner, 0);
+}
+
+bool DesignScene::IsScannerAvailable() {
+    if (!fScanner) {
+        MMApplication* application = CurrentSceneServices().Application();
+        fScanner.reset(new (std::nothrow)
+                           DesignSceneScanner(application != nullptr ? application->MainWindow() : plat::kNoWindow));
+    }
+    return fScanner && fScanner->IsAvailable();
+}
+
+zibs::CDibPtr DesignScene::ScanPicture() {
+    return IsScannerAvailable() ? fScanner->Acquire() : nullptr;
 }
 
 void DesignScene::PhotoChoice(int32_t value) {

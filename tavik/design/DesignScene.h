@@ -63,6 +63,7 @@
 #include "tavik/photos/ThumbnailCache.h"
 #include "tavik/scenes/BaseScene.h"
 #include "tavik/text/DesignSceneTextSize.h"
+#include "zibs/CDib.h"
 
 #include <array>
 #include <cstdint>
@@ -77,6 +78,7 @@ class CentredBoxMapping;
 namespace tavik {
 
 class AnimatedScrollBar;
+class DesignSceneScanner;
 class EditDialog;
 class FontDropDown;
 class MMCursorHandle;
@@ -454,8 +456,17 @@ public:
     void ShowOrientationButtons(EventEnum event, int32_t value);
     void CopyPageToNext();
     void NextPageLayout();
-    // The photo from the scanner session into the current page's photo.
+    // The photo from the scanner session into the current page's photo (a
+    // refusal sound when nothing was scanned).
     void AcquirePhoto();
+    // Whether the scanner session has a source (the session is opened the
+    // first time); the pop-up shows the scanner button (event 59, 6) then,
+    // else the one without (59, 7).
+    virtual bool IsScannerAvailable();
+    // A picture scanned now; null when none came.
+    virtual zibs::CDibPtr ScanPicture();
+    // The picture last scanned, which the page molecule places.
+    zibs::CDib* ApplicationPicture() const override { return fScannedPicture.get(); }
 
     // --- tools, project operations and text editing (DesignSceneTools.cpp, DesignSceneProject.cpp, DesignSceneText.cpp) ---
     // Text, calendar and photo tools (DesignSceneTools.cpp). The text tab's
@@ -650,6 +661,9 @@ private:
     bool fCountdownArmed = false;
     int32_t fCountdownTotal = 0;
     std::unique_ptr<MMSoundChannel> fRefusalChannel;
+    // The scanner session, opened when the photo pop-up first shows.
+    std::unique_ptr<DesignSceneScanner> fScanner;
+    zibs::CDibPtr fScannedPicture;
 };
 
 } // namespace tavik

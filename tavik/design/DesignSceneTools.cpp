@@ -364,14 +364,20 @@ void DesignScene::SetPhotoBrightness(int32_t value) { SetPhotoValue(&Pane::SetBr
 void DesignScene::SetPhotoScale(int32_t value) { SetPhotoValue(&Pane::SetScalePercent, value); }
 
 void DesignScene::AcquirePhoto() {
-    // The scanner session leaves its picture with the application; without
-    // one there is nothing to place.
-    if (fPageMolecule == nullptr || fPageMolecule->GetPane() == nullptr || ApplicationPicture() == nullptr) {
+    if (fPageMolecule == nullptr || fPageMolecule->GetPane() == nullptr) {
+        PlayRefusalSound();
+        return;
+    }
+    // The scanned picture stays with the scene, which the page molecule
+    // asks for it; a cancelled or failed scan places nothing.
+    fScannedPicture = ScanPicture();
+    if (fScannedPicture == nullptr) {
         PlayRefusalSound();
         return;
     }
     fPageMolecule->SetSlotPhotoFromApplication(kPhotoKind);
     fPageMolecule->GetPane()->MarkChanged();
+    fScannedPicture.reset();
     ShowPane(CurrentPaneIndex(), -1);
     UpdatePhotoButtons();
 }

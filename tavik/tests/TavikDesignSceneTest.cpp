@@ -5,7 +5,10 @@
 
 #include "tavik/design/DesignScene.h"
 #include "tavik/design/AssetTabs.h"
+#include "framework/tests/FrameworkTestSupport.h"
 #include "platform/ImageCodec.h"
+#include "platform/Scanner.h"
+#include "tavik/pages/PhotoAsset.h"
 #include "tavik/clipart/CGMAsset.h"
 #include "tavik/design/PhotoTabAssets.h"
 #include "tavik/engine/FirstGenWriter.h"
@@ -25,6 +28,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,6 +195,15 @@ std::vector<std::vector<uint8_t>> DesignEntries() {
     return entries;
 }
 
+// The scanner library counts as missing while it lives.
+class ScanManagerAbsent {
+public:
+    ScanManagerAbsent() { plat::SetScanManagerAbsentForTesting(true); }
+    ~ScanManagerAbsent() { plat::SetScanManagerAbsentForTesting(false); }
+    ScanManagerAbsent(const ScanManagerAbsent&) = delete;
+    ScanManagerAbsent& operator=(const ScanManagerAbsent&) = delete;
+};
+
 class PreferenceServices : public taviktest::SceneServicesForTest {
 public:
     using SceneServicesForTest::SceneServicesForTest;
@@ -314,6 +327,8 @@ TEST_F(TavikDesignSceneTest, APickedSlotPutsItsClipArtOnThePage) {
 }
 
 TEST_F(TavikDesignSceneTest, ThePhotoPopUpOffersNoScannerAndLeadsToThePhotoTab) {
+    // A machine without the scanner library.
+    const ScanManagerAbsent absent;
     DesignScene* scene = ShowDesign();
     scene->HandleEvent(DesignScene::kEventPhotoPopUp, 0);
     ASSERT_NE(scene->PanelButtons(), nullptr);
@@ -328,6 +343,43 @@ TEST_F(TavikDesignSceneTest, ThePhotoPopUpOffersNoScannerAndLeadsToThePhotoTab) 
     scene->HandleEvent(DesignScene::kEventPhotoChoice, DesignScene::kPhotoNoScan);
     EXPECT_EQ(scene->PanelButtons(), nullptr);
     EXPECT_EQ(scene->CurrentTab(), DesignScene::kPhotoTab);
+}
+
+TEST_F(TavikDesignSceneTest, ThePopUpOffersTheScannerThatScansIntoThePagesPhoto) {
+    // The scanner library's test backend: one device, a colour picture at
+    // 50 dpi. The library reads its configuration when it first starts,
+    // which no other test of this program does.
+    frameworktest::TempFolder config;
+    std::ofstream(config.Path() + "dll.conf") << "test\n";
+    std::ofstream(config.Path() + "test.conf") << "number_of_devices 1\nmode Color\nresolution 50.0\n";
+    setenv("SANE_CONFIG_DIR", config.Path().c_str(), 1);
+    const std::string script = "scanner scan\nscanner cancel\n";
+    frameworktest::DialogLog log(&script);
+
+    DesignScene* scene = ShowDesign();
+    ASSERT_NE(scene->PageMolecule(), nullptr);
+    scene->HandleEvent(DesignScene::kEventPhotoPopUp, 0);
+    ASSERT_NE(scene->PanelButtons(), nullptr);
+    EXPECT_FALSE(Hidden(scene->PanelButtons(), DesignScene::kEventPhotoChoice, DesignScene::kPhotoScan));
+    EXPECT_TRUE(Hidden(scene->PanelButtons(), DesignScene::kEventPhotoChoice, DesignScene::kPhotoNoScan));
+    fProject.MarkSaved();
+    scene->HandleEvent(DesignScene::kEventPhotoChoice, DesignScene::kPhotoScan);
+    EXPECT_EQ(scene->PanelButtons(), nullptr);
+    EXPECT_EQ(scene->CurrentTab(), DesignScene::kPhotoTab);
+    const auto* photo = dynamic_cast<const tavik::PhotoAsset*>(fProject.PaneAt(0)->FindAssetOfKind(5, false));
+    ASSERT_NE(photo, nullptr);
+    ASSERT_NE(photo->Picture(), nullptr);
+    EXPECT_GT(photo->Picture()->Width(), 0);
+    EXPECT_TRUE(fProject.IsChanged());
+    // A cancelled scan places nothing new.
+    const zibs::CDib* first = photo->Picture();
+    scene->HandleEvent(DesignScene::kEventPhotoPopUp, 0);
+    scene->HandleEvent(DesignScene::kEventPhotoChoice, DesignScene::kPhotoScanToo);
+    photo = dynamic_cast<const tavik::PhotoAsset*>(fProject.PaneAt(0)->FindAssetOfKind(5, false));
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(photo->Picture(), first);
+    EXPECT_EQ(log.Lines().size(), 2u);
+    unsetenv("SANE_CONFIG_DIR");
 }
 
 TEST_F(TavikDesignSceneTest, ScrollingMovesTheSlotsAndTheArrowsFollow) {
