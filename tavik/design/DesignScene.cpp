@@ -189,6 +189,7 @@ void DesignScene::LoadLayout() {
     fTabs.SetUp(leaf.HasTag(13) ? leaf.Long(13) : kNoLeaf, leaf.HasTag(14) ? leaf.Long(14) : kNoLeaf,
                 leaf.HasTag(15) ? leaf.Leaf(15) : kNoLeaf, kind, photos ? fPhotoCache.get() : nullptr);
     fFurtherTabCount = static_cast<int16_t>(fTabs.FurtherCount());
+    fSecondOrientation = 1;
 
     for (int32_t tab = 0; tab < kTabCount; ++tab) {
         const auto tag = static_cast<int16_t>(16 + tab);

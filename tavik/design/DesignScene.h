@@ -264,6 +264,13 @@ public:
     // The second fixed tab follows a page's orientation (1 portrait, 2
     // landscape); the page is shown again.
     void SwitchAssetTabs(int32_t orientation);
+    // After a page of the colouring kind was laid out for its slot-1 clip
+    // art: the second tab takes the table of the page's orientation when it
+    // shows the other one.
+    void FollowPageOrientation();
+    // The orientation whose table the second tab shows (the design-screen
+    // leaf's table counts as portrait).
+    int32_t SecondTabOrientation() const { return fSecondOrientation; }
     // Shows button v of the group (event e, values first to last) pressed
     // and the others ready.
     void SelectButtonInGroup(EventEnum event, int32_t value, int32_t first, int32_t last, bool passThrough,
@@ -645,6 +652,7 @@ private:
     // page's orientation changes the tab's table).
     int16_t fTab1Slot = 0;
     int16_t fTab1First = 0;
+    int32_t fSecondOrientation = 1;
 
     // Builder arrays (the molecules are the scene's).
     BaseButton** fLayoutButtons = nullptr;

@@ -390,6 +390,7 @@ void DesignScene::NextPageLayout() {
     } else if (Pane* pane = fProject->PaneAt(current)) {
         pane->NextLayout();
     }
+    FollowPageOrientation();
     RelayoutPageTexts();
     ShowPane(current, -1);
 }

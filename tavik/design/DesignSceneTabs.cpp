@@ -267,6 +267,7 @@ void DesignScene::ChooseSlot(int32_t slot) {
         fTab1Slot = position;
         fTab1First = model->FirstVisible();
         fPageMolecule->ChangeAssetContent(kind, model->AssetClass(position));
+        FollowPageOrientation();
         ShowPane(CurrentPaneIndex(), -1);
         return;
     case 5:
@@ -292,14 +293,26 @@ void DesignScene::SelectFurtherTab(int32_t index) {
     ShowTabSlots();
 }
 
+void DesignScene::FollowPageOrientation() {
+    const Pane* pane = CurrentPane();
+    if (pane == nullptr || ProjectKind() != Pane::kOrientedKind ||
+        pane->FindAssetOfKind(Pane::kLayoutClipArtSlot, false) == nullptr)
+        return;
+    const int32_t orientation = pane->PageOrientation();
+    if (orientation != fSecondOrientation) SwitchAssetTabs(orientation);
+}
+
 void DesignScene::SwitchAssetTabs(int32_t orientation) {
     Pane* pane = CurrentPane();
     if (pane == nullptr || fTabs.Second() == nullptr) return;
     TabAssets* second = fTabs.ReplaceSecond(orientation, fTab1First);
+    fSecondOrientation = orientation == 1 ? 1 : 2;
     if (second == nullptr) return;
     if (fPageMolecule != nullptr && pane->FindAssetOfKind(1, false) != nullptr) {
         fPageMolecule->ChangeAssetContent(1, second->AssetClass(fTab1Slot));
     }
+    // The tab on screen shows the new table's pictures.
+    if (fCurrentTab == 1) ShowTabSlots();
     ShowPane(CurrentPaneIndex(), -1);
 }
 

@@ -324,6 +324,37 @@ TEST_F(TavikDesignSceneOpsTest, ClearingATwoSidedProjectShowsItsFirstSideAgain) 
     }
 }
 
+TEST_F(TavikDesignSceneOpsTest, TheSecondTabFollowsTheOrientationOfAColouringPage) {
+    constexpr int32_t kColouringKind = 22;
+    OpsScene* scene = Start(kColouringKind);
+    ASSERT_NE(scene->Tabs().Second(), nullptr);
+    // Without slot-1 clip art the page's shape does not count.
+    Page(0)->SetSize(zibs::Pair(kPageHeight, kPageWidth));
+    scene->FollowPageOrientation();
+    EXPECT_EQ(scene->SecondTabOrientation(), 1);
+    Page(0)->SetClipArt(1, 80, false);
+    scene->FollowPageOrientation();
+    EXPECT_EQ(scene->SecondTabOrientation(), 2);
+    ASSERT_NE(scene->Tabs().Second(), nullptr);
+    EXPECT_EQ(scene->Tabs().Second()->Count(), 3);
+    // The remembered slot's entry of the landscape table takes the slot.
+    const auto* art = dynamic_cast<const tavik::CGMAsset*>(Page(0)->FindAssetOfKind(1, false));
+    ASSERT_NE(art, nullptr);
+    EXPECT_EQ(art->Picture(), 90);
+    // Back to a portrait page: the portrait table again.
+    Page(0)->SetSize(zibs::Pair(kPageWidth, kPageHeight));
+    scene->FollowPageOrientation();
+    EXPECT_EQ(scene->SecondTabOrientation(), 1);
+    EXPECT_EQ(scene->Tabs().Second()->Count(), 2);
+    // Other kinds keep their table.
+    StopScene();
+    scene = Start(kCardKind);
+    Page(0)->SetClipArt(1, 80, false);
+    Page(0)->SetSize(zibs::Pair(kPageHeight, kPageWidth));
+    scene->FollowPageOrientation();
+    EXPECT_EQ(scene->SecondTabOrientation(), 1);
+}
+
 TEST_F(TavikDesignSceneOpsTest, DeleteRefusesWhatThePageKeeps) {
     OpsScene* scene = Start(kCardKind);
     PutText(*Page(0), "Keep");
