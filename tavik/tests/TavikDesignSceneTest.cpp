@@ -6,11 +6,15 @@
 #include "tavik/design/DesignScene.h"
 #include "tavik/design/AssetTabs.h"
 #include "framework/tests/FrameworkTestSupport.h"
+#include "platform/Folders.h"
 #include "platform/ImageCodec.h"
 #include "platform/Scanner.h"
 #include "tavik/pages/PhotoAsset.h"
 #include "tavik/clipart/CGMAsset.h"
+#include "tavik/design/PaneMolecule.h"
 #include "tavik/design/PhotoTabAssets.h"
+#include "tavik/engine/MMPictureCollection.h"
+#include "tavik/engine/MMScriptTable.h"
 #include "tavik/engine/FirstGenWriter.h"
 #include "tavik/engine/Preferences.h"
 #include "tavik/engine/SimpleTask.h"
@@ -452,6 +456,53 @@ TEST_F(TavikDesignSceneTest, TabsSwitchRebuildTheirButtonsAndKeepPositionsOnlyAc
 
 // Edition Tavik numbers its button events 19 to 31 and 33 to 38 one above
 // edition Zibs' 18 to 30 and 32 to 37; the others keep their numbers.
+// The sample disc's design screen: every kind it serves has the tabs'
+// scroll bar, the page molecule's text mark and frame pictures exist, and the
+// colouring page has its frames and second-tab tables of both orientations.
+TEST(TavikDesignSceneDisc, TheSampleDiscsScreenHasScrollBarsFramesAndBothOrientations) {
+    const std::string disc = plat::ProgramFolder() + "../disc-tavik/";
+    if (!std::filesystem::exists(disc + "GVT.MMS")) GTEST_SKIP() << "build the target disc-tavik";
+    UUDirectory folder;
+    ASSERT_TRUE(folder.Set(disc.c_str()));
+    tavik::MMScriptLoader::CloseAll();
+    ASSERT_TRUE(tavik::MMScriptLoader::Open(folder, "GVT.MMS"));
+    ASSERT_NE(tavik::MMPictureLoader::Open(folder, "GRELPIC.PIC"), nullptr);
+    const auto pictureExists = [](int32_t id) {
+        int16_t width = 0, height = 0;
+        const tavik::MMPictureHandle picture = tavik::MMPictureHandle::MMPictureHandleFromID(id);
+        return picture.IsValid() && picture.Size(width, height) && width > 0 && height > 0;
+    };
+    tavik::DesignScreenIndex index;
+    index.Read(DesignScene::kIndexLeaf);
+    for (const int32_t kind : {5, 6, 7, 22}) {
+        SCOPED_TRACE(kind);
+        const tavik::TypedLeaf leaf(index.LeafOfKind(kind), DesignScene::kDesignLeafKind);
+        ASSERT_TRUE(leaf.HasTag(16));
+        const tavik::TypedLeaf tabScene(leaf.Leaf(16), 0);
+        ASSERT_TRUE(tabScene.HasTag(4));
+        const tavik::TypedLeaf bar(tabScene.Leaf(4), 0);
+        EXPECT_EQ(bar.Long(6), 0) << "upright";
+        EXPECT_TRUE(pictureExists(tavik::PictureLeaf(leaf.Leaf(23)).PictureID()));
+    }
+    const tavik::TypedLeaf colouring(index.LeafOfKind(22), DesignScene::kDesignLeafKind);
+    EXPECT_EQ(colouring.Long(14), tavik::AssetTabSet::kPortraitTable);
+    EXPECT_TRUE(pictureExists(tavik::PictureLeaf(colouring.Leaf(24)).PictureID()));
+    for (const int32_t orientation : {1, 2}) {
+        const tavik::TabAssets tab(tavik::AssetTabSet::OrientationTable(orientation));
+        EXPECT_GT(tab.Count(), tab.VisibleCount()) << orientation;
+        for (int16_t slot = 0; slot < tab.VisibleCount(); ++slot) {
+            EXPECT_TRUE(pictureExists(tab.Picture(slot).fPictureID)) << orientation;
+        }
+    }
+    const tavik::MMScriptTable marks(tavik::PaneMolecule::kTextPictureTable, 10);
+    const int32_t row = marks.FindRow(0, 0, 0, 2);
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(pictureExists(marks.LongAt(row, 2)));
+    EXPECT_TRUE(pictureExists(tavik::PaneMolecule::kFramePicture));
+    tavik::MMPictureLoader::CloseAll();
+    tavik::MMScriptLoader::CloseAll();
+}
+
 TEST(TavikDesignSceneEvents, NumbersBesideEditionZibs) {
     using Z = zibs::DesignScene;
     using T = tavik::DesignScene;
