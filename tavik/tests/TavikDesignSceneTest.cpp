@@ -498,6 +498,12 @@ TEST(TavikDesignSceneDisc, TheSampleDiscsScreenHasScrollBarsFramesAndBothOrienta
     const int32_t row = marks.FindRow(0, 0, 0, 2);
     ASSERT_GE(row, 0);
     EXPECT_TRUE(pictureExists(marks.LongAt(row, 2)));
+    // The edited text's frame takes its icon and closing picture from there.
+    for (const int16_t tag : {0, 1}) {
+        const int32_t pictureRow = marks.FindRow(0, 0, 0, tag);
+        ASSERT_GE(pictureRow, 0) << tag;
+        EXPECT_TRUE(pictureExists(marks.LongAt(pictureRow, 2))) << tag;
+    }
     EXPECT_TRUE(pictureExists(tavik::PaneMolecule::kFramePicture));
     tavik::MMPictureLoader::CloseAll();
     tavik::MMScriptLoader::CloseAll();

@@ -10,6 +10,7 @@
 #include "framework/tests/FrameworkTestSupport.h"
 #include "tavik/design/PaneMolecule.h"
 #include "tavik/engine/MMArtist.h"
+#include "tavik/scenes/EditDialog.h"
 #include "tavik/text/StyledEditWordWrapMolecule.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,11 @@ protected:
 
 TEST_F(TavikDesignTextEditTest, TheEditorOpensAfterTheTextAndStoresEveryKey) {
     ASSERT_NE(Edit("Hello"), nullptr);
-    EXPECT_NE(fScene->EditFrame(), nullptr);
+    ASSERT_NE(fScene->EditFrame(), nullptr);
+    // The frame's pictures come from the page molecule's table of text
+    // pictures.
+    EXPECT_EQ(fScene->EditFrame()->IconPicture(), 3);
+    EXPECT_EQ(fScene->EditFrame()->ClosingPicture(), 4);
     EXPECT_EQ(fScene->EditedSlot(), DesignScene::kTextKind);
     EXPECT_EQ(Buffer().SelectionStart(), 5);
     EXPECT_EQ(Buffer().SelectionEnd(), 5);
