@@ -228,6 +228,8 @@ public:
     // Ctrl+O, Ctrl+P, Ctrl+S, Ctrl+Z become events 4, 7, 33 and 40; Ctrl+C,
     // Ctrl+X and Ctrl+V copy, cut and paste the edited text; Ctrl+R is
     // swallowed; other characters reach the text only while it is edited.
+    // The text's keys and characters go through EditorKey and EditorChar,
+    // so every change is stored and the palette follows the caret.
     bool HandleChar(int32_t character) override;
     bool HandleKeyDown(int32_t key) override;
     // The button events (see Event).
