@@ -80,3 +80,29 @@ image tab-wrapped-gift.ppm mask=tab-wrapped-gift-mask.pgm
 image tab-rainbow.ppm mask=tab-rainbow-mask.pgm
 image tab-butterfly.ppm mask=tab-butterfly-mask.pgm
 EOM
+
+# Design screen, second part (pictures 11 to 13 and 1259): 11 the small star
+# of the tabs' upright scroll bar (thumb and arrows), 12 the mark of a text
+# longer than its box, 13 the frame around a landscape page (clear inside),
+# 14 and 15 the edited text frame's icon and closing picture (a pencil, a
+# check mark), 1259 the dotted tile of the frames drawn around the texts on
+# the page.
+cutout "$(svg glowing-star 32)" small-star
+cutout "$(svg plus 20)" text-more
+cutout "$(svg pencil 12)" frame-icon
+cutout "$(svg check-mark 12)" frame-closing
+convert -size 400x320 xc:none -fill none -stroke '#b5651d' -strokewidth 6 \
+  -draw "roundrectangle 3 3 396 316 14 14" "PNG32:$render/landscape-frame.png"
+cutout "$render/landscape-frame.png" landscape-frame
+convert -size 2x2 xc:white -fill '#b5651d' -draw "point 0,0" -draw "point 1,1" "PNG24:$render/text-frame.png"
+opaque "$render/text-frame.png" text-frame
+cat >> "$work/grelpic.manifest" <<'EOM'
+at 11
+image small-star.ppm mask=small-star-mask.pgm encoded
+image text-more.ppm mask=text-more-mask.pgm
+image landscape-frame.ppm mask=landscape-frame-mask.pgm encoded
+image frame-icon.ppm mask=frame-icon-mask.pgm
+image frame-closing.ppm mask=frame-closing-mask.pgm
+at 1259
+image text-frame.ppm opaque
+EOM

@@ -6,6 +6,7 @@
 #include "tavik/design/DesignScene.h"
 
 #include "tavik/KindTable.h"
+#include "tavik/design/DesignSceneScanner.h"
 #include "tavik/design/PaneMolecule.h"
 #include "tavik/design/PhotoTabAssets.h"
 #include "tavik/engine/MMApplication.h"
@@ -125,6 +126,8 @@ void DesignScene::Build() {
     BuildFromLeaf(kStandingButtonsLeaf, &fStandingButtons, nullptr, nullptr, nullptr);
     DesignSceneTextSize::SetCurrent(this);
     ShowPane(CurrentPaneIndex(), -1);
+    // Every page's texts are laid out for this screen's fonts.
+    RelayoutPageTexts();
     if (IsCalendarKind(ProjectKind())) ShowCalendarDate();
     SwitchTab(fCurrentTab, true);
     auto box = std::unique_ptr<MMSolidBoxVisual>(new (std::nothrow)
@@ -186,6 +189,7 @@ void DesignScene::LoadLayout() {
     fTabs.SetUp(leaf.HasTag(13) ? leaf.Long(13) : kNoLeaf, leaf.HasTag(14) ? leaf.Long(14) : kNoLeaf,
                 leaf.HasTag(15) ? leaf.Leaf(15) : kNoLeaf, kind, photos ? fPhotoCache.get() : nullptr);
     fFurtherTabCount = static_cast<int16_t>(fTabs.FurtherCount());
+    fSecondOrientation = 1;
 
     for (int32_t tab = 0; tab < kTabCount; ++tab) {
         const auto tag = static_cast<int16_t>(16 + tab);
@@ -273,8 +277,9 @@ void DesignScene::HandleEvent(EventEnum event, int32_t value) {
         SetTextColor(value);
         return;
     case kEventTextAlignment:
-        // Calendars keep their own alignment.
-        if (!IsCalendarKind(ProjectKind())) SetTextAlignment(value);
+        // Calendars keep their own alignment; a diary page's text takes it
+        // while its heading is not selected.
+        SetTextAlignment(value);
         return;
     case kEventEditText:
         BeginTextEditing(kTextKind, true);
@@ -355,30 +360,40 @@ bool DesignScene::HandleChar(int32_t character) {
     case kCtrlZ:
         HandleEvent(kEventUndo, 0);
         return true;
-    case kCtrlC:
-        CopyEditedText();
-        return true;
-    case kCtrlX:
-        CutEditedText();
-        return true;
-    case kCtrlV:
-        PasteEditedText();
-        return true;
     case kCtrlR:
         return true;
     case kLineFeed:
     case kCtrlQ:
+        // Offered to the edited text first; the editor takes neither, so the
+        // line feed stays swallowed and Ctrl+Q still quits.
+        if (IsEditingText() && EditorChar(character)) return true;
         return BaseScene::HandleChar(character);
+    case kCtrlC:
+    case kCtrlX:
+    case kCtrlV:
+        // The clipboard keys act on the edited text, if any.
+        EditorChar(character);
+        return true;
     default:
         break;
     }
     // Typing reaches a text only while it is edited; it starts no editing.
     if (!IsEditingText()) return true;
-    return BaseScene::HandleChar(character);
+    // Every character is stored and the palette follows.
+    EditorChar(character);
+    return true;
 }
 
 bool DesignScene::HandleKeyDown(int32_t key) {
     if (GetOverlayDepth() > 0 || IsFontListOpen()) return true;
+    // While a text is edited its keys go through the scene, so that each
+    // change is stored and the palette follows the caret; without one the
+    // editing keys are swallowed and Return goes to the font list.
+    if (IsEditingText()) {
+        EditorKey(key);
+        return true;
+    }
+    if (EditorKey(key)) return true;
     return BaseScene::HandleKeyDown(key);
 }
 
@@ -474,10 +489,24 @@ void DesignScene::ReloadPhotoTab() {
 void DesignScene::ShowPhotoPopUp() {
     if (IsNoLeaf(fIndex.photoPopUp)) return;
     if (!ShowPanel(fIndex.photoPopUp, 1)) return;
-    // The scanner buttons: the program offers no scanner session, so the
-    // button of value 7 (no scanner) stands in for the one of value 6.
-    FindMoleculePart(PanelButtons(), kEventPhotoChoice, kPhotoScan, true, 0);
-    FindMoleculePart(PanelButtons(), kEventPhotoChoice, kPhotoNoScan, false, 0);
+    // The scanner button while the session has a source; the one without
+    // stands in for it otherwise.
+    const bool scanner = IsScannerAvailable();
+    FindMoleculePart(PanelButtons(), kEventPhotoChoice, kPhotoScan, !scanner, 0);
+    FindMoleculePart(PanelButtons(), kEventPhotoChoice, kPhotoNoScan, scanner, 0);
+}
+
+bool DesignScene::IsScannerAvailable() {
+    if (!fScanner) {
+        MMApplication* application = CurrentSceneServices().Application();
+        fScanner.reset(new (std::nothrow)
+                           DesignSceneScanner(application != nullptr ? application->MainWindow() : plat::kNoWindow));
+    }
+    return fScanner && fScanner->IsAvailable();
+}
+
+zibs::CDibPtr DesignScene::ScanPicture() {
+    return IsScannerAvailable() ? fScanner->Acquire() : nullptr;
 }
 
 void DesignScene::PhotoChoice(int32_t value) {

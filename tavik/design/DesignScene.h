@@ -63,6 +63,7 @@
 #include "tavik/photos/ThumbnailCache.h"
 #include "tavik/scenes/BaseScene.h"
 #include "tavik/text/DesignSceneTextSize.h"
+#include "zibs/CDib.h"
 
 #include <array>
 #include <cstdint>
@@ -77,6 +78,7 @@ class CentredBoxMapping;
 namespace tavik {
 
 class AnimatedScrollBar;
+class DesignSceneScanner;
 class EditDialog;
 class FontDropDown;
 class MMCursorHandle;
@@ -226,6 +228,8 @@ public:
     // Ctrl+O, Ctrl+P, Ctrl+S, Ctrl+Z become events 4, 7, 33 and 40; Ctrl+C,
     // Ctrl+X and Ctrl+V copy, cut and paste the edited text; Ctrl+R is
     // swallowed; other characters reach the text only while it is edited.
+    // The text's keys and characters go through EditorKey and EditorChar,
+    // so every change is stored and the palette follows the caret.
     bool HandleChar(int32_t character) override;
     bool HandleKeyDown(int32_t key) override;
     // The button events (see Event).
@@ -262,6 +266,13 @@ public:
     // The second fixed tab follows a page's orientation (1 portrait, 2
     // landscape); the page is shown again.
     void SwitchAssetTabs(int32_t orientation);
+    // After a page of the colouring kind was laid out for its slot-1 clip
+    // art: the second tab takes the table of the page's orientation when it
+    // shows the other one.
+    void FollowPageOrientation();
+    // The orientation whose table the second tab shows (the design-screen
+    // leaf's table counts as portrait).
+    int32_t SecondTabOrientation() const { return fSecondOrientation; }
     // Shows button v of the group (event e, values first to last) pressed
     // and the others ready.
     void SelectButtonInGroup(EventEnum event, int32_t value, int32_t first, int32_t last, bool passThrough,
@@ -454,8 +465,17 @@ public:
     void ShowOrientationButtons(EventEnum event, int32_t value);
     void CopyPageToNext();
     void NextPageLayout();
-    // The photo from the scanner session into the current page's photo.
+    // The photo from the scanner session into the current page's photo (a
+    // refusal sound when nothing was scanned).
     void AcquirePhoto();
+    // Whether the scanner session has a source (the session is opened the
+    // first time); the pop-up shows the scanner button (event 59, 6) then,
+    // else the one without (59, 7).
+    virtual bool IsScannerAvailable();
+    // A picture scanned now; null when none came.
+    virtual zibs::CDibPtr ScanPicture();
+    // The picture last scanned, which the page molecule places.
+    zibs::CDib* ApplicationPicture() const override { return fScannedPicture.get(); }
 
     // --- tools, project operations and text editing (DesignSceneTools.cpp, DesignSceneProject.cpp, DesignSceneText.cpp) ---
     // Text, calendar and photo tools (DesignSceneTools.cpp). The text tab's
@@ -634,6 +654,7 @@ private:
     // page's orientation changes the tab's table).
     int16_t fTab1Slot = 0;
     int16_t fTab1First = 0;
+    int32_t fSecondOrientation = 1;
 
     // Builder arrays (the molecules are the scene's).
     BaseButton** fLayoutButtons = nullptr;
@@ -650,6 +671,9 @@ private:
     bool fCountdownArmed = false;
     int32_t fCountdownTotal = 0;
     std::unique_ptr<MMSoundChannel> fRefusalChannel;
+    // The scanner session, opened when the photo pop-up first shows.
+    std::unique_ptr<DesignSceneScanner> fScanner;
+    zibs::CDibPtr fScannedPicture;
 };
 
 } // namespace tavik

@@ -313,7 +313,10 @@ void DesignScene::ClearProject() {
     project.SetCurrentPane(0);
     ResetTextSelections();
     ShowPageLabel();
-    ShowPane(0, -1);
+    // A two-sided project whose second side was on screen goes back to the
+    // first side, buttons and all.
+    if (IsTwoSidedKind(project.Kind()) && !IsFirstSideHidden()) ShowSide(kEventFirstSide);
+    else ShowPane(0, -1);
     ShowCalendarDate();
 }
 
@@ -387,6 +390,7 @@ void DesignScene::NextPageLayout() {
     } else if (Pane* pane = fProject->PaneAt(current)) {
         pane->NextLayout();
     }
+    FollowPageOrientation();
     RelayoutPageTexts();
     ShowPane(current, -1);
 }

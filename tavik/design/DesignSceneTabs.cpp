@@ -146,6 +146,8 @@ void DesignScene::SwitchTab(int32_t tab, bool rebuild) {
 
     if (fCurrentTab == kTextTab) {
         SelectButtonInGroup(kEventTextAlignment, kCentredAlignment, 0, 2, false, true);
+        // The style group starts plain, and so do the toggles behind it.
+        ClearStyleToggles();
         ShowStyleButtons(0);
         ShowFontList(true);
         FillColorTable();
@@ -265,6 +267,7 @@ void DesignScene::ChooseSlot(int32_t slot) {
         fTab1Slot = position;
         fTab1First = model->FirstVisible();
         fPageMolecule->ChangeAssetContent(kind, model->AssetClass(position));
+        FollowPageOrientation();
         ShowPane(CurrentPaneIndex(), -1);
         return;
     case 5:
@@ -274,7 +277,9 @@ void DesignScene::ChooseSlot(int32_t slot) {
     case 0:
     case kFurtherTab:
         fPageMolecule->ChangeAssetContent(kind, model->AssetClass(position));
-        ShowPane(CurrentPaneIndex(), kind);
+        // A banner's clip art is drawn twice: its pair slot took it too.
+        if (kind == Pane::kClipArtSlot && ProjectKind() == kBannerKind) fPageMolecule->RefreshSlotVisual(Pane::kPairSlot);
+        fPageMolecule->RefreshSlotVisual(kind);
         return;
     default:
         return;
@@ -288,14 +293,26 @@ void DesignScene::SelectFurtherTab(int32_t index) {
     ShowTabSlots();
 }
 
+void DesignScene::FollowPageOrientation() {
+    const Pane* pane = CurrentPane();
+    if (pane == nullptr || ProjectKind() != Pane::kOrientedKind ||
+        pane->FindAssetOfKind(Pane::kLayoutClipArtSlot, false) == nullptr)
+        return;
+    const int32_t orientation = pane->PageOrientation();
+    if (orientation != fSecondOrientation) SwitchAssetTabs(orientation);
+}
+
 void DesignScene::SwitchAssetTabs(int32_t orientation) {
     Pane* pane = CurrentPane();
     if (pane == nullptr || fTabs.Second() == nullptr) return;
     TabAssets* second = fTabs.ReplaceSecond(orientation, fTab1First);
+    fSecondOrientation = orientation == 1 ? 1 : 2;
     if (second == nullptr) return;
     if (fPageMolecule != nullptr && pane->FindAssetOfKind(1, false) != nullptr) {
         fPageMolecule->ChangeAssetContent(1, second->AssetClass(fTab1Slot));
     }
+    // The tab on screen shows the new table's pictures.
+    if (fCurrentTab == 1) ShowTabSlots();
     ShowPane(CurrentPaneIndex(), -1);
 }
 
@@ -408,6 +425,8 @@ void DesignScene::StepPage(int32_t direction) {
         if (i >= count) i = 0;
     }
     fProject->SetCurrentPane(i);
+    // A new page's texts open with the caret after their last character.
+    ResetTextSelections();
     ShowPane(i, -1);
     ShowPageLabel();
 }

@@ -65,8 +65,9 @@ constexpr int32_t kDefaultSizeIndex = 2;
 constexpr int32_t kSizeCount = 5;
 constexpr int32_t kStyleButtons = 4;
 constexpr int32_t kLastJustification = 2;
-// The frame's script table.
-constexpr ScriptedLeafID kEditFrameTable = 1304;
+// The frame's script table: the page molecule's table of text pictures,
+// whose icon, closing picture and colour the frame reads.
+constexpr ScriptedLeafID kEditFrameTable = PaneMolecule::kTextPictureTable;
 // The font list's longest list and the fill of a composed text picture.
 constexpr int16_t kFontListHeight = 200;
 constexpr uint8_t kComposeFill = 11;

@@ -230,8 +230,10 @@ void DesignScene::SetTextColor(int32_t index) {
 }
 
 void DesignScene::SetTextAlignment(int32_t alignment) {
-    // Calendars set their own alignment: the tool does nothing on them.
-    if (CalendarToolSlot() != -1) return;
+    // Calendars set their own alignment: the tool does nothing on them. A
+    // diary page's text takes it while the heading is not selected.
+    const int32_t kind = ProjectKind();
+    if (IsCalendarKind(kind) && (kind != kDiaryKind || CalendarToolSlot() != -1)) return;
     SetEditorAlignment(alignment);
     SelectButtonInGroup(kEventTextAlignment, alignment, 0, kLastAlignment, false, true);
 }
@@ -362,14 +364,20 @@ void DesignScene::SetPhotoBrightness(int32_t value) { SetPhotoValue(&Pane::SetBr
 void DesignScene::SetPhotoScale(int32_t value) { SetPhotoValue(&Pane::SetScalePercent, value); }
 
 void DesignScene::AcquirePhoto() {
-    // The scanner session leaves its picture with the application; without
-    // one there is nothing to place.
-    if (fPageMolecule == nullptr || fPageMolecule->GetPane() == nullptr || ApplicationPicture() == nullptr) {
+    if (fPageMolecule == nullptr || fPageMolecule->GetPane() == nullptr) {
+        PlayRefusalSound();
+        return;
+    }
+    // The scanned picture stays with the scene, which the page molecule
+    // asks for it; a cancelled or failed scan places nothing.
+    fScannedPicture = ScanPicture();
+    if (fScannedPicture == nullptr) {
         PlayRefusalSound();
         return;
     }
     fPageMolecule->SetSlotPhotoFromApplication(kPhotoKind);
     fPageMolecule->GetPane()->MarkChanged();
+    fScannedPicture.reset();
     ShowPane(CurrentPaneIndex(), -1);
     UpdatePhotoButtons();
 }

@@ -13,6 +13,9 @@
 //   the layout: the page label (8), the date labels 49, 50, 51 (61 to 64)
 //   and the side buttons (events 36 and 37, value -1, the second hidden
 //   first; leaves 65 to 68); 1562 no standing buttons; 1629 the index.
+//   1228 the edited text frame's icon (picture 3) and closing picture (4);
+//   1301 and 1302 the second tab's tables of portrait and landscape pages
+//   (classes 80, 81 and 90 to 92).
 //   The kind table (1165, kinds 1166 to 1197, texts from 1400): every kind
 //   1000 units per inch, letter pages (8500 x 11000), three pages side by
 //   side (four in kinds 6 and 7), text sizes 30 to 34 points for slot 2 and
@@ -138,6 +141,22 @@ inline std::vector<std::vector<uint8_t>> DesignOpsEntries() {
     }
     put(60, layout);
     put(1562, TavikLeafWriter());
+    // The pictures of the edited text's frame (icon 3, closing picture 4).
+    TavikLeafWriter textPictures;
+    textPictures.Long(0, 3);
+    textPictures.Long(1, 4);
+    put(1228, textPictures);
+    // The second tab's tables of portrait and landscape pages: two and
+    // three clip-art entries.
+    for (const int32_t orientation : {1, 2}) {
+        TavikLeafWriter table;
+        table.Short(0, 2);
+        for (int32_t i = 0; i <= orientation; ++i) {
+            table.Long(1, 70 + 10 * orientation + i);
+            table.Long(2, 5 + i);
+        }
+        put(static_cast<size_t>(tavik::AssetTabSet::OrientationTable(orientation)), table);
+    }
 
     // The kind table.
     TavikLeafWriter kinds;

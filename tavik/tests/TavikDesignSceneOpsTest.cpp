@@ -100,6 +100,11 @@ protected:
         DesignOpsTest::TearDown();
     }
     std::string Path(const char* name) const { return fPath + "/" + name; }
+    // The scene leaves the stage before the next start replaces the pages.
+    void StopScene() {
+        fApp.SetScene(nullptr, nullptr);
+        Tick();
+    }
     bool Enabled(int32_t value) const {
         tavik::AnimatedButtonMolecule* button = TabButton(DesignScene::kEventPhotoStep, value);
         EXPECT_NE(button, nullptr) << value;
@@ -249,6 +254,105 @@ TEST_F(TavikDesignSceneOpsTest, StyleButtonsToggleWhileNoTextIsEdited) {
     EXPECT_FALSE(pressed(1));
     EXPECT_FALSE(pressed(3));
     EXPECT_FALSE(scene->IsEditingText());
+}
+
+TEST_F(TavikDesignSceneOpsTest, TheStyleTogglesStartPlainEachTimeTheTextTabOpens) {
+    OpsScene* scene = Start(kCardKind);
+    scene->HandleEvent(DesignScene::kEventTextStyle, 2);
+    ASSERT_TRUE(scene->StyleToggle(2));
+    scene->HandleEvent(DesignScene::kEventSwitchTab, DesignScene::kPhotoTab);
+    // Away from the text tab the toggles are kept...
+    EXPECT_TRUE(scene->StyleToggle(2));
+    scene->HandleEvent(DesignScene::kEventSwitchTab, DesignScene::kTextTab);
+    // ...and coming back shows the plain button with no toggle behind it.
+    EXPECT_FALSE(scene->StyleToggle(2));
+    EXPECT_TRUE(TabButton(DesignScene::kEventTextStyle, 0)->IsPressedLook());
+    scene->HandleEvent(DesignScene::kEventTextStyle, 2);
+    EXPECT_TRUE(scene->StyleToggle(2));
+}
+
+TEST_F(TavikDesignSceneOpsTest, TheAlignmentReachesADiaryPagesTextButNoCalendar) {
+    const auto justification = [this] {
+        const tavik::TXTAsset* text = TextAsset(0);
+        return text != nullptr && text->Runs() != nullptr ? text->Runs()->style.justification : -1;
+    };
+    struct Case {
+        int32_t kind;
+        bool headingSelected;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {kDiaryKind, false, tavik::kJustifyRight},
+        {kDiaryKind, true, tavik::kJustifyCentre},
+        {kCalendarKind, false, tavik::kJustifyCentre},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind * 10 + (c.headingSelected ? 1 : 0));
+        StopScene();
+        OpsScene* scene = Start(c.kind);
+        PutText(*Page(0), "Dear diary");
+        Page(0)->SetCalendarTextDate(DesignScene::kCalendarHeadingKind, 5, 2004, 3, false);
+        scene->ShowPane(0, -1);
+        ASSERT_NE(scene->PageMolecule(), nullptr);
+        ASSERT_TRUE(scene->PageMolecule()->SelectSlot(c.headingSelected ? DesignScene::kCalendarHeadingKind
+                                                                         : DesignScene::kTextKind));
+        scene->HandleEvent(DesignScene::kEventTextAlignment, tavik::kJustifyRight);
+        EXPECT_EQ(justification(), c.expected);
+        if (scene->IsEditingText()) scene->EndTextEditing();
+    }
+}
+
+TEST_F(TavikDesignSceneOpsTest, ClearingATwoSidedProjectShowsItsFirstSideAgain) {
+    for (const int32_t kind : {kPairKind, kSheetsKind}) {
+        SCOPED_TRACE(kind);
+        StopScene();
+        OpsScene* scene = Start(kind);
+        const auto firstSideShown = [scene] { return !scene->IsFirstSideHidden(); };
+        // The second side on screen offers the first.
+        EXPECT_FALSE(firstSideShown());
+        scene->HandleEvent(DesignScene::kEventSecondSide, -1);
+        ASSERT_EQ(fProject.CurrentPaneIndex(), 1);
+        ASSERT_TRUE(firstSideShown());
+        fProject.MarkSaved();
+        scene->ClearProject();
+        EXPECT_EQ(fProject.CurrentPaneIndex(), 0);
+        EXPECT_EQ(scene->PageMolecule()->GetPane(), Page(0));
+        EXPECT_FALSE(firstSideShown());
+        // Cleared on the first side, the buttons stay as they are.
+        scene->ClearProject();
+        EXPECT_FALSE(firstSideShown());
+    }
+}
+
+TEST_F(TavikDesignSceneOpsTest, TheSecondTabFollowsTheOrientationOfAColouringPage) {
+    constexpr int32_t kColouringKind = 22;
+    OpsScene* scene = Start(kColouringKind);
+    ASSERT_NE(scene->Tabs().Second(), nullptr);
+    // Without slot-1 clip art the page's shape does not count.
+    Page(0)->SetSize(zibs::Pair(kPageHeight, kPageWidth));
+    scene->FollowPageOrientation();
+    EXPECT_EQ(scene->SecondTabOrientation(), 1);
+    Page(0)->SetClipArt(1, 80, false);
+    scene->FollowPageOrientation();
+    EXPECT_EQ(scene->SecondTabOrientation(), 2);
+    ASSERT_NE(scene->Tabs().Second(), nullptr);
+    EXPECT_EQ(scene->Tabs().Second()->Count(), 3);
+    // The remembered slot's entry of the landscape table takes the slot.
+    const auto* art = dynamic_cast<const tavik::CGMAsset*>(Page(0)->FindAssetOfKind(1, false));
+    ASSERT_NE(art, nullptr);
+    EXPECT_EQ(art->Picture(), 90);
+    // Back to a portrait page: the portrait table again.
+    Page(0)->SetSize(zibs::Pair(kPageWidth, kPageHeight));
+    scene->FollowPageOrientation();
+    EXPECT_EQ(scene->SecondTabOrientation(), 1);
+    EXPECT_EQ(scene->Tabs().Second()->Count(), 2);
+    // Other kinds keep their table.
+    StopScene();
+    scene = Start(kCardKind);
+    Page(0)->SetClipArt(1, 80, false);
+    Page(0)->SetSize(zibs::Pair(kPageHeight, kPageWidth));
+    scene->FollowPageOrientation();
+    EXPECT_EQ(scene->SecondTabOrientation(), 1);
 }
 
 TEST_F(TavikDesignSceneOpsTest, DeleteRefusesWhatThePageKeeps) {

@@ -5,9 +5,16 @@
 
 #include "tavik/design/DesignScene.h"
 #include "tavik/design/AssetTabs.h"
+#include "framework/tests/FrameworkTestSupport.h"
+#include "platform/Folders.h"
 #include "platform/ImageCodec.h"
+#include "platform/Scanner.h"
+#include "tavik/pages/PhotoAsset.h"
 #include "tavik/clipart/CGMAsset.h"
+#include "tavik/design/PaneMolecule.h"
 #include "tavik/design/PhotoTabAssets.h"
+#include "tavik/engine/MMPictureCollection.h"
+#include "tavik/engine/MMScriptTable.h"
 #include "tavik/engine/FirstGenWriter.h"
 #include "tavik/engine/Preferences.h"
 #include "tavik/engine/SimpleTask.h"
@@ -25,6 +32,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,6 +199,15 @@ std::vector<std::vector<uint8_t>> DesignEntries() {
     return entries;
 }
 
+// The scanner library counts as missing while it lives.
+class ScanManagerAbsent {
+public:
+    ScanManagerAbsent() { plat::SetScanManagerAbsentForTesting(true); }
+    ~ScanManagerAbsent() { plat::SetScanManagerAbsentForTesting(false); }
+    ScanManagerAbsent(const ScanManagerAbsent&) = delete;
+    ScanManagerAbsent& operator=(const ScanManagerAbsent&) = delete;
+};
+
 class PreferenceServices : public taviktest::SceneServicesForTest {
 public:
     using SceneServicesForTest::SceneServicesForTest;
@@ -314,6 +331,8 @@ TEST_F(TavikDesignSceneTest, APickedSlotPutsItsClipArtOnThePage) {
 }
 
 TEST_F(TavikDesignSceneTest, ThePhotoPopUpOffersNoScannerAndLeadsToThePhotoTab) {
+    // A machine without the scanner library.
+    const ScanManagerAbsent absent;
     DesignScene* scene = ShowDesign();
     scene->HandleEvent(DesignScene::kEventPhotoPopUp, 0);
     ASSERT_NE(scene->PanelButtons(), nullptr);
@@ -328,6 +347,43 @@ TEST_F(TavikDesignSceneTest, ThePhotoPopUpOffersNoScannerAndLeadsToThePhotoTab) 
     scene->HandleEvent(DesignScene::kEventPhotoChoice, DesignScene::kPhotoNoScan);
     EXPECT_EQ(scene->PanelButtons(), nullptr);
     EXPECT_EQ(scene->CurrentTab(), DesignScene::kPhotoTab);
+}
+
+TEST_F(TavikDesignSceneTest, ThePopUpOffersTheScannerThatScansIntoThePagesPhoto) {
+    // The scanner library's test backend: one device, a colour picture at
+    // 50 dpi. The library reads its configuration when it first starts,
+    // which no other test of this program does.
+    frameworktest::TempFolder config;
+    std::ofstream(config.Path() + "dll.conf") << "test\n";
+    std::ofstream(config.Path() + "test.conf") << "number_of_devices 1\nmode Color\nresolution 50.0\n";
+    setenv("SANE_CONFIG_DIR", config.Path().c_str(), 1);
+    const std::string script = "scanner scan\nscanner cancel\n";
+    frameworktest::DialogLog log(&script);
+
+    DesignScene* scene = ShowDesign();
+    ASSERT_NE(scene->PageMolecule(), nullptr);
+    scene->HandleEvent(DesignScene::kEventPhotoPopUp, 0);
+    ASSERT_NE(scene->PanelButtons(), nullptr);
+    EXPECT_FALSE(Hidden(scene->PanelButtons(), DesignScene::kEventPhotoChoice, DesignScene::kPhotoScan));
+    EXPECT_TRUE(Hidden(scene->PanelButtons(), DesignScene::kEventPhotoChoice, DesignScene::kPhotoNoScan));
+    fProject.MarkSaved();
+    scene->HandleEvent(DesignScene::kEventPhotoChoice, DesignScene::kPhotoScan);
+    EXPECT_EQ(scene->PanelButtons(), nullptr);
+    EXPECT_EQ(scene->CurrentTab(), DesignScene::kPhotoTab);
+    const auto* photo = dynamic_cast<const tavik::PhotoAsset*>(fProject.PaneAt(0)->FindAssetOfKind(5, false));
+    ASSERT_NE(photo, nullptr);
+    ASSERT_NE(photo->Picture(), nullptr);
+    EXPECT_GT(photo->Picture()->Width(), 0);
+    EXPECT_TRUE(fProject.IsChanged());
+    // A cancelled scan places nothing new.
+    const zibs::CDib* first = photo->Picture();
+    scene->HandleEvent(DesignScene::kEventPhotoPopUp, 0);
+    scene->HandleEvent(DesignScene::kEventPhotoChoice, DesignScene::kPhotoScanToo);
+    photo = dynamic_cast<const tavik::PhotoAsset*>(fProject.PaneAt(0)->FindAssetOfKind(5, false));
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(photo->Picture(), first);
+    EXPECT_EQ(log.Lines().size(), 2u);
+    unsetenv("SANE_CONFIG_DIR");
 }
 
 TEST_F(TavikDesignSceneTest, ScrollingMovesTheSlotsAndTheArrowsFollow) {
@@ -400,6 +456,59 @@ TEST_F(TavikDesignSceneTest, TabsSwitchRebuildTheirButtonsAndKeepPositionsOnlyAc
 
 // Edition Tavik numbers its button events 19 to 31 and 33 to 38 one above
 // edition Zibs' 18 to 30 and 32 to 37; the others keep their numbers.
+// The sample disc's design screen: every kind it serves has the tabs'
+// scroll bar, the page molecule's text mark and frame pictures exist, and the
+// colouring page has its frames and second-tab tables of both orientations.
+TEST(TavikDesignSceneDisc, TheSampleDiscsScreenHasScrollBarsFramesAndBothOrientations) {
+    const std::string disc = plat::ProgramFolder() + "../disc-tavik/";
+    if (!std::filesystem::exists(disc + "GVT.MMS")) GTEST_SKIP() << "build the target disc-tavik";
+    UUDirectory folder;
+    ASSERT_TRUE(folder.Set(disc.c_str()));
+    tavik::MMScriptLoader::CloseAll();
+    ASSERT_TRUE(tavik::MMScriptLoader::Open(folder, "GVT.MMS"));
+    ASSERT_NE(tavik::MMPictureLoader::Open(folder, "GRELPIC.PIC"), nullptr);
+    const auto pictureExists = [](int32_t id) {
+        int16_t width = 0, height = 0;
+        const tavik::MMPictureHandle picture = tavik::MMPictureHandle::MMPictureHandleFromID(id);
+        return picture.IsValid() && picture.Size(width, height) && width > 0 && height > 0;
+    };
+    tavik::DesignScreenIndex index;
+    index.Read(DesignScene::kIndexLeaf);
+    for (const int32_t kind : {5, 6, 7, 22}) {
+        SCOPED_TRACE(kind);
+        const tavik::TypedLeaf leaf(index.LeafOfKind(kind), DesignScene::kDesignLeafKind);
+        ASSERT_TRUE(leaf.HasTag(16));
+        const tavik::TypedLeaf tabScene(leaf.Leaf(16), 0);
+        ASSERT_TRUE(tabScene.HasTag(4));
+        const tavik::TypedLeaf bar(tabScene.Leaf(4), 0);
+        EXPECT_EQ(bar.Long(6), 0) << "upright";
+        EXPECT_TRUE(pictureExists(tavik::PictureLeaf(leaf.Leaf(23)).PictureID()));
+    }
+    const tavik::TypedLeaf colouring(index.LeafOfKind(22), DesignScene::kDesignLeafKind);
+    EXPECT_EQ(colouring.Long(14), tavik::AssetTabSet::kPortraitTable);
+    EXPECT_TRUE(pictureExists(tavik::PictureLeaf(colouring.Leaf(24)).PictureID()));
+    for (const int32_t orientation : {1, 2}) {
+        const tavik::TabAssets tab(tavik::AssetTabSet::OrientationTable(orientation));
+        EXPECT_GT(tab.Count(), tab.VisibleCount()) << orientation;
+        for (int16_t slot = 0; slot < tab.VisibleCount(); ++slot) {
+            EXPECT_TRUE(pictureExists(tab.Picture(slot).fPictureID)) << orientation;
+        }
+    }
+    const tavik::MMScriptTable marks(tavik::PaneMolecule::kTextPictureTable, 10);
+    const int32_t row = marks.FindRow(0, 0, 0, 2);
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(pictureExists(marks.LongAt(row, 2)));
+    // The edited text's frame takes its icon and closing picture from there.
+    for (const int16_t tag : {0, 1}) {
+        const int32_t pictureRow = marks.FindRow(0, 0, 0, tag);
+        ASSERT_GE(pictureRow, 0) << tag;
+        EXPECT_TRUE(pictureExists(marks.LongAt(pictureRow, 2))) << tag;
+    }
+    EXPECT_TRUE(pictureExists(tavik::PaneMolecule::kFramePicture));
+    tavik::MMPictureLoader::CloseAll();
+    tavik::MMScriptLoader::CloseAll();
+}
+
 TEST(TavikDesignSceneEvents, NumbersBesideEditionZibs) {
     using Z = zibs::DesignScene;
     using T = tavik::DesignScene;

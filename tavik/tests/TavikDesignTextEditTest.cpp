@@ -10,6 +10,7 @@
 #include "framework/tests/FrameworkTestSupport.h"
 #include "tavik/design/PaneMolecule.h"
 #include "tavik/engine/MMArtist.h"
+#include "tavik/scenes/EditDialog.h"
 #include "tavik/text/StyledEditWordWrapMolecule.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,11 @@ protected:
 
 TEST_F(TavikDesignTextEditTest, TheEditorOpensAfterTheTextAndStoresEveryKey) {
     ASSERT_NE(Edit("Hello"), nullptr);
-    EXPECT_NE(fScene->EditFrame(), nullptr);
+    ASSERT_NE(fScene->EditFrame(), nullptr);
+    // The frame's pictures come from the page molecule's table of text
+    // pictures.
+    EXPECT_EQ(fScene->EditFrame()->IconPicture(), 3);
+    EXPECT_EQ(fScene->EditFrame()->ClosingPicture(), 4);
     EXPECT_EQ(fScene->EditedSlot(), DesignScene::kTextKind);
     EXPECT_EQ(Buffer().SelectionStart(), 5);
     EXPECT_EQ(Buffer().SelectionEnd(), 5);
@@ -226,6 +231,79 @@ TEST_F(TavikDesignTextEditTest, EveryPagesTextsAreLaidOutAgain) {
     ASSERT_FALSE(TextAsset(0)->Lines()->empty());
     EXPECT_LT(TextAsset(0)->Lines()->back().end, 92);
     EXPECT_EQ(TextOf(1), "Second page");
+}
+
+TEST_F(TavikDesignTextEditTest, TheScreenLaysOutEveryPagesTextsWhenItStarts) {
+    fScene = Start(kCardKind);
+    PutText(*Page(2), "Third page");
+    ASSERT_EQ(TextAsset(2)->Lines(), nullptr);
+    fApp.SetScene(nullptr, nullptr);
+    Tick();
+    Show(fScene);
+    ASSERT_NE(TextAsset(2)->Lines(), nullptr);
+    EXPECT_EQ(TextAsset(2)->Lines()->back().end, 10);
+    EXPECT_EQ(TextOf(2), "Third page");
+}
+
+TEST_F(TavikDesignTextEditTest, ATurnedPageOpensItsTextWithTheCaretAfterIt) {
+    ASSERT_NE(Edit("Hello"), nullptr);
+    PutText(*Page(1), "Next");
+    fScene->HandleKeyDown(StyledEditWordWrapMolecule::kKeyLeft);
+    fScene->HandleKeyDown(StyledEditWordWrapMolecule::kKeyLeft);
+    // Turning while editing: the next page's text opens after its end.
+    fScene->HandleEvent(DesignScene::kEventTurnPage, 0);
+    ASSERT_TRUE(fScene->IsEditingText());
+    EXPECT_EQ(fScene->PageMolecule()->GetPane(), Page(1));
+    EXPECT_EQ(Buffer().SelectionStart(), 4);
+    fScene->EndTextEditing();
+    // And coming back, the first page's text too: the caret kept before the
+    // turn is forgotten.
+    fScene->HandleEvent(DesignScene::kEventTurnPage, 1);
+    ASSERT_TRUE(fScene->BeginTextEditing(DesignScene::kTextKind, false));
+    EXPECT_EQ(Buffer().SelectionStart(), 5);
+}
+
+TEST_F(TavikDesignTextEditTest, TheScenesKeysReachTheTextThroughItsOwnHandlers) {
+    ASSERT_NE(Edit("Hello World"), nullptr);
+    fScene->Editor()->SetSelection(6, 11);
+    fScene->SetEditorStyle(1);
+    const auto pressed = [this](int32_t value) {
+        tavik::AnimatedButtonMolecule* button = TabButton(DesignScene::kEventTextStyle, value);
+        return button != nullptr && button->IsPressedLook();
+    };
+    // The palette follows the caret moved by the arrow keys.
+    fScene->Editor()->SetSelection(9, 9);
+    EXPECT_TRUE(fScene->HandleKeyDown(StyledEditWordWrapMolecule::kKeyRight));
+    EXPECT_TRUE(pressed(1));
+    fScene->Editor()->SetSelection(3, 3);
+    EXPECT_TRUE(fScene->HandleKeyDown(StyledEditWordWrapMolecule::kKeyLeft));
+    EXPECT_TRUE(pressed(0));
+    EXPECT_FALSE(pressed(1));
+    // Typing and deleting store at once and mark the project.
+    fProject.MarkSaved();
+    fScene->Editor()->SetSelection(11, 11);
+    EXPECT_TRUE(fScene->HandleChar('?'));
+    EXPECT_EQ(TextOf(0), "Hello World?");
+    EXPECT_TRUE(fProject.IsChanged());
+    fProject.MarkSaved();
+    EXPECT_TRUE(fScene->HandleKeyDown(StyledEditWordWrapMolecule::kKeyDelete));
+    EXPECT_TRUE(fScene->HandleKeyDown(StyledEditWordWrapMolecule::kKeyBackspace));
+    EXPECT_EQ(TextOf(0), "Hello World");
+    EXPECT_TRUE(fProject.IsChanged());
+    // A line break typed as Return is stored too (at the end, the editor
+    // adds the empty line the caret stands on).
+    EXPECT_TRUE(fScene->HandleKeyDown(StyledEditWordWrapMolecule::kKeyReturn));
+    EXPECT_EQ(TextOf(0), "Hello World\n\n");
+    // The line feed character is no text.
+    EXPECT_TRUE(fScene->HandleChar('\n'));
+    EXPECT_EQ(TextOf(0), "Hello World\n\n");
+    // Without an editor the editing keys change nothing.
+    fScene->EndTextEditing();
+    fProject.MarkSaved();
+    EXPECT_TRUE(fScene->HandleKeyDown(StyledEditWordWrapMolecule::kKeyBackspace));
+    EXPECT_TRUE(fScene->HandleChar('x'));
+    EXPECT_FALSE(fProject.IsChanged());
+    EXPECT_EQ(TextOf(0), "Hello World\n\n");
 }
 
 TEST_F(TavikDesignTextEditTest, ATextDrawnLargerIsComposedIntoItsPicture) {
