@@ -517,7 +517,7 @@ TEST_F(ZibsRoadTest, WithoutItsDiscFilesTheProgramEndsWithAMessage) {
 // program runs once to each screen; once the stage is idle there the screen
 // is grabbed and the window closed as a window manager would (the closing
 // save of the changed card is cancelled by the dialog script).
-TEST_F(ZibsRoadTest, LeavesScreenshotsOfPickAProjectTheDesignScreenAndThePreviewUnderXvfb) {
+TEST_F(ZibsRoadTest, LeavesScreenshotsOfTheIntroPickAProjectTheDesignScreenThePreviewAndTheCreditsUnderXvfb) {
     for (const char* program : {"xvfb-run", "Xvfb", "xauth", "import", "convert"}) {
         if (!Has(program)) GTEST_SKIP() << program << " is missing";
     }
@@ -535,7 +535,13 @@ TEST_F(ZibsRoadTest, LeavesScreenshotsOfPickAProjectTheDesignScreenAndThePreview
     const std::vector<std::string> answers = {"filedialog " + DiscPhoto(kPhoto), "filedialog cancel",
                                               "messagebox no"};
     const std::vector<Screen> screens = {
+        // A few frames into the intro film.
+        {"zibs-program-intro", {"wait scene IntroScene", "move 600 400", "wait idle", "move 601 400", "wait idle"}, {}},
         {"zibs-program-pick-a-project", kSkipIntroByClick, {}},
+        // The exit of an unchanged card leads to the credits.
+        {"zibs-program-credits",
+         Joined(Joined(kSkipIntroByClick, kPickACard), {"key q ctrl", "wait scene CreditsScene", "wait idle"}),
+         {}},
         {"zibs-design-screen", card, answers},
         {"zibs-preview", Joined(card, {At("click", kPreviewX, kPreviewY), "wait scene PreviewScene", "wait idle"}),
          answers}};
@@ -602,6 +608,14 @@ TEST_F(ZibsRoadTest, LeavesScreenshotsOfPickAProjectTheDesignScreenAndThePreview
                std::system(("convert '" + kShots + name + ".png' -depth 8 ppm:'" + ppm + "'").c_str()) == 0 &&
                shot.Read(ppm);
     };
+    // The intro and the credits fill the stage with their pictures: neither
+    // the black around the stage nor the design screen's frame.
+    const auto black = [&shot] { return shot.Count(0, 0, shot.width, shot.height, 0x000000); };
+    for (const char* name : {"zibs-program-intro", "zibs-program-credits"}) {
+        ASSERT_TRUE(read(name)) << name;
+        EXPECT_LT(black(), shot.width * shot.height - 640 * 480 + 20000) << name;
+        EXPECT_LT(shot.Count(0, 0, shot.width, shot.height, kFrame), 100) << name;
+    }
     // Pick-a-project: the open and credits buttons' faces, no page frame.
     ASSERT_TRUE(read("zibs-program-pick-a-project"));
     EXPECT_GT(shot.Count(0, 0, shot.width, shot.height, kButtonFace), 4000);
