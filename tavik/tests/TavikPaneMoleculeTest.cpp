@@ -258,6 +258,9 @@ TEST_F(TavikPaneMoleculeTest, BuildShowsThePageWithAVisualPerSlotAndTearDownTake
 
         DrawScreen();
         WriteArtistPng(*fScreen, out + "kind" + std::to_string(c.kind) + "-page" + std::to_string(c.page) + ".png");
+        // Nothing shows above the molecule's box: a text's helper visual,
+        // which lies at the screen's corner, draws nothing there.
+        EXPECT_EQ(Marked(*fScreen, MMShortBox{0, 0, 640, 40}, kScreenFill), 0);
         for (int32_t slot : c.slots) {
             const MMShortBox box = ShortOf(molecule->ClipToPageScreenBox(molecule->SlotScreenBox(slot)));
             EXPECT_GT(Marked(*fScreen, box, kScreenFill), 0) << "slot " << slot;
