@@ -29,13 +29,13 @@
 // PC_TAVIK_EVENTS="<scene>:<event>:<value> ..." sends button events in turn,
 // each once its scene (0 title, 1 design, 2 preview) shows with nothing
 // pending (the title: once its content shows): "0:11:5 1:34:0" starts a
-// project of kind 5 and previews it, "0:4:0" opens. Two further steps:
+// project of kind 5 and previews it, "0:4:0" opens. Further steps:
 // "<scene>:type:<text>" posts the text's characters to the main window as
-// the keyboard would ('_' stands for a blank), "<scene>:wait:<ms>" lets that
-// many milliseconds pass before the next step (for work the scenes put off
-// to a later turn of the main loop, such as saving), "<scene>:close:0"
-// posts the close request as the desktop's close key would (scene 3 is the
-// credits).
+// the keyboard would, one a turn of the main loop ('_' stands for a blank);
+// "<scene>:wait:<ms>" lets that many milliseconds pass before the next step
+// (for work the scenes put off to a later turn of the main loop, such as
+// saving); "<scene>:close:0" posts the close request as the desktop's close
+// key would (scene 3 is the credits).
 
 #include "platform/Clock.h"
 #include "platform/Gui.h"
@@ -279,14 +279,20 @@ public:
             auto* scene = dynamic_cast<tavik::BaseScene*>(StageScene(next.scene));
             const bool ready = (next.scene != 0 || (fTitle != nullptr && fTitle->IsBuilt())) &&
                                static_cast<int32_t>(plat::Milliseconds() - fWaitFrom) >= fWaitMs;
-            if (scene != nullptr && scene == CurrentScene() && ready) {
+            if (scene != nullptr && scene == CurrentScene() && ready && next.kind == ScriptedEvent::kType) {
+                // A key a turn, as a person types: each is handled before
+                // the next step.
+                if (fTyped < next.text.size()) {
+                    const char c = next.text[fTyped++];
+                    plat::PostToWindow(MainWindow(), plat::kMsgChar, static_cast<uint8_t>(c == '_' ? ' ' : c), 0);
+                } else {
+                    fTyped = 0;
+                    ++fNextEvent;
+                }
+            } else if (scene != nullptr && scene == CurrentScene() && ready) {
                 ++fNextEvent;
                 fWaitMs = 0;
-                if (next.kind == ScriptedEvent::kType) {
-                    for (const char c : next.text) {
-                        plat::PostToWindow(MainWindow(), plat::kMsgChar, static_cast<uint8_t>(c == '_' ? ' ' : c), 0);
-                    }
-                } else if (next.kind == ScriptedEvent::kClose) {
+                if (next.kind == ScriptedEvent::kClose) {
                     plat::PostToWindow(MainWindow(), plat::kMsgClose, 0, 0);
                 } else if (next.kind == ScriptedEvent::kWait) {
                     fWaitFrom = plat::Milliseconds();
@@ -339,6 +345,7 @@ public:
     size_t fNextEvent = 0;
     uint32_t fWaitFrom = 0;
     int32_t fWaitMs = 0;
+    size_t fTyped = 0;
     std::string fSceneLog;
 
 private:
