@@ -29,7 +29,13 @@
 // PC_TAVIK_EVENTS="<scene>:<event>:<value> ..." sends button events in turn,
 // each once its scene (0 title, 1 design, 2 preview) shows with nothing
 // pending (the title: once its content shows): "0:11:5 1:34:0" starts a
-// project of kind 5 and previews it, "0:4:0" opens.
+// project of kind 5 and previews it, "0:4:0" opens. Further steps:
+// "<scene>:type:<text>" posts the text's characters to the main window as
+// the keyboard would, one a turn of the main loop ('_' stands for a blank);
+// "<scene>:wait:<ms>" lets that many milliseconds pass before the next step
+// (for work the scenes put off to a later turn of the main loop, such as
+// saving); "<scene>:close:0" posts the close request as the desktop's close
+// key would (scene 3 is the credits).
 
 #include "platform/Clock.h"
 #include "platform/Gui.h"
@@ -271,10 +277,29 @@ public:
         if (fNextEvent < fEvents.size() && PendingScene() == nullptr) {
             const ScriptedEvent& next = fEvents[fNextEvent];
             auto* scene = dynamic_cast<tavik::BaseScene*>(StageScene(next.scene));
-            const bool ready = next.scene != 0 || (fTitle != nullptr && fTitle->IsBuilt());
-            if (scene != nullptr && scene == CurrentScene() && ready) {
+            const bool ready = (next.scene != 0 || (fTitle != nullptr && fTitle->IsBuilt())) &&
+                               static_cast<int32_t>(plat::Milliseconds() - fWaitFrom) >= fWaitMs;
+            if (scene != nullptr && scene == CurrentScene() && ready && next.kind == ScriptedEvent::kType) {
+                // A key a turn, as a person types: each is handled before
+                // the next step.
+                if (fTyped < next.text.size()) {
+                    const char c = next.text[fTyped++];
+                    plat::PostToWindow(MainWindow(), plat::kMsgChar, static_cast<uint8_t>(c == '_' ? ' ' : c), 0);
+                } else {
+                    fTyped = 0;
+                    ++fNextEvent;
+                }
+            } else if (scene != nullptr && scene == CurrentScene() && ready) {
                 ++fNextEvent;
-                scene->HandleEvent(next.event, next.value);
+                fWaitMs = 0;
+                if (next.kind == ScriptedEvent::kClose) {
+                    plat::PostToWindow(MainWindow(), plat::kMsgClose, 0, 0);
+                } else if (next.kind == ScriptedEvent::kWait) {
+                    fWaitFrom = plat::Milliseconds();
+                    fWaitMs = next.value;
+                } else {
+                    scene->HandleEvent(next.event, next.value);
+                }
             }
         }
         if (CurrentScene() != fLoggedScene && CurrentScene() != nullptr && !fSceneLog.empty()) {
@@ -309,12 +334,18 @@ public:
     int64_t fCloseAfterMs = -1;
     // Button events for tests (PC_TAVIK_EVENTS).
     struct ScriptedEvent {
+        enum Kind { kButton, kType, kWait, kClose };
         int32_t scene;
         int32_t event;
         int32_t value;
+        Kind kind = kButton;
+        std::string text;
     };
     std::vector<ScriptedEvent> fEvents;
     size_t fNextEvent = 0;
+    uint32_t fWaitFrom = 0;
+    int32_t fWaitMs = 0;
+    size_t fTyped = 0;
     std::string fSceneLog;
 
 private:
@@ -378,8 +409,16 @@ int main(int argc, char** argv) {
             int scene = 0;
             int event = 0;
             int value = 0;
+            const size_t colon = step.find(':');
+            const std::string rest = colon == std::string::npos ? std::string() : step.substr(colon + 1);
             if (std::sscanf(step.c_str(), "%d:%d:%d", &scene, &event, &value) == 3) {
-                app.fEvents.push_back({scene, event, value});
+                app.fEvents.push_back({scene, event, value, TavikApplication::ScriptedEvent::kButton, std::string()});
+            } else if (std::sscanf(step.c_str(), "%d:", &scene) == 1 && rest.rfind("type:", 0) == 0) {
+                app.fEvents.push_back({scene, 0, 0, TavikApplication::ScriptedEvent::kType, rest.substr(5)});
+            } else if (std::sscanf(step.c_str(), "%d:wait:%d", &scene, &value) == 2) {
+                app.fEvents.push_back({scene, 0, value, TavikApplication::ScriptedEvent::kWait, std::string()});
+            } else if (std::sscanf(step.c_str(), "%d:close:%d", &scene, &value) == 2) {
+                app.fEvents.push_back({scene, 0, 0, TavikApplication::ScriptedEvent::kClose, std::string()});
             }
         }
     }

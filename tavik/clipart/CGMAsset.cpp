@@ -1,5 +1,6 @@
 #include "tavik/clipart/CGMAsset.h"
 
+#include "tavik/KindTable.h"
 #include "tavik/clipart/EncodedArtist.h"
 #include "tavik/engine/MMArtist.h"
 #include "tavik/engine/MMBusyTaskList.h"
@@ -127,7 +128,7 @@ zibs::Box CGMAsset::DrawnBox() const {
     zibs::Box box = Box();
     if (Role() != kPatternRole || GetPane() == nullptr || gPaneQueries == nullptr) return box;
     const Asset* frame = gPaneQueries->FindAssetOfKind(*GetPane(), kFrameRole);
-    if (frame != nullptr && !frame->IsEmpty()) box.Shrink(kFrameInset);
+    if (frame != nullptr && !frame->IsEmpty()) box.Shrink(PageLength(kFrameInset));
     return box;
 }
 
@@ -137,8 +138,16 @@ bool CGMAsset::Stretched(int32_t kind) const {
     return role == 1 || role == kFrameRole;
 }
 
-int32_t CGMAsset::TileSide(const zibs::CentredBoxMapping& mapping) {
-    const zibs::Box tile = MappedWide(mapping, zibs::Box(0, 0, kTileSide, kTileSide));
+int32_t CGMAsset::PageLength(int32_t thousandths) const {
+    const int32_t kind = ProjectKind();
+    const int64_t units = kind >= 0 ? TheKindTable().UnitsPerInch(kind) : 0;
+    if (units <= 0) return thousandths;
+    return static_cast<int32_t>(std::max<int64_t>(1, int64_t{thousandths} * units / kLengthUnitsPerInch));
+}
+
+int32_t CGMAsset::TileSide(const zibs::CentredBoxMapping& mapping) const {
+    const int32_t side = PageLength(kTileSide);
+    const zibs::Box tile = MappedWide(mapping, zibs::Box(0, 0, side, side));
     return std::max(tile.Width(), tile.Height());
 }
 

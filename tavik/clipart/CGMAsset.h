@@ -30,8 +30,11 @@
 // fill is not black is drawn white. A tiled pattern has tiles of 1500 units
 // (mapped), starts 20 units inside the box when the page also shows a frame
 // (a non-empty asset of role 8), and gives the busy tasks a turn before each
-// tile on screen. Printing widens the clip box by an inch each way so that
-// outlines at the box's edge are not cut.
+// tile on screen. Both lengths are thousandths of an inch: on a project whose
+// kind measures its pages in other units (the kind table's units per inch)
+// they are converted, so that a tile stays an inch and a half wide; without
+// a known kind they are taken as they stand. Printing widens the clip box by
+// an inch each way so that outlines at the box's edge are not cut.
 //
 // Threads: the stage thread owns assets (drawing uses the global vector file
 // and the busy-task list of that thread). Ownership: the page owns its
@@ -69,8 +72,9 @@ void SetAssetPaneQueries(const AssetPaneQueries* queries);
 
 class CGMAsset : public Asset {
 public:
-    static constexpr int32_t kTileSide = 1500; // layout units
-    static constexpr int32_t kFrameInset = 20; // layout units
+    static constexpr int32_t kTileSide = 1500; // thousandths of an inch
+    static constexpr int32_t kFrameInset = 20; // thousandths of an inch
+    static constexpr int32_t kLengthUnitsPerInch = 1000;
 
     explicit CGMAsset(int32_t role);
 
@@ -108,7 +112,9 @@ private:
     // The box drawn into: a pattern starts inside the page's frame.
     zibs::Box DrawnBox() const;
     bool Stretched(int32_t kind) const;
-    static int32_t TileSide(const zibs::CentredBoxMapping& mapping);
+    int32_t TileSide(const zibs::CentredBoxMapping& mapping) const;
+    // A length in thousandths of an inch in the units of the page's kind.
+    int32_t PageLength(int32_t thousandths) const;
 
     VectorPicture fPicture;
 };

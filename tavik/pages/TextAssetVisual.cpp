@@ -79,6 +79,9 @@ void TextAssetVisual::AddToEnclosure(MMVisualEnclosure& enclosure) {
     }
     fTextVisual->SetLayer(1);
     fTextVisual->SetPosition(MMShortPoint{0, 0});
+    // It only serves this visual's drawing: hidden, it never shows its text
+    // a second time at the screen's corner where nothing lies over layer 1.
+    fTextVisual->SetHidden(true);
     enclosure.AddVisual(fTextVisual.get());
 }
 

@@ -258,6 +258,9 @@ TEST_F(TavikPaneMoleculeTest, BuildShowsThePageWithAVisualPerSlotAndTearDownTake
 
         DrawScreen();
         WriteArtistPng(*fScreen, out + "kind" + std::to_string(c.kind) + "-page" + std::to_string(c.page) + ".png");
+        // Nothing shows above the molecule's box: a text's helper visual,
+        // which lies at the screen's corner, draws nothing there.
+        EXPECT_EQ(Marked(*fScreen, MMShortBox{0, 0, 640, 40}, kScreenFill), 0);
         for (int32_t slot : c.slots) {
             const MMShortBox box = ShortOf(molecule->ClipToPageScreenBox(molecule->SlotScreenBox(slot)));
             EXPECT_GT(Marked(*fScreen, box, kScreenFill), 0) << "slot " << slot;
@@ -297,6 +300,45 @@ TEST_F(TavikPaneMoleculeTest, ClipArtIsHitOnItsPictureAndACalendarAnywhereInItsB
     // A slot without content is never hit.
     const AssetVisual& empty = *molecule->AssetVisualOfKind(Pane::kPatternSlot);
     EXPECT_FALSE(empty.ContainsPoint(empty.Bounds().TopLeft()));
+}
+
+TEST_F(TavikPaneMoleculeTest, APatternIsTiledInTilesAnInchAndAHalfWideOnThePagesOwnUnits) {
+    // The sample kinds measure their pages in hundredths of an inch: the
+    // pattern's tiles are 150 units wide there, so the first tile starts at
+    // the box's top-left corner and whole tiles repeat across the box (a
+    // tile of 1500 units, fifteen inches, showed only a corner of one
+    // picture at the far edge).
+    Project project;
+    project.SetProjectKind(5);
+    ASSERT_EQ(project.UnitsPerInch(), 100);
+    Pane& pane = *project.PaneAt(0);
+    pane.SetClipArt(Pane::kPatternSlot, 1, true);
+    const Asset* pattern = pane.FindAssetOfKind(Pane::kPatternSlot, false);
+    ASSERT_NE(pattern, nullptr);
+    std::unique_ptr<PaneMolecule> molecule = Molecule(pane);
+    const AssetVisual& visual = *molecule->AssetVisualOfKind(Pane::kPatternSlot);
+    const MMPixelMap& map = visual.Cache()->PixelMap();
+    const int32_t side = 150 * map.width / pattern->Box().Width();
+    ASSERT_GT(side, 10);
+    ASSERT_GE(map.width / side, 2) << "at least two whole tiles across";
+    std::vector<int32_t> inks;
+    for (int32_t column = 0; (column + 1) * side <= map.width; ++column) {
+        int32_t ink = 0;
+        for (int32_t y = 0; y < side && y < map.height; ++y) {
+            for (int32_t x = column * side; x < (column + 1) * side; ++x) ink += *map.PixelAddress(x, y) != 0 ? 1 : 0;
+        }
+        inks.push_back(ink);
+    }
+    ASSERT_GT(inks[0], side * side / 10) << "the first tile shows its picture at the box's corner";
+    for (size_t i = 1; i < inks.size(); ++i) {
+        EXPECT_NEAR(inks[i], inks[0], inks[0] / 10) << "tile " << i << " repeats the first";
+    }
+    // On the screen the pattern shows in the top-left part of its box.
+    DrawScreen();
+    const MMShortBox box = visual.Bounds();
+    const MMShortBox corner{box.left, box.top, static_cast<int16_t>(box.left + side),
+                            static_cast<int16_t>(box.top + side)};
+    EXPECT_GT(Marked(*fScreen, corner, kScreenFill), side * side / 10);
 }
 
 TEST_F(TavikPaneMoleculeTest, TheToolModeDecidesWhatAClickSelects) {
@@ -591,12 +633,13 @@ TEST_F(TavikPaneMoleculeTest, WithFrameArtADroppedPhotoMustLandOnIt) {
         Send(to, kRelease);
         Tick();
     };
-    // Moved so that its top-left corner lies on the frame art's box: kept,
-    // moved.
+    // Grabbed by its first opaque pixel (the photo keeps its aspect inside
+    // its box) and moved so that the pixel lies on the frame art's box:
+    // kept, moved.
     const zibs::Box before = pane.FindAssetOfKind(Pane::kPhotoSlot, false)->Asset::Box();
-    const MMShortPoint from = grabPoint();
-    const MMShortPoint onFrame{static_cast<int16_t>(from.x - (photo.Bounds().left - frame.left) + 2),
-                               static_cast<int16_t>(from.y - (photo.Bounds().top - frame.top) + 2)};
+    const MMShortPoint from = PointOf(photo, true);
+    ASSERT_NE(from.x, -1);
+    const MMShortPoint onFrame{static_cast<int16_t>(frame.left + 2), static_cast<int16_t>(frame.top + 2)};
     drag(from, onFrame);
     ASSERT_NE(pane.FindAssetOfKind(Pane::kPhotoSlot, false), nullptr);
     EXPECT_NE(pane.FindAssetOfKind(Pane::kPhotoSlot, false)->Asset::Box(), before);
