@@ -1,6 +1,7 @@
 #include "viewer/ViewerAssets.h"
 
 #include "platform/DrawContext.h"
+#include "tavik/clipart/CGMAsset.h"
 #include "tavik/clipart/CGMDrawer.h"
 #include "tavik/engine/MMArtist.h"
 #include "tavik/photos/CDib.h"
@@ -306,7 +307,7 @@ void ViewerCGMAsset::DrawInto(tavik::MMArtist& artist, const zibs::CentredBoxMap
     const int16_t angle = mapping.AddAngle(fRotation);
     zibs::Box box = Box();
     if (fRole == kPatternRole && fOwner != nullptr && fOwner->FindAssetOfRole(kFrameRole) != nullptr) {
-        box.Shrink(kFrameInset);
+        box.Shrink(tavik::CGMAsset::LengthOnPage(kFrameInset, document->fUnitsPerInch));
     }
     zibs::Box dest(0, 0, 0, 0);
     mapping.MapBoxesWide(&dest, &box, 1);
@@ -334,7 +335,9 @@ void ViewerCGMAsset::DrawInto(tavik::MMArtist& artist, const zibs::CentredBoxMap
         return;
     }
     zibs::Box tile(0, 0, 0, 0);
-    const zibs::Box unit(0, 0, kTileSide, kTileSide);
+    // An inch and a half on the page's own units, as the edition draws it.
+    const int32_t unitSide = tavik::CGMAsset::LengthOnPage(kTileSide, document->fUnitsPerInch);
+    const zibs::Box unit(0, 0, unitSide, unitSide);
     mapping.MapBoxesWide(&tile, &unit, 1);
     const int64_t side = std::max(tile.Width(), tile.Height());
     if (side <= 0) return;

@@ -125,6 +125,7 @@ private:
 
 class ViewerCGMAsset : public ViewerAsset {
 public:
+    // Thousandths of an inch, converted to the page's units when drawn.
     static constexpr int32_t kTileSide = 1500;
     static constexpr int32_t kFrameInset = 20;
 

@@ -138,11 +138,15 @@ bool CGMAsset::Stretched(int32_t kind) const {
     return role == 1 || role == kFrameRole;
 }
 
+int32_t CGMAsset::LengthOnPage(int32_t thousandths, int64_t unitsPerInch) {
+    if (unitsPerInch <= 0) return thousandths;
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{thousandths} * unitsPerInch / kLengthUnitsPerInch, 1, INT32_MAX));
+}
+
 int32_t CGMAsset::PageLength(int32_t thousandths) const {
     const int32_t kind = ProjectKind();
-    const int64_t units = kind >= 0 ? TheKindTable().UnitsPerInch(kind) : 0;
-    if (units <= 0) return thousandths;
-    return static_cast<int32_t>(std::max<int64_t>(1, int64_t{thousandths} * units / kLengthUnitsPerInch));
+    return LengthOnPage(thousandths, kind >= 0 ? TheKindTable().UnitsPerInch(kind) : 0);
 }
 
 int32_t CGMAsset::TileSide(const zibs::CentredBoxMapping& mapping) const {

@@ -75,6 +75,9 @@ public:
     static constexpr int32_t kTileSide = 1500; // thousandths of an inch
     static constexpr int32_t kFrameInset = 20; // thousandths of an inch
     static constexpr int32_t kLengthUnitsPerInch = 1000;
+    // A length in thousandths of an inch on a page of unitsPerInch (taken as
+    // it stands when unitsPerInch is not positive); at least 1.
+    static int32_t LengthOnPage(int32_t thousandths, int64_t unitsPerInch);
 
     explicit CGMAsset(int32_t role);
 

@@ -591,5 +591,19 @@ TEST_F(CGMAssetTest, PrintingDrawsIntoTheContextInsideItsClip) {
     EXPECT_EQ(std::count_if(pixels.begin(), pixels.end(), [](uint8_t v) { return v != kBackground; }), 0);
 }
 
+// The pattern's lengths are thousandths of an inch on the page's own units
+// (the viewer draws received cards with the same rule).
+TEST(CGMAssetLengthTest, ThousandthsOfAnInchOnThePagesUnits) {
+    const struct {
+        int32_t thousandths;
+        int64_t unitsPerInch;
+        int32_t want;
+    } cases[] = {{1500, 1000, 1500}, {1500, 100, 150}, {20, 100, 2}, {1, 10, 1},
+                 {1500, 0, 1500},    {1500, -5, 1500}, {1500, int64_t{1} << 40, INT32_MAX}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CGMAsset::LengthOnPage(c.thousandths, c.unitsPerInch), c.want) << c.thousandths << " " << c.unitsPerInch;
+    }
+}
+
 } // namespace
 } // namespace tavik
