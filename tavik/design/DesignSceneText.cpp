@@ -742,7 +742,8 @@ void DesignScene::RelayoutPageTexts() {
             const StyledTextBuffer& buffer = visual.Buffer();
             asset->SetTextAndRuns(buffer.Text(), buffer.FirstRun());
             if (const TextRegion* laid = visual.Region(0)) {
-                asset->SetTextBox(ToBox(laid->Bounds()));
+                // The text's own box, not the hidden editor's place.
+                asset->SetTextBox(ToBox(laid->Bounds().Offset(-kHiddenOffset, -kHiddenOffset)));
                 asset->SetLineList(RegionLines(*laid));
             }
             if (enclosure != nullptr) hidden->RemoveFromEnclosure(enclosure);
