@@ -10,7 +10,10 @@
 // the scenes' buttons, the page's frame, the pressed tab and the page
 // buttons. A card is made on the design screen (clip art, a headline, a
 // photograph through the Get Photos dialog), saved, printed into the PDF
-// printer's file, previewed and opened again. Under Xvfb the screens are
+// printer's file, previewed and opened again. A headline is styled from the
+// text tab (face, style, alignment), a card cleared and left through the
+// unsaved-changes question; a wall calendar steps its month and prints its
+// heading. Under Xvfb the screens are
 // kept as <build>/test-shots/zibs-program-pick-a-project.png,
 // zibs-design-screen.png (the card with its items) and zibs-preview.png.
 #include "tests/XvfbClose.h"
@@ -23,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -494,6 +498,150 @@ TEST_F(ZibsRoadTest, MakesACardSavesOpensPrintsPreviewsAndReturns) {
             coloured += std::max({r, g, b}) - std::min({r, g, b}) > 60;
         }
     EXPECT_GT(coloured, 300);
+}
+
+// The text tab's tools (data/zibs/design.manifest): the font list's face
+// (a press shows the list below it, the release over a row chooses that
+// face), the alignment buttons and the style buttons; the standing clear
+// button.
+constexpr int32_t kFontFaceX = 150, kFontFaceY = 86;
+constexpr int32_t kFontRowY = 150;
+constexpr int32_t kAlignRightX = 124, kAlignY = 330;
+constexpr int32_t kBoldX = 78, kItalicX = 124, kUnderlineX = 170, kStyleY = 366;
+constexpr int32_t kClearX = 570, kClearY = 454;
+
+// A headline styled from the text tab before it is typed (another face
+// from the font list, bold, italic, underlined, right-aligned), printed and
+// saved. Then the cake makes a change and the clear button asks whether to
+// save it (No): the page is empty. The cake again, and Ctrl+Q asks whether
+// to save the changed card: Cancel stays on the design screen, No goes on
+// to the credits, whose click ends the program.
+TEST_F(ZibsRoadTest, StylesAHeadlineClearsAndLeavesThroughTheSaveQuestion) {
+    const bool poppler = Has("pdffonts") && Has("pdftotext");
+    const std::string file = fRoot + "/styled.KVT";
+    const std::string pdf = fRoot + "/print.pdf";
+    const std::string cleared = fRoot + "/cleared.ppm";
+    const std::string stayed = fRoot + "/stayed.ppm";
+    fEnvironment = " PC_PDF_OUTPUT='" + pdf + "'";
+    const std::vector<std::string> placeCake = {At("click", kClipArtTabX, kClipArtTabY), "wait idle",
+                                                At("move", kCakeSlotX, kCakeSlotY), "wait idle",
+                                                At("click", kCakeSlotX, kCakeSlotY), "wait idle"};
+    std::vector<std::string> lines = Joined(
+        Joined(kSkipIntroByClick, kPickACard),
+        {At("click", kTextTabX, kTextTabY), "wait idle", At("move", kHeadlineX, kHeadlineY), "wait idle",
+         At("click", kHeadlineX, kHeadlineY), "wait idle", At("press", kFontFaceX, kFontFaceY), "wait idle",
+         At("move", kFontFaceX, kFontRowY - 20), "wait idle", At("move", kFontFaceX, kFontRowY), "wait idle",
+         At("release", kFontFaceX, kFontRowY), "wait idle"});
+    for (const int32_t x : {kBoldX, kItalicX, kUnderlineX})
+        lines = Joined(lines, {At("move", x, kStyleY), "wait idle", At("click", x, kStyleY), "wait idle"});
+    lines = Joined(lines, {At("move", kAlignRightX, kAlignY), "wait idle", At("click", kAlignRightX, kAlignY),
+                           "wait idle", "move 300 300", "wait idle", "type " + kHeadline, "wait idle",
+                           At("click", kPrintX, kPrintY), "wait dialog 1", "wait idle",
+                           // The closed print status window leaves the program without the keyboard
+                           // until its window is shown again: the preview and back.
+                           At("click", kPreviewX, kPreviewY), "wait scene PreviewScene", "wait idle",
+                           At("click", kPreviewBackX, kPreviewBackY), "wait scene DesignScene", "wait idle",
+                           At("click", kSaveX, kSaveY), "wait dialog 2", "wait idle"});
+    lines = Joined(Joined(lines, placeCake), {At("move", kClearX, kClearY), "wait idle",
+                                              At("click", kClearX, kClearY), "wait dialog 3", "wait idle",
+                                              "shot " + cleared});
+    lines = Joined(Joined(lines, placeCake), {"key q ctrl", "wait dialog 4", "wait idle", "wait scene DesignScene",
+                                              "shot " + stayed, "key q ctrl", "wait dialog 5",
+                                              "wait scene CreditsScene", "wait idle", "click 320 240",
+                                              // Not reached: the click ends the program.
+                                              "timeout 20", "wait scene IntroScene"});
+    const int status = Run(lines, "",
+                           {"dialog none", "filedialog " + file, "messagebox no", "messagebox cancel", "messagebox no"});
+    ASSERT_EQ(status, 0) << Log() << Text(fRoot + "/output");
+    EXPECT_EQ(Log().find("failed"), std::string::npos) << Log();
+    const std::string dialogs = DialogLog();
+    EXPECT_NE(dialogs.find("text=\"This project has been modified.  Do you wish to save your work?\" -> cancel"),
+              std::string::npos)
+        << dialogs;
+
+    // The saved card: the headline's rich text bold, italic, underlined,
+    // right-aligned.
+    const std::string saved = Text(file);
+    const size_t headline = saved.find(kHeadline);
+    ASSERT_NE(headline, std::string::npos);
+    const size_t rtf = saved.rfind("{\\rtf", headline);
+    ASSERT_NE(rtf, std::string::npos);
+    const std::string richText = saved.substr(rtf, headline - rtf);
+    for (const char* control : {"\\b", "\\i", "\\ul", "\\qr"})
+        EXPECT_NE(richText.find(control), std::string::npos) << control << " in " << richText;
+
+    // Cleared: the page holds nothing; Cancel kept the design screen.
+    Shot shot;
+    ASSERT_TRUE(shot.Read(cleared));
+    EXPECT_GT(shot.Count(194, 46, 456, 444, kFrame), 2000);
+    EXPECT_GT(shot.Count(210, 60, 440, 430, kWhite), 40000);
+    EXPECT_LT(Inked(shot, 210, 60, 440, 430), 500) << "the page is empty";
+    ASSERT_TRUE(shot.Read(stayed));
+    EXPECT_GT(shot.Count(194, 46, 456, 444, kFrame), 2000);
+    EXPECT_GT(Inked(shot, 230, 70, 420, 240), 8000) << "the cake placed after the clear";
+
+    // The printed headline: the face the font list gave (the rich text's
+    // font table) is the printed font's family, in its bold slanted cut.
+    if (!poppler) GTEST_SKIP() << "poppler's tools (pdffonts, pdftotext) are missing";
+    EXPECT_NE(Output("pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null").find(kHeadline), std::string::npos);
+    const size_t charset = richText.find("\\fcharset", richText.find("\\fonttbl"));
+    const size_t name = charset != std::string::npos ? richText.find(' ', charset) : std::string::npos;
+    const size_t end = name != std::string::npos ? richText.find(';', name) : std::string::npos;
+    ASSERT_NE(end, std::string::npos) << richText;
+    std::string family = richText.substr(name + 1, end - name - 1);
+    family.erase(std::remove(family.begin(), family.end(), ' '), family.end());
+    ASSERT_FALSE(family.empty()) << richText;
+    const std::string fonts = Output("pdffonts '" + pdf + "' 2>/dev/null");
+    EXPECT_NE(fonts.find(family), std::string::npos) << family << "\n" << fonts;
+    EXPECT_TRUE(fonts.find("-BoldOblique") != std::string::npos || fonts.find("-BoldItalic") != std::string::npos)
+        << fonts;
+}
+
+// Pick-a-project's wall calendar button (kind 6) and the calendar design
+// screen's previous and next month buttons under its date labels.
+constexpr int32_t kWallCalendarX = 252, kWallCalendarY = 172;
+constexpr int32_t kPreviousMonthX = 522, kNextMonthX = 622, kMonthStepY = 372;
+
+// A new wall calendar shows this month; two steps forward and one back: the
+// page and the month label change, and the printed page's heading names
+// next month (of this year: the month steps wrap, the year has its own).
+TEST_F(ZibsRoadTest, StartsAWallCalendarStepsItsMonthAndPrintsTheHeading) {
+    const std::string pdf = fRoot + "/print.pdf";
+    const std::string opened = fRoot + "/opened.ppm";
+    const std::string stepped = fRoot + "/stepped.ppm";
+    fEnvironment = " PC_PDF_OUTPUT='" + pdf + "'";
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                          "July",    "August",   "September", "October", "November", "December"};
+    const std::string thisMonth = kMonths[today.tm_mon];
+    const std::string nextMonth = kMonths[(today.tm_mon + 1) % 12];
+    // The month steps wrap within the year.
+    const std::string year = std::to_string(today.tm_year + 1900);
+    const int status = Run(
+        Joined(kSkipIntroByClick,
+               {At("click", kWallCalendarX, kWallCalendarY), "wait scene DesignScene", "wait idle", "shot " + opened,
+                At("move", kNextMonthX, kMonthStepY), "wait idle", At("click", kNextMonthX, kMonthStepY), "wait idle",
+                At("click", kNextMonthX, kMonthStepY), "wait idle", At("move", kPreviousMonthX, kMonthStepY),
+                "wait idle", At("click", kPreviousMonthX, kMonthStepY), "wait idle", "shot " + stepped,
+                At("click", kPrintX, kPrintY), "wait dialog 1", "wait idle",
+                // The window's close asks about the changed calendar as Ctrl+Q does.
+                "close", "wait dialog 2", "wait scene CreditsScene", "wait idle", "click 320 240"}),
+        "", {"dialog none", "messagebox no"});
+    EXPECT_EQ(status, 0) << Log() << Text(fRoot + "/output");
+    EXPECT_EQ(Log().find("failed"), std::string::npos) << Log();
+    Shot before;
+    Shot after;
+    ASSERT_TRUE(before.Read(opened));
+    ASSERT_TRUE(after.Read(stepped));
+    EXPECT_GT(before.Count(194, 46, 456, 444, kFrame), 1000);
+    EXPECT_GT(Differing(before, after, kPageLeft, kPageTop, kPageRight, kPageBottom), 200) << "the month changed";
+    EXPECT_GT(Differing(before, after, 540, 355, 630, 390), 20) << "the month label";
+    if (!Has("pdftotext")) GTEST_SKIP() << "poppler's pdftotext is missing";
+    const std::string text = Output("pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null");
+    EXPECT_NE(text.find(nextMonth + " " + year), std::string::npos) << text;
+    EXPECT_EQ(text.find(thisMonth), std::string::npos) << text;
 }
 
 TEST_F(ZibsRoadTest, WithoutItsDiscFilesTheProgramEndsWithAMessage) {

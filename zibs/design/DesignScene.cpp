@@ -7,6 +7,7 @@
 #include "framework/TSMRichTextProxyMolecule.h"
 #include "zibs/design/FontDropDown.h"
 #include "zibs/design/MonitorList.h"
+#include "zibs/pages/CalendarNames.h"
 #include "zibs/pages/PageInterfaces.h"
 #include "zibs/pages/Pane.h"
 #include "zibs/pages/Project.h"
@@ -219,6 +220,9 @@ void DesignScene::Start() {
     SetDrawingTextProxy(dynamic_cast<TSMRichTextProxyMolecule*>(RichTextProxy()));
     // 2, 3. The system clipboard is not the scene's to empty here, and the
     // scanner session starts with the photo operations.
+    // The calendars' month and weekday names come from the disc; the first
+    // design screen of the run loads them for the program.
+    if (TheCalendarNames().MonthName(1)[0] == '\0') loadCalendarNames();
     // 4.
     StartDelayThread();
     // 5.

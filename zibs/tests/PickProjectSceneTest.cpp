@@ -752,8 +752,9 @@ TEST_F(PickProjectDiscTest, BuildsTheDiscsScene) {
     EXPECT_EQ(fPick->Panorama()->Visual()->Bounds(), UUBox(0, 0, 1280, 360));
     int32_t count = 0;
     while (fPick->Molecules()[count] != nullptr) ++count;
-    EXPECT_EQ(count, 10);
+    EXPECT_EQ(count, 11);
     EXPECT_EQ(BaseScene::CountMolecules(fPick->Molecules(), PickAProjectScene::kProjectEvent, 0), 2);
+    EXPECT_EQ(BaseScene::CountMolecules(fPick->Molecules(), PickAProjectScene::kProjectEvent, 6), 1);
     EXPECT_EQ(BaseScene::CountMolecules(fPick->Molecules(), PickAProjectScene::kProjectEvent, 4), 2);
     EXPECT_NE(BaseScene::FindTextVisual(fPick->Visuals(), 5), nullptr);
     // The first variants show; the thumb rests at the track's start.

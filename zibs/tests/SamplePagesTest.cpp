@@ -142,7 +142,10 @@ protected:
                 Box box;
                 const Box assetBox = asset->Box();
                 own.MapBoxes(&box, &assetBox, 1);
-                EXPECT_GT(InkedShare(*picture, box), 0.1)
+                // A month's grid and its heading are thin lines and
+                // letters: a smaller share of their boxes.
+                const bool calendar = asset->GetKind() == 8 || asset->GetKind() == 9;
+                EXPECT_GT(InkedShare(*picture, box), calendar ? 0.01 : 0.1)
                     << stem << " page " << i << " slot " << asset->GetKind();
             }
         }
