@@ -120,6 +120,7 @@ bool AFPrintSession::BeginStatus(const char* documentName) {
     plat::DialogTemplate status;
     if (!plat::FindDialogTemplate(StatusTemplate(), &status)) return false;
     AFWindow* owner = fConfiguration ? fConfiguration->OwnerWindow() : nullptr;
+    fActiveBeforeStatus = plat::ActiveWindow();
     fStatusDialog = plat::CreateModelessDialog(
         status, owner ? owner->Handle() : plat::kNoWindow,
         [this](plat::WindowHandle dialog, uint32_t message, plat::WParam wParam, plat::LParam lParam) {
@@ -139,6 +140,11 @@ void AFPrintSession::EndStatus() {
     if (fStatusDialog == plat::kNoWindow) return;
     plat::DestroyWindow(fStatusDialog);
     fStatusDialog = plat::kNoWindow;
+    // A window without an owner hands the activation to no one when it goes.
+    if (fActiveBeforeStatus != plat::kNoWindow && plat::ActiveWindow() != fActiveBeforeStatus) {
+        plat::ActivateWindow(fActiveBeforeStatus);
+    }
+    fActiveBeforeStatus = plat::kNoWindow;
 }
 
 uint16_t AFPrintSession::StatusTemplate() {

@@ -172,6 +172,9 @@ private:
     MMPalette256 fColors;
     std::unique_ptr<plat::PrintDocument> fDC;
     plat::WindowHandle fStatusDialog = plat::kNoWindow;
+    // The window active when the status dialog came up; it gets the
+    // activation back when the dialog goes, so that its keys reach it again.
+    plat::WindowHandle fActiveBeforeStatus = plat::kNoWindow;
     bool fAbort = false;
     plat::DrawContext* fPageDC = nullptr; // owned by fDC, while a page is open
 };

@@ -127,6 +127,29 @@ TEST_F(AFPrintSessionTest, CopiesTimesPagesArePrintedOnThePaperChosen) {
     EXPECT_EQ(log.Lines(), std::vector<std::string>(3, "dialog caption=\"Print Status\" -> none"));
 }
 
+// The status dialog of a session without an owner window goes without
+// leaving the program with no active window: the window active before it
+// is active again, so that its keys reach it.
+TEST_F(AFPrintSessionTest, TheWindowActiveBeforeTheStatusIsActiveAgainAfterIt) {
+    DialogLog log;
+    AFWindow window(OwnerDescription());
+    ASSERT_NE(window.Handle(), plat::kNoWindow);
+    plat::ActivateWindow(window.Handle());
+    ASSERT_EQ(plat::ActiveWindow(), window.Handle());
+    auto configuration = PdfConfiguration(nullptr, plat::kPaperLetter, false);
+    PageSession session(configuration.get(), 1);
+    ASSERT_NE(session.DC(), nullptr);
+    // The desktop activates the status dialog, as window managers do with a
+    // new window.
+    session.fOnPage = [&](int16_t) {
+        plat::ActivateWindow(session.StatusDialog());
+        EXPECT_EQ(plat::ActiveWindow(), session.StatusDialog());
+        return true;
+    };
+    EXPECT_EQ(session.PrintDocument("Test job"), AFPrintSession::kPrintDone);
+    EXPECT_EQ(plat::ActiveWindow(), window.Handle());
+}
+
 TEST_F(AFPrintSessionTest, TheSessionKnowsItsPrinter) {
     auto configuration = PdfConfiguration(nullptr, plat::kPaperLetter);
     configuration->SetResolution(150, 150);

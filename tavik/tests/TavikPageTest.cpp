@@ -157,7 +157,7 @@ TEST_F(TavikPageTest, PagesOfSampleKindsTakeTheirLayoutsAndDrawEverySlot) {
     // A card's front (pattern clip art above the first text), a calendar's
     // photo page and month page, a banner (two pictures beside its text).
     const Case cases[] = {
-        {5, 0, {0, 2}},
+        {5, 0, {0, 5, 2}},
         {8, 0, {5}},
         {8, 1, {7, 6}},
         {18, 0, {3, 2, 4}},
@@ -345,8 +345,10 @@ TEST_F(TavikPageTest, LayoutsCycleThroughTheTemplatesListAndGiveLayers) {
     Pane& pane = *project.PaneAt(0);
     const int32_t first = pane.LayoutID();
     ASSERT_NE(first, -1);
+    // In the layout's order: the clip art, the photograph over it, the text.
     EXPECT_EQ(pane.LayerOfSlot(0), 15);
-    EXPECT_EQ(pane.LayerOfSlot(2), 20);
+    EXPECT_EQ(pane.LayerOfSlot(5), 20);
+    EXPECT_EQ(pane.LayerOfSlot(2), 25);
     EXPECT_EQ(pane.LayerOfSlot(9), 14);
     pane.SetClipArt(0, 2, true);
     PutText(pane, 2, "Cycle");
