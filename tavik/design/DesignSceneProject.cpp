@@ -13,7 +13,6 @@
 
 #include "foundation/UUFile.h"
 #include "foundation/UUMemory.h"
-#include "foundation/UUSafeFile.h"
 #include "platform/FileDialog.h"
 #include "tavik/design/PaneMolecule.h"
 #include "tavik/pages/Pane.h"
@@ -62,26 +61,11 @@ std::vector<plat::FileFilter> ProjectFilters() {
     return filters;
 }
 
-// Splits a chosen path into its folder (ending in '/') and file name; false
-// for a path without a name.
-bool SplitPath(const std::string& path, std::string& folder, std::string& name) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash + 1 >= path.size()) return false;
-    folder = path.substr(0, slash + 1);
-    name = path.substr(slash + 1);
-    return true;
-}
-
-// Writes the project through a temporary file renamed over the target;
-// true when the new file is in place.
+// Writes the project through a temporary file renamed over the target, so
+// that a failed save keeps the old file; true when the new file is in place.
 bool WriteProjectTo(Project& project, const std::string& folder, const std::string& name) {
-    UUSafeFile file;
-    if (!file.Create(UUDirectory(folder.c_str()), name.c_str())) return false;
-    if (!WriteProjectFile(project, file)) {
-        file.Discard();
-        return false;
-    }
-    return file.Commit();
+    return zibs::WriteFramedFileTo(UUDirectory(folder.c_str()), name.c_str(),
+                                   [&project](UURandomAccessStream& stream) { return WriteProjectFile(project, stream); });
 }
 
 void Tell(int32_t textId) {
@@ -189,7 +173,7 @@ bool DesignScene::OpenProjectFile() {
     if (!plat::RunFileDialog(request, path)) return false;
     std::string folder;
     std::string name;
-    if (!SplitPath(path, folder, name)) return false;
+    if (!zibs::SplitChosenPath(path, folder, name)) return false;
     UUFile file;
     Project incoming;
     if (!file.Open(UUDirectory(folder.c_str()), name.c_str(), 0) || !LoadProjectFile(incoming, file)) {
@@ -227,7 +211,7 @@ bool DesignScene::SaveProject() {
     if (!plat::RunFileDialog(request, path)) return false;
     std::string folder;
     std::string name;
-    if (!SplitPath(path, folder, name)) return false;
+    if (!zibs::SplitChosenPath(path, folder, name)) return false;
     while (!WriteProjectTo(project, folder, name)) {
         if (zibs::AlertBox(zibs::kSaveErrorText, kRetryCancelStyle).Show() != kAnswerRetry) return false;
     }

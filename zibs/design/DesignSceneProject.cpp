@@ -6,10 +6,10 @@
 
 #include "engine/MMStage.h"
 #include "foundation/UUFile.h"
-#include "foundation/UUSafeFile.h"
 #include "platform/FileDialog.h"
 #include "zibs/Agent.h"
 #include "zibs/AlertBox.h"
+#include "zibs/pages/ProjectFileFrame.h"
 #include "zibs/mail/MakeEmailFile.h"
 #include "zibs/pages/Pane.h"
 #include "zibs/pages/Project.h"
@@ -95,26 +95,11 @@ plat::FileDialogRequest ProjectFileRequest(plat::FileDialogKind kind, const Proj
     return request;
 }
 
-// Splits a chosen path into its folder (ending in '/') and file name; false
-// for a path without a name.
-bool SplitPath(const std::string& path, std::string& folder, std::string& name) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash + 1 >= path.size()) return false;
-    folder = path.substr(0, slash + 1);
-    name = path.substr(slash + 1);
-    return true;
-}
-
 // Writes the project through a temporary file renamed over the target, so
 // that a failed save keeps the old file; true when the new file is in place.
 bool WriteProjectTo(Project& project, const std::string& folder, const std::string& name) {
-    UUSafeFile file;
-    if (!file.Create(UUDirectory(folder.c_str()), name.c_str())) return false;
-    if (!WriteProjectFile(project, file)) {
-        file.Discard();
-        return false;
-    }
-    return file.Commit();
+    return zibs::WriteFramedFileTo(UUDirectory(folder.c_str()), name.c_str(),
+                                   [&project](UURandomAccessStream& stream) { return WriteProjectFile(project, stream); });
 }
 
 } // namespace
@@ -156,7 +141,7 @@ bool DesignScene::OpenProjectFile() {
     if (!plat::RunFileDialog(ProjectFileRequest(plat::FileDialogKind::kOpen, project), path)) return false;
     std::string folder;
     std::string name;
-    if (!SplitPath(path, folder, name)) return false;
+    if (!zibs::SplitChosenPath(path, folder, name)) return false;
     UUFile file;
     if (!file.Open(UUDirectory(folder.c_str()), name.c_str(), 0)) return false;
     // A file that does not read shows its message and leaves the project.
@@ -184,7 +169,7 @@ bool DesignScene::SaveProject() {
     if (!plat::RunFileDialog(ProjectFileRequest(plat::FileDialogKind::kSave, project), path)) return false;
     std::string folder;
     std::string name;
-    if (!SplitPath(path, folder, name)) return false;
+    if (!zibs::SplitChosenPath(path, folder, name)) return false;
     for (;;) {
         if (WriteProjectTo(project, folder, name)) break;
         if (AlertBox(kSaveErrorText, kRetryCancelStyle).Show() != kAnswerRetry) return false;

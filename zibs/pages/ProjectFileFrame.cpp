@@ -78,4 +78,22 @@ bool SaveFramedProjectTo(UUSafeFile& file, const ProjectFileWriter& write) {
     return true;
 }
 
+bool WriteFramedFileTo(const UUDirectory& directory, const char* name, const ProjectFileWriter& write) {
+    UUSafeFile file;
+    if (!file.Create(directory, name)) return false;
+    if (!write(file)) {
+        file.Discard();
+        return false;
+    }
+    return file.Commit();
+}
+
+bool SplitChosenPath(const std::string& path, std::string& folder, std::string& name) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= path.size()) return false;
+    folder = path.substr(0, slash + 1);
+    name = path.substr(slash + 1);
+    return true;
+}
+
 } // namespace zibs

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class UUChunkReader;
 class UUDirectory;
@@ -55,6 +56,15 @@ bool SaveFramedProjectTo(const UUDirectory& directory, const char* name, const P
 // The same through a safe file the caller created (UUSafeFile::Create): it
 // is committed on success and discarded on failure.
 bool SaveFramedProjectTo(UUSafeFile& file, const ProjectFileWriter& write);
+
+// The same without a message: the design screens ask Retry or Cancel
+// themselves. False when the safe file could not be made, written or
+// committed; the old file is then as it was.
+bool WriteFramedFileTo(const UUDirectory& directory, const char* name, const ProjectFileWriter& write);
+
+// Splits a path chosen in a file dialog into its folder (ending in '/') and
+// file name; false for a path without a folder or a name.
+bool SplitChosenPath(const std::string& path, std::string& folder, std::string& name);
 
 // The single-button message box of the project files.
 void ShowProjectFileMessage(int32_t textId);
