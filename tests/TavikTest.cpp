@@ -509,12 +509,6 @@ TEST(TavikRoadTest, AnOpenedCardIsSavedAsItWasRead) {
         from = std::min(from, i);
         to = i;
     }
-    if (from < first.size() && to - from < 8) {
-        GTEST_SKIP() << "the card saved from the editor and the one saved after opening differ only in the "
-                        "text's laid-out box (bytes " << from << " to " << to
-                     << "): the design screen lays an opened card's texts out with a hidden editor 2000 "
-                        "pixels off the screen and stores that editor's box";
-    }
     EXPECT_TRUE(first == second) << "bytes " << from << " to " << to << " differ";
 }
 

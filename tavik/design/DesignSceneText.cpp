@@ -87,6 +87,14 @@ TXTAsset* TextAssetOf(const Pane* pane, int32_t slot) {
 
 zibs::Box ToBox(const MMShortBox& box) { return zibs::Box(box.left, box.top, box.right, box.bottom); }
 
+// The box a text asset keeps: the laid-out region's bounds from its own
+// corner, wherever the editor lies on the stage (the panel, the hidden
+// lay-out place), so a text stored while typing and one laid out again
+// after opening keep the same box.
+zibs::Box StoredTextBox(const TextRegion& region) {
+    return ToBox(region.Bounds().Offset(static_cast<int16_t>(-region.box.left), static_cast<int16_t>(-region.box.top)));
+}
+
 // The lines of the editor's first region as a text asset keeps them.
 std::unique_ptr<std::vector<WrappedLine>> RegionLines(const TextRegion& region) {
     return std::make_unique<std::vector<WrappedLine>>(region.lines);
@@ -349,7 +357,7 @@ void DesignScene::StoreEditorText() {
     if (buffer.Length() > 0) {
         pane->SetStyledText(slot, buffer.Text(), buffer.FirstRun(), false);
         if (TXTAsset* asset = TextAssetOf(pane, slot); asset != nullptr && region != nullptr) {
-            asset->SetTextBox(ToBox(region->Bounds()));
+            asset->SetTextBox(StoredTextBox(*region));
             asset->SetLineList(RegionLines(*region));
         }
         fPageMolecule->MakeTextVisual(slot);
@@ -366,7 +374,7 @@ void DesignScene::StoreEmptyText(int32_t slot) {
     if (TextAssetOf(pane, slot) != nullptr) pane->SetStyledText(slot, nullptr, nullptr, true);
     const TextRegion* region = fText->editor->TextVisual()->Region(0);
     if (TXTAsset* asset = TextAssetOf(pane, slot); asset != nullptr && region != nullptr) {
-        asset->SetTextBox(ToBox(region->Bounds()));
+        asset->SetTextBox(StoredTextBox(*region));
         asset->SetLineList(nullptr);
     }
 }
@@ -396,7 +404,7 @@ void DesignScene::EndTextEditing() {
             pane->SetStyledText(slot, buffer.Text(), buffer.FirstRun(), false);
             const TextRegion* region = visual->Region(0);
             if (TXTAsset* asset = TextAssetOf(pane, slot); asset != nullptr && region != nullptr) {
-                asset->SetTextBox(ToBox(region->Bounds()));
+                asset->SetTextBox(StoredTextBox(*region));
                 asset->SetLineList(RegionLines(*region));
             }
         }
@@ -742,8 +750,7 @@ void DesignScene::RelayoutPageTexts() {
             const StyledTextBuffer& buffer = visual.Buffer();
             asset->SetTextAndRuns(buffer.Text(), buffer.FirstRun());
             if (const TextRegion* laid = visual.Region(0)) {
-                // The text's own box, not the hidden editor's place.
-                asset->SetTextBox(ToBox(laid->Bounds().Offset(-kHiddenOffset, -kHiddenOffset)));
+                asset->SetTextBox(StoredTextBox(*laid));
                 asset->SetLineList(RegionLines(*laid));
             }
             if (enclosure != nullptr) hidden->RemoveFromEnclosure(enclosure);
