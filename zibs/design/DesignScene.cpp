@@ -10,12 +10,14 @@
 #include "zibs/pages/CalendarNames.h"
 #include "zibs/pages/PageInterfaces.h"
 #include "zibs/pages/Pane.h"
+#include "zibs/pages/PhotoAsset.h"
 #include "zibs/pages/Project.h"
 #include "zibs/pages/TXTAsset.h"
 #include "zibs/scenes/AnimatedArrowButton.h"
 #include "zibs/scenes/AnimatedButtonMolecule.h"
 #include "zibs/scenes/AnimatedScrollThumb.h"
 #include "zibs/scenes/EventManager.h"
+#include "zibs/scenes/HotSpotVisuals.h"
 #include "zibs/scenes/SceneServices.h"
 #include "zibs/scenes/TabAssets.h"
 
@@ -32,10 +34,32 @@ bool gUseViewer = true;
 int32_t gRefusalSound = -1;
 // The started scene, which a kind-20 page's layout tells its orientation.
 DesignScene* gStartedScene = nullptr;
+// The scene whose screen the page texts follow (the last one made).
+DesignScene* gTextScene = nullptr;
 
 void SwitchStartedSceneTabs(int32_t orientation) {
     if (gStartedScene != nullptr) gStartedScene->SwitchAssetTabs(orientation);
 }
+
+// The photo choosers' values: the photo of the page the started scene
+// shows (its page molecule's, else the project's current page).
+bool ReadStartedScenePhoto(PhotoChooserValues& values) {
+    if (gStartedScene == nullptr) return false;
+    const PaneMolecule* molecule = gStartedScene->PageMolecule();
+    const Pane* pane = molecule != nullptr && molecule->GetPane() != nullptr ? molecule->GetPane()
+                                                                             : TheProject().CurrentPane();
+    const auto* photo =
+        pane != nullptr ? dynamic_cast<const PhotoAsset*>(pane->FindAssetOfKind(Pane::kPrintPhotoSlot, true)) : nullptr;
+    if (photo == nullptr) return false;
+    values.contrast = photo->Contrast();
+    values.brightness = photo->Brightness();
+    values.scalePercent = photo->ScalePercent();
+    return true;
+}
+
+// The string leaf whose first text names the face an empty text box starts
+// with.
+constexpr int32_t kDefaultFaceLeaf = 375;
 
 constexpr int16_t kDesignLeafKind = 28;
 constexpr int16_t kIndexLeafKind = 4;
@@ -92,12 +116,23 @@ void DesignScreenIndex::Read(ScriptedLeafID indexLeaf) {
 DesignScene::DesignScene(MMStage* stage) : BaseScene(stage, kDesignThreadOrder) {
     fTabSceneLeaves.fill(kNoLeaf);
     fIndex.Read(kIndexLeaf);
+    // The page's texts, wherever they are drawn, size their letters in
+    // this screen's units and start empty boxes with the script's face.
+    gTextScene = this;
+    SetDesignScreenMapper(&MapPaneToDesignScreen);
+    TXTAsset::SetDefaultFaceLeaf(kDefaultFaceLeaf);
 }
 
 DesignScene::~DesignScene() {
     if (gStartedScene == this) {
         SetAssetTabSwitcher(nullptr);
+        SetPhotoValuesReader(nullptr);
         gStartedScene = nullptr;
+    }
+    if (gTextScene == this) {
+        SetDesignScreenMapper(nullptr);
+        TXTAsset::SetDefaultFaceLeaf(kNoLeaf);
+        gTextScene = nullptr;
     }
     // The molecules the arrays point to went with the scene's molecules.
     FreeButtons(&fStandingButtons, false);
@@ -239,6 +274,7 @@ void DesignScene::Start() {
     if (!gKeepState) fSavedPositions.fill(0);
     gStartedScene = this;
     SetAssetTabSwitcher(&SwitchStartedSceneTabs);
+    SetPhotoValuesReader(&ReadStartedScenePhoto);
     // 7.
     LoadLayout();
     // 8.
@@ -295,6 +331,7 @@ void DesignScene::Stop() {
     }
     if (gStartedScene == this) {
         SetAssetTabSwitcher(nullptr);
+        SetPhotoValuesReader(nullptr);
         gStartedScene = nullptr;
     }
     // 11, 12.

@@ -226,8 +226,10 @@ Box Project::ScaleBoxToResolution(int32_t resolution, const Box& box) const {
     return scaled;
 }
 
-bool Project::KindUsesDoubleScale() const {
-    switch (fKind) {
+bool Project::KindUsesDoubleScale() const { return KindUsesDoubleScale(fKind); }
+
+bool Project::KindUsesDoubleScale(int32_t kind) {
+    switch (kind) {
     case 8:
     case 9:
     case 10:

@@ -163,8 +163,10 @@ public:
     int32_t FrameRecordID() const;
     // The box in dots at the resolution, moved to the origin.
     Box ScaleBoxToResolution(int32_t resolution, const Box& box) const;
-    // True for kinds 8-12, 15-18 and 22 (text sized twice over).
+    // True for kinds 8-12, 15-18 and 22 (text sized twice over): of this
+    // project's kind and of any kind.
     bool KindUsesDoubleScale() const;
+    static bool KindUsesDoubleScale(int32_t kind);
     // Banners and envelopes: every page re-lays out and takes its face's
     // item positions again, then page box and units per inch come back
     // from the kind's screen.

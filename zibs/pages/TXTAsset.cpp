@@ -41,6 +41,7 @@ constexpr int32_t kSecondTextSlot = 11;
 
 int32_t gDefaultFaceLeaf = kNoLeaf;
 TSMRichTextProxyMolecule* gDrawingProxy = nullptr;
+DesignScreenMapper gDesignScreenMapper = nullptr;
 
 int32_t PackPoint(int32_t x, int32_t y) {
     return static_cast<int32_t>((static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFFu));
@@ -92,6 +93,10 @@ int32_t PaneFaceItemValue(const Pane* pane, int32_t key, int32_t sizeClass) {
 
 void SetDrawingTextProxy(TSMRichTextProxyMolecule* proxy) {
     gDrawingProxy = proxy;
+}
+
+void SetDesignScreenMapper(DesignScreenMapper mapper) {
+    gDesignScreenMapper = mapper;
 }
 
 void TXTAsset::SetDefaultFaceLeaf(int32_t leaf) {
@@ -304,6 +309,15 @@ int32_t TXTAsset::UnitsPerInch() const {
 int32_t TXTAsset::FaceItemValue(int32_t key, int32_t index) const {
     const LayoutPart* face = GetPane() != nullptr ? GetPane()->FaceLayout() : nullptr;
     return face != nullptr ? face->GetItemValue(key, index) : 0;
+}
+
+bool TXTAsset::KindUsesDoubleScale() const {
+    const Project* project = GetPane() != nullptr ? GetPane()->Owner() : nullptr;
+    return project != nullptr && project->KindUsesDoubleScale();
+}
+
+bool TXTAsset::MapPaneToDesignScreen(CentredBoxMapping& mapping) const {
+    return GetPane() != nullptr && gDesignScreenMapper != nullptr && gDesignScreenMapper(*GetPane(), mapping);
 }
 
 // --- the editor -------------------------------------------------------------------------------

@@ -68,8 +68,8 @@ public:
     // The project kind whose text is drawn as glyph outlines.
     static constexpr int32_t kOutlineTextProjectKind = kBannerProjectKind;
     // The string leaf whose first string is the default face of an empty
-    // box. FIXME: the design scene names its script's leaf when it exists;
-    // until then an empty box keeps the control's face.
+    // box (the design scene names its script's leaf); without one an empty
+    // box keeps the control's face.
     static void SetDefaultFaceLeaf(int32_t leaf);
 
     explicit TXTAsset(int32_t kind = 3);
@@ -136,6 +136,11 @@ public:
     int32_t ProjectKind() const override;
     int32_t UnitsPerInch() const override;
     int32_t FaceItemValue(int32_t key, int32_t index) const override;
+    // The project's answer; false without a project.
+    bool KindUsesDoubleScale() const override;
+    // The installed design-screen mapper's mapping of the asset's page;
+    // false without a page or a mapper.
+    bool MapPaneToDesignScreen(CentredBoxMapping& mapping) const override;
 
     // The rich-text control's styled text as the page's styled text (each
     // run's face, size, colour, alignment and effects); null when it cannot
@@ -163,6 +168,13 @@ int32_t PaneFaceItemValue(const Pane* pane, int32_t key, int32_t sizeClass);
 // current scene's control of the application's stage). The design scene's
 // tests and a scene that keeps its control elsewhere register it here.
 void SetDrawingTextProxy(TSMRichTextProxyMolecule* proxy);
+
+// How the design screen maps a page (its page box onto the screen box the
+// page is shown in). The design scene installs it; the glyph-outline texts
+// size their letters through it on the screen, in the preview and on paper
+// alike. Null: none (sizes are then taken as page units).
+using DesignScreenMapper = bool (*)(const Pane& pane, CentredBoxMapping& mapping);
+void SetDesignScreenMapper(DesignScreenMapper mapper);
 
 // Draws the measured lines of a text asset's styled text into a drawing
 // context. The caller owns the asset, the text and the lines, which must

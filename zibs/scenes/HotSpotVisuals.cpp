@@ -36,6 +36,8 @@ bool ShiftHotSpotVisual::HitTest(int32_t x, int32_t y) const {
 
 namespace {
 
+PhotoValuesReader gPhotoValuesReader = nullptr;
+
 // A colour as the four bytes of a 32-bit pixel: blue, green, red, then the
 // transparency (0 opaque); a colour that is not set is a clear black.
 uint32_t PixelOf(const MMColor& color) {
@@ -69,6 +71,22 @@ void CopyPixels(MMSurface& source, MMSurface& target) {
 }
 
 } // namespace
+
+void SetPhotoValuesReader(PhotoValuesReader reader) { gPhotoValuesReader = reader; }
+
+int32_t PhotoChooserValue(int32_t tag) {
+    if (PhotoChooserDefault(tag) < 0) return -1;
+    PhotoChooserValues values;
+    if (gPhotoValuesReader == nullptr || !gPhotoValuesReader(values)) values = PhotoChooserValues();
+    switch (tag) {
+    case kContrastChooserTag:
+        return values.contrast;
+    case kBrightnessChooserTag:
+        return values.brightness;
+    default:
+        return values.scalePercent;
+    }
+}
 
 IntegerPopUpVisual::IntegerPopUpVisual(BaseScene* owner, MMMouseInterpreter* interpreter, int32_t tag,
                                        int32_t minimum, int32_t maximum, int32_t step, int32_t layer,
@@ -218,10 +236,7 @@ bool IntegerPopUpVisual::ChooseAtPoint(const Pair& point) {
 }
 
 void IntegerPopUpVisual::SyncFromPhoto() {
-    // FIXME: the page's photo does not exist yet in this layer; until it
-    // does, the photo choosers start from the values they take without a
-    // photo.
-    const int32_t value = PhotoChooserDefault(fTag);
+    const int32_t value = PhotoChooserValue(fTag);
     if (value >= 0) SetValue(value);
 }
 

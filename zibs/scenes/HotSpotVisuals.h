@@ -16,6 +16,10 @@
 // cell past the end gives the current value. A chooser from 5 to 97 in steps
 // of 10 offers 5, 10, 20, ..., 90, 97.
 //
+// The photo choosers take their value from the current page's photo each
+// time they open. This layer does not know pages: the design screen, which
+// shows the page, installs a reader of its photo (SetPhotoValuesReader).
+//
 // Threads: the stage thread only.
 // Ownership: the molecule owns the visual; the visual owns its font and its
 // two 32-bit surfaces; the interpreter and the owner scene are not owned.
@@ -35,6 +39,23 @@ class MMSystemFont;
 namespace zibs {
 
 class BaseScene;
+
+// The values of a page's photo that the photo choosers show; as they stand
+// here, the values without a photo.
+struct PhotoChooserValues {
+    int32_t contrast = 50;
+    int32_t brightness = 50;
+    int32_t scalePercent = 100;
+};
+// Fills the values from the current page's photo; false when there is no
+// page or no photo.
+using PhotoValuesReader = bool (*)(PhotoChooserValues& values);
+// Installs the reader (null: none; the choosers then start from the values
+// without a photo).
+void SetPhotoValuesReader(PhotoValuesReader reader);
+// A photo chooser's value from the installed reader (or the values without
+// a photo); -1 for a tag that is not a photo chooser's.
+int32_t PhotoChooserValue(int32_t tag);
 
 class ShiftHotSpotVisual : public MMPictureVisual, public MMHighlightable {
 public:
@@ -93,8 +114,8 @@ public:
     // Sets the value of the cell under the point; when the point was on a
     // cell, reports (tag, value) to the owner scene and answers true.
     bool ChooseAtPoint(const Pair& point);
-    // Takes the start value of a photo chooser from the current page's
-    // photo, then SetValue; other tags change nothing.
+    // Takes the value of a photo chooser from the current page's photo
+    // (PhotoChooserValue), then SetValue; other tags change nothing.
     void SyncFromPhoto();
     // The cell under the point: (y - list top) / cell height inside the
     // list box, else -1.

@@ -13,6 +13,7 @@
 #include "platform/Font.h"
 #include "platform/tests/GuiTestSupport.h"
 #include "platform/tests/MachineNeeds.h"
+#include "zibs/pages/Project.h"
 #include "zibs/tests/SurfacePng.h"
 #include "zibs/text/StyleInformation.h"
 #include "zibs/text/TSMStyledText.h"
@@ -41,6 +42,8 @@ public:
     Box AssetBox() const override { return fBox; }
     int32_t AssetKind() const override { return 3; }
     int32_t ProjectKind() const override { return fProjectKind; }
+    bool KindUsesDoubleScale() const override { return Project::KindUsesDoubleScale(fProjectKind); }
+    bool MapPaneToDesignScreen(CentredBoxMapping&) const override { return false; }
     int32_t UnitsPerInch() const override { return fUnitsPerInch; }
     int32_t FaceItemValue(int32_t key, int32_t index) const override {
         auto it = fItems.find(key);
@@ -336,10 +339,10 @@ TEST_F(GlyphRunTest, RunFontsFollowTheProjectKindScreenMappingAndSizeClass) {
         const auto font = GlyphRun::CreateRunFont(style.get(), fAsset, &screen);
         EXPECT_EQ(font->Description().characterHeight, c.height);
     }
-    EXPECT_TRUE(KindUsesDoubleScale(8));
-    EXPECT_TRUE(KindUsesDoubleScale(18));
-    EXPECT_FALSE(KindUsesDoubleScale(13));
-    EXPECT_FALSE(KindUsesDoubleScale(23));
+    EXPECT_TRUE(Project::KindUsesDoubleScale(8));
+    EXPECT_TRUE(Project::KindUsesDoubleScale(18));
+    EXPECT_FALSE(Project::KindUsesDoubleScale(13));
+    EXPECT_FALSE(Project::KindUsesDoubleScale(23));
     EXPECT_EQ(GlyphRun::FontHeightForIndex(fAsset, 9), 0) << "no such class";
 }
 

@@ -2,7 +2,8 @@
 // packets refused), the text box following resizes, the line drawer's
 // shrink-to-fit, overflow, blank lines, tabs and double-byte characters,
 // and a text loaded into the real rich-text control, drawn by the control's
-// own line breaks and written as a PNG picture into <build>/zibs/pictures/.
+// own line breaks and written as a PNG picture into <build>/zibs/pictures/;
+// an empty box loaded with its defaults, in the face the design scene names.
 
 #include "zibs/pages/TXTAsset.h"
 
@@ -16,6 +17,8 @@
 #include "platform/tests/MachineNeeds.h"
 #include "zibs/Agent.h"
 #include "zibs/CentredBoxMapping.h"
+#include "zibs/ScriptLeaf.h"
+#include "zibs/design/DesignScene.h"
 #include "zibs/pages/AssetFactory.h"
 #include "zibs/pages/Pane.h"
 #include "zibs/pages/TextAssetVisual.h"
@@ -528,6 +531,32 @@ TEST_F(TXTAssetEditorTest, AnEmptyBoxLoadsTheDefaults) {
     SetDrawingTextProxy(nullptr);
     EXPECT_EQ(empty.LoadIntoEditor(), nullptr) << "no scene with a control";
     SetDrawingTextProxy(fProxy);
+}
+
+// The design scene names the disc's face of an empty box: while it exists an
+// empty box starts in that face, not in the one the control held last.
+TEST_F(TXTAssetEditorTest, AnEmptyBoxStartsInTheDesignScreensFace) {
+    const std::string folder = plat::ProgramFolder() + "../disc/Zibs/";
+    ASSERT_TRUE(std::filesystem::exists(folder + "Sample.mms")) << "build the disc's Zibs files first";
+    std::unique_ptr<ScriptLoader> disc = ScriptLoader::Open(UUDirectory(folder.c_str()), "Sample.mms");
+    ASSERT_NE(disc, nullptr);
+    const auto faceOfAnEmptyBox = [&] {
+        TXTAsset empty;
+        empty.SetTextBox(Box(0, 0, 200, 100));
+        std::string face;
+        Step([&] {
+            fProxy->SetFace("Monospace", 0, 1);
+            if (empty.LoadIntoEditor() == fProxy) face = fProxy->Face();
+        });
+        return face;
+    };
+    EXPECT_EQ(faceOfAnEmptyBox(), "Monospace") << "no face named: the control's own";
+
+    DesignScene* scene = nullptr;
+    Step([&] { scene = new DesignScene(fStage); });
+    EXPECT_EQ(faceOfAnEmptyBox(), "Sans") << "the disc's face of an empty box";
+    Step([&] { delete scene; });
+    EXPECT_EQ(faceOfAnEmptyBox(), "Monospace") << "the scene gone, no face is named";
 }
 
 // A text of a project of the given kind whose face gives every size class

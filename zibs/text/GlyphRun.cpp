@@ -74,11 +74,6 @@ bool IsBannerTextTooLong(int64_t width, int32_t unitsPerInch) {
     return width > int64_t{kBannerLimitInches} * unitsPerInch;
 }
 
-bool KindUsesDoubleScale(int32_t projectKind) {
-    return (projectKind >= 8 && projectKind <= 12) || (projectKind >= 15 && projectKind <= 18) ||
-           projectKind == 22;
-}
-
 // --- the asset's side
 
 int32_t GlyphRunAsset::TextSizeClassForLength(int32_t points) const {
@@ -88,11 +83,6 @@ int32_t GlyphRunAsset::TextSizeClassForLength(int32_t points) const {
         }
     }
     return 4;
-}
-
-bool GlyphRunAsset::MapPaneToDesignScreen(CentredBoxMapping& mapping) const {
-    (void)mapping;
-    return false;
 }
 
 // --- fonts
@@ -107,7 +97,7 @@ std::unique_ptr<plat::Font> GlyphRun::CreateRunFont(const StyleInfoBase* style, 
                                                     const CentredBoxMapping* screenMapping) {
     const auto* information = dynamic_cast<const StyleInformation*>(style);
     int32_t size = information != nullptr ? information->Size() : 0;
-    if (KindUsesDoubleScale(asset.ProjectKind())) {
+    if (asset.KindUsesDoubleScale()) {
         size /= 2;
     }
     if (screenMapping != nullptr) {

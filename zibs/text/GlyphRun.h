@@ -47,11 +47,6 @@ inline constexpr int32_t kBannerProjectKind = 16;
 // True when a banner text of the width (page units) exceeds the limit.
 bool IsBannerTextTooLong(int64_t width, int32_t unitsPerInch);
 
-// Projects whose design screen shows the page at twice the scale: kinds 8
-// to 12, 15 to 18 and 22. FIXME: the project document owns this list; it
-// moves there when edition Zibs' project document exists.
-bool KindUsesDoubleScale(int32_t projectKind);
-
 // The text asset implements this; the face layout's items and the design
 // screen's mapping come through it.
 class GlyphRunAsset {
@@ -71,11 +66,13 @@ public:
     // values 0 to 3 of the face item keyed by the asset's kind that is not
     // below it, else 4.
     virtual int32_t TextSizeClassForLength(int32_t points) const;
+    // Whether the asset's project shows its pages on the design screen at
+    // twice the scale (a style's size is then halved).
+    virtual bool KindUsesDoubleScale() const = 0;
     // The design screen's mapping of the asset's page (page box onto its
     // screen box); false, leaving the mapping alone, when there is none:
-    // sizes are then taken as page units. FIXME: answers false until the
-    // design scene maps its pages.
-    virtual bool MapPaneToDesignScreen(CentredBoxMapping& mapping) const;
+    // sizes are then taken as page units.
+    virtual bool MapPaneToDesignScreen(CentredBoxMapping& mapping) const = 0;
 };
 
 class GlyphRun {
