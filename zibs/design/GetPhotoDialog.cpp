@@ -8,6 +8,7 @@
 #include "foundation/TwainChooseDevice.h"
 #include "framework/Application.h"
 #include "framework/TwainSession.h"
+#include "zibs/design/DesignSceneScanner.h"
 #include "zibs/design/PictureImportDialog.h"
 
 #include <cstring>
@@ -78,6 +79,8 @@ void GetPhotoDialog::Start() {
 }
 
 bool GetPhotoDialog::IsTwainUsable() {
+    // A program of its own scanner asks it (its first question starts it).
+    if (DesignSceneScanner* scanner = ProgramScanner()) return scanner->IsAvailable();
     Application* application = Application::Current();
     TwainSession* session = application != nullptr ? application->Twain() : nullptr;
     // The wait is bounded by the session: a device that never answers counts
@@ -127,6 +130,12 @@ void GetPhotoDialog::ImportFile() {
 }
 
 void GetPhotoDialog::Acquire() {
+    // With several sources the user picks one first; a cancelled choice
+    // starts nothing. The picture comes back as a stage command.
+    if (DesignSceneScanner* scanner = ProgramScanner()) {
+        if (scanner->ChooseSource()) (void)scanner->BringUp();
+        return;
+    }
     Application* application = Application::Current();
     TwainSession* session = application != nullptr ? application->Twain() : nullptr;
     if (session == nullptr) return;
@@ -170,6 +179,10 @@ bool GetPhotoDialogHolder::Command(int32_t code) {
     }
     if (code != GetPhotoDialog::kCommandTwainPicture) return false;
     fHost.CloseGetPhotoDialog();
+    if (DesignSceneScanner* scanner = ProgramScanner()) {
+        if (CDibPtr picture = scanner->TakePicture()) fHost.PlacePhoto(std::move(picture), std::string());
+        return true;
+    }
     Application* application = Application::Current();
     TwainSession* session = application != nullptr ? application->Twain() : nullptr;
     if (session == nullptr) return true;
