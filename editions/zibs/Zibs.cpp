@@ -30,8 +30,8 @@
 //
 // The program owns the scanner session that the Get Photos dialog's scan
 // button uses (zibs/design/DesignSceneScanner.h): the main loop starts the
-// session when the dialog first asks for it (the dialog waits for the start
-// at most the session's time-out, and a time-out counts as no scanner),
+// session when the design screen first starts (the dialog waits for the
+// start at most the session's time-out, and a time-out counts as no scanner),
 // brings the source up when the dialog asks, offers every message to the
 // source and, when the source has closed, hands the stage command 62 (the
 // scanned picture, which the design screen places on the current page)
@@ -236,6 +236,9 @@ public:
 
     void Start() override {
         zibs::DesignScene::Start();
+        // The scanner's session starts on the window thread while the
+        // screen is in use, so that the Get Photos dialog finds it ready.
+        if (zibs::DesignSceneScanner* scanner = zibs::ProgramScanner()) scanner->AskToStart();
         fCountdown.Set(new (std::nothrow) ExitCountdownThread(this));
         if (fCountdown.IsSet()) fCountdown->Activate();
     }

@@ -39,23 +39,28 @@ void DesignSceneScanner::SetServed(std::function<void(int32_t)> notice) {
     fServingEnded = false;
 }
 
+void DesignSceneScanner::AskToStart() {
+    std::lock_guard<std::mutex> lock(fLock);
+    AskToStartLocked();
+}
+
+void DesignSceneScanner::AskToStartLocked() {
+    if (fStarted || !fServed || fServingEnded || !fSession) return;
+    fStarted = true;
+    // Made before the request, so that a wait cannot miss the start.
+    fSession->CreateReadyEvent();
+    fStartAsked = true;
+}
+
 bool DesignSceneScanner::IsAvailable() {
     if (!fSession) return false;
     bool startHere = false;
     {
         std::lock_guard<std::mutex> lock(fLock);
-        if (!fStarted) {
-            if (fServed && fServingEnded) return false;
-            fStarted = true;
-            if (fServed) {
-                // Made before the request, so that the wait below cannot
-                // miss the start.
-                fSession->CreateReadyEvent();
-                fStartAsked = true;
-            } else {
-                startHere = true;
-            }
-        }
+        if (fServed && fServingEnded && !fStarted) return false;
+        AskToStartLocked();
+        startHere = !fStarted;
+        fStarted = true;
     }
     // No application: the session's notices are not posted; the scanner
     // tells the stage itself (Serve) or serves the source itself (Acquire).

@@ -10,19 +10,21 @@
 //     there starts the session on that thread, and Acquire brings the source
 //     up and serves its answers there until it has closed;
 //   - served by the program's loop on its window thread (edition Zibs,
-//     whose stage has a thread of its own): after SetServed the scene's
-//     first question asks that thread to start the session and waits for
-//     the start at most the session's time-out, a time-out counting as no
-//     scanner; BringUp asks that thread to open and enable the source. The
+//     whose stage has a thread of its own): after SetServed the design
+//     screen's start (AskToStart) or else the scene's first question asks
+//     that thread to start the session; a question waits for the start at
+//     most the session's time-out, a time-out counting as no scanner;
+//     BringUp asks that thread to open and enable the source. The
 //     loop offers every message to ProcessEvent and calls Serve every turn,
 //     which runs the requests and, once the source has closed, keeps its
 //     picture and tells the stage: command 62 (picture ready, TakePicture
 //     gives it) when there is one, then command 65 (the source shut down).
 //
 // Threads: in the first way everything runs on the scene's thread. In the
-// second, IsAvailable, ChooseSource, BringUp and TakePicture run on the
-// stage thread; SetServed, Serve, ProcessEvent and EndServing on the window
-// thread; the requests and the kept picture are handed over under a lock.
+// second, AskToStart, IsAvailable, ChooseSource, BringUp and TakePicture run
+// on the stage thread; SetServed, Serve, ProcessEvent and EndServing on the
+// window thread; the requests and the kept picture are handed over under a
+// lock.
 // Ownership: the program (or the design scene) owns the scanner, which owns
 // its session and shuts it down with it; the notice function must stay
 // callable until EndServing.
@@ -60,6 +62,10 @@ public:
 
     // --- The scene's side
 
+    // The second way: asks the serving thread to start the session without
+    // waiting for it (the design screen's start does, so that the session
+    // is ready when the dialog asks); nothing when started or asked before.
+    void AskToStart();
     // Starts the session the first time (itself, or through the serving
     // thread); true when it started, within the time-out, and has a source.
     bool IsAvailable();
@@ -97,6 +103,8 @@ public:
 private:
     // Serving thread: a finished acquisition's picture kept and told.
     void FinishAcquisition();
+    // AskToStart with the lock held.
+    void AskToStartLocked();
 
     std::unique_ptr<TwainSession> fSession;
     plat::WindowHandle fWindow;

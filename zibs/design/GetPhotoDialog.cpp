@@ -139,8 +139,6 @@ void GetPhotoDialog::Acquire() {
     Application* application = Application::Current();
     TwainSession* session = application != nullptr ? application->Twain() : nullptr;
     if (session == nullptr) return;
-    // With several sources the user picks one first; a cancelled choice
-    // starts nothing. The picture comes back as a stage command.
     if (session->Sources().Count() > 1 && !TwainChooseDevice(*session, plat::kNoWindow)) return;
     application->BringUpTwain();
 }
@@ -179,17 +177,17 @@ bool GetPhotoDialogHolder::Command(int32_t code) {
     }
     if (code != GetPhotoDialog::kCommandTwainPicture) return false;
     fHost.CloseGetPhotoDialog();
-    if (DesignSceneScanner* scanner = ProgramScanner()) {
-        if (CDibPtr picture = scanner->TakePicture()) fHost.PlacePhoto(std::move(picture), std::string());
-        return true;
-    }
+    if (CDibPtr picture = TakeAcquiredPicture()) fHost.PlacePhoto(std::move(picture), std::string());
+    return true;
+}
+
+CDibPtr GetPhotoDialogHolder::TakeAcquiredPicture() {
+    if (DesignSceneScanner* scanner = ProgramScanner()) return scanner->TakePicture();
     Application* application = Application::Current();
     TwainSession* session = application != nullptr ? application->Twain() : nullptr;
-    if (session == nullptr) return true;
+    if (session == nullptr) return nullptr;
     UUOwned<MMPhotoImage> photo = session->TakeImage();
-    if (!photo.IsSet()) return true;
-    if (CDibPtr picture = DibFromPhoto(*photo)) fHost.PlacePhoto(std::move(picture), std::string());
-    return true;
+    return photo.IsSet() ? DibFromPhoto(*photo) : nullptr;
 }
 
 } // namespace zibs

@@ -140,6 +140,10 @@ public:
     void SetImportFolder(const UUDirectory& folder) { fImportFolder = folder; fHasImportFolder = true; }
 
 private:
+    // The acquired picture, moved out of the program's scanner or the
+    // application's session; null when there is none.
+    static CDibPtr TakeAcquiredPicture();
+
     MMBaseScene* fScene;
     GetPhotoDialogHost& fHost;
     MMChildWindowMolecule* fMolecule = nullptr; // owned by the scene

@@ -95,6 +95,20 @@ TEST(DesignSceneScannerTest, AStartThatIsNotServedTimesOutAndTheLoopsEndAnswersT
     }
 }
 
+// The design screen's start asks ahead: one turn of the loop starts the
+// session, and the dialog's question later answers without a wait.
+TEST(DesignSceneScannerTest, AStartAskedAheadIsReadyForTheQuestion) {
+    DesignSceneScanner scanner(plat::kNoWindow, 60000);
+    scanner.SetServed([](int32_t) {});
+    scanner.AskToStart();
+    EXPECT_FALSE(scanner.Session()->IsInitialized()) << "the loop starts it";
+    scanner.Serve();
+    EXPECT_TRUE(scanner.Session()->IsInitialized());
+    const Clock::time_point start = Clock::now();
+    EXPECT_TRUE(scanner.IsAvailable());
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 1000);
+}
+
 // Served: the loop starts the session for the stage's question, brings the
 // source up when asked and serves its answers; a scan tells command 62 then
 // 65 and its picture is taken once; a cancel tells 65 alone.
