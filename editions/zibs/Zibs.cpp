@@ -28,8 +28,18 @@
 // open button reads a project file chosen in an open dialog, and a project
 // button sets the kind of the program's project.
 //
-// Threads: the main thread runs the window and its messages; the stage has
-// its own thread, on which the scenes run (and with them the services).
+// The program owns the scanner session that the Get Photos dialog's scan
+// button uses (zibs/design/DesignSceneScanner.h): the main loop starts the
+// session when the design screen first starts (the dialog waits for the
+// start at most the session's time-out, and a time-out counts as no scanner),
+// brings the source up when the dialog asks, offers every message to the
+// source and, when the source has closed, hands the stage command 62 (the
+// scanned picture, which the design screen places on the current page)
+// and 65 (the dialog closes).
+//
+// Threads: the main thread runs the window and its messages (and the
+// scanner's session); the stage has its own thread, on which the scenes run
+// (and with them the services).
 
 #include "engine/MMBitmapPictureCollection.h"
 #include "engine/MMEngine.h"
@@ -57,6 +67,7 @@
 #include "zibs/ScriptAnimations.h"
 #include "zibs/ScriptLeaf.h"
 #include "zibs/design/DesignScene.h"
+#include "zibs/design/DesignSceneScanner.h"
 #include "zibs/design/MonitorList.h"
 #include "zibs/films/FilmLoader.h"
 #include "zibs/films/IntroScene.h"
@@ -225,6 +236,9 @@ public:
 
     void Start() override {
         zibs::DesignScene::Start();
+        // The scanner's session starts on the window thread while the
+        // screen is in use, so that the Get Photos dialog finds it ready.
+        if (zibs::DesignSceneScanner* scanner = zibs::ProgramScanner()) scanner->AskToStart();
         fCountdown.Set(new (std::nothrow) ExitCountdownThread(this));
         if (fCountdown.IsSet()) fCountdown->Activate();
     }
@@ -431,7 +445,13 @@ class ZibsWindow : public MMStageWindow {
 public:
     ZibsWindow(const AFWindowDescription& description, std::atomic<bool>* ended, const ZibsApplication* application)
         : MMStageWindow(description), fEnded(ended), fApplication(application) {}
-    ~ZibsWindow() override { *fEnded = true; }
+    ~ZibsWindow() override {
+        // The stage ends with the window: a scene still waiting for the
+        // scanner's start gets its answer first.
+        if (fScanner != nullptr) fScanner->EndServing();
+        *fEnded = true;
+    }
+    void SetScanner(zibs::DesignSceneScanner* scanner) { fScanner = scanner; }
     void QuitApplication() override {
         fQuitConfirmed = true;
         plat::PostToWindow(Handle(), plat::kMsgClose, 0, 0);
@@ -448,6 +468,7 @@ private:
     static constexpr uint8_t kCtrlQCharacter = 17;
     std::atomic<bool>* fEnded;
     const ZibsApplication* fApplication;
+    zibs::DesignSceneScanner* fScanner = nullptr; // the program's; outlives the window
     bool fQuitConfirmed = false;
 };
 
@@ -493,6 +514,7 @@ int main(int argc, char** argv) {
     description.fBox = box;
     description.fStyle = plat::kStyleCaption;
     std::atomic<bool> ended{false};
+    std::unique_ptr<zibs::DesignSceneScanner> scanner;
     auto* window = new ZibsWindow(description, &ended, &application);
     int status = 0;
     if (window->Handle() == plat::kNoWindow) {
@@ -502,6 +524,14 @@ int main(int argc, char** argv) {
         const char* title = plat::FindStringResource(1);
         window->SetTitle(title != nullptr ? title : "Zibs");
         auto* stage = new MMStage(window, UUBox(0, 0, kStageWidth, kStageHeight), zibs::StageDrawingDepth());
+        // The scanner's session is served by the loop below; its pictures
+        // reach the stage as commands.
+        scanner = std::make_unique<zibs::DesignSceneScanner>(window->Handle());
+        scanner->SetServed([stage](int32_t command) {
+            stage->PostInput(MMStageEvent::Command(static_cast<int32_t>(ALMilliseconds()), command));
+        });
+        window->SetScanner(scanner.get());
+        zibs::SetProgramScanner(scanner.get());
         // The stage keeps the scenes; it starts on the intro, whose end (or
         // a click or key) changes to the pick-a-project scene.
         application.MakeScenes(stage, window);
@@ -510,13 +540,18 @@ int main(int argc, char** argv) {
         while (!ended) {
             while (!ended && plat::PeekNextMessage(message)) {
                 if (message.message == plat::kMsgQuit) ended = true;
-                else plat::DispatchToWindow(message);
+                else if (!scanner->ProcessEvent(message)) plat::DispatchToWindow(message);
             }
+            if (!ended) scanner->Serve();
             if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
     if (!ended) delete window; // ends the stage: the scene stops on its thread
     application.ForgetScenes();
+    // The stage has ended: nothing asks the scanner any more; its session
+    // shuts down here, on the thread that served it.
+    zibs::SetProgramScanner(nullptr);
+    scanner.reset();
     // The films go before the managers that refill their streams.
     application.CloseData();
     zibs::SetSceneServices(nullptr);

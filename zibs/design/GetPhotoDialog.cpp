@@ -8,6 +8,7 @@
 #include "foundation/TwainChooseDevice.h"
 #include "framework/Application.h"
 #include "framework/TwainSession.h"
+#include "zibs/design/DesignSceneScanner.h"
 #include "zibs/design/PictureImportDialog.h"
 
 #include <cstring>
@@ -78,6 +79,8 @@ void GetPhotoDialog::Start() {
 }
 
 bool GetPhotoDialog::IsTwainUsable() {
+    // A program of its own scanner asks it (its first question starts it).
+    if (DesignSceneScanner* scanner = ProgramScanner()) return scanner->IsAvailable();
     Application* application = Application::Current();
     TwainSession* session = application != nullptr ? application->Twain() : nullptr;
     // The wait is bounded by the session: a device that never answers counts
@@ -127,11 +130,15 @@ void GetPhotoDialog::ImportFile() {
 }
 
 void GetPhotoDialog::Acquire() {
+    // With several sources the user picks one first; a cancelled choice
+    // starts nothing. The picture comes back as a stage command.
+    if (DesignSceneScanner* scanner = ProgramScanner()) {
+        if (scanner->ChooseSource()) (void)scanner->BringUp();
+        return;
+    }
     Application* application = Application::Current();
     TwainSession* session = application != nullptr ? application->Twain() : nullptr;
     if (session == nullptr) return;
-    // With several sources the user picks one first; a cancelled choice
-    // starts nothing. The picture comes back as a stage command.
     if (session->Sources().Count() > 1 && !TwainChooseDevice(*session, plat::kNoWindow)) return;
     application->BringUpTwain();
 }
@@ -170,13 +177,17 @@ bool GetPhotoDialogHolder::Command(int32_t code) {
     }
     if (code != GetPhotoDialog::kCommandTwainPicture) return false;
     fHost.CloseGetPhotoDialog();
+    if (CDibPtr picture = TakeAcquiredPicture()) fHost.PlacePhoto(std::move(picture), std::string());
+    return true;
+}
+
+CDibPtr GetPhotoDialogHolder::TakeAcquiredPicture() {
+    if (DesignSceneScanner* scanner = ProgramScanner()) return scanner->TakePicture();
     Application* application = Application::Current();
     TwainSession* session = application != nullptr ? application->Twain() : nullptr;
-    if (session == nullptr) return true;
+    if (session == nullptr) return nullptr;
     UUOwned<MMPhotoImage> photo = session->TakeImage();
-    if (!photo.IsSet()) return true;
-    if (CDibPtr picture = DibFromPhoto(*photo)) fHost.PlacePhoto(std::move(picture), std::string());
-    return true;
+    return photo.IsSet() ? DibFromPhoto(*photo) : nullptr;
 }
 
 } // namespace zibs

@@ -1,10 +1,11 @@
 #pragma once
 // The Get Photos dialog of the design screen: a script-built dialog scene
 // with three buttons, take a picture file (the picture import dialog), acquire
-// a picture from a scanner or camera (the application's acquisition session),
-// and close. It is hosted over the design screen in a child-window molecule
-// that the design screen makes at the first showing and then only hides and
-// shows again (GetPhotoDialogHolder).
+// a picture from a scanner or camera (the acquisition session: the program's
+// own scanner when it set one, DesignSceneScanner.h, else the framework
+// application's), and close. It is hosted over the design screen in a
+// child-window molecule that the design screen makes at the first showing
+// and then only hides and shows again (GetPhotoDialogHolder).
 //
 //   event 63  import a picture file: a picture taken is handed to the host
 //             (the design screen's event 66) and the dialog closes; a
@@ -81,8 +82,9 @@ public:
     // Hides the acquire button and shows its stand-in picture while the
     // session is not usable, the other way round while it is.
     void UpdateTwainButtons();
-    // The application's session started successfully (waiting at most its
-    // time-out) and lists at least one source.
+    // The program's scanner, else the application's session, started
+    // successfully (waiting at most its time-out) and lists at least one
+    // source.
     static bool IsTwainUsable();
 
     // Where the picture import dialog starts; by default the application's
@@ -138,6 +140,10 @@ public:
     void SetImportFolder(const UUDirectory& folder) { fImportFolder = folder; fHasImportFolder = true; }
 
 private:
+    // The acquired picture, moved out of the program's scanner or the
+    // application's session; null when there is none.
+    static CDibPtr TakeAcquiredPicture();
+
     MMBaseScene* fScene;
     GetPhotoDialogHost& fHost;
     MMChildWindowMolecule* fMolecule = nullptr; // owned by the scene
