@@ -91,7 +91,7 @@ struct Shot {
 };
 
 const std::vector<Shot> kShotsTaken = {
-    {"title", 1, 3500, "title-calendars.png"},
+    {"title", 1, 5500, "title-calendars.png"},
     {"design", 1, 1200, "wall-calendar.png"},
     {"preview", 1, 2000, "wall-calendar-magnified.png"},
     {"preview", 1, 6500, "wall-calendar-overview.png"},
@@ -107,7 +107,7 @@ const std::vector<Shot> kShotsTaken = {
 // pages' first kind, 15); saved, previewed, back, the exit into the
 // credits, which the close request ends.
 const char* const kEvents =
-    "0:wait:2500 0:14:0 0:wait:2500 0:11:8 1:wait:2500 1:33:0 1:wait:1500 1:34:0 2:wait:4500 2:55:0 "
+    "0:wait:2500 0:14:0 0:wait:4000 0:11:8 1:wait:2500 1:33:0 1:wait:1500 1:34:0 2:wait:4500 2:55:0 "
     "2:wait:4500 2:56:0 1:31:0 0:17:0 0:17:0 0:17:0 0:17:0 0:17:0 0:17:0 0:17:0 0:wait:2500 0:11:15 "
     "1:wait:3000 1:33:0 1:wait:1500 1:34:0 2:wait:4000 2:56:0 1:5:0 3:wait:500 3:close:0";
 
