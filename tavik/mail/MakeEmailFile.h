@@ -28,9 +28,11 @@ std::string EmailDataFileName(int32_t kind);
 
 // The design screen's e-mail command. With askForName false nothing happens
 // (false). Otherwise the user names the program in a save dialog that
-// starts in startFolder (the application's stored folder; the desktop or
-// home when it is empty), extension "run"; cancelling answers false. Then
-// MakeEmailFileAs with the real zip library and builder.
+// starts in startFolder, extension "run"; cancelling answers false. Then
+// MakeEmailFileAs with the real zip library and builder. startFolder is a
+// folder the application keeps for its e-mail programs, not the project's
+// own folder; empty (the application keeps none), the dialog starts on the
+// desktop, else in the home folder, as edition Zibs' does.
 bool MakeEmailFile(Project& project, const zibs::ViewerScreenBoxes& screen, bool askForName,
                    const std::string& startFolder);
 

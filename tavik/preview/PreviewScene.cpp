@@ -353,7 +353,8 @@ void PreviewScene::BuildOverview() {
     if (PictureExists(frame)) {
         fOverviewFrame = static_cast<ClipVisual*>(
             AddVisual(std::unique_ptr<MMVisual>(new (std::nothrow) ClipVisual(
-                          frame, ToShort(MarkerPosition(0, fOverviewBox, fOverviewPictureOffset)), kFrameLayer)),
+                          frame, ToShort(MarkerPosition(0, fOverviewBox, fOverviewPictureOffset)), kFrameLayer,
+                          ToShort(shown))),
                       false));
         if (fProject != nullptr) ShowPane(fProject->CurrentPaneIndex());
     }
@@ -387,7 +388,8 @@ void PreviewScene::BuildMagnifiedView() {
     if (PictureExists(frame)) {
         fMagnifiedFrame = static_cast<ClipVisual*>(
             AddVisual(std::unique_ptr<MMVisual>(new (std::nothrow) ClipVisual(
-                          frame, ToShort(MarkerPosition(0, fMagnifiedPageBox, fMagnifiedPictureOffset)), kFrameLayer)),
+                          frame, ToShort(MarkerPosition(0, fMagnifiedPageBox, fMagnifiedPictureOffset)), kFrameLayer,
+                          ToShort(box))),
                       true));
     }
     // 8.
@@ -456,12 +458,12 @@ void PreviewScene::ShowPane(int32_t pane) {
     if (fProjectKind == kAlbumKind && (pane == 2 || pane == 5)) return;
     // A pane the project does not have shows the first.
     if (pane < 0 || pane >= FaceCount()) pane = 0;
-    // 2. The frame of the view concerned follows the pane.
-    if (fOverviewFlag == 0) {
-        if (fOverviewFrame != nullptr) {
-            fOverviewFrame->SetPosition(ToShort(MarkerPosition(pane, fOverviewBox, fOverviewPictureOffset)));
-        }
-    } else if (fMagnifiedFrame != nullptr) {
+    // 2. Both frames follow the pane: the one of the view shown, which the
+    // click came from, and the other, which shows when the views swap.
+    if (fOverviewFrame != nullptr) {
+        fOverviewFrame->SetPosition(ToShort(MarkerPosition(pane, fOverviewBox, fOverviewPictureOffset)));
+    }
+    if (fMagnifiedFrame != nullptr) {
         const zibs::Pair p = MarkerPosition(pane, fMagnifiedPageBox, fMagnifiedPictureOffset);
         fMagnifiedFrame->SetPosition(ToShort(zibs::Pair(p.fX + fScrollTotal.fX, p.fY + fScrollTotal.fY)));
     }

@@ -96,8 +96,8 @@ public:
     void BuildOverview();
     void BuildMagnifiedView();
     void BuildScrollStrips();
-    // Moves the selection frame of the view concerned onto the pane and
-    // makes it current; a pane not below the face count becomes pane 0;
+    // Moves the selection frames of both views onto the pane and makes it
+    // current; a pane not below the face count becomes pane 0;
     // nothing for faces 2 and 5 of kind 5.
     void ShowPane(int32_t pane);
     void ToggleView();

@@ -105,7 +105,13 @@ bool PaneMouseInterpreter::HandleEvent(const MMMouseEvent& event) {
 
 // --- ClipVisual ----------------------------------------------------------
 
-ClipVisual::ClipVisual(int32_t pictureID, MMShortPoint position, int32_t layer)
-    : MMPictureVisual(pictureID, position, ClampToShort(layer)) {}
+ClipVisual::ClipVisual(int32_t pictureID, MMShortPoint position, int32_t layer, const MMShortBox& viewBox)
+    : MMPictureVisual(pictureID, position, ClampToShort(layer)), fViewBox(viewBox) {}
+
+void ClipVisual::DrawContent(MMArtist& artist) {
+    artist.PushClip(fViewBox);
+    MMPictureVisual::DrawContent(artist);
+    artist.PopClip();
+}
 
 } // namespace tavik

@@ -118,10 +118,17 @@ private:
     int16_t fFaceIndex;
 };
 
-// The selection frame's picture.
+// The selection frame's picture, drawn only inside the box of its view: a
+// frame of a page scrolled out of the magnified view is not drawn over the
+// buttons around it.
 class ClipVisual : public MMPictureVisual {
 public:
-    ClipVisual(int32_t pictureID, MMShortPoint position, int32_t layer);
+    ClipVisual(int32_t pictureID, MMShortPoint position, int32_t layer, const MMShortBox& viewBox);
+    void DrawContent(MMArtist& artist) override;
+    const MMShortBox& ViewBox() const { return fViewBox; }
+
+private:
+    MMShortBox fViewBox;
 };
 
 } // namespace tavik

@@ -25,7 +25,7 @@
 #include "tavik/pages/Project.h"
 #include "tavik/pages/TXTAsset.h"
 #include "tavik/tests/ArtistPng.h"
-#include "tavik/tests/TavikSceneFixture.h"
+#include "tavik/tests/TavikDiscScenes.h"
 #include "tavik/text/FontList.h"
 #include "zibs/tests/SamplePrinting.h"
 
@@ -47,21 +47,11 @@ public:
     DesignStandIn() : BaseScene(kSceneThreadOrder) {}
 };
 
-class TavikPreviewSceneTest : public taviktest::RunningSceneApp {
+class TavikPreviewSceneTest : public taviktest::DiscSceneApp {
 protected:
     void SetUp() override {
-        TempFolder::SetUp();
-        const std::string disc = plat::ProgramFolder() + "../disc-tavik/";
-        if (!fs::exists(disc + "GVT.MMS")) GTEST_SKIP() << "build the target disc-tavik";
-        ::setenv("PC_SOUND_OUTPUT", "none", 1);
-        plat::AddTestVolume("GRELSCENE", fPath);
-        for (const char* name : {"GVT.MMS", "GRELPIC.PIC", "GRELINT.PIC", "GRELSND.SND", "GRELVEC.VEC"}) {
-            fs::copy_file(disc + name, fPath + name);
-        }
-        ASSERT_TRUE(fApp.Initialize());
-        tavik::SetSceneServices(&fServices);
-        ASSERT_EQ(tavik::TheKindTable().Load(tavik::kKindTableEntry), tavik::KindTable::LoadResult::kLoaded);
-        ASSERT_TRUE(tavik::TheLayoutTable().Load(tavik::kLayoutTableEntry));
+        DiscSceneApp::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         fVectors = std::make_unique<tavik::VectorFile>(fFolder, "GRELVEC.VEC");
         tavik::VectorFile::SetGlobal(fVectors.get());
         for (const plat::FontFamily& family : plat::FontFamilies()) {
@@ -127,11 +117,11 @@ TEST_F(TavikPreviewSceneTest, ACardShowsBothViewsWithAreasFramesAndStrips) {
     EXPECT_FALSE(preview->OverviewShown());
     EXPECT_FALSE(preview->LaidOutOnPaper());
     ASSERT_NE(preview->OverviewArtist(), nullptr);
-    EXPECT_EQ(preview->OverviewArtist()->Bounds(), (tavik::MMShortBox{0, 0, 284, 284}));
+    EXPECT_EQ(preview->OverviewArtist()->Bounds(), (tavik::MMShortBox{0, 0, 304, 404}));
     ASSERT_NE(preview->MagnifiedArtist(), nullptr);
     EXPECT_EQ(preview->MagnifiedArtist()->Bounds(), (tavik::MMShortBox{0, 0, 600, 800}));
-    EXPECT_EQ(preview->Magnified()->VerticalMinimum(), 380 - 800);
-    EXPECT_EQ(preview->Magnified()->HorizontalMinimum(), 300 - 600);
+    EXPECT_EQ(preview->Magnified()->VerticalMinimum(), 400 - 800);
+    EXPECT_EQ(preview->Magnified()->HorizontalMinimum(), 0); // as wide as its box
     EXPECT_TRUE(preview->Overview()->IsHidden());
     EXPECT_FALSE(preview->Magnified()->IsHidden());
 
@@ -148,11 +138,11 @@ TEST_F(TavikPreviewSceneTest, ACardShowsBothViewsWithAreasFramesAndStrips) {
         EXPECT_FALSE(area->IsHidden());
         EXPECT_TRUE(preview->OverviewHotAreas()[static_cast<size_t>(face)]->IsHidden());
     }
-    // The frame sits where the current page's marker (96 x 128) does.
+    // The pages have no marker, so the frame (the mark of the picked page)
+    // sits at the current page's top left corner.
     ASSERT_NE(preview->MagnifiedFrame(), nullptr);
     const zibs::Pair centre = preview->PagePoint(0, 0, preview->MagnifiedPageBox());
-    const zibs::Pair frame =
-        zibs::PreviewMarkerAt(centre, page, zibs::PreviewMarkerOffset(page, zibs::Size(96, 128)));
+    const zibs::Pair frame = zibs::PreviewMarkerAt(centre, page, zibs::Pair(0, 0));
     EXPECT_EQ(preview->MagnifiedFrame()->Position(), (tavik::MMShortPoint{int16_t(frame.fX), int16_t(frame.fY)}));
     // Layout mode 0: top and bottom strips only.
     EXPECT_EQ(preview->LayoutMode(), 0);
@@ -160,12 +150,15 @@ TEST_F(TavikPreviewSceneTest, ACardShowsBothViewsWithAreasFramesAndStrips) {
     EXPECT_NE(preview->Strip(zibs::kStripDown), nullptr);
     EXPECT_EQ(preview->Strip(zibs::kStripLeft), nullptr);
     EXPECT_EQ(preview->Strip(zibs::kStripRight), nullptr);
-    // The pages were drawn: the overview is not all white.
+    // The pages were drawn: the overview of a calendar (a new card's pages
+    // are empty) is not all white.
+    preview = Preview(8);
+    ASSERT_NE(preview->OverviewArtist(), nullptr);
     const tavik::MMArtist& overview = *preview->OverviewArtist();
-    const uint8_t white = *overview.PixelMap().PixelAddress(283, 283);
+    const uint8_t white = *overview.PixelMap().PixelAddress(303, 403);
     int32_t inked = 0;
-    for (int32_t y = 0; y < 280; y += 2) {
-        for (int32_t x = 0; x < 280; x += 2) inked += *overview.PixelMap().PixelAddress(x, y) != white;
+    for (int32_t y = 0; y < 400; y += 2) {
+        for (int32_t x = 0; x < 300; x += 2) inked += *overview.PixelMap().PixelAddress(x, y) != white;
     }
     EXPECT_GT(inked, 100);
 
@@ -188,14 +181,16 @@ TEST_F(TavikPreviewSceneTest, ClicksPickAndOpenPagesAndTogglingSwapsTheViews) {
     Click(second.x, second.y);
     Tick();
     EXPECT_EQ(fProject.CurrentPaneIndex(), 1);
-    // The magnified view is shown: the overview's frame (at the overview's
-    // 40 x 52 marker) follows the pane.
-    ASSERT_NE(preview->OverviewFrame(), nullptr);
-    const zibs::Size small = preview->PageSize(preview->OverviewBox());
-    const zibs::Pair overviewFrame = zibs::PreviewMarkerAt(preview->PagePoint(1, 0, preview->OverviewBox()), small,
-                                                           zibs::PreviewMarkerOffset(small, zibs::Size(40, 52)));
-    EXPECT_EQ(preview->OverviewFrame()->Position(),
-              (tavik::MMShortPoint{int16_t(overviewFrame.fX), int16_t(overviewFrame.fY)}));
+    // The frame of the view shown, which was clicked, follows the pane, and
+    // so does the overview's, which shows after a swap: each at the page's
+    // top left corner in its view (the pages have no marker).
+    const auto onPane = [preview](const tavik::ClipVisual* frame, const zibs::Box& view, int32_t pane) {
+        const zibs::Pair at = zibs::PreviewMarkerAt(preview->PagePoint(pane, 0, view), preview->PageSize(view),
+                                                    zibs::Pair(0, 0));
+        return frame != nullptr && frame->Position() == tavik::MMShortPoint{int16_t(at.fX), int16_t(at.fY)};
+    };
+    EXPECT_TRUE(onPane(preview->MagnifiedFrame(), preview->MagnifiedPageBox(), 1));
+    EXPECT_TRUE(onPane(preview->OverviewFrame(), preview->OverviewBox(), 1));
 
     preview->ShowPane(2); // an album's inner face
     EXPECT_EQ(fProject.CurrentPaneIndex(), 1);
@@ -246,14 +241,48 @@ TEST_F(TavikPreviewSceneTest, OtherSheetsGetNoAreasAndScrollingMovesTheAreas) {
     }
     const zibs::Box before = Bounds(preview->MagnifiedHotAreas()[0]);
     const tavik::MMShortPoint frame = preview->MagnifiedFrame()->Position();
-    preview->Magnified()->ScrollDown(1000); // to the end: 420 pixels
-    EXPECT_EQ(preview->ScrollTotal(), zibs::Pair(0, -420));
-    EXPECT_EQ(Bounds(preview->MagnifiedHotAreas()[0]), zibs::Box(before.fLeft, before.fTop - 420, before.fRight,
-                                                                  before.fBottom - 420));
-    EXPECT_EQ(preview->MagnifiedFrame()->Position(), (tavik::MMShortPoint{frame.x, int16_t(frame.y - 420)}));
+    preview->Magnified()->ScrollDown(1000); // to the end: 400 pixels
+    EXPECT_EQ(preview->ScrollTotal(), zibs::Pair(0, -400));
+    EXPECT_EQ(Bounds(preview->MagnifiedHotAreas()[0]), zibs::Box(before.fLeft, before.fTop - 400, before.fRight,
+                                                                  before.fBottom - 400));
+    EXPECT_EQ(preview->MagnifiedFrame()->Position(), (tavik::MMShortPoint{frame.x, int16_t(frame.y - 400)}));
     preview->Magnified()->ScrollUp(20);
     preview->Magnified()->ScrollLeft(5); // already at the start
-    EXPECT_EQ(preview->ScrollTotal(), zibs::Pair(0, -400));
+    EXPECT_EQ(preview->ScrollTotal(), zibs::Pair(0, -380));
+}
+
+// The mark of a picked page is drawn only inside its view's box: the
+// card's fourth page starts at the magnified box's bottom edge, where a
+// mark drawn whole would stand over the buttons below.
+TEST_F(TavikPreviewSceneTest, TheFrameOfAPageOutOfSightIsNotDrawnOutsideItsView) {
+    PreviewScene* preview = Preview(5);
+    ASSERT_NE(preview->MagnifiedFrame(), nullptr);
+    const tavik::MMShortBox box = preview->MagnifiedFrame()->ViewBox();
+    EXPECT_EQ(box, (tavik::MMShortBox{20, 20, 620, 420}));
+    EXPECT_EQ(preview->OverviewFrame()->ViewBox(), (tavik::MMShortBox{170, 20, 474, 424}));
+    const tavik::MMArtist& screen = fApp.TopEnclosure()->ScreenArtist();
+    // The pixels unlike the empty screen's in the rows from top down, 30
+    // wide.
+    const auto marked = [&](int16_t left, int16_t top, int16_t rows) {
+        const uint8_t ground = *screen.PixelMap().PixelAddress(5, 5);
+        int32_t count = 0;
+        for (int16_t y = top; y < top + rows; ++y) {
+            for (int16_t x = left; x < left + 30; ++x) count += *screen.PixelMap().PixelAddress(x, y) != ground;
+        }
+        return count;
+    };
+    preview->HandleEvent(PreviewScene::kPickPaneEvent, 3);
+    Tick();
+    const tavik::MMShortPoint at = preview->MagnifiedFrame()->Position();
+    EXPECT_GE(at.y, box.bottom - 20) << "the fourth page's corner lies at the box's bottom";
+    // Between the box and the buttons below it (from y 432).
+    EXPECT_EQ(marked(at.x, box.bottom, 12), 0) << "nothing of the mark below the box";
+    // Scrolled into sight, the mark shows.
+    preview->Magnified()->ScrollDown(200);
+    Tick();
+    const tavik::MMShortPoint shown = preview->MagnifiedFrame()->Position();
+    EXPECT_EQ(shown.y, at.y - 200);
+    EXPECT_GT(marked(shown.x, shown.y, 30), 20);
 }
 
 // The single-sheet kinds fill their view box; the banner is laid out on
@@ -269,19 +298,19 @@ TEST_F(TavikPreviewSceneTest, SingleSheetKindsAreFittedAndTheBannerShownOnItsPap
     PreviewScene* preview = Preview(31);
     EXPECT_TRUE(preview->LaidOutOnPaper());
     EXPECT_EQ(fProject.PageBox(), tavik::TheKindTable().PageBox(31, nullptr)); // only the banner moves
-    // 850 x 1100 in the 280 x 280 box, and the magnified height from the
+    // 850 x 1100 in the 300 x 400 box, and the magnified height from the
     // box's width.
-    EXPECT_EQ(preview->OverviewBox().Height(), 280);
-    EXPECT_EQ(preview->OverviewBox().Width(), 216);
-    EXPECT_EQ(preview->MagnifiedHeight(), 300 * 1100 / 850);
+    EXPECT_EQ(preview->OverviewBox().Width(), 300);
+    EXPECT_EQ(preview->OverviewBox().Height(), 300 * 1100 / 850);
+    EXPECT_EQ(preview->MagnifiedHeight(), 600 * 1100 / 850);
     EXPECT_EQ(Bounds(preview->MagnifiedHotAreas()[0]), preview->MagnifiedPageBox());
 
     const zibs::Box own = tavik::TheKindTable().PageBox(18, nullptr);
     preview = Preview(18);
     const zibs::Box onPaper = fProject.PageBox();
     EXPECT_NE(onPaper, own);
-    EXPECT_EQ(preview->MagnifiedHeight(), 380);
-    EXPECT_EQ(preview->MagnifiedWidth(), zibs::PreviewScaledLength(380, onPaper.Width(), onPaper.Height(), 0));
+    EXPECT_EQ(preview->MagnifiedHeight(), 400);
+    EXPECT_EQ(preview->MagnifiedWidth(), zibs::PreviewScaledLength(400, onPaper.Width(), onPaper.Height(), 0));
     // Kinds 16 and 18 scroll only sideways, and layout mode 0 has no sides.
     for (int32_t strip = 0; strip < 4; ++strip) EXPECT_EQ(preview->Strip(strip), nullptr) << strip;
     Show(fDesign);

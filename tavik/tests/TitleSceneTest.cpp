@@ -7,13 +7,20 @@
 #include "tavik/engine/Preferences.h"
 #include "tavik/scenes/CreditsScene.h"
 #include "tavik/scenes/TitleScene.h"
+#include "tavik/KindTable.h"
+#include "tavik/scenes/SceneMolecules.h"
+#include "tavik/tests/TavikDiscScenes.h"
 #include "tavik/tests/TavikSceneFixture.h"
 #include "tools/TavikLeafWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -207,6 +214,57 @@ TEST_F(TitleSceneTest, ThePanoramaScrollsWithTheValue) {
     }
     EXPECT_EQ(TitleScene::PreferenceKeyName(1), "Cards");
     EXPECT_EQ(TitleScene::PreferenceKeyName(2), "");
+}
+
+// The title of the sample disc: its seven category buttons reach every
+// project kind once, each by the category's "New" button after the
+// category button has been turned to it, and the caption shown names the
+// kind that the button gives.
+class TitleOnTheDiscTest : public taviktest::DiscSceneApp {
+protected:
+    class DesignStandIn : public tavik::BaseScene {
+    public:
+        DesignStandIn() : BaseScene(kSceneThreadOrder) {}
+    };
+};
+
+TEST_F(TitleOnTheDiscTest, TheCategoriesReachEveryProjectKindOnceAndNameIt) {
+    auto* title = fApp.Adopt(std::make_unique<TitleScene>());
+    fServices.fScenes[0] = title;
+    fServices.fScenes[1] = fApp.Adopt(std::make_unique<DesignStandIn>());
+    Show(title);
+    title->HandleEvent(TitleScene::kShowEvent, 1);
+    ASSERT_TRUE(title->IsBuilt());
+    std::vector<int32_t> reached;
+    std::set<std::string> keys;
+    for (const TitleScene::Category& category : TitleScene::kCategories) {
+        SCOPED_TRACE(category.button);
+        tavik::BaseButton* button = title->CategoryButton(category.button);
+        ASSERT_NE(button, nullptr);
+        EXPECT_GE(title->DecorationCount(category.firstKind), 1) << "a button that makes the project";
+        keys.insert(TitleScene::PreferenceKeyName(category.key));
+        ASSERT_GT(button->CaptionCount(), 0);
+        for (int16_t i = 0; i < button->CaptionCount(); ++i) {
+            ASSERT_EQ(button->Current(), i);
+            title->HandleEvent(TitleScene::kNewProjectEvent, category.firstKind);
+            const int32_t kind = title->ChosenKind();
+            reached.push_back(kind);
+            const auto* caption = dynamic_cast<const tavik::StaticTextVisual*>(button->Caption(i));
+            ASSERT_NE(caption, nullptr);
+            EXPECT_FALSE(caption->IsHidden());
+            EXPECT_EQ(caption->Text(), tavik::TheKindTable().Name(kind));
+            title->HandleEvent(category.button, 0);
+            EXPECT_TRUE(caption->IsHidden() || button->CaptionCount() == 1);
+        }
+        EXPECT_EQ(button->Current(), 0) << "the choice goes round";
+    }
+    std::sort(reached.begin(), reached.end());
+    std::vector<int32_t> every(tavik::kKindCount);
+    std::iota(every.begin(), every.end(), 0);
+    EXPECT_EQ(reached, every);
+    // Each category keeps its choice under a name of its own.
+    EXPECT_EQ(keys.size(), TitleScene::kCategories.size());
+    EXPECT_EQ(keys.count(""), 0u);
 }
 
 } // namespace
