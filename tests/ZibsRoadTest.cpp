@@ -700,6 +700,19 @@ TEST_F(ZibsRoadTest, WithoutItsDiscFilesTheProgramEndsWithAMessage) {
     EXPECT_NE(output.find("Sample.mms"), std::string::npos) << output;
 }
 
+// The bounds of the page frame's pixels in a shot.
+void FrameBounds(const Shot& shot, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) {
+    left = shot.width, top = shot.height, right = 0, bottom = 0;
+    for (int32_t y = 0; y < shot.height; ++y)
+        for (int32_t x = 0; x < shot.width; ++x)
+            if (shot.At(x, y) == kFrame) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+}
+
 // The pick-a-project scene, the design screen with a card's items on its
 // page and the preview of that card under Xvfb, kept as screenshots: the
 // program runs once to each screen; once the stage is idle there the screen
@@ -816,15 +829,8 @@ TEST_F(ZibsRoadTest, LeavesScreenshotsOfTheIntroPickAProjectTheDesignScreenThePr
     ASSERT_TRUE(read("zibs-design-screen"));
     EXPECT_GT(shot.Count(0, 0, shot.width, shot.height, kFrame), 2000);
     EXPECT_GT(shot.Count(0, 0, shot.width, shot.height, kTabIdle), 1000);
-    int32_t left = shot.width, top = shot.height, right = 0, bottom = 0;
-    for (int32_t y = 0; y < shot.height; ++y)
-        for (int32_t x = 0; x < shot.width; ++x)
-            if (shot.At(x, y) == kFrame) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x + 1);
-                bottom = std::max(bottom, y + 1);
-            }
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    FrameBounds(shot, left, top, right, bottom);
     ASSERT_GT(right - left, 200);
     EXPECT_GT(Inked(shot, left + 10, top + 10, right - 10, bottom - 10), 30000);
     EXPECT_GT(shot.Dark(left + 10, top + 10, right - 10, bottom - 10), 300) << "the headline";
@@ -832,15 +838,7 @@ TEST_F(ZibsRoadTest, LeavesScreenshotsOfTheIntroPickAProjectTheDesignScreenThePr
     // list's plate, the size, style and alignment buttons) all stand left of
     // the page's frame, none inside it; the red headline is typed.
     ASSERT_TRUE(read("zibs-design-text-tab"));
-    left = shot.width, top = shot.height, right = 0, bottom = 0;
-    for (int32_t y = 0; y < shot.height; ++y)
-        for (int32_t x = 0; x < shot.width; ++x)
-            if (shot.At(x, y) == kFrame) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x + 1);
-                bottom = std::max(bottom, y + 1);
-            }
+    FrameBounds(shot, left, top, right, bottom);
     ASSERT_GT(right - left, 200);
     EXPECT_EQ(shot.Count(left, top, right, bottom, kTabIdle), 0);
     EXPECT_GT(shot.Count(0, top - 20, left, bottom, kTabIdle), 8000);
