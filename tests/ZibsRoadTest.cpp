@@ -640,7 +640,7 @@ TEST_F(ZibsRoadTest, StylesAHeadlineClearsAndLeavesThroughTheSaveQuestion) {
 // Pick-a-project's wall calendar button (kind 6) and the calendar design
 // screen's previous and next month buttons under its date labels.
 constexpr int32_t kWallCalendarX = 252, kWallCalendarY = 172;
-constexpr int32_t kPreviousMonthX = 522, kNextMonthX = 622, kMonthStepY = 372;
+constexpr int32_t kPreviousMonthX = 529, kNextMonthX = 621, kMonthStepY = 408;
 
 // A new wall calendar shows this month; two steps forward and one back: the
 // page and the month label change, and the printed page's heading names
@@ -677,7 +677,7 @@ TEST_F(ZibsRoadTest, StartsAWallCalendarStepsItsMonthAndPrintsTheHeading) {
     ASSERT_TRUE(after.Read(stepped));
     EXPECT_GT(before.Count(194, 46, 456, 444, kFrame), 1000);
     EXPECT_GT(Differing(before, after, kPageLeft, kPageTop, kPageRight, kPageBottom), 200) << "the month changed";
-    EXPECT_GT(Differing(before, after, 540, 355, 630, 390), 20) << "the month label";
+    EXPECT_GT(Differing(before, after, 548, 398, 602, 420), 20) << "the month label";
     if (!Has("pdftotext")) GTEST_SKIP() << "poppler's pdftotext is missing";
     const std::string text = Output("pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null");
     EXPECT_NE(text.find(nextMonth + " " + year), std::string::npos) << text;
