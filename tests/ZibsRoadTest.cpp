@@ -11,11 +11,12 @@
 // buttons. A card is made on the design screen (clip art, a headline, a
 // photograph through the Get Photos dialog), saved, printed into the PDF
 // printer's file, previewed and opened again. A headline is styled from the
-// text tab (face, style, alignment), a card cleared and left through the
+// text tab (face, style, alignment, size, colour), a card cleared and left through the
 // unsaved-changes question; a wall calendar steps its month and prints its
 // heading. Under Xvfb the screens are
 // kept as <build>/test-shots/zibs-program-pick-a-project.png,
-// zibs-design-screen.png (the card with its items) and zibs-preview.png.
+// zibs-design-screen.png (the card with its items), zibs-design-text-tab.png
+// (the text tab's tools and a red headline) and zibs-preview.png.
 #include "tests/XvfbClose.h"
 
 #include <gtest/gtest.h>
@@ -176,7 +177,7 @@ constexpr int32_t kClipArtTabX = 63, kClipArtTabY = 218;
 constexpr int32_t kTextTabX = 63, kTextTabY = 182;
 constexpr int32_t kPhotoTabX = 63, kPhotoTabY = 254;
 constexpr int32_t kCakeSlotX = 76, kCakeSlotY = 350;
-constexpr int32_t kHeadlineX = 65, kHeadlineY = 406;
+constexpr int32_t kHeadlineX = 65, kHeadlineY = 438;
 constexpr int32_t kGetPhotosX = 64, kGetPhotosY = 348;
 constexpr int32_t kPrintX = 570, kPrintY = 88;
 constexpr int32_t kSaveX = 570, kSaveY = 138;
@@ -501,27 +502,40 @@ TEST_F(ZibsRoadTest, MakesACardSavesOpensPrintsPreviewsAndReturns) {
 }
 
 // The text tab's tools (data/zibs/design.manifest): the font list's face
-// (a press shows the list below it, the release over a row chooses that
-// face), the alignment buttons and the style buttons; the standing clear
-// button.
-constexpr int32_t kFontFaceX = 150, kFontFaceY = 86;
-constexpr int32_t kFontRowY = 150;
+// above the tabs (a press shows the list below it, the release over a row
+// chooses that face), the alignment buttons, the style buttons, the largest
+// size but one (size class 1: the larger classes do not fit the card's
+// headline slot) and the red colour (the colour table's entry 6, in
+// the swatches' columns beside the tabs); the standing clear button.
+constexpr int32_t kFontFaceX = 85, kFontFaceY = 40;
+constexpr int32_t kFontRowY = 104;
 constexpr int32_t kAlignRightX = 124, kAlignY = 330;
 constexpr int32_t kBoldX = 78, kItalicX = 124, kUnderlineX = 170, kStyleY = 366;
+constexpr int32_t kSmallX = 63, kSizeY = 402;
+constexpr int32_t kRedX = 140, kRedY = 182;
 constexpr int32_t kClearX = 570, kClearY = 454;
 
+// On the text tab: the headline button, the second size, red, the headline
+// typed.
+const std::vector<std::string> kStyleSmallRedHeadline = {
+    At("click", kTextTabX, kTextTabY), "wait idle", At("move", kHeadlineX, kHeadlineY), "wait idle",
+    At("click", kHeadlineX, kHeadlineY), "wait idle", At("move", kSmallX, kSizeY), "wait idle",
+    At("click", kSmallX, kSizeY), "wait idle", At("move", kRedX, kRedY), "wait idle", At("click", kRedX, kRedY),
+    "wait idle", "move 300 300", "wait idle", "type " + kHeadline, "wait idle"};
+
 // A headline styled from the text tab before it is typed (another face
-// from the font list, bold, italic, underlined, right-aligned), printed and
-// saved. Then the cake makes a change and the clear button asks whether to
+// from the font list, bold, italic, underlined, right-aligned, the second
+// size, red), printed and saved. Then the cake makes a change and the clear button asks whether to
 // save it (No): the page is empty. The cake again, and Ctrl+Q asks whether
 // to save the changed card: Cancel stays on the design screen, No goes on
 // to the credits, whose click ends the program.
 TEST_F(ZibsRoadTest, StylesAHeadlineClearsAndLeavesThroughTheSaveQuestion) {
-    const bool poppler = Has("pdffonts") && Has("pdftotext");
+    const bool poppler = Has("pdffonts") && Has("pdftotext") && Has("pdftoppm");
     const std::string file = fRoot + "/styled.KVT";
     const std::string pdf = fRoot + "/print.pdf";
     const std::string cleared = fRoot + "/cleared.ppm";
     const std::string stayed = fRoot + "/stayed.ppm";
+    const std::string typed = fRoot + "/typed.ppm";
     fEnvironment = " PC_PDF_OUTPUT='" + pdf + "'";
     const std::vector<std::string> placeCake = {At("click", kClipArtTabX, kClipArtTabY), "wait idle",
                                                 At("move", kCakeSlotX, kCakeSlotY), "wait idle",
@@ -534,8 +548,9 @@ TEST_F(ZibsRoadTest, StylesAHeadlineClearsAndLeavesThroughTheSaveQuestion) {
          At("release", kFontFaceX, kFontRowY), "wait idle"});
     for (const int32_t x : {kBoldX, kItalicX, kUnderlineX})
         lines = Joined(lines, {At("move", x, kStyleY), "wait idle", At("click", x, kStyleY), "wait idle"});
-    lines = Joined(lines, {At("move", kAlignRightX, kAlignY), "wait idle", At("click", kAlignRightX, kAlignY),
-                           "wait idle", "move 300 300", "wait idle", "type " + kHeadline, "wait idle",
+    for (const auto& [x, y] : {std::pair{kAlignRightX, kAlignY}, std::pair{kSmallX, kSizeY}, std::pair{kRedX, kRedY}})
+        lines = Joined(lines, {At("move", x, y), "wait idle", At("click", x, y), "wait idle"});
+    lines = Joined(lines, {"move 300 300", "wait idle", "type " + kHeadline, "wait idle", "shot " + typed,
                            At("click", kPrintX, kPrintY), "wait dialog 1", "wait idle",
                            // The closed print status window leaves the program without the keyboard
                            // until its window is shown again: the preview and back.
@@ -569,9 +584,27 @@ TEST_F(ZibsRoadTest, StylesAHeadlineClearsAndLeavesThroughTheSaveQuestion) {
     const std::string richText = saved.substr(rtf, headline - rtf);
     for (const char* control : {"\\b", "\\i", "\\ul", "\\qr"})
         EXPECT_NE(richText.find(control), std::string::npos) << control << " in " << richText;
+    // Red, the colour table's one entry, and the second size class: its 24
+    // points on the design screen's page are about 14 pixels, 21 half-points
+    // in the rich text (the default class's 30 points give 25 or more).
+    EXPECT_NE(richText.find("{\\colortbl ;\\red255\\green0\\blue0;}"), std::string::npos) << richText;
+    EXPECT_NE(richText.find("\\cf1"), std::string::npos) << richText;
+    const size_t fs = richText.find("\\fs");
+    ASSERT_NE(fs, std::string::npos) << richText;
+    const int halfPoints = std::atoi(richText.c_str() + fs + 3);
+    EXPECT_GE(halfPoints, 16) << richText;
+    EXPECT_LE(halfPoints, 23) << richText;
+
+    // While typing: the pressed size button shows selected, the others
+    // idle; the typed headline is red in the editor.
+    Shot shot;
+    ASSERT_TRUE(shot.Read(typed));
+    EXPECT_EQ(shot.At(kSmallX - 12, kSizeY), kTabSelected);
+    for (const int32_t x : {kSmallX - 36, kSmallX + 36, kSmallX + 72, kSmallX + 108})
+        EXPECT_EQ(shot.At(x - 12, kSizeY), kTabIdle) << x;
+    EXPECT_GT(shot.Red(kPageLeft, kPageTop, 640, kPageBottom), 100);
 
     // Cleared: the page holds nothing; Cancel kept the design screen.
-    Shot shot;
     ASSERT_TRUE(shot.Read(cleared));
     EXPECT_GT(shot.Count(194, 46, 456, 444, kFrame), 2000);
     EXPECT_GT(shot.Count(210, 60, 440, 430, kWhite), 40000);
@@ -582,8 +615,15 @@ TEST_F(ZibsRoadTest, StylesAHeadlineClearsAndLeavesThroughTheSaveQuestion) {
 
     // The printed headline: the face the font list gave (the rich text's
     // font table) is the printed font's family, in its bold slanted cut.
-    if (!poppler) GTEST_SKIP() << "poppler's tools (pdffonts, pdftotext) are missing";
+    if (!poppler) GTEST_SKIP() << "poppler's tools (pdffonts, pdftotext, pdftoppm) are missing";
     EXPECT_NE(Output("pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null").find(kHeadline), std::string::npos);
+    // The printed headline is red: the only ink on the sheet.
+    const std::string page = fRoot + "/page";
+    ASSERT_EQ(std::system(("pdftoppm -r 30 -singlefile '" + pdf + "' '" + page + "'").c_str()), 0);
+    Shot sheet;
+    ASSERT_TRUE(sheet.Read(page + ".ppm"));
+    EXPECT_GT(sheet.Red(0, 0, sheet.width, sheet.height), 40);
+    EXPECT_LT(sheet.Dark(0, 0, sheet.width, sheet.height), 10);
     const size_t charset = richText.find("\\fcharset", richText.find("\\fonttbl"));
     const size_t name = charset != std::string::npos ? richText.find(' ', charset) : std::string::npos;
     const size_t end = name != std::string::npos ? richText.find(';', name) : std::string::npos;
@@ -600,7 +640,7 @@ TEST_F(ZibsRoadTest, StylesAHeadlineClearsAndLeavesThroughTheSaveQuestion) {
 // Pick-a-project's wall calendar button (kind 6) and the calendar design
 // screen's previous and next month buttons under its date labels.
 constexpr int32_t kWallCalendarX = 252, kWallCalendarY = 172;
-constexpr int32_t kPreviousMonthX = 522, kNextMonthX = 622, kMonthStepY = 372;
+constexpr int32_t kPreviousMonthX = 529, kNextMonthX = 621, kMonthStepY = 408;
 
 // A new wall calendar shows this month; two steps forward and one back: the
 // page and the month label change, and the printed page's heading names
@@ -637,7 +677,7 @@ TEST_F(ZibsRoadTest, StartsAWallCalendarStepsItsMonthAndPrintsTheHeading) {
     ASSERT_TRUE(after.Read(stepped));
     EXPECT_GT(before.Count(194, 46, 456, 444, kFrame), 1000);
     EXPECT_GT(Differing(before, after, kPageLeft, kPageTop, kPageRight, kPageBottom), 200) << "the month changed";
-    EXPECT_GT(Differing(before, after, 540, 355, 630, 390), 20) << "the month label";
+    EXPECT_GT(Differing(before, after, 548, 398, 602, 420), 20) << "the month label";
     if (!Has("pdftotext")) GTEST_SKIP() << "poppler's pdftotext is missing";
     const std::string text = Output("pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null");
     EXPECT_NE(text.find(nextMonth + " " + year), std::string::npos) << text;
@@ -658,6 +698,19 @@ TEST_F(ZibsRoadTest, WithoutItsDiscFilesTheProgramEndsWithAMessage) {
     std::ifstream in(fRoot + "/output");
     const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(output.find("Sample.mms"), std::string::npos) << output;
+}
+
+// The bounds of the page frame's pixels in a shot.
+void FrameBounds(const Shot& shot, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) {
+    left = shot.width, top = shot.height, right = 0, bottom = 0;
+    for (int32_t y = 0; y < shot.height; ++y)
+        for (int32_t x = 0; x < shot.width; ++x)
+            if (shot.At(x, y) == kFrame) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
 }
 
 // The pick-a-project scene, the design screen with a card's items on its
@@ -691,6 +744,9 @@ TEST_F(ZibsRoadTest, LeavesScreenshotsOfTheIntroPickAProjectTheDesignScreenThePr
          Joined(Joined(kSkipIntroByClick, kPickACard), {"key q ctrl", "wait scene CreditsScene", "wait idle"}),
          {}},
         {"zibs-design-screen", card, answers},
+        // The text tab open, a small red headline typed.
+        {"zibs-design-text-tab", Joined(Joined(kSkipIntroByClick, kPickACard), kStyleSmallRedHeadline),
+         {"messagebox no"}},
         {"zibs-preview", Joined(card, {At("click", kPreviewX, kPreviewY), "wait scene PreviewScene", "wait idle"}),
          answers}};
     {
@@ -773,18 +829,20 @@ TEST_F(ZibsRoadTest, LeavesScreenshotsOfTheIntroPickAProjectTheDesignScreenThePr
     ASSERT_TRUE(read("zibs-design-screen"));
     EXPECT_GT(shot.Count(0, 0, shot.width, shot.height, kFrame), 2000);
     EXPECT_GT(shot.Count(0, 0, shot.width, shot.height, kTabIdle), 1000);
-    int32_t left = shot.width, top = shot.height, right = 0, bottom = 0;
-    for (int32_t y = 0; y < shot.height; ++y)
-        for (int32_t x = 0; x < shot.width; ++x)
-            if (shot.At(x, y) == kFrame) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x + 1);
-                bottom = std::max(bottom, y + 1);
-            }
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    FrameBounds(shot, left, top, right, bottom);
     ASSERT_GT(right - left, 200);
     EXPECT_GT(Inked(shot, left + 10, top + 10, right - 10, bottom - 10), 30000);
     EXPECT_GT(shot.Dark(left + 10, top + 10, right - 10, bottom - 10), 300) << "the headline";
+    // The text tab: its tools (faces of the tabs' idle colour: the font
+    // list's plate, the size, style and alignment buttons) all stand left of
+    // the page's frame, none inside it; the red headline is typed.
+    ASSERT_TRUE(read("zibs-design-text-tab"));
+    FrameBounds(shot, left, top, right, bottom);
+    ASSERT_GT(right - left, 200);
+    EXPECT_EQ(shot.Count(left, top, right, bottom, kTabIdle), 0);
+    EXPECT_GT(shot.Count(0, top - 20, left, bottom, kTabIdle), 8000);
+    EXPECT_GT(shot.Red(left, top, shot.width, bottom), 100) << "the red headline";
     // The preview: white sheets, the front's items in the selection frame,
     // the buttons' faces, no design screen.
     ASSERT_TRUE(read("zibs-preview"));

@@ -295,3 +295,33 @@ cat >> "$work/zibs.manifest" <<'EOM'
 picture sheet-overview sheet-overview.ppm packed
 picture sheet-magnified sheet-magnified.ppm packed
 EOM
+
+# --- The text tab's size and colour buttons, the font list's plate (entries 84 to 110) ---
+# 84, 85: the size buttons' faces, idle and selected: the tool faces made
+# narrower, so that five fit in a row (their captions are labels).
+face 34 28 '#e8f0ff' '#2b4c7e' 2 7 size
+face 34 28 '#9cc3ff' '#10264a' 3 7 size-selected
+cat >> "$work/zibs.manifest" <<'EOM'
+picture size size.ppm packed
+picture size-selected size-selected.ppm packed
+EOM
+# 86 to 97 and 98 to 109: the colour buttons, idle and selected: a swatch of
+# each colour of the design screen's colour table, in its order (the last
+# is the table's near white), with the tool faces' edges; a selected swatch
+# has the selected edge and a white ring inside it.
+colours=(000000 000080 800080 0000ff 008000 ff00ff ff0000 008080 00ff00 00ffff ffff00 fffffe)
+for i in "${!colours[@]}"; do
+  face 28 28 "#${colours[$i]}" '#2b4c7e' 2 6 colour$i
+done
+for i in "${!colours[@]}"; do
+  convert -size 28x28 xc:white -fill "#${colours[$i]}" -stroke '#10264a' -strokewidth 3 \
+    -draw "roundrectangle 1 1 26 26 6 6" -fill none -stroke white -strokewidth 2 \
+    -draw "roundrectangle 5 5 22 22 4 4" "PNG24:$render/colour$i-selected.png"
+  opaque "$render/colour$i-selected.png" colour$i-selected
+done
+for i in "${!colours[@]}"; do echo "picture colour$i colour$i.ppm packed"; done >> "$work/zibs.manifest"
+for i in "${!colours[@]}"; do echo "picture colour$i-selected colour$i-selected.ppm packed"; done >> "$work/zibs.manifest"
+# 110: the plate under the font list's face, a tool face as wide as the
+# list (the list draws only the face's name on it).
+face 158 26 '#e8f0ff' '#2b4c7e' 2 7 font-plate
+echo "picture font-plate font-plate.ppm packed" >> "$work/zibs.manifest"

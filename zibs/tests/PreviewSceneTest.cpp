@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zibs {
 namespace {
@@ -485,6 +486,61 @@ TEST_F(PreviewSceneTest, TheDiscsPreviewShowsEveryKindsPagesAsWhiteSheets) {
         Tick(1);
         Tick(1);
         EXPECT_EQ(Stage()->CurrentScene(), fScene);
+    }
+}
+
+// The disc's two-sided card: its inside (the spread on the sheet's other
+// side) shows as the same white paper as its front, in both views; only the
+// inside's own item may differ (the overlay star at the spread's top, drawn
+// where the clip art is loaded).
+TEST_F(PreviewSceneTest, TheDiscsTwoSidedCardShowsItsInsideAsPaperLikeItsFront) {
+    const std::string folder = plat::ProgramFolder() + "../disc/Zibs/";
+    ASSERT_TRUE(fs::exists(folder + "Sample.mmp")) << "build the target disc-zibs-art";
+    std::unique_ptr<MMPictureLoader> art(MMPictureLoader::Open(UUDirectory(folder.c_str()), "Sample.mmp", false));
+    ASSERT_NE(art, nullptr);
+    constexpr int32_t kTwoSidedCard = 1;
+    fProject->SetProjectKind(kTwoSidedCard);
+    struct Views {
+        std::vector<uint32_t> pixels[2];
+        UUBox bounds[2];
+    };
+    const auto look = [&](int32_t current) {
+        fProject->SetCurrentPane(current);
+        auto* preview = new PreviewScene(Stage(), fProject.get());
+        StartScene(preview);
+        Views views;
+        const MMSurface* surfaces[2] = {preview->OverviewSurface(), preview->MagnifiedSurface()};
+        for (int v = 0; v < 2; ++v) {
+            if (surfaces[v] == nullptr) continue;
+            views.bounds[v] = surfaces[v]->Bounds();
+            for (int32_t y = 0; y < views.bounds[v].fBottom; ++y)
+                for (int32_t x = 0; x < views.bounds[v].fRight; ++x)
+                    views.pixels[v].push_back(stagefixture::RgbAt(*surfaces[v], x, y));
+        }
+        preview->HandleEvent(PreviewScene::kReturnEvent, 0);
+        Tick(1);
+        Tick(1);
+        return views;
+    };
+    const Views front = look(0);
+    const Views inside = look(2);
+    ASSERT_EQ(fProject->CurrentPane()->Side(), 1);
+    for (int v = 0; v < 2; ++v) {
+        SCOPED_TRACE(v);
+        ASSERT_FALSE(front.pixels[v].empty());
+        ASSERT_EQ(front.bounds[v], inside.bounds[v]);
+        // The star's box on the sheet (11 x 8.5 inches), a few pixels wider.
+        const int32_t w = front.bounds[v].fRight;
+        const int32_t h = front.bounds[v].fBottom;
+        const UUBox star(5250 * w / 11000 - 3, 300 * h / 8500 - 3, 5750 * w / 11000 + 3, 800 * h / 8500 + 3);
+        int32_t differing = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+                const bool inStar = x >= star.fLeft && x < star.fRight && y >= star.fTop && y < star.fBottom;
+                differing += !inStar && front.pixels[v][i] != inside.pixels[v][i];
+            }
+        EXPECT_EQ(differing, 0);
     }
 }
 
