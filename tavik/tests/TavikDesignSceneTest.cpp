@@ -423,6 +423,9 @@ TEST_F(TavikDesignSceneTest, TabsSwitchRebuildTheirButtonsAndKeepPositionsOnlyAc
     EXPECT_EQ(scene->CurrentTabAssets(), nullptr);
     EXPECT_EQ(scene->ScrollBar(), nullptr);
     EXPECT_EQ(tavik::BaseScene::FindMolecule(scene->TabButtons(), DesignScene::kEventPickSlot, 0, 0), nullptr);
+    // This script places no font list: the text tab has none (rather than
+    // one at the screen's corner).
+    EXPECT_EQ(scene->FontList(), nullptr);
     // Tab 5 shows the same model as tab 0.
     scene->HandleEvent(DesignScene::kEventSwitchTab, 5);
     EXPECT_EQ(scene->CurrentTab(), 5);
