@@ -8,12 +8,14 @@
 // captures its sound into a WAV file.
 //
 // The road of a card (TavikRoadTest): a new greeting card, clip art from the
-// first tab, a photo from the photo tab (the photo folder of the run's
-// preferences), a text typed through the program's key input and made bold,
-// saved, opened and saved again, previewed, printed into a PDF file (read
-// back with poppler's tools), e-mailed into the desktop folder (a NAME.run
-// that unzip tests), and out through the credits; under Xvfb the design
-// screen with the card and the preview are kept as road-design.png and
+// first tab (the tiled pattern), a photo from the photo tab (the photo
+// folder of the run's preferences), a text typed through the program's key
+// input, its last word made bold, larger and coloured from the text tab's
+// buttons, saved, opened and saved again, previewed, printed into a PDF
+// file (read back with poppler's tools), e-mailed into the desktop folder (a
+// NAME.run that unzip tests), and out through the credits; under Xvfb the
+// design screen while the text is edited, the design screen with the card
+// and the preview are kept as road-editing.png, road-design.png and
 // road-preview.png in tavik-shots/.
 
 #include "tests/XvfbClose.h"
@@ -28,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -416,13 +419,13 @@ void WritePhoto(const std::string& path, int width, int height) {
 // The design screen's button events of the road, in turn (title 0, design
 // 1, preview 2, credits 3): a new greeting card (kind 5); the first tab's
 // first picture; the photo tab (4) and, once its thumbnails are made, its
-// first photo; the text tab (2), editing, the typed text, bold (style 1);
-// save, open, save, open, save; the preview and back; print; e-mail; the
+// first photo; the text tab (2), editing, the typed text, its last word
+// bold (style 1), the largest size (4) and the fourth colour (3); save, open, save, open, save; the preview and back; print; e-mail; the
 // exit countdown into the credits, which the close request ends.
 const char* const kRoadEvents =
     "0:11:5 1:24:0 1:21:4 1:wait:2500 1:24:0 1:21:2 1:30:0 1:wait:500 1:type:Happy_Birthday 1:wait:500 "
-    "1:27:1 1:wait:500 1:33:0 1:wait:1500 1:4:0 1:wait:1500 1:33:0 1:wait:1500 1:4:0 1:wait:1500 1:33:0 "
-    "1:wait:1500 1:34:0 2:wait:1500 2:56:0 1:7:0 1:wait:3000 1:38:0 1:wait:3000 1:5:0 3:wait:500 3:close:0";
+    "1:27:1 1:wait:500 1:26:4 1:wait:300 1:28:3 1:wait:500 1:33:0 1:wait:1500 1:4:0 1:wait:1500 1:33:0 "
+    "1:wait:1500 1:4:0 1:wait:1500 1:33:0 1:wait:1500 1:34:0 2:wait:1500 2:56:0 1:7:0 1:wait:3000 1:38:0 1:wait:3000 1:5:0 3:wait:500 3:close:0";
 
 // One run of the road for the tests below: the run's folder stays until the
 // test program ends.
@@ -487,7 +490,16 @@ TEST(TavikRoadTest, TheSavedCardHoldsItsClipArtPhotoAndText) {
     const std::string card = ReadFile(road.Card("card.grc"));
     ASSERT_FALSE(card.empty());
     EXPECT_NE(card.substr(0, 64).find("Tavik Version 1.0"), std::string::npos);
-    EXPECT_NE(card.find("Happy Birthday"), std::string::npos) << "the typed text, first character too";
+    const size_t text = card.find("Happy Birthday");
+    EXPECT_NE(text, std::string::npos) << "the typed text, first character too";
+    // Its runs follow it: the last word's 8 characters in the fourth text
+    // colour (palette index 89), a count and a colour in the file's byte
+    // order.
+    const std::string little("\x08\0\0\0\x59\0", 6);
+    const std::string big("\0\0\0\x08\0\x59", 6);
+    EXPECT_TRUE(text != std::string::npos &&
+                (card.find(little, text) != std::string::npos || card.find(big, text) != std::string::npos))
+        << "the coloured word's run";
     // The photo's pixels (160 x 120) and the clip art's drawing travel in
     // the file.
     EXPECT_GT(card.size(), 160u * 120u);
@@ -521,7 +533,11 @@ TEST(TavikRoadTest, ThePrintedCardCarriesItsBoldTextAndItsPictures) {
     ASSERT_TRUE(fs::exists(pdf));
     const std::string info = Output("pdfinfo '" + pdf + "' 2>/dev/null");
     EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
-    EXPECT_NE(Output("pdftotext '" + pdf + "' - 2>/dev/null").find("Happy Birthday"), std::string::npos);
+    // The two words, the second in a larger size (the text tab's test below).
+    const std::string words = Output("pdftotext '" + pdf + "' - 2>/dev/null");
+    const size_t happy = words.find("Happy");
+    EXPECT_NE(happy, std::string::npos) << words;
+    EXPECT_NE(words.find("Birthday", happy == std::string::npos ? 0 : happy), std::string::npos) << words;
     EXPECT_NE(Output("pdffonts '" + pdf + "' 2>/dev/null").find("Bold"), std::string::npos) << "the text is bold";
     // The card's pictures: a good part of the sheet is not white.
     const std::string gray = road.run.fRoot + "/page";
@@ -534,6 +550,52 @@ TEST(TavikRoadTest, ThePrintedCardCarriesItsBoldTextAndItsPictures) {
     EXPECT_GT(inked, pixels / 50) << "ink on the printed sheet";
 }
 
+// The height of a word's box in pdftotext's -bbox page (0 when it is not
+// there).
+double WordHeight(const std::string& bbox, const std::string& word) {
+    const size_t end = bbox.find(">" + word + "</word>");
+    const size_t start = end == std::string::npos ? std::string::npos : bbox.rfind("<word", end);
+    if (start == std::string::npos) return 0;
+    const std::string tag = bbox.substr(start, end - start);
+    const auto value = [&tag](const char* name) {
+        const size_t at = tag.find(std::string(name) + "=\"");
+        return at == std::string::npos ? 0.0 : std::atof(tag.c_str() + at + std::strlen(name) + 2);
+    };
+    return value("yMax") - value("yMin");
+}
+
+TEST(TavikRoadTest, ThePrintedTextIsSizedAndColouredFromTheTextTab) {
+    for (const char* program : {"pdftotext", "pdftoppm"}) {
+        if (!Has(program)) GTEST_SKIP() << program << " is missing";
+    }
+    const Road& road = TheRoad();
+    const std::string pdf = road.Pdf();
+    ASSERT_TRUE(fs::exists(pdf));
+    // "Birthday" took the largest size, "Happy" kept the middle one.
+    const std::string bbox = Output("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
+    const double happy = WordHeight(bbox, "Happy");
+    const double birthday = WordHeight(bbox, "Birthday");
+    ASSERT_GT(happy, 0) << bbox;
+    EXPECT_GT(birthday, 1.4 * happy) << bbox;
+    // Its colour, a dark purple that nothing else on the card has (the
+    // balloons' red and the photo's gradient keep some green).
+    const std::string colour = road.run.fRoot + "/colour";
+    ASSERT_EQ(std::system(("pdftoppm -r 30 -singlefile '" + pdf + "' '" + colour + "'").c_str()), 0);
+    const std::string ppm = ReadFile(colour + ".ppm");
+    ASSERT_GT(ppm.size(), 100u);
+    // The pixels after the header (its last line is the maximum, 255).
+    const size_t data = ppm.find("255\n");
+    ASSERT_NE(data, std::string::npos);
+    size_t purple = 0;
+    for (size_t i = data + 4; i + 2 < ppm.size(); i += 3) {
+        const int r = static_cast<uint8_t>(ppm[i]);
+        const int g = static_cast<uint8_t>(ppm[i + 1]);
+        const int b = static_cast<uint8_t>(ppm[i + 2]);
+        purple += g < 25 && r > 35 && b > 35 && r < 140 && b < 140 ? 1 : 0;
+    }
+    EXPECT_GT(purple, 200u) << "the coloured word's ink";
+}
+
 TEST(TavikRoadTest, TheMailedCardIsAZipThatUnzipTests) {
     if (!Has("unzip")) GTEST_SKIP() << "unzip is missing";
     const Road& road = TheRoad();
@@ -544,13 +606,16 @@ TEST(TavikRoadTest, TheMailedCardIsAZipThatUnzipTests) {
 }
 
 // The road's card under Xvfb, run once for the tests below: the card made
-// as on the road; the preview stays four seconds for its shot, the design
-// screen as well once it is back; the exit is answered No (nothing saved).
+// as on the road; the preview stays four seconds for its shot; back on the
+// design screen the text is edited again for four seconds (its shot), then
+// after a second preview the design screen stays four seconds for its shot;
+// the exit is answered No (nothing saved).
 struct ShotRoad {
     TavikRun run;
     int status = -1;
     std::string preview = kShots + "/road-preview.png";
     std::string design = kShots + "/road-design.png";
+    std::string editing = kShots + "/road-editing.png";
 };
 
 const ShotRoad& TheShotRoad() {
@@ -562,11 +627,13 @@ const ShotRoad& TheShotRoad() {
     run.fEnvironment.erase("QT_QPA_PLATFORM");
     run.fEnvironment["PC_TAVIK_EVENTS"] =
         "0:11:5 1:24:0 1:21:4 1:wait:2500 1:24:0 1:21:2 1:30:0 1:wait:500 1:type:Happy_Birthday 1:wait:500 "
-        "1:27:1 1:wait:500 1:34:0 2:wait:4000 2:56:0 1:wait:4000 1:5:0 3:wait:500 3:close:0";
+        "1:27:1 1:wait:500 1:26:4 1:wait:300 1:28:3 1:wait:500 1:34:0 2:wait:4000 2:56:0 1:30:0 1:wait:4000 "
+        "1:34:0 2:wait:1000 2:56:0 1:wait:4000 1:5:0 3:wait:500 3:close:0";
     std::ofstream(run.fRoot + "/script") << "dialog none\nmessagebox no\n";
     fs::create_directories(kShots);
     fs::remove(road->preview);
     fs::remove(road->design);
+    fs::remove(road->editing);
     // shoot <scene> <how many times it has started> <file>
     const std::string script = "\"$0\" & pid=$!\n"
                                "shoot() {\n"
@@ -580,12 +647,14 @@ const ShotRoad& TheShotRoad() {
                                "  timeout 20 import -window root \"$3\" || return 5\n"
                                "}\n"
                                "shoot preview 1 \"$1\" || { kill $pid; wait $pid; exit 3; }\n"
-                               "shoot design 2 \"$2\" || { kill $pid; wait $pid; exit 4; }\n"
+                               "shoot design 2 \"$3\" || { kill $pid; wait $pid; exit 4; }\n"
+                               "shoot design 3 \"$2\" || { kill $pid; wait $pid; exit 4; }\n"
                                "wait $pid; exit $?\n";
     run.fEnvironment["TAVIK_SCRIPT"] = script;
     run.fEnvironment["SCENES"] = run.fRoot + "/scenes";
     const std::string command = "timeout 150 xvfb-run -a -s '-noreset -screen 0 1024x768x24' /bin/bash -c "
-                                "\"$TAVIK_SCRIPT\" '" + kProgram + "' '" + road->preview + "' '" + road->design + "'";
+                                "\"$TAVIK_SCRIPT\" '" + kProgram + "' '" + road->preview + "' '" + road->design +
+                                "' '" + road->editing + "'";
     road->status = run.Run("/bin/sh", run.fRoot, {"-c", command});
     return *road;
 }
@@ -602,13 +671,13 @@ TEST(TavikUnderXvfbTest, TheRoadShowsTheCardOnTheDesignScreenAndInThePreview) {
     if (!CanShoot()) GTEST_SKIP() << "Xvfb or ImageMagick is missing";
     const ShotRoad& road = TheShotRoad();
     EXPECT_EQ(road.status, 0) << "3: no preview shot; 4: no design shot\n" << road.run.Read("log");
-    EXPECT_EQ(road.run.Read("scenes"), "title\ndesign\npreview\ndesign\ncredits\n");
+    EXPECT_EQ(road.run.Read("scenes"), "title\ndesign\npreview\ndesign\npreview\ndesign\ncredits\n");
     EXPECT_NE(road.run.Read("log").find("This project has been modified."), std::string::npos) << road.run.Read("log");
-    // The canvas stands at (192, 144); the page at (342, 170)-(683, 555) of
+    // The canvas stands at (192, 144); the page at (357, 170)-(698, 555) of
     // the screen. Its top half shows the clip art's red, its text box the
     // typed text's dark ink; nothing dark lies above the page.
-    EXPECT_GT(CountPixels(road.design, "320x200+352+175", "r>0.8&&g<0.4&&b<0.4"), 2000) << "the red of the clip art";
-    EXPECT_GT(CountPixels(road.design, "320x140+352+410", "r<0.4&&g<0.4&&b<0.4"), 200) << "the text's ink";
+    EXPECT_GT(CountPixels(road.design, "320x200+367+175", "r>0.8&&g<0.4&&b<0.4"), 2000) << "the red of the clip art";
+    EXPECT_GT(CountPixels(road.design, "320x140+367+410", "r<0.45&&g<0.45&&b<0.45"), 200) << "the text's ink";
     EXPECT_EQ(CountPixels(road.design, "300x20+330+148", "r<0.4&&g<0.4&&b<0.4"), 0) << "a stray copy of the text";
     EXPECT_GT(CountPixels(road.preview, "400x480+412+144", "r<0.9||g<0.9||b<0.9"), 5000) << "the preview's card";
 }
@@ -618,13 +687,38 @@ TEST(TavikUnderXvfbTest, ThePhotoPlacedOnTheRoadShowsOnTheCard) {
     const ShotRoad& road = TheShotRoad();
     ASSERT_TRUE(fs::exists(road.design));
     // The photo's bright yellow square.
-    const int yellow = CountPixels(road.design, "341x385+342+170", "r>0.85&&g>0.7&&b<0.4");
+    const int yellow = CountPixels(road.design, "341x385+357+170", "r>0.85&&g>0.7&&b<0.4");
     if (yellow == 0) {
         GTEST_SKIP() << "the photo is on the card (its file holds it) but not on the screen: the sample "
                         "greeting card's page layouts have no place for a photo (slot 5), so it keeps its "
                         "first box at the page's corner";
     }
     EXPECT_GT(yellow, 100);
+}
+
+TEST(TavikUnderXvfbTest, TheEditedTextShowsInItsWhitePanelAndOnThePageBesideTheTextTools) {
+    if (!CanShoot()) GTEST_SKIP() << "Xvfb or ImageMagick is missing";
+    const ShotRoad& road = TheShotRoad();
+    ASSERT_TRUE(fs::exists(road.editing)) << road.run.Read("log");
+    // Screen = canvas + (192, 144). The editing panel's text box, canvas
+    // (292, 102) on: white paper with the text's grey and its last word's
+    // purple ink.
+    const char* const panel = "300x120+486+248";
+    const char* const purple = "g<0.1&&r>0.3&&b>0.1";
+    EXPECT_GT(CountPixels(road.editing, panel, "r>0.9&&g>0.9&&b>0.9"), 300 * 120 / 2) << "the panel's paper";
+    EXPECT_GT(CountPixels(road.editing, panel, "r<0.45&&g<0.45&&b<0.45"), 300) << "the text in the panel";
+    EXPECT_GT(CountPixels(road.editing, panel, purple), 300) << "the coloured word in the panel";
+    // The page's text box below the panel shows the text as it is typed.
+    EXPECT_GT(CountPixels(road.editing, "300x130+370+412", purple), 300) << "the coloured word on the page";
+    // The font list stands on its plate below the tab buttons (light
+    // letters on the dark plate), and nowhere at the canvas's top edge.
+    EXPECT_GT(CountPixels(road.editing, "150x22+194+400", "r>0.75&&g>0.75&&b>0.75"), 30) << "the font list's name";
+    for (const std::string& shot : {road.editing, road.design}) {
+        EXPECT_EQ(CountPixels(shot, "30x18+317+144", "r<0.9||g<0.9||b<0.9"), 0) << "a stray font name in " << shot;
+    }
+    // The text tools: the size buttons' faces and the colour swatches.
+    EXPECT_GT(CountPixels(road.editing, "150x24+192+428", "r>0.95&&g>0.9&&b>0.7&&b<0.85"), 500) << "the size buttons";
+    EXPECT_GT(CountPixels(road.editing, "150x48+192+508", "g<0.1&&r>0.3&&b>0.1"), 100) << "the purple swatch";
 }
 
 } // namespace

@@ -51,8 +51,13 @@
 //   (pictures) picture <width> <height> <pattern> [opaque] [encoded]
 //                                   a generated picture with its colour table:
 //                                   pattern rings (a disc of coloured rings on
-//                                   index 0) or bars (colour bars); encoded
-//                                   keeps it as row-encoded rows
+//                                   index 0), bars (colour bars), face (a
+//                                   small button face like the buttons' art:
+//                                   cream inside a brown rounded edge on
+//                                   light blue) or face:<index> (the same
+//                                   filled with palette index 1 to 255, a
+//                                   colour swatch); encoded keeps it as
+//                                   row-encoded rows
 //   (pictures) image <file> [mask=<file>] [opaque] [encoded]
 //                                   a picture drawn elsewhere: a netpbm pixel
 //                                   map (beside the manifest) dithered into
@@ -285,16 +290,19 @@ Statement ReadLeafRow(const std::string& keyword, const std::vector<std::string>
 }
 
 // The edition's colour table: index 0 black (the clear index of pictures
-// that are not opaque), 1 to 15 greys from light to black (the scenes write
-// labels in 10, a dark grey), 16 to 231 a 6 x 6 x 6 colour cube, 232 to
-// 255 the greys between. Every picture carries it, so whichever one sets
-// the screen's colours, the others show true.
+// that are not opaque), 1 to 15 greys from light to black but for 11 white
+// (the program's ink and paper: labels, the first text colour and calendar
+// lines are drawn in 10, a dark grey; label grounds, the text editor's panel
+// and calendars are filled with 11), 16 to 231 a 6 x 6 x 6 colour cube,
+// 232 to 255 the greys between. Every picture carries it, so whichever one
+// sets the screen's colours, the others show true.
 void MakeColors(tavik::MMColorEntry* colors) {
     colors[0] = {0, 0, 0, 0};
     for (int i = 1; i < 16; ++i) {
         const auto grey = static_cast<uint8_t>(255 - i * 17);
         colors[i] = {grey, grey, grey, 0};
     }
+    colors[11] = {255, 255, 255, 0};
     for (int i = 16; i < 232; ++i) {
         const int c = i - 16;
         colors[i] = {static_cast<uint8_t>(c % 6 * 51), static_cast<uint8_t>(c / 6 % 6 * 51),
@@ -378,11 +386,60 @@ bool MakeImagePicture(const fs::path& image, const fs::path& mask, bool opaque, 
     return true;
 }
 
+// A button face of width x height: a 2-pixel brown edge with rounded
+// corners around the fill, light blue outside the corners (the colours of
+// the buttons' art, matched to the colour table).
+void DrawFace(int width, int height, uint8_t fill, std::vector<uint8_t>& pixels) {
+    tavik::MMColorEntry colors[256];
+    MakeColors(colors);
+    const uint8_t edge = NearestColor(colors, 0xb5, 0x65, 0x1d);
+    const uint8_t outside = NearestColor(colors, 0x8f, 0xd3, 0xff);
+    const double radius = std::max(2, std::min(width, height) / 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            // The distance from the nearest corner's circle centre, for the
+            // pixels in a corner square.
+            const double cx = x < radius ? radius : x >= width - radius ? width - 1 - radius : x;
+            const double cy = y < radius ? radius : y >= height - radius ? height - 1 - radius : y;
+            const double r = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+            const bool inCorner = cx != x && cy != y;
+            const double inset = inCorner ? radius - r : std::min({x, y, width - 1 - x, height - 1 - y});
+            uint8_t index = fill;
+            if (inCorner && r > radius) index = outside;
+            else if (inset < 2) index = edge;
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = index;
+        }
+    }
+}
+
+// The fill of a face pattern ("face": cream; "face:N": palette index N, 1
+// to 255); false for other patterns.
+bool FaceFill(const std::string& pattern, uint8_t& fill) {
+    if (pattern == "face") {
+        tavik::MMColorEntry colors[256];
+        MakeColors(colors);
+        fill = NearestColor(colors, 0xff, 0xf1, 0xc9);
+        return true;
+    }
+    if (pattern.rfind("face:", 0) != 0 || pattern.size() < 6 || pattern.size() > 8) return false;
+    int value = 0;
+    for (size_t i = 5; i < pattern.size(); ++i) {
+        if (pattern[i] < '0' || pattern[i] > '9') return false;
+        value = value * 10 + (pattern[i] - '0');
+    }
+    if (value < 1 || value > 255) return false;
+    fill = static_cast<uint8_t>(value);
+    return true;
+}
+
 std::vector<uint8_t> MakePicture(int width, int height, const std::string& pattern, bool opaque, bool encoded,
                                  bool& ok) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    ok = pattern == "rings" || pattern == "bars";
-    for (int y = 0; y < height && ok; ++y) {
+    uint8_t fill = 0;
+    const bool face = FaceFill(pattern, fill);
+    if (face) DrawFace(width, height, fill, pixels);
+    ok = face || pattern == "rings" || pattern == "bars";
+    for (int y = 0; y < height && ok && !face; ++y) {
         for (int x = 0; x < width; ++x) {
             uint8_t index = 0;
             if (pattern == "bars") {
@@ -540,7 +597,7 @@ bool ReadManifest(const fs::path& path, Manifest& m) {
             bool ok = false;
             std::vector<uint8_t> entry = MakePicture(static_cast<int>(a), static_cast<int>(b), args[2], opaque, encoded, ok);
             if (!ok) {
-                Fail(where + "the pattern is rings or bars");
+                Fail(where + "the pattern is rings, bars, face or face:<index 1 to 255>");
                 return Statement::kFailed;
             }
             if (!Place(m, std::move(entry), where)) {

@@ -267,12 +267,16 @@ void DesignScene::GoToPreview() {
 
 void DesignScene::GoToTitle() {
     if (IsEditingText()) EndTextEditing();
+    // The pages' texts are laid out before the screen hands the project on
+    // (and before it may be saved).
+    RelayoutPageTexts();
     // A failed save keeps the user here with the unsaved project.
     if (AskToSave()) GoToScene(kTitleScene);
 }
 
 void DesignScene::AskAndLeave() {
     if (IsEditingText()) EndTextEditing();
+    RelayoutPageTexts();
     if (AskToSave()) GoToScene(kCreditsScene);
 }
 

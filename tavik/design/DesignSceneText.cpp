@@ -812,7 +812,10 @@ void DesignScene::ShowFontList(bool show) {
         return;
     }
     if (!text.fontList) {
+        // The list stands where the script places it; without a place the
+        // text tools have no font list.
         const LeafTable place(kFontListPlaceLeaf, kLeafRowWidth);
+        if (!place.HasTag(0)) return;
         text.fontList.reset(new (std::nothrow) FontDropDown(place.FindRowPoint(0, 0, 0), kFontListHeight, this));
         if (!text.fontList) return;
         const tavik::FontList* list = tavik::FontList::ApplicationList();

@@ -146,6 +146,10 @@ inline std::vector<std::vector<uint8_t>> DesignOpsEntries() {
     textPictures.Long(0, 3);
     textPictures.Long(1, 4);
     put(1228, textPictures);
+    // Where the text tab's font list stands.
+    TavikLeafWriter fontPlace;
+    fontPlace.Point(0, 10, 250);
+    put(static_cast<size_t>(DesignScene::kFontListPlaceLeaf), fontPlace);
     // The second tab's tables of portrait and landscape pages: two and
     // three clip-art entries.
     for (const int32_t orientation : {1, 2}) {

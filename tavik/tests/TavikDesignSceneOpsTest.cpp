@@ -449,7 +449,9 @@ TEST_F(TavikDesignSceneOpsTest, AFailedSaveKeepsTheOldFileAndTheScene) {
     }
     const Bytes old = FileBytes(path);
     ASSERT_GT(old.size(), 600u);
-    PutText(*Page(0), std::string(3000, 'b'));
+    // Longer than the old text, within the editor's 1024 characters, which
+    // leaving lays out again.
+    PutText(*Page(0), std::string(1000, 'b'));
     fProject.MarkChanged();
 
     // Leaving (events 31 and 56): Yes saves, the save fails, Cancel gives

@@ -23,6 +23,8 @@
 #include "tavik/scenes/AnimatedButtonMolecule.h"
 #include "tavik/scenes/AnimatedScrollBar.h"
 #include "tavik/scenes/CreditsScene.h"
+#include "tavik/scenes/FontDropDown.h"
+#include "tavik/scenes/ItemLeaves.h"
 #include "tavik/tests/TavikSceneFixture.h"
 #include "tools/TavikLeafWriter.h"
 #include "zibs/design/DesignScene.h"
@@ -421,6 +423,9 @@ TEST_F(TavikDesignSceneTest, TabsSwitchRebuildTheirButtonsAndKeepPositionsOnlyAc
     EXPECT_EQ(scene->CurrentTabAssets(), nullptr);
     EXPECT_EQ(scene->ScrollBar(), nullptr);
     EXPECT_EQ(tavik::BaseScene::FindMolecule(scene->TabButtons(), DesignScene::kEventPickSlot, 0, 0), nullptr);
+    // This script places no font list: the text tab has none (rather than
+    // one at the screen's corner).
+    EXPECT_EQ(scene->FontList(), nullptr);
     // Tab 5 shows the same model as tab 0.
     scene->HandleEvent(DesignScene::kEventSwitchTab, 5);
     EXPECT_EQ(scene->CurrentTab(), 5);
@@ -454,19 +459,31 @@ TEST_F(TavikDesignSceneTest, TabsSwitchRebuildTheirButtonsAndKeepPositionsOnlyAc
     EXPECT_EQ(scene->CurrentTabAssets()->FirstVisible(), 0);
 }
 
+// The sample disc's script and picture files, opened for a test.
+class TavikDesignSceneDisc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string disc = plat::ProgramFolder() + "../disc-tavik/";
+        if (!std::filesystem::exists(disc + "GVT.MMS")) GTEST_SKIP() << "build the target disc-tavik";
+        UUDirectory folder;
+        ASSERT_TRUE(folder.Set(disc.c_str()));
+        tavik::MMScriptLoader::CloseAll();
+        ASSERT_TRUE(tavik::MMScriptLoader::Open(folder, "GVT.MMS"));
+        ASSERT_NE(tavik::MMPictureLoader::Open(folder, "GRELPIC.PIC"), nullptr);
+        ASSERT_NE(tavik::MMPictureLoader::Open(folder, "GRELINT.PIC"), nullptr);
+    }
+    void TearDown() override {
+        tavik::MMPictureLoader::CloseAll();
+        tavik::MMScriptLoader::CloseAll();
+    }
+};
+
 // Edition Tavik numbers its button events 19 to 31 and 33 to 38 one above
 // edition Zibs' 18 to 30 and 32 to 37; the others keep their numbers.
 // The sample disc's design screen: every kind it serves has the tabs'
 // scroll bar, the page molecule's text mark and frame pictures exist, and the
 // colouring page has its frames and second-tab tables of both orientations.
-TEST(TavikDesignSceneDisc, TheSampleDiscsScreenHasScrollBarsFramesAndBothOrientations) {
-    const std::string disc = plat::ProgramFolder() + "../disc-tavik/";
-    if (!std::filesystem::exists(disc + "GVT.MMS")) GTEST_SKIP() << "build the target disc-tavik";
-    UUDirectory folder;
-    ASSERT_TRUE(folder.Set(disc.c_str()));
-    tavik::MMScriptLoader::CloseAll();
-    ASSERT_TRUE(tavik::MMScriptLoader::Open(folder, "GVT.MMS"));
-    ASSERT_NE(tavik::MMPictureLoader::Open(folder, "GRELPIC.PIC"), nullptr);
+TEST_F(TavikDesignSceneDisc, TheSampleDiscsScreenHasScrollBarsFramesAndBothOrientations) {
     const auto pictureExists = [](int32_t id) {
         int16_t width = 0, height = 0;
         const tavik::MMPictureHandle picture = tavik::MMPictureHandle::MMPictureHandleFromID(id);
@@ -505,8 +522,82 @@ TEST(TavikDesignSceneDisc, TheSampleDiscsScreenHasScrollBarsFramesAndBothOrienta
         EXPECT_TRUE(pictureExists(marks.LongAt(pictureRow, 2))) << tag;
     }
     EXPECT_TRUE(pictureExists(tavik::PaneMolecule::kFramePicture));
-    tavik::MMPictureLoader::CloseAll();
-    tavik::MMScriptLoader::CloseAll();
+}
+
+// The sample disc's text tab of the card kinds: the font list stands where
+// leaf 1303 puts it, with room for its list below, and the tab offers the
+// five sizes, the four styles, the three alignments and the twelve colours;
+// none of them, the font list, the tab buttons and the page overlap. The tab
+// buttons are named by the slot their tab fills (0 the tiled pattern, 1 the
+// clip art, 5 the frame art).
+TEST_F(TavikDesignSceneDisc, TheTextTabHasItsFontListAndToolsBesideThePage) {
+    struct Placed {
+        std::string what;
+        tavik::MMShortBox box;
+    };
+    std::vector<Placed> placed;
+    // The buttons of a scene leaf: their events, values and labels.
+    struct Button {
+        int32_t event;
+        int32_t value;
+        std::string label;
+    };
+    const auto buttonsOf = [&](tavik::ScriptedLeafID sceneLeaf) {
+        std::vector<Button> buttons;
+        const tavik::SceneLeaf scene(sceneLeaf);
+        for (int32_t i = 0; i < scene.SelectorCount(); ++i) {
+            const tavik::SelectorLeaf selector(scene.Selector(i));
+            if (selector.ChoiceTag() != tavik::SelectorLeaf::kButton) continue;
+            const tavik::ButtonLeaf button(selector.ChoiceLeaf());
+            int16_t width = 0, height = 0;
+            const tavik::MMPictureHandle picture = tavik::MMPictureHandle::MMPictureHandleFromID(button.NormalPicture());
+            EXPECT_TRUE(picture.IsValid() && picture.Size(width, height)) << button.Label();
+            const tavik::MMShortPoint at = button.Position();
+            placed.push_back({"button " + std::to_string(button.EventCode()) + ":" + std::to_string(button.EventValue()),
+                              {at.x, at.y, static_cast<int16_t>(at.x + width), static_cast<int16_t>(at.y + height)}});
+            buttons.push_back({button.EventCode(), button.EventValue(), button.Label()});
+        }
+        return buttons;
+    };
+    tavik::DesignScreenIndex index;
+    index.Read(DesignScene::kIndexLeaf);
+    const tavik::TypedLeaf leaf(index.LeafOfKind(5), DesignScene::kDesignLeafKind);
+    const tavik::MMShortBox page = leaf.Box(1);
+    placed.push_back({"page", page});
+    // The tab buttons of the layout.
+    std::vector<std::string> tabLabels(6);
+    for (const Button& button : buttonsOf(leaf.Leaf(22))) {
+        if (button.event == DesignScene::kEventSwitchTab && button.value >= 0 && button.value < 6)
+            tabLabels[static_cast<size_t>(button.value)] = button.label;
+    }
+    EXPECT_EQ(tabLabels, (std::vector<std::string>{"Patterns", "Clip art", "Text", "More art", "Photos", "Frames"}));
+    // The font list: its face and the list that opens below it.
+    const tavik::LeafTable fontPlace(DesignScene::kFontListPlaceLeaf, tavik::kLeafRowWidth);
+    ASSERT_TRUE(fontPlace.HasTag(0));
+    const tavik::MMShortPoint font = fontPlace.FindRowPoint(0, 0, 0);
+    constexpr int16_t kFaceHeight = 24;
+    EXPECT_NE(font, (tavik::MMShortPoint{0, 0}));
+    EXPECT_LE(font.y + kFaceHeight + 200, 480) << "the open list stays on the screen";
+    placed.push_back({"font list", {font.x, font.y, static_cast<int16_t>(font.x + tavik::FontDropDown::kFaceBoxWidth),
+                                    static_cast<int16_t>(font.y + kFaceHeight)}});
+    // The text tab's tools.
+    std::vector<int32_t> counts(4, 0);
+    for (const Button& button : buttonsOf(leaf.Leaf(16 + DesignScene::kTextTab))) {
+        const int32_t group = button.event - DesignScene::kEventTextSize;
+        if (group < 0 || group > 3) continue;
+        EXPECT_EQ(button.value, counts[static_cast<size_t>(group)]) << "event " << button.event;
+        ++counts[static_cast<size_t>(group)];
+    }
+    EXPECT_EQ(counts, (std::vector<int32_t>{5, 4, DesignScene::kTextColorCount, 3})) << "sizes, styles, colours, alignments";
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const tavik::MMShortBox& a = placed[i].box;
+        EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= 640 && a.bottom <= 480) << placed[i].what;
+        for (size_t j = i + 1; j < placed.size(); ++j) {
+            const tavik::MMShortBox& b = placed[j].box;
+            const bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+            EXPECT_FALSE(overlap) << placed[i].what << " and " << placed[j].what;
+        }
+    }
 }
 
 TEST(TavikDesignSceneEvents, NumbersBesideEditionZibs) {

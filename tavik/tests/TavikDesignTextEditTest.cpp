@@ -11,6 +11,7 @@
 #include "tavik/design/PaneMolecule.h"
 #include "tavik/engine/MMArtist.h"
 #include "tavik/scenes/EditDialog.h"
+#include "tavik/scenes/FontDropDown.h"
 #include "tavik/text/StyledEditWordWrapMolecule.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +232,51 @@ TEST_F(TavikDesignTextEditTest, EveryPagesTextsAreLaidOutAgain) {
     ASSERT_FALSE(TextAsset(0)->Lines()->empty());
     EXPECT_LT(TextAsset(0)->Lines()->back().end, 92);
     EXPECT_EQ(TextOf(1), "Second page");
+}
+
+TEST_F(TavikDesignTextEditTest, TheFontListShowsWhereItsLeafPlacesItOnTheTextTabAlone) {
+    // These screens open on the text tab.
+    fScene = Start(kCardKind);
+    const auto face = [&]() { return fScene->FontList() != nullptr ? fScene->FontList()->Face() : nullptr; };
+    for (const int32_t other : {0, DesignScene::kPhotoTab}) {
+        SCOPED_TRACE(other);
+        fScene->HandleEvent(DesignScene::kEventSwitchTab, DesignScene::kTextTab);
+        ASSERT_NE(face(), nullptr);
+        EXPECT_FALSE(face()->IsHidden());
+        EXPECT_EQ(face()->Position(), (tavik::MMShortPoint{10, 250}));
+        fScene->HandleEvent(DesignScene::kEventSwitchTab, other);
+        EXPECT_EQ(fScene->CurrentTab(), other);
+        EXPECT_TRUE(face()->IsHidden());
+    }
+}
+
+TEST_F(TavikDesignTextEditTest, LeavingForTheTitleOrTheCreditsLaysEveryPagesTextsOutFirst) {
+    // The title (answered No) and the exit countdown (nothing changed):
+    // both lay out a page's text that has no lines yet before they hand
+    // over, and the project saved on the way has them.
+    for (const bool title : {true, false}) {
+        SCOPED_TRACE(title ? "title" : "credits");
+        fScene = Start(kCardKind);
+        PutText(*Page(1), title ? "Second page" : "Page two");
+        ASSERT_EQ(TextAsset(1)->Lines(), nullptr);
+        std::string script = "messagebox no\n";
+        frameworktest::DialogLog log(&script);
+        if (title) {
+            fProject.MarkChanged();
+            fScene->HandleEvent(DesignScene::kEventLeave, -1);
+            Tick(4);
+        } else {
+            fProject.MarkSaved();
+            fScene->HandleEvent(DesignScene::kEventCountdown, -1);
+            fScene->AddElapsedTime(1000);
+        }
+        ASSERT_EQ(fScene->fScenes.size(), 1u);
+        EXPECT_EQ(fScene->fScenes[0], title ? DesignScene::kTitleScene : DesignScene::kCreditsScene);
+        ASSERT_NE(TextAsset(1)->Lines(), nullptr);
+        EXPECT_EQ(TextAsset(1)->Lines()->back().end, title ? 11 : 8);
+        fApp.SetScene(nullptr, nullptr);
+        Tick();
+    }
 }
 
 TEST_F(TavikDesignTextEditTest, TheScreenLaysOutEveryPagesTextsWhenItStarts) {
