@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
@@ -107,6 +108,17 @@ protected:
         return nullptr;
     }
 
+    // The project written as a viewer file (the design screen's page boxes
+    // 255 x 330 and 330 x 255) and read by the viewer.
+    void WriteAndRead() {
+        FSGrowableMemory written(65536, 65536);
+        ASSERT_TRUE(zibs::WriteViewerFile(
+            *fProject, written, zibs::ViewerScreenBoxes{zibs::Box(0, 0, 255, 330), zibs::Box(0, 0, 330, 255)}));
+        fFile.assign(written.Data(), written.Data() + written.Size());
+        fStream = std::make_unique<UUMemory>(fFile.data(), static_cast<int32_t>(fFile.size()));
+        ASSERT_TRUE(ReadEmailFile(fDocument, *fStream));
+    }
+
     // The grid's viewer packet alone, read back by the viewer.
     static bool ReadsAlone(const Bytes& bytes) {
         UUMemory stream(const_cast<uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
@@ -129,12 +141,8 @@ protected:
 zibs::test::SampleDisc* ZibsCalendarTest::sDisc = nullptr;
 
 TEST_F(ZibsCalendarTest, TheWrittenCalendarPageShowsAndPrintsItsGridAndHeading) {
-    FSGrowableMemory written(65536, 65536);
-    ASSERT_TRUE(zibs::WriteViewerFile(*fProject, written,
-                                      zibs::ViewerScreenBoxes{zibs::Box(0, 0, 255, 330), zibs::Box(0, 0, 330, 255)}));
-    fFile.assign(written.Data(), written.Data() + written.Size());
-    fStream = std::make_unique<UUMemory>(fFile.data(), static_cast<int32_t>(fFile.size()));
-    ASSERT_TRUE(ReadEmailFile(fDocument, *fStream));
+    WriteAndRead();
+    if (HasFatalFailure()) return;
     EXPECT_EQ(fReports, 0);
     EXPECT_EQ(fDocument.Form(), ViewerFileForm::kZibs);
     ViewerAsset* grid = AssetOfTag(11);
@@ -210,6 +218,54 @@ TEST_F(ZibsCalendarTest, TheWrittenCalendarPageShowsAndPrintsItsGridAndHeading) 
     EXPECT_GT(paperGrid.black, paperGridBox.Width()) << "grid lines on paper";
     EXPECT_GT(paperGrid.red, 20) << "day numbers on paper";
     EXPECT_GT(inkIn(onPaper, heading->Box(), paperPixel).first.blue, 20) << "heading on paper";
+}
+
+// The design screen's page is taller than the window's page area: the
+// viewer shrinks it to the area, keeping its shape, so the whole month shows.
+TEST_F(ZibsCalendarTest, APageLargerThanTheWindowsAreaIsShrunkToShowAllOfIt) {
+    WriteAndRead();
+    if (HasFatalFailure()) return;
+    constexpr int32_t kSide = 200;
+    std::vector<uint32_t> window(kSide * kSide, 0);
+    plat::PixelImage image{window.data(), kSide, kSide, 4 * kSide, 32};
+    auto dc = plat::DrawContext::ForPixels(image);
+    fDocument.PaintCurrentPage(*dc, zibs::Box(0, 0, kSide, kSide), 0);
+    std::vector<uint8_t> rgb;
+    for (uint32_t p : window) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+    EXPECT_TRUE(testpng::WriteRgbPng(fOutput + "small-window.png", kSide, kSide, rgb));
+    // The page's box: every pixel that is not the window's own.
+    int32_t left = kSide, top = kSide, right = -1, bottom = -1;
+    for (int32_t y = 0; y < kSide; ++y) {
+        for (int32_t x = 0; x < kSide; ++x) {
+            if ((window[static_cast<size_t>(y) * kSide + static_cast<size_t>(x)] & 0xFFFFFFu) == 0) continue;
+            left = std::min(left, x);
+            top = std::min(top, y);
+            right = std::max(right, x + 1);
+            bottom = std::max(bottom, y + 1);
+        }
+    }
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(bottom, kSide);
+    EXPECT_NEAR(right - left, kSide * 255 / 330, 2);
+    EXPECT_NEAR(left + right, kSide, 2);
+    // The grid's last row reaches the page's bottom part: ink near the
+    // bottom of the grid's box.
+    ViewerAsset* grid = AssetOfTag(11);
+    ASSERT_NE(grid, nullptr);
+    zibs::CentredBoxMapping onWindow;
+    onWindow.SetSourceBox(fDocument.Layout().pageBoxes[0]);
+    onWindow.SetDestinationBox(zibs::Box(left, top, right, bottom));
+    zibs::Box box(0, 0, 0, 0);
+    const zibs::Box gridBox = grid->Box();
+    onWindow.MapBoxesWide(&box, &gridBox, 1);
+    int32_t ink = 0;
+    for (int32_t y = std::max(box.fBottom - box.Height() / 5, 0); y < std::min(box.fBottom, kSide); ++y) {
+        for (int32_t x = std::max(box.fLeft, 0); x < std::min(box.fRight, kSide); ++x) {
+            const uint32_t p = window[static_cast<size_t>(y) * kSide + static_cast<size_t>(x)];
+            ink += (p & 0xFF) < 235 && (p >> 8 & 0xFF) < 235 && (p >> 16 & 0xFF) < 235;
+        }
+    }
+    EXPECT_GT(ink, box.Width() / 2);
 }
 
 TEST_F(ZibsCalendarTest, PictureRecordsTheHeaderDoesNotHoldAreRefused) {
