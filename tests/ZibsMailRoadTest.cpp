@@ -5,7 +5,8 @@
 // film, pick-a-project, a new greeting card on the design screen with a
 // clip-art piece put on its page, E-mail into the user's desktop folder,
 // then the exit (Ctrl+Q): answered Cancel it stays, answered No it leads to
-// the credits, which end the program at a click.
+// the credits, which end the program at a click. A wall calendar, its month
+// stepped, goes the same road.
 //
 // The NAME.run it writes is checked as any zip (unzip -l, unzip -t) and,
 // under Xvfb, run in a home of its own: the real viewer must open the card
@@ -13,8 +14,8 @@
 // (the first time its window shows what it goes on showing) and the size of
 // NAME.run are written to <build>/test-shots/zibs-mail-figures.txt.
 // Screens kept in <build>/test-shots/: zibs-intro.png, zibs-mail-card.png,
-// zibs-credits.png (the stage's own shots) and zibs-mail-viewer.png (the
-// viewer's window under Xvfb).
+// zibs-credits.png (the stage's own shots), zibs-mail-viewer.png and
+// zibs-mail-calendar-viewer.png (the viewer's window under Xvfb).
 #include "tests/StageShot.h"
 #include "tests/XvfbClose.h"
 
@@ -23,6 +24,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +53,10 @@ constexpr uint32_t kButtonFace = 0xFDE2B8;
 // clip-art tab's second slot (the art set's cake), the E-mail button among
 // the design screen's standing buttons.
 constexpr const char* kCardButton = "92 172";
+// The wall calendar's button on pick-a-project and the design screen's next
+// month button.
+constexpr const char* kWallCalendarButton = "252 172";
+constexpr const char* kNextMonthButton = "622 372";
 constexpr const char* kCakeSlot = "76 350";
 constexpr const char* kEmailButton = "570 238";
 // The cake's sponge colour in the art set, which the viewer draws as it is.
@@ -196,30 +202,89 @@ protected:
     std::string Log() const { return Text(fRoot + "/input.log") + Text(fRoot + "/output"); }
     std::string DialogLog() const { return Text(fRoot + "/dialogs.log"); }
     std::string ShotPath(const std::string& name) const { return fRoot + "/" + name + ".ppm"; }
-    std::string Program() const { return fRoot + "/home/Desktop/card.run"; }
+    std::string Program(const std::string& name = "card") const { return fRoot + "/home/Desktop/" + name + ".run"; }
 
-    // The road from the intro to the e-mailed card and out through the
-    // credits: the desktop's close request on the changed card asks first,
-    // answered Cancel (the screen stays), then the exit (Ctrl+Q), answered
-    // No.
-    void EmailACardAndLeave() {
-        const std::string hover = std::string("move ") + kCakeSlot;
-        const int status =
-            Run({"wait scene IntroScene", "wait idle",
-                 // A few frames into the film.
-                 "move 600 400", "wait idle", "move 601 400", "wait idle", "move 602 400", "wait idle",
-                 "shot " + ShotPath("intro"), "click 5 5", "wait scene PickAProjectScene", "wait idle",
-                 std::string("click ") + kCardButton, "wait scene DesignScene", "wait idle",
-                 // The slot takes a click once the mouse is over it.
-                 hover, "wait idle", std::string("click ") + kCakeSlot, "wait idle", "shot " + ShotPath("card"),
-                 std::string("move ") + kEmailButton, "wait idle", std::string("click ") + kEmailButton,
-                 "wait dialog 1", "wait idle", "close", "wait dialog 2", "wait idle", "shot " + ShotPath("stayed"),
-                 "key q ctrl", "wait dialog 3", "wait scene CreditsScene", "wait idle", "shot " + ShotPath("credits"),
-                 "click 320 240",
-                 // Not reached: the click ends the program.
-                 "timeout 20", "wait scene IntroScene"},
-                {"filedialog " + Program(), "messagebox cancel", "messagebox no"});
+    // The road from the intro through pick-a-project's button to the
+    // design screen, the changes made there, the e-mailed project (NAME.run
+    // of the name) and out through the credits: the desktop's close request
+    // on the changed project asks first, answered Cancel (the screen stays),
+    // then the exit (Ctrl+Q), answered No.
+    void EmailAndLeave(const char* projectButton, const std::vector<std::string>& changes, const std::string& name) {
+        std::vector<std::string> lines = {"wait scene IntroScene", "wait idle",
+                                          // A few frames into the film.
+                                          "move 600 400", "wait idle", "move 601 400", "wait idle", "move 602 400",
+                                          "wait idle", "shot " + ShotPath("intro"), "click 5 5",
+                                          "wait scene PickAProjectScene", "wait idle",
+                                          std::string("click ") + projectButton, "wait scene DesignScene",
+                                          "wait idle"};
+        lines.insert(lines.end(), changes.begin(), changes.end());
+        for (const std::string& line :
+             {"shot " + ShotPath("card"), std::string("move ") + kEmailButton, std::string("wait idle"),
+              std::string("click ") + kEmailButton, std::string("wait dialog 1"), std::string("wait idle"),
+              std::string("close"), std::string("wait dialog 2"), std::string("wait idle"),
+              "shot " + ShotPath("stayed"), std::string("key q ctrl"), std::string("wait dialog 3"),
+              std::string("wait scene CreditsScene"), std::string("wait idle"), "shot " + ShotPath("credits"),
+              std::string("click 320 240"),
+              // Not reached: the click ends the program.
+              std::string("timeout 20"), std::string("wait scene IntroScene")}) {
+            lines.push_back(line);
+        }
+        const int status = Run(lines, {"filedialog " + Program(name), "messagebox cancel", "messagebox no"});
         ASSERT_EQ(status, 0) << Log();
+    }
+    // A card with the cake put on its page.
+    void EmailACardAndLeave() {
+        // The slot takes a click once the mouse is over it.
+        EmailAndLeave(kCardButton,
+                      {std::string("move ") + kCakeSlot, "wait idle", std::string("click ") + kCakeSlot, "wait idle"},
+                      "card");
+    }
+
+    // Whether the tools the viewer's run under Xvfb needs are here; why not.
+    static std::string MissingForXvfb() {
+        for (const char* program : {"xvfb-run", "Xvfb", "xauth", "import", "convert", "unzip"}) {
+            if (!Has(program)) return std::string(program) + " is missing";
+        }
+        if (std::system("/usr/bin/python3 -c 'import Xlib' 2>/dev/null") != 0) {
+            return "Python's X library (Debian package python3-xlib) is missing";
+        }
+        return "";
+    }
+
+    // Runs the e-mailed program in another home under Xvfb, the agreement
+    // answered I Agree, until the viewer's window shows what it goes on
+    // showing; keeps the window as the PNG among the test shots and reads
+    // it into shot; the timing report into report.
+    void ShowInViewer(const std::string& program, const std::string& name, Shot& shot, std::string& report) {
+        const std::string receiver = fRoot + "/receiver";
+        std::ofstream(receiver + "/dialogs") << "dialog I Agree\n";
+        std::ofstream(receiver + "/time.py") << WithSize(kTimeTheViewer);
+        const std::string png = kShots + name;
+        std::error_code ignored;
+        fs::remove(png, ignored);
+        const std::string command = "timeout 300 env HOME='" + receiver + "/home' TMPDIR='" + receiver +
+                                    "/tmp' XDG_RUNTIME_DIR='" + receiver +
+                                    "/runtime' QT_QPA_PLATFORM=xcb PC_DIALOG_SCRIPT='" + receiver +
+                                    "/dialogs' PC_DIALOG_LOG='" + receiver +
+                                    "/dialogs.log' xvfb-run -a -s '-noreset -screen 0 800x600x24' /usr/bin/python3 '" +
+                                    receiver + "/time.py' '" + program + "' '" + png + "' '" + receiver +
+                                    "/report' > '" + receiver + "/output' 2>&1";
+        const int status = std::system(command.c_str());
+        report = Text(receiver + "/report");
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "exit " << WEXITSTATUS(status) << ": " << report << Text(receiver + "/output");
+        EXPECT_NE(Text(receiver + "/dialogs.log").find("caption=\"Licence Agreement\" -> \"I Agree\""),
+                  std::string::npos);
+        // The viewer ended when its window closed, and the starter removed
+        // what it had unpacked.
+        EXPECT_NE(report.find("status 0"), std::string::npos) << report;
+        for (const auto& entry : fs::directory_iterator(receiver + "/tmp"))
+            EXPECT_EQ(entry.path().filename().string().rfind("selfextract-", 0), std::string::npos) << entry.path();
+        const std::string ppm = receiver + "/viewer.ppm";
+        ASSERT_EQ(std::system(("convert '" + png + "' -depth 8 ppm:'" + ppm + "'").c_str()), 0);
+        ASSERT_TRUE(shot.Read(ppm));
+        EXPECT_EQ(shot.width, kViewerWidth);
+        EXPECT_EQ(shot.height, kViewerHeight);
     }
 
     // Keeps a stage shot as a PNG among the test shots.
@@ -288,49 +353,18 @@ TEST_F(ZibsMailRoadTest, ACardIsEmailedIntoTheDesktopFolderAndTheExitLeadsToTheC
 // The e-mailed card, run in another home under Xvfb: the real viewer opens
 // the card it carries; the screen is kept, the time to the card measured.
 TEST_F(ZibsMailRoadTest, TheEmailedProgramOpensTheCardInTheViewerUnderXvfb) {
-    for (const char* program : {"xvfb-run", "Xvfb", "xauth", "import", "convert", "unzip"}) {
-        if (!Has(program)) GTEST_SKIP() << program << " is missing";
-    }
-    if (std::system("/usr/bin/python3 -c 'import Xlib' 2>/dev/null") != 0) {
-        GTEST_SKIP() << "Python's X library (Debian package python3-xlib) is missing";
-    }
+    const std::string missing = MissingForXvfb();
+    if (!missing.empty()) GTEST_SKIP() << missing;
     EmailACardAndLeave();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(fs::exists(Program()));
     const uintmax_t size = fs::file_size(Program());
-
-    // The receiver: a home of its own, the agreement answered I Agree.
-    const std::string receiver = fRoot + "/receiver";
-    std::ofstream(receiver + "/dialogs") << "dialog I Agree\n";
-    std::ofstream(receiver + "/time.py") << WithSize(kTimeTheViewer);
-    const std::string png = kShots + "zibs-mail-viewer.png";
-    std::error_code ignored;
-    fs::remove(png, ignored);
-    const std::string command = "timeout 300 env HOME='" + receiver + "/home' TMPDIR='" + receiver +
-                                "/tmp' XDG_RUNTIME_DIR='" + receiver + "/runtime' QT_QPA_PLATFORM=xcb PC_DIALOG_SCRIPT='" + receiver +
-                                "/dialogs' PC_DIALOG_LOG='" + receiver +
-                                "/dialogs.log' xvfb-run -a -s '-noreset -screen 0 800x600x24' /usr/bin/python3 '" +
-                                receiver + "/time.py' '" + Program() + "' '" + png + "' '" + receiver +
-                                "/report' > '" + receiver + "/output' 2>&1";
-    const int status = std::system(command.c_str());
-    const std::string report = Text(receiver + "/report");
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "exit " << WEXITSTATUS(status) << ": " << report << Text(receiver + "/output");
-    EXPECT_NE(Text(receiver + "/dialogs.log").find("caption=\"Licence Agreement\" -> \"I Agree\""), std::string::npos);
-    // The viewer ended when its window closed, and the starter removed what
-    // it had unpacked.
-    EXPECT_NE(report.find("status 0"), std::string::npos) << report;
-    for (const auto& entry : fs::directory_iterator(receiver + "/tmp"))
-        EXPECT_EQ(entry.path().filename().string().rfind("selfextract-", 0), std::string::npos) << entry.path();
-
+    Shot shot;
+    std::string report;
+    ShowInViewer(Program(), "zibs-mail-viewer.png", shot, report);
+    if (HasFatalFailure()) return;
     // The viewer's window shows the card: its white page with the cake put
     // on it on the design screen.
-    const std::string ppm = receiver + "/viewer.ppm";
-    ASSERT_EQ(std::system(("convert '" + png + "' -depth 8 ppm:'" + ppm + "'").c_str()), 0);
-    Shot shot;
-    ASSERT_TRUE(shot.Read(ppm));
-    EXPECT_EQ(shot.width, kViewerWidth);
-    EXPECT_EQ(shot.height, kViewerHeight);
     EXPECT_GT(shot.Count(0xFAFAFA, 5), 20000);
     EXPECT_GT(shot.Count(kCakeSponge, 8), 3000);
 
@@ -344,6 +378,42 @@ TEST_F(ZibsMailRoadTest, TheEmailedProgramOpensTheCardInTheViewerUnderXvfb) {
     std::ofstream figures(kShots + "zibs-mail-figures.txt");
     figures << "program " << size << " bytes\n" << report;
     std::printf("e-mailed program: %ju bytes; the viewer showed the card %.3f s after it started\n", size, shown);
+}
+
+// A wall calendar, its month stepped once, e-mailed and run under Xvfb: the
+// viewer shows the month's grid and heading from the pictures the calendar
+// carries in the viewer file.
+TEST_F(ZibsMailRoadTest, AnEmailedCalendarShowsItsGridInTheViewerUnderXvfb) {
+    const std::string missing = MissingForXvfb();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    EmailAndLeave(kWallCalendarButton,
+                  {std::string("move ") + kNextMonthButton, "wait idle", std::string("click ") + kNextMonthButton,
+                   "wait idle"},
+                  "calendar");
+    if (HasFatalFailure()) return;
+    Keep(ShotPath("card"), "zibs-mail-calendar.png");
+    const std::string listing = Output("unzip -l '" + Program("calendar") + "' 2>&1");
+    EXPECT_NE(listing.find(" viewer\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("2 files"), std::string::npos) << listing;
+    Shot shot;
+    std::string report;
+    ShowInViewer(Program("calendar"), "zibs-mail-calendar-viewer.png", shot, report);
+    if (HasFatalFailure()) return;
+    // The page, and on it the grid's lines and the heading's and day
+    // numbers' ink, grey where the pictures are scaled down: neutral pixels
+    // darker than the page between the title band and the buttons' band (a
+    // page without the calendar's pictures has none; the window's own
+    // colours are not grey).
+    EXPECT_GT(shot.Count(0xFAFAFA, 5), 10000);
+    int32_t ink = 0;
+    for (int32_t y = 45; y < 378; ++y) {
+        for (int32_t x = 0; x < shot.width; ++x) {
+            const uint32_t c = shot.At(x, y);
+            const int32_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+            ink += std::max({r, g, b}) < 200 && std::max({r, g, b}) - std::min({r, g, b}) < 16;
+        }
+    }
+    EXPECT_GT(ink, 1500);
 }
 
 } // namespace

@@ -70,8 +70,18 @@ void EmailDocument::PaintCurrentPage(plat::DrawContext& dc, const zibs::Box& are
     if (page == nullptr) return;
     const int32_t index = page->Index();
     const zibs::Box& screen = fLayout.screenBoxes[index];
-    const int32_t width = screen.Width();
-    const int32_t height = screen.Height();
+    int32_t width = screen.Width();
+    int32_t height = screen.Height();
+    // Edition Zibs' screen boxes are its design screen's, which may be
+    // larger than the viewer's page area: such a page is shrunk to fit the
+    // area, keeping its shape, so that none of it is hidden.
+    if (fForm == ViewerFileForm::kZibs && width > 0 && height > 0 &&
+        (width > area.Width() || height > area.Height())) {
+        zibs::Box fitted(0, 0, area.Width(), area.Height());
+        zibs::FitAspect(fitted, zibs::Size(width, height));
+        width = fitted.Width();
+        height = fitted.Height();
+    }
     const int32_t left = area.fLeft + area.Width() / 2 - width / 2;
     const int32_t top = area.fTop + area.Height() / 2 - height / 2;
     const zibs::Box placed(left, top, left + width, top + height);

@@ -20,6 +20,8 @@ namespace {
 
 constexpr int32_t kAssetPartCode = 4;
 constexpr int32_t kBitmapFileHeaderBytes = 14;
+// Edition Zibs' picture record: two positions, the first picture's size, 0.
+constexpr int32_t kPictureRecordBytes = 16;
 // Project kinds whose clip art draws differently (as edition Tavik draws it).
 constexpr int32_t kWhiteOutProjectKind = 22;
 constexpr int32_t kPlainProjectKind = 31;
@@ -196,6 +198,30 @@ bool ViewerAsset::ReadAssetPart(UURandomAccessStream& stream, const UUChunkReade
 
 bool ViewerAsset::ReadReference(UUChunkReader& chunk) { return chunk.ReadHeaderLongs(fReference, 4, -1); }
 
+bool ViewerAsset::ReadPictureRecord(UURandomAccessStream& stream, UUChunkReader& chunk, ViewerFileForm form) {
+    if (form == ViewerFileForm::kTavik) return ReadReference(chunk);
+    if (HeaderLeft(stream, chunk) < kPictureRecordBytes || !ReadReference(chunk)) return false;
+    const int64_t recordEnd = stream.Tell();
+    const int64_t headerEnd = int64_t{chunk.Start()} + chunk.HeaderLength();
+    // Each picture (offset 0 or -1: none) must be a bitmap file that lies
+    // whole between the record and the end of the header.
+    int64_t sizes[2] = {0, 0};
+    bool ok = true;
+    for (int32_t word = 0; word < 2 && ok; ++word) {
+        const int64_t at = fReference[word];
+        if (at <= 0) continue;
+        uint8_t head[kBitmapFileHeaderBytes] = {};
+        ok = at >= recordEnd && at + kBitmapFileHeaderBytes <= headerEnd &&
+             stream.Seek(static_cast<int32_t>(at), kUUSeekBegin) && stream.ReadBytes(head, kBitmapFileHeaderBytes);
+        sizes[word] = int64_t{head[2]} | int64_t{head[3]} << 8 | int64_t{head[4]} << 16 | int64_t{head[5]} << 24;
+        ok = ok && head[0] == 'B' && head[1] == 'M' && sizes[word] >= kBitmapFileHeaderBytes &&
+             at + sizes[word] <= headerEnd;
+    }
+    // The record's third word is the first picture's size.
+    ok = ok && (fReference[0] <= 0 || fReference[2] == sizes[0]);
+    return stream.Seek(static_cast<int32_t>(recordEnd), kUUSeekBegin) && ok;
+}
+
 zibs::Box ViewerAsset::Box() const {
     return zibs::CenteredOn(zibs::Pair(fCentreX, fCentreY), zibs::Size(fWidth, fHeight));
 }
@@ -357,14 +383,14 @@ void ViewerCGMAsset::DrawInto(tavik::MMArtist& artist, const zibs::CentredBoxMap
 
 // --- Texts and calendars --------------------------------------------------------------
 
-bool ViewerTXTAsset::ReadOwnPart(UURandomAccessStream&, UUChunkReader& chunk, ViewerFileForm) {
+bool ViewerTXTAsset::ReadOwnPart(UURandomAccessStream& stream, UUChunkReader& chunk, ViewerFileForm form) {
     // Edition Tavik: an 8-byte value; edition Zibs: the layout box as two
     // packed words. Then the role (slot) and the reference.
     int32_t skipped[2] = {0, 0};
     int32_t role = fRole;
     if (!chunk.ReadHeaderLongs(skipped, 2, 0) || !chunk.ReadHeaderLongs(&role, 1, fRole)) return false;
     fRole = role;
-    return ReadReference(chunk);
+    return ReadPictureRecord(stream, chunk, form);
 }
 
 void ViewerTXTAsset::DrawForPrint(tavik::MMArtist& artist, const zibs::CentredBoxMapping& mapping) {
@@ -375,13 +401,13 @@ void ViewerTXTAsset::DrawForScreen(tavik::MMArtist& artist, const zibs::CentredB
     DrawPrintPicture(artist, mapping, false, false);
 }
 
-bool ViewerCalAsset::ReadOwnPart(UURandomAccessStream&, UUChunkReader& chunk, ViewerFileForm form) {
+bool ViewerCalAsset::ReadOwnPart(UURandomAccessStream& stream, UUChunkReader& chunk, ViewerFileForm form) {
     int16_t values[3] = {0, 0, 0};
     uint8_t colour[3] = {0, 0, 0};
     const bool ok = form == ViewerFileForm::kTavik
                         ? chunk.ReadHeaderShorts(values, 3, 0)
                         : chunk.ReadHeaderShorts(values, 2, 0) && chunk.ReadHeaderBytes(colour, 3, uint8_t{0});
-    return ok && ReadReference(chunk);
+    return ok && ReadPictureRecord(stream, chunk, form);
 }
 
 void ViewerCalAsset::DrawForPrint(tavik::MMArtist& artist, const zibs::CentredBoxMapping& mapping) {
@@ -399,13 +425,13 @@ void ViewerCalAsset::DrawForScreen(tavik::MMArtist& artist, const zibs::CentredB
     }
 }
 
-bool ViewerCalTextAsset::ReadOwnPart(UURandomAccessStream&, UUChunkReader& chunk, ViewerFileForm form) {
+bool ViewerCalTextAsset::ReadOwnPart(UURandomAccessStream& stream, UUChunkReader& chunk, ViewerFileForm form) {
     int16_t values[4] = {0, 0, 0, 0};
     uint8_t colour[3] = {0, 0, 0};
     const bool ok = form == ViewerFileForm::kTavik
                         ? chunk.ReadHeaderShorts(values, 4, 0)
                         : chunk.ReadHeaderShorts(values, 3, 0) && chunk.ReadHeaderBytes(colour, 3, uint8_t{0});
-    return ok && ReadReference(chunk);
+    return ok && ReadPictureRecord(stream, chunk, form);
 }
 
 void ViewerCalTextAsset::DrawForPrint(tavik::MMArtist& artist, const zibs::CentredBoxMapping& mapping) {
@@ -425,7 +451,7 @@ bool ViewerPhotoAsset::ReadOwnPart(UURandomAccessStream& stream, UUChunkReader& 
     fPhoto.reset();
     if (form == ViewerFileForm::kZibs) {
         ok = ok && chunk.ReadHeaderLongs(&fPhotoFlag, 1, 0);
-        if (ok && fPhotoFlag != 0) ok = ReadReference(chunk);
+        if (ok && fPhotoFlag != 0) ok = ReadPictureRecord(stream, chunk, form);
         return ok;
     }
     int16_t flag = 0;

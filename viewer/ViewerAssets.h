@@ -29,7 +29,10 @@
 //     height, int16 rotation, int32 flip; body int32 slot (the role)
 // A reference is four int32: word 0 the offset of the screen picture, word
 // 1 that of the print picture (edition Tavik: -1 for none; a stored picture
-// is a whole BMP file image).
+// is a whole BMP file image). Edition Zibs' pictures lie in the packet's
+// header right after the reference (0 or -1 for none), word 2 the screen
+// picture's byte size; both texts and calendars draw the print picture on
+// screen and paper alike.
 //
 // Threads: the viewer's one thread. Ownership: the page owns its assets; an
 // asset keeps a plain pointer to its page.
@@ -97,6 +100,12 @@ protected:
     // The kind's own header fields, after the head was read; false refuses.
     virtual bool ReadOwnPart(UURandomAccessStream& stream, UUChunkReader& chunk, ViewerFileForm form) = 0;
     bool ReadReference(UUChunkReader& chunk);
+    // The reference in the file's form. Edition Zibs' pictures lie in the
+    // packet's header after it: a header that does not hold the record
+    // whole, a picture that is not a bitmap file lying whole inside the
+    // header, or a first picture whose size differs from the record's,
+    // refuses the asset.
+    bool ReadPictureRecord(UURandomAccessStream& stream, UUChunkReader& chunk, ViewerFileForm form);
     // The stored picture at reference word (0 screen, 1 print); null when
     // the asset has none or it cannot be read.
     zibs::CDibPtr StoredPicture(int32_t word) const;

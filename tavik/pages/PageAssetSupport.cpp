@@ -5,6 +5,7 @@
 #include "tavik/engine/MMApplication.h"
 #include "tavik/engine/MMArtist.h"
 #include "zibs/ColorMatcher.h"
+#include "zibs/pages/ViewerPictures.h"
 
 #include "engine/UUChunkStream.h"
 
@@ -20,7 +21,6 @@ namespace {
 // paper and black text stay clean.
 constexpr int16_t kWhiteIndex = 11;
 constexpr int16_t kBlackIndex = 10;
-constexpr int32_t kRecordBytes = 16;
 constexpr int32_t kViewerDotsPerInch = 300;
 constexpr int32_t kBitmapHeadersBytes = 14 + 40 + 1024;
 
@@ -185,17 +185,9 @@ void ReducePicture(MMArtist& picture, MMArtist& target, MMShortPoint point, int3
 
 bool WriteViewerPictures(UURandomAccessStream& stream, MMArtist* shown, MMArtist* printed,
                          const MMColorEntry* colors) {
-    const int32_t recordAt = stream.Tell();
-    int32_t record[4] = {recordAt + kRecordBytes, 0, 0, 0};
-    stream.WriteLongs(record, 4);
-    record[2] = WriteBitmapFile(stream, shown, false, colors);
-    record[1] = stream.Tell();
-    WriteBitmapFile(stream, printed, true, colors);
-    const int32_t end = stream.Tell();
-    stream.Seek(recordAt, kUUSeekBegin);
-    stream.WriteLongs(record, 4);
-    stream.Seek(end, kUUSeekBegin);
-    return stream.IsGood();
+    return zibs::WriteViewerPictureRecord(
+        stream, [&] { return WriteBitmapFile(stream, shown, false, colors); },
+        [&] { return WriteBitmapFile(stream, printed, true, colors); });
 }
 
 bool WriteAssetViewerPictures(UURandomAccessStream& stream, Asset& asset, const Pane* pane, int32_t slot) {

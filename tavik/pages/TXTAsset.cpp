@@ -1,19 +1,25 @@
 #include "tavik/pages/TXTAsset.h"
 
 #include "tavik/engine/MMArtist.h"
+#include "tavik/engine/MMFont.h"
 #include "tavik/pages/PageAssetSupport.h"
 #include "tavik/pages/WrappedLineDrawer.h"
 #include "tavik/text/DesignSceneTextSize.h"
 #include "tavik/text/FontList.h"
 #include "zibs/CentredBoxMapping.h"
+#include "zibs/text/GlyphRun.h"
+#include "zibs/text/StyleInformation.h"
+#include "zibs/text/TSMStyledText.h"
 
 #include "engine/UUChunkStream.h"
 #include "platform/DrawContext.h"
 #include "platform/Font.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace tavik {
 
@@ -39,6 +45,65 @@ zibs::Box Intersection(const zibs::Box& a, const zibs::Box& b) {
 }
 
 bool IsEmptyBox(const zibs::Box& box) { return box.fRight <= box.fLeft || box.fBottom <= box.fTop; }
+
+// What a glyph run asks of a text asset. The letters keep the size the
+// design screen laid them out at: a run's font height (text-box units) in
+// page units, by the smaller of the text box's two scales onto the asset's
+// box, so that a line is no wider than laid out. A glyph run reads a
+// style's size as points and takes the height of the size class those
+// points fall in; here the classes are the point sizes of the runs met, in
+// the order met.
+class GlyphRunSource final : public zibs::GlyphRunAsset {
+public:
+    explicit GlyphRunSource(const TXTAsset& asset) : fAsset(asset) {}
+    zibs::Box AssetBox() const override { return fAsset.Box(); }
+    int32_t AssetKind() const override { return fAsset.Role(); }
+    int32_t ProjectKind() const override { return PageQueries().ProjectKind(fAsset); }
+    int32_t UnitsPerInch() const override { return PageQueries().UnitsPerInch(fAsset); }
+    int32_t FaceItemValue(int32_t key, int32_t index) const override {
+        const bool known = key == zibs::GlyphRun::kSizeClassItemKey && index >= 0 &&
+                           static_cast<size_t>(index) < fPoints.size();
+        return known ? fPoints[static_cast<size_t>(index)] : 0;
+    }
+    int32_t TextSizeClassForLength(int32_t points) const override {
+        const auto found = std::find(fPoints.begin(), fPoints.end(), points);
+        return found != fPoints.end() ? static_cast<int32_t>(found - fPoints.begin()) : 0;
+    }
+
+    // The style size (as a glyph run reads it) of a height in page units,
+    // whose points become a class.
+    int32_t StyleSize(int32_t pageUnits) {
+        const int32_t unitsPerInch = UnitsPerInch();
+        if (unitsPerInch <= 0 || pageUnits <= 0) return 0;
+        // Rounded as the glyph run turns sizes into points.
+        const auto points = static_cast<int32_t>(std::lround(static_cast<double>(pageUnits) * 72 / unitsPerInch));
+        if (std::find(fPoints.begin(), fPoints.end(), points) == fPoints.end()) fPoints.push_back(points);
+        // The glyph run halves the sizes of the kinds the design screen
+        // shows at twice the scale.
+        const int64_t size = zibs::KindUsesDoubleScale(ProjectKind()) ? int64_t{pageUnits} * 2 : pageUnits;
+        return static_cast<int32_t>(std::min<int64_t>(size, INT16_MAX));
+    }
+
+private:
+    const TXTAsset& fAsset;
+    std::vector<int32_t> fPoints;
+};
+
+// The glyph run's style of a run: its face, effects, colour and laid-out
+// size.
+zibs::StyleInformation GlyphStyle(const StyleRun& run, const TXTAsset& asset, GlyphRunSource& source,
+                                  int32_t colourMode, const MMColorEntry* colors) {
+    const zibs::FontDescription font = WrappedLineDrawer::RunDescription(run);
+    const plat::ColourValue colour = WrappedLineDrawer::TextColour(colourMode, run.style.color, colors);
+    const int32_t height = run.style.font != nullptr ? run.style.font->PlatformFont().Description().characterHeight : 0;
+    const std::string face(font.face, strnlen(font.face, sizeof font.face));
+    return zibs::StyleInformation(
+        MMColor::MMColorFromRGB(static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
+                                static_cast<uint8_t>(colour >> 16)),
+        face.c_str(),
+        static_cast<int16_t>(source.StyleSize(std::min(asset.PointSizeToPage(height), asset.LengthToPage(height)))),
+        zibs::StyleInformation::kLeft, font.underline != 0, font.italic != 0, font.bold != 0);
+}
 
 } // namespace
 
@@ -141,8 +206,60 @@ zibs::Size TXTAsset::TextExtent() const {
 
 void TXTAsset::DrawLinesInto(plat::DrawContext& dc, const zibs::CentredBoxMapping& mapping, const zibs::Box& box,
                              int32_t colourMode, const MMColorEntry* colors) const {
+    if (PageQueries().ProjectKind(*this) == kGlyphOutlineKind) {
+        DrawGlyphOutlines(dc, mapping, colourMode, colors);
+        return;
+    }
     WrappedLineDrawer drawer(fText.get(), fRuns, fLines.get(), *this, colors);
     drawer.DrawLines(dc, mapping, box, colourMode);
+}
+
+void TXTAsset::DrawGlyphOutlines(plat::DrawContext& dc, const zibs::CentredBoxMapping& mapping, int32_t colourMode,
+                                 const MMColorEntry* colors) const {
+    if (fText == nullptr || fLines == nullptr) return;
+    GlyphRunSource source(*this);
+    const zibs::Box box = Box();
+    const auto textLength = static_cast<int32_t>(std::strlen(fText.get()));
+    int64_t lineTop = 0; // text-box units
+    for (const WrappedLine& line : *fLines) {
+        const int32_t top = box.fTop + PointSizeToPage(static_cast<int32_t>(std::min<int64_t>(lineTop, INT32_MAX)));
+        lineTop += line.height;
+        // Only characters that exist; line feeds and the blanks before them
+        // take no room on the line.
+        const int32_t first = std::max(line.start, 0);
+        int32_t end = std::min(line.end, textLength);
+        while (end > first && (fText[end - 1] == '\n' || fText[end - 1] == ' ')) --end;
+        if (end <= first) continue;
+
+        // The line's characters with their runs' styles.
+        std::unique_ptr<zibs::TSMStyledText> styled;
+        const StyleRun* firstRun = nullptr;
+        int32_t runStart = 0;
+        for (const StyleRun* run = fRuns; run != nullptr && runStart < end; run = run->next) {
+            const int32_t from = std::max(first, runStart);
+            const int32_t to = std::min(end, runStart + run->count);
+            runStart += run->count;
+            if (from >= to) continue;
+            if (firstRun == nullptr) firstRun = run;
+            const std::string piece(fText.get() + from, static_cast<size_t>(to - from));
+            const zibs::StyleInformation style = GlyphStyle(*run, *this, source, colourMode, colors);
+            if (styled == nullptr) {
+                const auto capacity = static_cast<uint32_t>(end - first + 1);
+                styled = zibs::TSMStyledText::Create(piece.c_str(), &style, capacity, 0, capacity);
+                if (styled == nullptr) break;
+            } else if (!styled->InsertText(styled->CharacterCount(), piece.c_str(), style)) {
+                break;
+            }
+        }
+        if (styled == nullptr || firstRun == nullptr) continue;
+
+        zibs::GlyphRun glyphs;
+        glyphs.Layout(*styled, true, nullptr, source, 0);
+        int32_t left = box.fLeft;
+        if (firstRun->style.justification == kJustifyCentre) left += (box.Width() - glyphs.TotalWidth()) / 2;
+        if (firstRun->style.justification == kJustifyRight) left = box.fRight - glyphs.TotalWidth();
+        glyphs.Draw(dc, mapping, zibs::Pair(left, top));
+    }
 }
 
 bool TXTAsset::DrawToArtist(MMArtist& artist, const zibs::CentredBoxMapping& mapping, bool) {

@@ -35,9 +35,16 @@
 // 8-bit picture that covers the mapped box with a margin of 15 pixels, and
 // reduced by 3 onto the artist (ReducePicture), so the small screen text is
 // smoothed. Into a device context the lines are drawn straight, within the
-// context's clip. FIXME: texts of project kind 18 are to be drawn as glyph
-// outlines; until edition Tavik's glyph runs exist they are drawn as lines
-// like every other kind.
+// context's clip. Texts of project kind 18 are drawn as glyph outlines
+// instead, line by line of the line list, through edition Zibs' glyph runs
+// (zibs/text/GlyphRun.h): each line's characters are laid out at the size
+// the design screen laid them out at (the run's font, in layout units by
+// the smaller of the text box's scales onto the asset's box) and filled in
+// their runs' colours through the mapping, so
+// the letters scale with the page exactly; a line starts where the line list
+// puts it and is placed left, centred or right in the asset's box by its
+// first run. As edition Zibs' banner text, the glyphs are scaled with the
+// page, never turned.
 //
 // Threads: the stage thread. Ownership: the page owns its assets; the asset
 // owns its text, runs and lines; the fonts of the runs belong to the font
@@ -65,6 +72,8 @@ public:
     static constexpr int32_t kDrawMargin = 5;
     // The resolution of the viewer's printed picture.
     static constexpr int32_t kViewerDotsPerInch = 300;
+    // The project kind whose texts are drawn as glyph outlines.
+    static constexpr int32_t kGlyphOutlineKind = 18;
 
     explicit TXTAsset(int32_t role = kFirstTextSlot);
     ~TXTAsset() override;
@@ -118,6 +127,9 @@ private:
     // The line drawer into a context through the mapping, within box.
     void DrawLinesInto(plat::DrawContext& dc, const zibs::CentredBoxMapping& mapping, const zibs::Box& box,
                        int32_t colourMode, const MMColorEntry* colors) const;
+    // The glyph-outline form of DrawLinesInto (project kind 18).
+    void DrawGlyphOutlines(plat::DrawContext& dc, const zibs::CentredBoxMapping& mapping, int32_t colourMode,
+                           const MMColorEntry* colors) const;
     void MakeDefaultRun();
 
     std::unique_ptr<char[]> fText;

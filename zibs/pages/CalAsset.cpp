@@ -6,6 +6,7 @@
 #include "zibs/pages/CalendarNames.h"
 #include "zibs/pages/Pane.h"
 #include "zibs/pages/Project.h"
+#include "zibs/pages/ViewerPictures.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -225,20 +226,28 @@ bool CalAsset::Read(UURandomAccessStream& stream, const UUChunkReader* parent) {
 
 int32_t CalAsset::WriteForViewer(UURandomAccessStream& stream, const Pane*) {
     const int16_t date[2] = {fMonth, fYear};
-    return WriteCalendarViewerPacket(stream, kCalAssetCode, date, 2, fColor, *this);
+    ViewerPictureDrawing drawing;
+    drawing.shownSlot = GetKind();
+    drawing.resolution = kViewerResolution;
+    drawing.topRule = true;
+    drawing.drawShown = [this](MMSurface& surface) { DrawFitted(surface); };
+    drawing.drawPrinted = [this](MMSurface& surface) {
+        CentredBoxMapping mapping;
+        mapping.SetSourceBox(CentreBox());
+        mapping.SetDestinationBox(surface.Bounds());
+        DrawToSurface(surface, mapping, 1);
+    };
+    return WriteCalendarViewerPacket(stream, kCalAssetCode, date, 2, fColor, *this, drawing);
 }
 
 int32_t WriteCalendarViewerPacket(UURandomAccessStream& stream, int32_t code, const int16_t* date, int32_t count,
-                                  const MMRGB& color, Asset& asset) {
+                                  const MMRGB& color, Asset& asset, const ViewerPictureDrawing& drawing) {
     PacketWriter writer;
     writer.Begin(stream, code);
     stream.WriteShorts(date, count);
     const uint8_t rgb[3] = {color.fRed, color.fGreen, color.fBlue};
     stream.WriteBytes(rgb, 3);
-    // FIXME: the two pictures need the design screen's page view; the
-    // picture record stays empty until it comes.
-    const int32_t record[4] = {0, 0, 0, 0};
-    stream.WriteLongs(record, 4);
+    WriteDrawnViewerPictures(stream, asset.GetPane(), asset.Asset::Box(), drawing);
     writer.EndHeader();
     asset.Asset::Write(stream);
     return writer.End();

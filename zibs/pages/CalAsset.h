@@ -13,10 +13,11 @@
 // colour as one int32 (blue in the low byte, then green, red, the spare
 // byte), the font's 144-byte stream form; body: the base-asset packet.
 //
-// Viewer-file packet (code 11): header int16 month, int16 year and the red,
-// green and blue bytes. FIXME: the two pictures that follow them (the grid
-// as the design screen shows it and at 150 dots per inch) come with the
-// design screen's page view; until then the picture record is empty.
+// Viewer-file packet (code 11): header int16 month, int16 year, the red,
+// green and blue bytes and the two viewer pictures (ViewerPictures.h): the
+// grid drawn as large as the design screen shows it, and at 150 dots per
+// inch on white under a black rule 4 pixels wide along its top edge; body:
+// the base-asset packet.
 //
 // Threads: the stage thread.
 // Ownership: the page owns the asset; a printer lives for one drawing and
@@ -90,6 +91,8 @@ public:
     static constexpr int32_t kMaxFaceCharacters = 127;
     // Grid line width in page units.
     static constexpr int32_t kLineWidth = 15;
+    // Dots per inch of the printed picture in the viewer file.
+    static constexpr int32_t kViewerResolution = 150;
 
     explicit CalAsset(int32_t kind = kDefaultKind);
     ~CalAsset() override;
@@ -132,11 +135,13 @@ private:
     MMRGB fColor{};
 };
 
+struct ViewerPictureDrawing;
+
 // The viewer packet of a calendar or its heading: the date values, the
-// colour's red, green and blue bytes and an empty picture record, then the
-// asset's base-asset packet; its total length.
+// colour's red, green and blue bytes and the two pictures drawn as the
+// drawing says, then the asset's base-asset packet; its total length.
 int32_t WriteCalendarViewerPacket(UURandomAccessStream& stream, int32_t code, const int16_t* date, int32_t count,
-                                  const MMRGB& color, Asset& asset);
+                                  const MMRGB& color, Asset& asset, const ViewerPictureDrawing& drawing);
 // Whether the header of the packet being read still holds the bytes.
 bool HeaderHolds(const UUChunkReader& chunk, int32_t bytes);
 

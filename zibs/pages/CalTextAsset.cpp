@@ -9,6 +9,7 @@
 #include "zibs/pages/PageDrawing.h"
 #include "zibs/pages/Pane.h"
 #include "zibs/pages/Project.h"
+#include "zibs/pages/ViewerPictures.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -303,9 +304,23 @@ bool CalTextAsset::Read(UURandomAccessStream& stream, const UUChunkReader* paren
     return ok && stream.IsGood();
 }
 
-int32_t CalTextAsset::WriteForViewer(UURandomAccessStream& stream, const Pane*) {
+int32_t CalTextAsset::WriteForViewer(UURandomAccessStream& stream, const Pane* pane) {
     const int16_t date[3] = {fDay, fMonth, fYear};
-    return WriteCalendarViewerPacket(stream, kCalTextAssetCode, date, 3, fColor, *this);
+    CalTextAsset* drawer = this;
+    if (pane != nullptr) {
+        if (auto* heading = dynamic_cast<CalTextAsset*>(pane->FindAssetOfKind(GetKind(), false))) drawer = heading;
+    }
+    // The fitted drawings measure the heading again; the width the screen
+    // measured stays what printing fits to.
+    const int32_t measured = drawer->fMeasuredWidth;
+    ViewerPictureDrawing drawing;
+    drawing.shownSlot = GetKind();
+    drawing.resolution = kViewerResolution;
+    drawing.drawShown = [drawer](MMSurface& surface) { drawer->DrawFitted(surface); };
+    drawing.drawPrinted = drawing.drawShown;
+    const int32_t length = WriteCalendarViewerPacket(stream, kCalTextAssetCode, date, 3, fColor, *this, drawing);
+    drawer->fMeasuredWidth = measured;
+    return length;
 }
 
 } // namespace zibs

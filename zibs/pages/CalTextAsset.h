@@ -9,10 +9,12 @@
 // year; the colour as 4 bytes (blue, green, red, spare); the font's 144-byte
 // stream form; body: the base-asset packet.
 //
-// Viewer-file packet (code 15): header int16 day, month, year and the red,
-// green and blue bytes. FIXME: the two pictures of the heading that follow
-// them need the design screen's page view; until it comes the packet holds
-// an empty picture record (no pictures).
+// Viewer-file packet (code 15): header int16 day, month, year, the red,
+// green and blue bytes and the two viewer pictures (ViewerPictures.h) of the
+// page's first heading (this one when the page has none): drawn fitted as
+// large as the design screen shows it, and at 300 dots per inch on white;
+// body: the base-asset packet. Writing leaves the width the screen measured
+// as it was, so e-mailing does not change how the heading prints.
 //
 // Threads: the stage thread.
 // Ownership: the page owns the asset.
@@ -55,6 +57,8 @@ class CalTextAsset : public Asset {
 public:
     static constexpr int32_t kDefaultKind = 9;
     static constexpr int32_t kMaxFaceCharacters = 127;
+    // Dots per inch of the printed picture in the viewer file.
+    static constexpr int32_t kViewerResolution = 300;
 
     explicit CalTextAsset(int32_t kind = kDefaultKind);
     ~CalTextAsset() override;

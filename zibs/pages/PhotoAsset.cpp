@@ -7,6 +7,7 @@
 #include "zibs/pages/PageInterfaces.h"
 #include "zibs/pages/Pane.h"
 #include "zibs/pages/Project.h"
+#include "zibs/pages/ViewerPictures.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,7 +23,6 @@ constexpr int32_t kPhotoSampleSlot = 0;
 constexpr int32_t kPhotoVisualSlot = 7;
 constexpr int32_t kPrintResolution = 150;
 constexpr int32_t kBitmapHeadersSize = 14 + 40 + 1024;
-constexpr int32_t kImageRecordSize = 16;
 
 // The surface's clip narrowed to a box for a scope.
 class SurfaceClipSaver {
@@ -363,62 +363,26 @@ bool PhotoAsset::WriteBitmapFile(UURandomAccessStream& stream, int32_t width, in
 }
 
 bool PhotoAsset::WriteBitmapFiles(UURandomAccessStream& stream) {
-    const int32_t recordAt = stream.Tell();
-    int32_t record[4] = {recordAt + kImageRecordSize, 0, 0, 0};
-    stream.WriteLongs(record, 4);
-
     // The photo as the design screen shows it; an empty image when the
     // screen shows no visual for it.
     MMBitmap shown = MMBitmap::MMBitmapOver(UUBox(0, 0, 0, 0), 0, nullptr, 0);
     PaneView* molecule = DesignPaneMolecule();
-    if (molecule == nullptr || !molecule->AssetVisualOfKind(kPhotoVisualSlot, shown) || shown.fPixelBase == nullptr ||
-        (shown.fBitsPerPixel != 8 && shown.fBitsPerPixel != 24 && shown.fBitsPerPixel != 32)) {
-        shown = MMBitmap::MMBitmapOver(UUBox(0, 0, 0, 0), 0, nullptr, 0);
-        shown.fBitsPerPixel = 8;
-    }
-    const int32_t shownWidth = shown.fBounds.Width();
-    const int32_t shownHeight = shown.fPixelBase != nullptr ? shown.fBounds.Height() : 0;
-    WriteBitmapFile(stream, shownWidth, shownHeight, shown.fBitsPerPixel, [&](int32_t y) {
-        return shown.PixelAddress(shown.fBounds.fLeft, shown.fBounds.fTop + y);
-    });
-    record[2] = static_cast<int32_t>(int64_t{BitmapRowBytes(shownWidth, shown.fBitsPerPixel)} * shownHeight +
-                                     kBitmapHeadersSize);
+    const bool haveShown = molecule != nullptr && molecule->AssetVisualOfKind(kPhotoVisualSlot, shown);
 
     // The photo at print quality, on white.
-    record[1] = stream.Tell();
     const zibs::Box assetBox = CentreBox();
-    zibs::Box printBox;
-    if (Project* project = OwnerProject()) {
-        printBox = project->ScaleBoxToResolution(kPrintResolution, assetBox);
-    } else {
-        // Project units are thousandths of an inch.
-        printBox = zibs::Box(0, 0, static_cast<int32_t>(int64_t{assetBox.Width()} * kPrintResolution / 1000),
-                             static_cast<int32_t>(int64_t{assetBox.Height()} * kPrintResolution / 1000));
-    }
-    ArtistAgent artist;
-    WinMMOffscreenSurface* surface =
-        printBox.Width() > 0 && printBox.Height() > 0
-            ? artist.CreateSurfaceFilled(printBox.Size(), MMColor::MMColorFromRGB(255, 255, 255))
-            : nullptr;
+    ArtistAgent agent;
     MMBitmap printed = MMBitmap::MMBitmapOver(UUBox(0, 0, 0, 0), 1, nullptr, 0);
-    if (surface != nullptr) {
-        CentredBoxMapping mapping;
-        mapping.SetSourceBox(assetBox);
-        mapping.SetDestinationBox(surface->Bounds());
-        DrawToSurface(*surface, mapping, 1);
-        surface->GetBitmap(printed);
-    }
-    const int32_t printWidth = printed.fPixelBase != nullptr ? printed.fBounds.Width() : 0;
-    const int32_t printHeight = printed.fPixelBase != nullptr ? printed.fBounds.Height() : 0;
-    WriteBitmapFile(stream, printWidth, printHeight, 32, [&](int32_t y) {
-        return printed.PixelAddress(printed.fBounds.fLeft, printed.fBounds.fBottom - 1 - y);
-    });
-
-    const int32_t end = stream.Tell();
-    stream.Seek(recordAt, kUUSeekBegin);
-    stream.WriteLongs(record, 4);
-    stream.Seek(end, kUUSeekBegin);
-    return stream.IsGood();
+    const bool havePrinted = DrawViewerPrintPicture(
+        agent, GetPane(), assetBox, kPrintResolution, false,
+        [&](MMSurface& surface) {
+            CentredBoxMapping mapping;
+            mapping.SetSourceBox(assetBox);
+            mapping.SetDestinationBox(surface.Bounds());
+            DrawToSurface(surface, mapping, 1);
+        },
+        printed);
+    return WriteViewerPictures(stream, haveShown ? &shown : nullptr, havePrinted ? &printed : nullptr);
 }
 
 int32_t PhotoAsset::WriteForViewer(UURandomAccessStream& stream, const Pane*) {
