@@ -325,3 +325,25 @@ for i in "${!colours[@]}"; do echo "picture colour$i-selected colour$i-selected.
 # list (the list draws only the face's name on it).
 face 158 26 '#e8f0ff' '#2b4c7e' 2 7 font-plate
 echo "picture font-plate font-plate.ppm packed" >> "$work/zibs.manifest"
+
+# --- The text editor frame's icon and the overflow mark (entries 111 to 113) ---
+# 111, 112: the close box in the frame's title bar, and the same box pressed
+# (shown while the pointer holds it, before the frame closes); 113: the mark
+# a text visual shows in its bottom-right corner when the text does not fit
+# its box (a red tab with a white plus).
+convert -size 16x16 xc:'#5d9231' -fill white -stroke '#2f4a19' -strokewidth 1 \
+  -draw "rectangle 1 1 14 14" -stroke '#2f4a19' -strokewidth 2 \
+  -draw "line 5 5 10 10" -draw "line 10 5 5 10" "PNG24:$render/frame-close.png"
+opaque "$render/frame-close.png" frame-close
+convert -size 16x16 xc:'#5d9231' -fill '#2f4a19' -stroke '#2f4a19' -strokewidth 1 \
+  -draw "rectangle 1 1 14 14" -stroke white -strokewidth 2 \
+  -draw "line 5 5 10 10" -draw "line 10 5 5 10" "PNG24:$render/frame-closing.png"
+opaque "$render/frame-closing.png" frame-closing
+convert -size 14x14 xc:'#d62828' -fill none -stroke white -strokewidth 2 \
+  -draw "line 7 3 7 10" -draw "line 3 7 10 7" "PNG24:$render/text-overflow.png"
+opaque "$render/text-overflow.png" text-overflow
+cat >> "$work/zibs.manifest" <<'EOM'
+picture frame-close frame-close.ppm packed
+picture frame-closing frame-closing.ppm packed
+picture text-overflow text-overflow.ppm packed
+EOM

@@ -15,6 +15,7 @@
 #include "tavik/engine/MMSoundMixer.h"
 #include "tavik/engine/Preferences.h"
 #include "tavik/pages/Pane.h"
+#include "tavik/pages/PhotoAsset.h"
 #include "tavik/pages/Project.h"
 #include "tavik/photos/PhotoFolderChoice.h"
 #include "tavik/photos/ThumbnailCache.h"
@@ -22,6 +23,7 @@
 #include "tavik/scenes/FontDropDown.h"
 #include "tavik/scenes/SceneServices.h"
 #include "zibs/CentredBoxMapping.h"
+#include "zibs/scenes/HotSpotVisuals.h"
 
 #include <new>
 
@@ -61,6 +63,27 @@ std::string LeafText(ScriptedLeafID leaf) {
     return list.RowCount() > 0 ? list.StringAt(0) : std::string();
 }
 
+// The design scene on the stage: the photo choosers open at the values of
+// the photo on its current page.
+DesignScene* gPhotoScene = nullptr;
+
+bool ReadShownPagePhoto(zibs::PhotoChooserValues& values) {
+    const Pane* pane = gPhotoScene != nullptr ? gPhotoScene->CurrentPane() : nullptr;
+    const auto* photo = pane != nullptr ? dynamic_cast<const PhotoAsset*>(pane->FindAssetOfKind(Pane::kPhotoSlot, true))
+                                        : nullptr;
+    if (photo == nullptr) return false;
+    values.contrast = photo->Contrast();
+    values.brightness = photo->Brightness();
+    values.scalePercent = photo->ScalePercent();
+    return true;
+}
+
+void ForgetPhotoScene(const DesignScene* scene) {
+    if (gPhotoScene != scene) return;
+    zibs::SetPhotoValuesReader(nullptr);
+    gPhotoScene = nullptr;
+}
+
 } // namespace
 
 void DesignScreenIndex::Read(ScriptedLeafID indexLeaf) {
@@ -95,6 +118,7 @@ DesignScene::DesignScene(Project* project)
 }
 
 DesignScene::~DesignScene() {
+    ForgetPhotoScene(this);
     if (IsRegistered()) Unregister();
     if (DesignSceneTextSize::Current() == this) DesignSceneTextSize::SetCurrent(nullptr);
     fScrollBar.reset();
@@ -125,6 +149,8 @@ void DesignScene::Build() {
     LoadLayout();
     BuildFromLeaf(kStandingButtonsLeaf, &fStandingButtons, nullptr, nullptr, nullptr);
     DesignSceneTextSize::SetCurrent(this);
+    gPhotoScene = this;
+    zibs::SetPhotoValuesReader(&ReadShownPagePhoto);
     ShowPane(CurrentPaneIndex(), -1);
     // Every page's texts are laid out for this screen's fonts.
     RelayoutPageTexts();
@@ -148,6 +174,7 @@ void DesignScene::Stop() {
     if (IsRegistered()) Unregister();
     fCountdownArmed = false;
     if (DesignSceneTextSize::Current() == this) DesignSceneTextSize::SetCurrent(nullptr);
+    ForgetPhotoScene(this);
     BaseScene::Stop();
     fPageMolecule = nullptr;
     fWhiteBox = nullptr;

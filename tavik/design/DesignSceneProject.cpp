@@ -248,7 +248,9 @@ bool DesignScene::MailProject() {
     // The viewer shows the pages in the boxes they have on this screen.
     const auto box = [](const MMShortBox& b) { return zibs::Box(b.left, b.top, b.right, b.bottom); };
     const zibs::ViewerScreenBoxes screen{box(fPortraitArea), box(fLandscapeArea)};
-    return MakeEmailFile(*fProject, screen, true, fProject->Folder());
+    // The application keeps no folder of its own for e-mail programs, so
+    // the dialog starts on the desktop, not in the project's folder.
+    return MakeEmailFile(*fProject, screen, true, std::string());
 }
 
 void DesignScene::MailProjectCommand() { MailProject(); }

@@ -65,6 +65,10 @@ public:
                            static_cast<size_t>(index) < fPoints.size();
         return known ? fPoints[static_cast<size_t>(index)] : 0;
     }
+    // The sizes given are already the page's: nothing is halved, and the
+    // letters are not mapped onto a design screen.
+    bool KindUsesDoubleScale() const override { return false; }
+    bool MapPaneToDesignScreen(zibs::CentredBoxMapping&) const override { return false; }
     int32_t TextSizeClassForLength(int32_t points) const override {
         const auto found = std::find(fPoints.begin(), fPoints.end(), points);
         return found != fPoints.end() ? static_cast<int32_t>(found - fPoints.begin()) : 0;
@@ -78,10 +82,7 @@ public:
         // Rounded as the glyph run turns sizes into points.
         const auto points = static_cast<int32_t>(std::lround(static_cast<double>(pageUnits) * 72 / unitsPerInch));
         if (std::find(fPoints.begin(), fPoints.end(), points) == fPoints.end()) fPoints.push_back(points);
-        // The glyph run halves the sizes of the kinds the design screen
-        // shows at twice the scale.
-        const int64_t size = zibs::KindUsesDoubleScale(ProjectKind()) ? int64_t{pageUnits} * 2 : pageUnits;
-        return static_cast<int32_t>(std::min<int64_t>(size, INT16_MAX));
+        return std::min<int32_t>(pageUnits, INT16_MAX);
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "tavik/scenes/HotSpotVisuals.h"
 
+#include "zibs/scenes/HotSpotVisuals.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -223,7 +225,7 @@ bool IntegerPopUpVisual::ChooseAtPoint(MMShortPoint point) {
 }
 
 void IntegerPopUpVisual::SyncFromPhoto() {
-    const int32_t value = zibs::PhotoChooserDefault(fTag);
+    const int32_t value = zibs::PhotoChooserValue(fTag);
     if (value >= 0) {
         SetValue(value);
     }

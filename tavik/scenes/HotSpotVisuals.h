@@ -88,9 +88,9 @@ public:
     // without an owner); otherwise false.
     bool ChooseAtPoint(MMShortPoint point);
     // The photo choosers take their start value from the current page's
-    // photo; the page's photo is not reachable from here yet, so they take
-    // the values they have without one (50 contrast, 50 brightness, 100
-    // zoom). Other tags change nothing.
+    // photo, through the reader the design screen installs (both editions
+    // share it); without a photo, the values they have without one (50
+    // contrast, 50 brightness, 100 zoom). Other tags change nothing.
     void SyncFromPhoto();
     // The cell under the point: (y - list top) / cell height inside the
     // list box, else -1.

@@ -14,6 +14,8 @@
 #include "tavik/preview/ProjectSheets.h"
 #include "tavik/text/StyleRuns.h"
 #include "zibs/CDib.h"
+#include "zibs/scenes/HotSpotVisuals.h"
+#include "zibs/scenes/ItemRules.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +148,22 @@ TEST_F(TavikDesignSceneOpsTest, PhotoStepsFollowThePhotoOfThePageAndRefuseWithou
     EXPECT_TRUE(Enabled(7));
     EXPECT_EQ(scene->fRefusals, 3);
     EXPECT_TRUE(fProject.IsChanged());
+}
+
+TEST_F(TavikDesignSceneOpsTest, ThePhotoChoosersOpenAtTheShownPagesPhotoWhileTheSceneRuns) {
+    const auto opened = [](int32_t tag) { return ::zibs::PhotoChooserValue(tag); };
+    OpsScene* scene = Start(kCardKind);
+    EXPECT_EQ(opened(::zibs::kBrightnessChooserTag), 50) << "no photo on the page";
+    EXPECT_EQ(opened(::zibs::kZoomChooserTag), 100);
+    zibs::CDibPtr picture = SmallPicture();
+    Page(0)->SetPhotoPicture(DesignScene::kPhotoKind, picture.get(), false);
+    scene->HandleEvent(DesignScene::kEventBrightness, 70);
+    scene->HandleEvent(DesignScene::kEventContrast, 20);
+    scene->SetPhotoScale(150);
+    EXPECT_EQ(opened(::zibs::kBrightnessChooserTag), 70);
+    EXPECT_EQ(opened(::zibs::kContrastChooserTag), 20);
+    EXPECT_EQ(opened(::zibs::kZoomChooserTag), 150);
+    EXPECT_EQ(opened('x'), -1) << "not a photo chooser";
 }
 
 TEST_F(TavikDesignSceneOpsTest, MonthAndYearStepTheCalendarAndItsHeading) {

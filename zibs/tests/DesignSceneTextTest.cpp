@@ -121,6 +121,15 @@ TEST_F(DesignSceneTextTest, TheEditorSitsAtItsPlaceOrIsPulledBackOntoTheStage) {
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->Layer(), DesignScene::kEditFrameLayer);
     EXPECT_EQ(frame->ColorB(), MMColor::MMColorFromRGB(93, 146, 49)); // the disc's table 1304
+    // The same table gives the title bar's close box, pressed and not, and
+    // the page's mark of a text that does not fit (a 14-pixel square).
+    EXPECT_TRUE(MMPictureHandle::MMPictureHandleFromID(frame->IconPicture()).IsSet());
+    EXPECT_TRUE(MMPictureHandle::MMPictureHandleFromID(frame->ClosingPicture()).IsSet());
+    EXPECT_NE(frame->IconPicture(), frame->ClosingPicture());
+    const MMBitmap* marker = fDesign->PageMolecule()->TextMarker();
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->fBounds.Width(), 14);
+    EXPECT_EQ(marker->fBounds.Height(), 14);
     EXPECT_EQ(frame->TopLeft(), Pair(static_cast<int16_t>(box.fLeft - 1), static_cast<int16_t>(box.fTop - 20)));
     EXPECT_TRUE(fDesign->GetEditedText()->ChangeCommand() != nullptr);
     EXPECT_TRUE(fDesign->GetEditedText()->TextChangeCommand() != nullptr);
