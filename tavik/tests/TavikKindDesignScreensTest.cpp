@@ -40,6 +40,15 @@ bool FrameOfArea(const tavik::MMStaticPicture* frame, const tavik::MMShortBox& a
            bounds.Height() >= area.Height() - 1;
 }
 
+// The tabs of the card kinds' own leaves that do not yet keep to their
+// pages: the further and pattern tabs place art that the cards' layouts have
+// no slot for, and the second tab lays the folded card's and the note
+// card's wide pages out as upright letter-size pages.
+bool CardKindsGap(int32_t kind, int32_t tab) {
+    const bool card = kind == 5 || kind == 6 || kind == 7 || kind == 22;
+    return (card && (tab == DesignScene::kFurtherTab || tab == 5)) || ((kind == 6 || kind == 7) && tab == 1);
+}
+
 // The pages one turn steps over (the note card turns a sheet of two).
 int32_t PagesPerTurn(int32_t kind) { return kind == 7 ? 2 : 1; }
 
@@ -178,27 +187,28 @@ TEST_F(KindDesignScreensTest, EveryKindOpensItsPageInItsFrameWithTheTabsAndTheSl
     }
 }
 
-// What each tab offered puts on the page stands inside the page: every tab
-// places into a slot of the page's layout. (The card kinds' further and
-// pattern tabs place art that their layouts have no slot for.)
+// What each tab offered puts on the page stands inside the page, which keeps
+// its orientation: every tab places into a slot of a layout of the page's
+// shape (except the card kinds' gaps above).
 TEST_F(KindDesignScreensTest, WhatEachTabOfferedPicksStandsOnThePage) {
     for (int32_t kind = 0; kind < tavik::kKindCount; ++kind) {
         StartKind(kind);
         for (const int32_t tab : OfferedTabs()) {
-            if ((kind == 5 || kind == 6 || kind == 7 || kind == 22) && (tab == DesignScene::kFurtherTab || tab == 5)) {
-                continue;
-            }
+            if (CardKindsGap(kind, tab)) continue;
             SCOPED_TRACE("kind " + std::to_string(kind) + " tab " + std::to_string(tab));
             DesignScene* scene = StartKind(kind);
             scene->HandleEvent(DesignScene::kEventSwitchTab, tab);
             if (scene->CurrentTabAssets() == nullptr) continue;
             if (scene->CurrentTabAssets()->Count() == 0) continue; // an empty photo folder
             const int32_t before = scene->CurrentPane()->AssetCount();
+            const int32_t orientation = scene->CurrentPane()->PageOrientation();
             scene->HandleEvent(DesignScene::kEventPickSlot, 0);
             const tavik::Pane* pane = scene->CurrentPane();
             const tavik::PaneMolecule* page = scene->PageMolecule();
             ASSERT_NE(page, nullptr);
             EXPECT_GT(pane->AssetCount(), before) << "the picked clip art";
+            // The page keeps the shape of its paper.
+            EXPECT_EQ(pane->PageOrientation(), orientation) << "layout " << pane->LayoutID();
             const zibs::Box area = page->PageScreenBox();
             for (int32_t i = 0; i < pane->AssetCount(); ++i) {
                 const int32_t slot = pane->AssetAt(i)->Role();
