@@ -2,8 +2,9 @@
 // sample disc: a new project of the kind (as the program makes it once the
 // title has chosen) starts the design screen on the disc's own files, which
 // finds the kind's leaf, shows the page inside the frame of its orientation,
-// the tab buttons and the page's slots; the calendars' month buttons and the
-// diary's day buttons step the date of the page's heading.
+// the tabs it offers and the page's slots; what each offered tab picks
+// stands on the page; the calendars' month and year buttons and the diary's
+// day and month buttons step the date of the page's heading.
 
 #include "tavik/design/DesignScene.h"
 
