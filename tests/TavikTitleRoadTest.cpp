@@ -1,11 +1,11 @@
 // Runs the program tavik (editions/tavik) under Xvfb from its title to the
 // project kinds beyond the greeting card: the title's Calendars button
-// turned to the wall calendar (kind 9) and a new one made, saved, previewed
-// magnified and as the overview; back to the title, its Pages button turned
+// turned to the wall calendar (kind 9) and a new one made, its month
+// stepped, saved, previewed magnified and as the overview; back to the title, its Pages button turned
 // seven times to the colouring page (kind 22) and a new one made, saved and
 // previewed; out through the credits. The screen is kept at each step in
-// tavik-title-shots/ (title, wall calendar, its preview magnified and as
-// the overview, the title again, colouring page, its preview).
+// tavik-title-shots/ (title, wall calendar before and after the month
+// step, its preview magnified and as the overview, the title again, colouring page, its preview).
 
 #include "platform/tests/MachineNeeds.h"
 #include "tests/StageShot.h"
@@ -15,6 +15,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +76,20 @@ int Count(const stageshot::Shot& shot, int x, int y, int width, int height, Test
     return n;
 }
 
+// The pixels of a box of the canvas that differ between two shots; -1 when
+// the box is not all on both screens.
+int Differing(const stageshot::Shot& a, const stageshot::Shot& b, int x, int y, int width, int height) {
+    const int left = kCanvasX + x;
+    const int top = kCanvasY + y;
+    if (left < 0 || top < 0 || left + width > std::min(a.width, b.width) || top + height > std::min(a.height, b.height))
+        return -1;
+    int n = 0;
+    for (int row = top; row < top + height; ++row) {
+        for (int column = left; column < left + width; ++column) n += a.At(column, row) != b.At(column, row);
+    }
+    return n;
+}
+
 bool Black(Rgb c) { return c.r < 13 && c.g < 13 && c.b < 13; }
 bool White(Rgb c) { return c.r > 242 && c.g > 242 && c.b > 242; }
 // A strong colour (the page of a new calendar is black on white).
@@ -93,6 +108,7 @@ struct Shot {
 const std::vector<Shot> kShotsTaken = {
     {"title", 1, 5500, "title-calendars.png"},
     {"design", 1, 1200, "wall-calendar.png"},
+    {"design", 1, 2000, "wall-calendar-month.png"},
     {"preview", 1, 2000, "wall-calendar-magnified.png"},
     {"preview", 1, 6500, "wall-calendar-overview.png"},
     {"title", 2, 1500, "title-pages.png"},
@@ -101,13 +117,14 @@ const std::vector<Shot> kShotsTaken = {
 };
 
 // The scenes' button events: on the title the Calendars button (14) once,
-// the wall calendar made (11 with the calendars' first kind, 8); saved
-// (33), previewed (34), the overview (55), back (56) and to the title (31);
+// the wall calendar made (11 with the calendars' first kind, 8), its month
+// stepped back (49) between its two shots; saved (33), previewed (34), the overview (55), back (56) and to the title (31);
 // the Pages button (17) seven times and a colouring page made (11 with the
 // pages' first kind, 15); saved, previewed, back, the exit into the
 // credits, which the close request ends.
 const char* const kEvents =
-    "0:wait:2500 0:14:0 0:wait:4000 0:11:8 1:wait:2500 1:33:0 1:wait:1500 1:34:0 2:wait:4500 2:55:0 "
+    "0:wait:2500 0:14:0 0:wait:4000 0:11:8 1:wait:2500 1:49:0 1:wait:3000 1:33:0 1:wait:1500 1:34:0 "
+    "2:wait:4500 2:55:0 "
     "2:wait:4500 2:56:0 1:31:0 0:17:0 0:17:0 0:17:0 0:17:0 0:17:0 0:17:0 0:17:0 0:wait:2500 0:11:15 "
     "1:wait:3000 1:33:0 1:wait:1500 1:34:0 2:wait:4000 2:56:0 1:5:0 3:wait:500 3:close:0";
 
@@ -243,6 +260,29 @@ TEST_F(TavikTitleRoadTest, ThePreviewShowsTheMagnifiedPageWithItsMarkAndTheOverv
     EXPECT_EQ(Count(overview, 30, 40, 120, 360, Black), 120 * 360) << "left of the overview";
     EXPECT_EQ(Count(overview, 490, 40, 120, 360, Black), 120 * 360) << "right of the overview";
     EXPECT_GT(Count(overview, 200, 60, 240, 300, White), 240 * 300 / 2) << "the overview's page";
+}
+
+TEST_F(TavikTitleRoadTest, TheWallCalendarsDesignScreenShowsItsPageAndStepsItsMonth) {
+    const stageshot::Shot design = Screen(TheRoad().ShotFile("wall-calendar.png"));
+    const stageshot::Shot stepped = Screen(TheRoad().ShotFile("wall-calendar-month.png"));
+    ASSERT_TRUE(design.width > 0 && stepped.width > 0) << "the shots";
+    // The portrait page in its frame (brown), the calendar's grid (dark
+    // grey lines) in the page's lower part, the month and year buttons
+    // (their pale yellow face) right and left of the page.
+    const auto brown = [](Rgb c) { return c.r > 150 && c.r < 230 && c.g > 80 && c.g < 130 && c.b < 70; };
+    const auto grid = [](Rgb c) { return c.r > 60 && c.r < 110 && c.g > 60 && c.g < 110 && c.b > 60 && c.b < 110; };
+    const auto face = [](Rgb c) { return c.r > 242 && c.g > 242 && c.b > 180 && c.b < 230; };
+    EXPECT_GT(Count(design, 140, 20, 360, 400, brown), 2000) << "the page's frame";
+    EXPECT_GT(Count(design, 150, 280, 340, 135, grid), 3000) << "the calendar's grid";
+    EXPECT_EQ(Count(design, 150, 40, 340, 200, grid), 0) << "the photo's place above it";
+    EXPECT_GT(Count(design, 515, 370, 120, 90, face), 3000) << "the month buttons";
+    EXPECT_GT(Count(design, 5, 20, 120, 85, face), 3000) << "the year buttons";
+    EXPECT_LT(Count(design, 0, 0, 640, 480, Black), 640 * 480 / 100) << "the labels' ink only";
+    // The month step changed the heading and the grid, and nothing outside
+    // the page.
+    EXPECT_GT(Differing(design, stepped, 150, 240, 340, 50), 20) << "the heading";
+    EXPECT_GT(Differing(design, stepped, 150, 290, 340, 125), 20) << "the days";
+    EXPECT_EQ(Differing(design, stepped, 515, 0, 125, 480), 0) << "the buttons right of the page";
 }
 
 TEST_F(TavikTitleRoadTest, TheColouringPageHasItsDesignScreenAndPreview) {
