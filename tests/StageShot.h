@@ -7,8 +7,11 @@
 // Threads: the test's thread.
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace stageshot {
@@ -60,5 +63,43 @@ struct Shot {
         return n;
     }
 };
+
+// Copies a shot a test took in its own folder into the folder kept for a
+// person to look at, through a rename, so that a test program running the
+// same road in another process never reads half a file there.
+inline void PublishShot(const std::string& shot, const std::string& folder) {
+    namespace fs = std::filesystem;
+    if (!fs::exists(shot)) return;
+    const std::string target = folder + "/" + fs::path(shot).filename().string();
+    const std::string partial = target + "." + std::to_string(::getpid());
+    std::error_code failed;
+    fs::copy_file(shot, partial, fs::copy_options::overwrite_existing, failed);
+    if (!failed) fs::rename(partial, target, failed);
+    if (failed) fs::remove(partial, failed);
+}
+
+// A shell script, run as "bash <script> <name>...", that starts the
+// program (its steps asking for shots by name) and takes each named shot,
+// in turn, under the X display it runs on: it waits for
+// "$SHOTS/<name>.wanted", which the program makes when it reaches that step
+// and then holds, grabs the screen into "$SHOTS/<name>.png" and answers with
+// "$SHOTS/<name>.taken". Exit 3: the program ended or never asked for a
+// shot (within 200 s); 5: a grab failed; otherwise the program's own exit
+// status.
+inline std::string HandshakeShooter(const std::string& program) {
+    return "'" + program + "' & pid=$!\n"
+           "for name in \"$@\"; do\n"
+           "  for i in $(seq 1 2000); do\n"
+           "    [ -e \"$SHOTS/$name.wanted\" ] && break\n"
+           "    kill -0 $pid 2>/dev/null || break\n"
+           "    sleep 0.1\n"
+           "  done\n"
+           "  [ -e \"$SHOTS/$name.wanted\" ] || { kill $pid 2>/dev/null; wait $pid; exit 3; }\n"
+           "  sleep 0.5\n"
+           "  timeout 20 import -window root \"$SHOTS/$name.png\" || { kill $pid; wait $pid; exit 5; }\n"
+           "  : > \"$SHOTS/$name.taken\"\n"
+           "done\n"
+           "wait $pid; exit $?\n";
+}
 
 } // namespace stageshot

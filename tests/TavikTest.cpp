@@ -20,6 +20,8 @@
 
 #include "tests/XvfbClose.h"
 
+#include "tests/StageShot.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -610,13 +612,15 @@ TEST(TavikRoadTest, TheMailedCardIsAZipThatUnzipTests) {
 // design screen the text is edited again for four seconds (its shot), then
 // after a second preview the design screen stays four seconds for its shot;
 // the exit is answered No (nothing saved).
+// Every test program runs the road on its own (ctest starts one process a
+// test, several at a time), so each takes its shots in its own run folder
+// and reads them there; copies then go to the shots folder.
 struct ShotRoad {
     TavikRun run;
     int status = -1;
-    std::string preview = kShots + "/road-preview.png";
-    std::string design = kShots + "/road-design.png";
-    std::string editing = kShots + "/road-editing.png";
+    std::string preview, design, editing;
 };
+
 
 const ShotRoad& TheShotRoad() {
     static std::unique_ptr<ShotRoad> road;
@@ -625,37 +629,25 @@ const ShotRoad& TheShotRoad() {
     TavikRun& run = road->run;
     PrepareRoad(run);
     run.fEnvironment.erase("QT_QPA_PLATFORM");
+    // The shots are asked for by the program's own steps: the preview, the
+    // text edited again, and the design screen after the second preview.
     run.fEnvironment["PC_TAVIK_EVENTS"] =
         "0:11:5 1:24:0 1:21:4 1:wait:2500 1:24:0 1:21:2 1:30:0 1:wait:500 1:type:Happy_Birthday 1:wait:500 "
-        "1:27:1 1:wait:500 1:26:4 1:wait:300 1:28:3 1:wait:500 1:34:0 2:wait:4000 2:56:0 1:30:0 1:wait:4000 "
-        "1:34:0 2:wait:1000 2:56:0 1:wait:4000 1:5:0 3:wait:500 3:close:0";
+        "1:27:1 1:wait:500 1:26:4 1:wait:300 1:28:3 1:wait:500 1:34:0 2:wait:2000 2:shot:road-preview "
+        "2:wait:500 2:56:0 1:30:0 1:wait:2000 1:shot:road-editing 1:wait:500 1:34:0 2:wait:1000 2:56:0 "
+        "1:wait:2000 1:shot:road-design 1:wait:500 1:5:0 3:wait:500 3:close:0";
     std::ofstream(run.fRoot + "/script") << "dialog none\nmessagebox no\n";
     fs::create_directories(kShots);
-    fs::remove(road->preview);
-    fs::remove(road->design);
-    fs::remove(road->editing);
-    // shoot <scene> <how many times it has started> <file>
-    const std::string script = "\"$0\" & pid=$!\n"
-                               "shoot() {\n"
-                               "  for i in $(seq 1 400); do\n"
-                               "    kill -0 $pid 2>/dev/null || return 2\n"
-                               "    n=$(grep -c \"^$1$\" \"$SCENES\" 2>/dev/null)\n"
-                               "    [ \"${n:-0}\" -ge \"$2\" ] && break\n"
-                               "    sleep 0.1\n"
-                               "  done\n"
-                               "  sleep 2\n"
-                               "  timeout 20 import -window root \"$3\" || return 5\n"
-                               "}\n"
-                               "shoot preview 1 \"$1\" || { kill $pid; wait $pid; exit 3; }\n"
-                               "shoot design 2 \"$3\" || { kill $pid; wait $pid; exit 4; }\n"
-                               "shoot design 3 \"$2\" || { kill $pid; wait $pid; exit 4; }\n"
-                               "wait $pid; exit $?\n";
-    run.fEnvironment["TAVIK_SCRIPT"] = script;
-    run.fEnvironment["SCENES"] = run.fRoot + "/scenes";
-    const std::string command = "timeout 150 xvfb-run -a -s '-noreset -screen 0 1024x768x24' /bin/bash -c "
-                                "\"$TAVIK_SCRIPT\" '" + kProgram + "' '" + road->preview + "' '" + road->design +
-                                "' '" + road->editing + "'";
+    road->preview = run.fRoot + "/road-preview.png";
+    road->design = run.fRoot + "/road-design.png";
+    road->editing = run.fRoot + "/road-editing.png";
+    std::ofstream(run.fRoot + "/shoot.sh") << stageshot::HandshakeShooter(kProgram);
+    run.fEnvironment["SHOTS"] = run.fRoot;
+    run.fEnvironment["PC_TAVIK_SHOTS"] = run.fRoot;
+    const std::string command = "timeout 150 xvfb-run -a -s '-noreset -screen 0 1024x768x24' /bin/bash '" +
+                                run.fRoot + "/shoot.sh' road-preview road-editing road-design";
     road->status = run.Run("/bin/sh", run.fRoot, {"-c", command});
+    for (const std::string* shot : {&road->preview, &road->design, &road->editing}) stageshot::PublishShot(*shot, kShots);
     return *road;
 }
 
@@ -670,7 +662,7 @@ int CountPixels(const std::string& shot, const char* box, const char* test) {
 TEST(TavikUnderXvfbTest, TheRoadShowsTheCardOnTheDesignScreenAndInThePreview) {
     if (!CanShoot()) GTEST_SKIP() << "Xvfb or ImageMagick is missing";
     const ShotRoad& road = TheShotRoad();
-    EXPECT_EQ(road.status, 0) << "3: no preview shot; 4: no design shot\n" << road.run.Read("log");
+    EXPECT_EQ(road.status, 0) << "3: a shot was not asked for; 5: a grab failed\n" << road.run.Read("log");
     EXPECT_EQ(road.run.Read("scenes"), "title\ndesign\npreview\ndesign\npreview\ndesign\ncredits\n");
     EXPECT_NE(road.run.Read("log").find("This project has been modified."), std::string::npos) << road.run.Read("log");
     // The canvas stands at (192, 144); the page at (357, 170)-(698, 555) of

@@ -97,36 +97,25 @@ bool Vivid(Rgb c) { return std::abs(c.r - c.g) > 76 || std::abs(c.g - c.b) > 76 
 // The yellow of the small star that marks the picked page.
 bool StarYellow(Rgb c) { return c.r > 204 && c.g > 153 && c.b < 102; }
 
-// One shot: taken `afterMs` after the scene's `count`-th start.
-struct Shot {
-    const char* scene;
-    int count;
-    int afterMs;
-    const char* file;
-};
-
-const std::vector<Shot> kShotsTaken = {
-    {"title", 1, 5500, "title-calendars.png"},
-    {"design", 1, 1200, "wall-calendar.png"},
-    {"design", 1, 2000, "wall-calendar-month.png"},
-    {"preview", 1, 2000, "wall-calendar-magnified.png"},
-    {"preview", 1, 6500, "wall-calendar-overview.png"},
-    {"title", 2, 1500, "title-pages.png"},
-    {"design", 3, 2000, "colouring-page.png"},
-    {"preview", 2, 2000, "colouring-page-magnified.png"},
-};
+// The shots the road asks for, in the order its steps reach them.
+const char* const kShotsTaken[] = {"title-calendars", "wall-calendar", "wall-calendar-month",
+                                   "wall-calendar-magnified", "wall-calendar-overview", "title-pages",
+                                   "colouring-page", "colouring-page-magnified"};
 
 // The scenes' button events: on the title the Calendars button (14) once,
 // the wall calendar made (11 with the calendars' first kind, 8), its month
-// stepped back (49) between its two shots; saved (33), previewed (34), the overview (55), back (56) and to the title (31);
-// the Pages button (17) seven times and a colouring page made (11 with the
-// pages' first kind, 15); saved, previewed, back, the exit into the
-// credits, which the close request ends.
+// stepped back (49) between its two shots; saved (33), previewed (34), the
+// overview (55), back (56) and to the title (31); the Pages button (17)
+// seven times and a colouring page made (11 with the pages' first kind, 15);
+// saved, previewed, back, the exit into the credits, which the close
+// request ends. Each "shot" step holds the program until its shot is taken.
 const char* const kEvents =
-    "0:wait:2500 0:14:0 0:wait:4000 0:11:8 1:wait:2500 1:49:0 1:wait:3000 1:33:0 1:wait:1500 1:34:0 "
-    "2:wait:4500 2:55:0 "
-    "2:wait:4500 2:56:0 1:31:0 0:17:0 0:17:0 0:17:0 0:17:0 0:17:0 0:17:0 0:17:0 0:wait:2500 0:11:15 "
-    "1:wait:3000 1:33:0 1:wait:1500 1:34:0 2:wait:4000 2:56:0 1:5:0 3:wait:500 3:close:0";
+    "0:wait:2500 0:14:0 0:wait:1500 0:shot:title-calendars 0:wait:500 0:11:8 1:wait:1200 1:shot:wall-calendar "
+    "1:49:0 1:wait:800 1:shot:wall-calendar-month 1:33:0 1:wait:1500 1:34:0 2:wait:2000 "
+    "2:shot:wall-calendar-magnified 2:55:0 2:wait:1500 2:shot:wall-calendar-overview 2:56:0 1:31:0 "
+    "0:wait:1500 0:17:0 0:17:0 0:17:0 0:17:0 0:17:0 0:17:0 0:17:0 0:wait:1500 0:shot:title-pages 0:11:15 "
+    "1:wait:2000 1:shot:colouring-page 1:33:0 1:wait:1500 1:34:0 2:wait:2000 2:shot:colouring-page-magnified "
+    "2:56:0 1:5:0 3:wait:500 3:close:0";
 
 struct TitleRoad {
     std::string root;
@@ -136,10 +125,19 @@ struct TitleRoad {
         if (!root.empty()) fs::remove_all(root, ignored);
     }
     std::string Path(const std::string& name) const { return root + "/" + name; }
-    std::string ShotFile(const char* name) const { return kShots + "/" + name; }
+    // Each test process runs the road itself, so the shots are taken and
+    // read in its own folder; copies go to the shots folder afterwards.
+    std::string ShotFile(const std::string& name) const { return root + "/" + name; }
 };
 
+
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string ShotNames() {
+    std::string names;
+    for (const char* shot : kShotsTaken) names += std::string(" ") + shot;
+    return names;
+}
 
 const TitleRoad& TheRoad() {
     static std::unique_ptr<TitleRoad> road;
@@ -154,26 +152,7 @@ const TitleRoad& TheRoad() {
     std::ofstream(road->Path("script")) << "filedialog " << road->Path("home/wall.wcl") << "\n"
                                         << "filedialog " << road->Path("home/page.clr") << "\n";
     fs::create_directories(kShots);
-    // The shell that runs the program and takes the shots in turn.
-    std::string shoot = "\"$1\" & pid=$!\n"
-                        "shoot() {\n"
-                        "  for i in $(seq 1 600); do\n"
-                        "    kill -0 $pid 2>/dev/null || return 2\n"
-                        "    n=$(grep -c \"^$1$\" \"$SCENES\" 2>/dev/null)\n"
-                        "    [ \"${n:-0}\" -ge \"$2\" ] && break\n"
-                        "    sleep 0.1\n"
-                        "  done\n"
-                        "  sleep \"$3\"\n"
-                        "  timeout 20 import -window root \"$4\" || return 5\n"
-                        "}\n";
-    for (const Shot& shot : kShotsTaken) {
-        fs::remove(road->ShotFile(shot.file));
-        shoot += std::string("shoot ") + shot.scene + " " + std::to_string(shot.count) + " " +
-                 std::to_string(shot.afterMs / 1000.0).substr(0, 4) + " " + Quoted(road->ShotFile(shot.file)) +
-                 " || { kill $pid; wait $pid; exit 3; }\n";
-    }
-    shoot += "wait $pid; exit $?\n";
-    std::ofstream(road->Path("shoot.sh")) << shoot;
+    std::ofstream(road->Path("shoot.sh")) << stageshot::HandshakeShooter(kProgram);
     std::string environment = "env -u QT_QPA_PLATFORM";
     const std::vector<std::pair<std::string, std::string>> variables = {
         {"HOME", road->Path("home")},
@@ -188,15 +167,17 @@ const TitleRoad& TheRoad() {
         {"PC_TAVIK_EVENTS", kEvents},
         // Only a hung road is ended by it.
         {"PC_TAVIK_CLOSE_AFTER_MS", "150000"},
-        {"SCENES", road->Path("scenes")},
+        {"SHOTS", road->root},
+        {"PC_TAVIK_SHOTS", road->root},
     };
     for (const auto& [name, value] : variables) environment += " " + name + "=" + Quoted(value);
     const std::string command = "cd " + Quoted(road->root) + " && " + environment +
                                 " timeout 200 xvfb-run -a -s '-noreset -screen 0 1024x768x24' /bin/bash " +
-                                Quoted(road->Path("shoot.sh")) + " " + Quoted(kProgram) + " >" +
+                                Quoted(road->Path("shoot.sh")) + ShotNames() + " >" +
                                 Quoted(road->Path("output")) + " 2>&1";
     const int status = std::system(command.c_str());
     road->status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    for (const char* shot : kShotsTaken) stageshot::PublishShot(road->ShotFile(std::string(shot) + ".png"), kShots);
     return *road;
 }
 

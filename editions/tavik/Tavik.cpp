@@ -35,7 +35,11 @@
 // "<scene>:wait:<ms>" lets that many milliseconds pass before the next step
 // (for work the scenes put off to a later turn of the main loop, such as
 // saving); "<scene>:close:0" posts the close request as the desktop's close
-// key would (scene 3 is the credits).
+// key would (scene 3 is the credits); "<scene>:shot:<name>" asks for a
+// screen shot when PC_TAVIK_SHOTS=<folder> is set: the program makes
+// <folder>/<name>.wanted and holds the next steps (the scene goes on
+// drawing) until <folder>/<name>.taken exists, or a minute has passed, so a
+// test takes its shot at that step however slowly the machine runs.
 
 #include "platform/Clock.h"
 #include "platform/Gui.h"
@@ -279,7 +283,15 @@ public:
             auto* scene = dynamic_cast<tavik::BaseScene*>(StageScene(next.scene));
             const bool ready = (next.scene != 0 || (fTitle != nullptr && fTitle->IsBuilt())) &&
                                static_cast<int32_t>(plat::Milliseconds() - fWaitFrom) >= fWaitMs;
-            if (scene != nullptr && scene == CurrentScene() && ready && next.kind == ScriptedEvent::kType) {
+            if (!fShotHeld.empty()) {
+                // A shot asked for: the steps wait until it is taken.
+                std::error_code ignored;
+                if (std::filesystem::exists(fShotHeld + ".taken", ignored) ||
+                    static_cast<int32_t>(plat::Milliseconds() - fWaitFrom) >= kShotHoldMs) {
+                    fShotHeld.clear();
+                    fWaitMs = 0;
+                }
+            } else if (scene != nullptr && scene == CurrentScene() && ready && next.kind == ScriptedEvent::kType) {
                 // A key a turn, as a person types: each is handled before
                 // the next step.
                 if (fTyped < next.text.size()) {
@@ -297,6 +309,12 @@ public:
                 } else if (next.kind == ScriptedEvent::kWait) {
                     fWaitFrom = plat::Milliseconds();
                     fWaitMs = next.value;
+                } else if (next.kind == ScriptedEvent::kShot) {
+                    if (!fShotFolder.empty()) {
+                        fShotHeld = fShotFolder + "/" + next.text;
+                        std::ofstream(fShotHeld + ".wanted").flush();
+                        fWaitFrom = plat::Milliseconds();
+                    }
                 } else {
                     scene->HandleEvent(next.event, next.value);
                 }
@@ -334,7 +352,7 @@ public:
     int64_t fCloseAfterMs = -1;
     // Button events for tests (PC_TAVIK_EVENTS).
     struct ScriptedEvent {
-        enum Kind { kButton, kType, kWait, kClose };
+        enum Kind { kButton, kType, kWait, kClose, kShot };
         int32_t scene;
         int32_t event;
         int32_t value;
@@ -347,6 +365,10 @@ public:
     int32_t fWaitMs = 0;
     size_t fTyped = 0;
     std::string fSceneLog;
+    // Where shots are asked for (PC_TAVIK_SHOTS), and the one waited for.
+    static constexpr int32_t kShotHoldMs = 60000;
+    std::string fShotFolder;
+    std::string fShotHeld;
 
 private:
     static constexpr int32_t kGeneratedPictures = 3;
@@ -419,11 +441,17 @@ int main(int argc, char** argv) {
                 app.fEvents.push_back({scene, 0, value, TavikApplication::ScriptedEvent::kWait, std::string()});
             } else if (std::sscanf(step.c_str(), "%d:close:%d", &scene, &value) == 2) {
                 app.fEvents.push_back({scene, 0, 0, TavikApplication::ScriptedEvent::kClose, std::string()});
+            } else if (std::sscanf(step.c_str(), "%d:", &scene) == 1 && rest.rfind("shot:", 0) == 0 &&
+                       rest.size() > 5 && rest.find('/') == std::string::npos) {
+                app.fEvents.push_back({scene, 0, 0, TavikApplication::ScriptedEvent::kShot, rest.substr(5)});
             }
         }
     }
     if (const char* log = std::getenv("PC_TAVIK_SCENE_LOG"); log != nullptr) {
         app.fSceneLog = log;
+    }
+    if (const char* shots = std::getenv("PC_TAVIK_SHOTS"); shots != nullptr) {
+        app.fShotFolder = shots;
     }
     return app.Run() ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "tavik/pages/CalAsset.h"
 
+#include "tavik/clipart/CGMAsset.h"
 #include "tavik/engine/MMArtist.h"
 #include "tavik/pages/PageAssetSupport.h"
 #include "tavik/scenes/ScriptLeaf.h"
@@ -177,7 +178,8 @@ void CalAsset::DrawInto(plat::DrawContext& dc, const zibs::CentredBoxMapping& ma
     const int32_t daySize = mapping.ScaleVertical(CalendarTextUnits(*this, fFont.sizeClass)) / 2;
     const int32_t weekdaySize = mapping.ScaleVertical(CalendarTextUnits(*this, 0)) / 2;
     CalendarContextDrawer drawer(dc, box, fMonth, fYear, fFont, daySize, weekdaySize,
-                                 mapping.ScaleVertical(kLineWidth), fColor);
+                                 mapping.ScaleVertical(CGMAsset::LengthOnPage(kLineWidth, PageQueries().UnitsPerInch(*this))),
+                                 fColor);
     drawer.Draw();
 }
 

@@ -123,7 +123,9 @@ private:
 class CalAsset : public Asset {
 public:
     static constexpr int32_t kDefaultColor = kCalendarBlack;
-    // Grid line width in layout units.
+    // Grid line width in thousandths of an inch (the page units of the
+    // kinds that measure in thousandths), converted by the kind's units per
+    // inch, so that a page measured in hundredths gets as thin a line.
     static constexpr int32_t kLineWidth = 15;
 
     explicit CalAsset(int32_t role = kCalendarSlot);

@@ -18,6 +18,9 @@
 #include "tavik/pages/Pane.h"
 #include "tavik/pages/Project.h"
 #include "tavik/scenes/BaseButton.h"
+#include "tavik/scenes/ItemLeaves.h"
+#include "tavik/scenes/ScriptLeaf.h"
+#include "tavik/engine/MMPictureCollection.h"
 #include "tavik/tests/TavikDiscScenes.h"
 
 #include <gtest/gtest.h>
@@ -133,12 +136,7 @@ TEST_F(KindDesignScreensTest, EveryKindOpensItsPageInItsFrameWithTheTabsAndTheSl
         ASSERT_NE(pane, nullptr);
         // The page stands in the frame of its orientation.
         const tavik::MMShortBox frame = scene->AreaOfPane(*pane);
-        // (The folded card's and the note card's leaves name no wide frame:
-        // their landscape pages stand in the portrait one.)
-        const bool wideFrame = kind != 6 && kind != 7;
-        if (wideFrame) {
-            EXPECT_TRUE(FrameOfArea(scene->PageFrame(), frame));
-        }
+        EXPECT_TRUE(FrameOfArea(scene->PageFrame(), frame));
         const tavik::PaneMolecule* page = scene->PageMolecule();
         ASSERT_NE(page, nullptr);
         const zibs::Box area = page->PageScreenBox();
@@ -181,9 +179,7 @@ TEST_F(KindDesignScreensTest, EveryKindOpensItsPageInItsFrameWithTheTabsAndTheSl
             const int32_t before = scene->CurrentPaneIndex();
             scene->HandleEvent(DesignScene::kEventTurnPage, 0);
             ASSERT_GT(scene->CurrentPaneIndex(), before);
-            if (wideFrame) {
-                EXPECT_TRUE(FrameOfArea(scene->PageFrame(), scene->AreaOfPane(*scene->CurrentPane())));
-            }
+            EXPECT_TRUE(FrameOfArea(scene->PageFrame(), scene->AreaOfPane(*scene->CurrentPane())));
         }
     }
 }
@@ -264,6 +260,49 @@ TEST_F(KindDesignScreensTest, TheDatedKindsButtonsStepTheirHeading) {
                 ASSERT_TRUE(pane->GetCalendarTextDate(DesignScene::kCalendarHeadingKind, month, year, day));
                 EXPECT_EQ(grid->Month(), month);
                 EXPECT_EQ(grid->Year(), year);
+            }
+        }
+    }
+}
+
+// No two buttons of a kind's screen cover each other: its layout's (tabs,
+// page turning, date buttons) and the standing ones, all on the screen.
+TEST_F(KindDesignScreensTest, NoButtonOfAKindsScreenCoversAnother) {
+    struct Placed {
+        std::string what;
+        tavik::MMShortBox box;
+    };
+    const auto buttonsOf = [](tavik::ScriptedLeafID sceneLeaf, std::vector<Placed>& placed) {
+        const tavik::SceneLeaf scene(sceneLeaf);
+        for (int32_t i = 0; i < scene.SelectorCount(); ++i) {
+            const tavik::SelectorLeaf selector(scene.Selector(i));
+            if (selector.ChoiceTag() != tavik::SelectorLeaf::kButton) continue;
+            const tavik::ButtonLeaf button(selector.ChoiceLeaf());
+            int16_t width = 0, height = 0;
+            const tavik::MMPictureHandle picture = tavik::MMPictureHandle::MMPictureHandleFromID(button.NormalPicture());
+            if (!picture.IsValid() || !picture.Size(width, height)) continue;
+            const tavik::MMShortPoint at = button.Position();
+            placed.push_back({button.Label() + " (" + std::to_string(button.EventCode()) + ":" +
+                                  std::to_string(button.EventValue()) + ")",
+                              {at.x, at.y, static_cast<int16_t>(at.x + width), static_cast<int16_t>(at.y + height)}});
+        }
+    };
+    tavik::DesignScreenIndex index;
+    index.Read(DesignScene::kIndexLeaf);
+    for (int32_t kind = 0; kind < tavik::kKindCount; ++kind) {
+        SCOPED_TRACE("kind " + std::to_string(kind) + " " + tavik::TheKindTable().Name(kind));
+        const tavik::TypedLeaf leaf(index.LeafOfKind(kind), DesignScene::kDesignLeafKind);
+        std::vector<Placed> placed;
+        buttonsOf(leaf.Leaf(22), placed);
+        buttonsOf(DesignScene::kStandingButtonsLeaf, placed);
+        EXPECT_GT(placed.size(), 4u);
+        for (size_t i = 0; i < placed.size(); ++i) {
+            const tavik::MMShortBox& a = placed[i].box;
+            EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= 640 && a.bottom <= 480) << placed[i].what;
+            for (size_t j = i + 1; j < placed.size(); ++j) {
+                const tavik::MMShortBox& b = placed[j].box;
+                const bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+                EXPECT_FALSE(overlap) << placed[i].what << " and " << placed[j].what;
             }
         }
     }
