@@ -134,9 +134,7 @@ public:
         SetEnvironment("PC_PDF_OUTPUT", Root() + "/print.pdf");
         const std::string sane = Root() + "/sane";
         std::filesystem::create_directories(sane);
-        std::ofstream(sane + "/dll.conf") << "test\n";
-        std::ofstream(sane + "/test.conf")
-            << "number_of_devices 2\nmode Color\nresolution 50.0\ntest-picture \"Color pattern\"\n";
+        testsupport::WriteTestScannerConfig(sane, 2);
         SetEnvironment("SANE_CONFIG_DIR", sane);
     }
     std::string InFolder(std::string line) const {

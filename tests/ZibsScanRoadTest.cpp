@@ -10,6 +10,7 @@
 // its scan button is kept as <build>/test-shots/zibs-get-photos-scan.png.
 #include "tests/StageShot.h"
 #include "tests/XvfbClose.h"
+#include "platform/tests/MachineNeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -108,9 +109,7 @@ protected:
     // (frontend-tester (test:0) and (test:1), colour pictures at 50 dpi), or
     // no backend at all.
     void ConfigureScanner(int devices) {
-        std::ofstream(fRoot + "/sane/dll.conf") << (devices > 0 ? "test\n" : "");
-        std::ofstream(fRoot + "/sane/test.conf") << "number_of_devices " << devices
-                                                 << "\nmode Color\nresolution 50.0\ntest-picture \"Color pattern\"\n";
+        testsupport::WriteTestScannerConfig(fRoot + "/sane", devices);
     }
     // The variables of a run of the program.
     std::string Environment() const {

@@ -406,9 +406,7 @@ TEST_F(TwainSessionTest, TheApplicationsLoopServesTheStagesRequests) {
 int main(int argc, char** argv) {
     // The library reads its configuration when it starts (on first use).
     TempFolder config;
-    std::ofstream(config.Path() + "dll.conf") << "test\n";
-    std::ofstream(config.Path() + "test.conf")
-        << "number_of_devices 2\nmode Color\nresolution 50.0\ntest-picture \"Color pattern\"\n";
+    testsupport::WriteTestScannerConfig(config.Path(), 2);
     gConfig = &config;
     setenv("SANE_CONFIG_DIR", config.Path().c_str(), 1);
     setenv("PC_SOUND_OUTPUT", "none", 0);

@@ -22,10 +22,20 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace testsupport {
+
+// Writes the scanner library's configuration into the folder for its test
+// backend: that many devices giving colour pictures at 50 dots per inch;
+// with none, no backend at all. SANE_CONFIG_DIR then names the folder.
+inline void WriteTestScannerConfig(const std::string& folder, int devices) {
+    std::ofstream(folder + "/dll.conf") << (devices > 0 ? "test\n" : "");
+    std::ofstream(folder + "/test.conf") << "number_of_devices " << devices
+                                         << "\nmode Color\nresolution 50.0\ntest-picture \"Color pattern\"\n";
+}
 
 // A program or font family and the Debian package that brings it.
 struct MachineNeed {

@@ -25,6 +25,7 @@
 #include "tavik/scenes/CreditsScene.h"
 #include "tavik/scenes/FontDropDown.h"
 #include "tavik/scenes/ItemLeaves.h"
+#include "tavik/tests/TavikDiscScenes.h"
 #include "tavik/tests/TavikSceneFixture.h"
 #include "tools/TavikLeafWriter.h"
 #include "zibs/design/DesignScene.h"
@@ -531,32 +532,14 @@ TEST_F(TavikDesignSceneDisc, TheSampleDiscsScreenHasScrollBarsFramesAndBothOrien
 // buttons are named by the slot their tab fills (0 the tiled pattern, 1 the
 // clip art, 5 the frame art).
 TEST_F(TavikDesignSceneDisc, TheTextTabHasItsFontListAndToolsBesideThePage) {
-    struct Placed {
-        std::string what;
-        tavik::MMShortBox box;
-    };
+    using taviktest::Placed;
     std::vector<Placed> placed;
-    // The buttons of a scene leaf: their events, values and labels.
-    struct Button {
-        int32_t event;
-        int32_t value;
-        std::string label;
-    };
+    // The buttons of a scene leaf, each placed.
+    using Button = taviktest::PlacedButton;
     const auto buttonsOf = [&](tavik::ScriptedLeafID sceneLeaf) {
-        std::vector<Button> buttons;
-        const tavik::SceneLeaf scene(sceneLeaf);
-        for (int32_t i = 0; i < scene.SelectorCount(); ++i) {
-            const tavik::SelectorLeaf selector(scene.Selector(i));
-            if (selector.ChoiceTag() != tavik::SelectorLeaf::kButton) continue;
-            const tavik::ButtonLeaf button(selector.ChoiceLeaf());
-            int16_t width = 0, height = 0;
-            const tavik::MMPictureHandle picture = tavik::MMPictureHandle::MMPictureHandleFromID(button.NormalPicture());
-            EXPECT_TRUE(picture.IsValid() && picture.Size(width, height)) << button.Label();
-            const tavik::MMShortPoint at = button.Position();
-            placed.push_back({"button " + std::to_string(button.EventCode()) + ":" + std::to_string(button.EventValue()),
-                              {at.x, at.y, static_cast<int16_t>(at.x + width), static_cast<int16_t>(at.y + height)}});
-            buttons.push_back({button.EventCode(), button.EventValue(), button.Label()});
-        }
+        const std::vector<Button> buttons = taviktest::PlacedButtons(sceneLeaf);
+        for (const Button& button : buttons)
+            placed.push_back({"button " + std::to_string(button.event) + ":" + std::to_string(button.value), button.box});
         return buttons;
     };
     tavik::DesignScreenIndex index;
@@ -589,15 +572,7 @@ TEST_F(TavikDesignSceneDisc, TheTextTabHasItsFontListAndToolsBesideThePage) {
         ++counts[static_cast<size_t>(group)];
     }
     EXPECT_EQ(counts, (std::vector<int32_t>{5, 4, DesignScene::kTextColorCount, 3})) << "sizes, styles, colours, alignments";
-    for (size_t i = 0; i < placed.size(); ++i) {
-        const tavik::MMShortBox& a = placed[i].box;
-        EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= 640 && a.bottom <= 480) << placed[i].what;
-        for (size_t j = i + 1; j < placed.size(); ++j) {
-            const tavik::MMShortBox& b = placed[j].box;
-            const bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-            EXPECT_FALSE(overlap) << placed[i].what << " and " << placed[j].what;
-        }
-    }
+    taviktest::ExpectOnScreenAndApart(placed);
 }
 
 TEST(TavikDesignSceneEvents, NumbersBesideEditionZibs) {

@@ -8,12 +8,16 @@
 
 #include "platform/Folders.h"
 #include "tavik/KindTable.h"
+#include "tavik/engine/MMPictureCollection.h"
+#include "tavik/scenes/ItemLeaves.h"
+#include "tavik/scenes/ScriptLeaf.h"
 #include "tavik/tests/TavikSceneFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace taviktest {
 
@@ -34,5 +38,50 @@ protected:
         ASSERT_TRUE(tavik::TheLayoutTable().Load(tavik::kLayoutTableEntry));
     }
 };
+
+// A button of a scene leaf where the leaf places it: its event, value and
+// label, and the box of its normal picture.
+struct PlacedButton {
+    int32_t event;
+    int32_t value;
+    std::string label;
+    tavik::MMShortBox box;
+};
+
+inline std::vector<PlacedButton> PlacedButtons(tavik::ScriptedLeafID sceneLeaf) {
+    std::vector<PlacedButton> buttons;
+    const tavik::SceneLeaf scene(sceneLeaf);
+    for (int32_t i = 0; i < scene.SelectorCount(); ++i) {
+        const tavik::SelectorLeaf selector(scene.Selector(i));
+        if (selector.ChoiceTag() != tavik::SelectorLeaf::kButton) continue;
+        const tavik::ButtonLeaf button(selector.ChoiceLeaf());
+        int16_t width = 0, height = 0;
+        const tavik::MMPictureHandle picture = tavik::MMPictureHandle::MMPictureHandleFromID(button.NormalPicture());
+        EXPECT_TRUE(picture.IsValid() && picture.Size(width, height)) << button.Label();
+        const tavik::MMShortPoint at = button.Position();
+        buttons.push_back({button.EventCode(), button.EventValue(), button.Label(),
+                           {at.x, at.y, static_cast<int16_t>(at.x + width), static_cast<int16_t>(at.y + height)}});
+    }
+    return buttons;
+}
+
+// Something placed on the screen: what it is and its box.
+struct Placed {
+    std::string what;
+    tavik::MMShortBox box;
+};
+
+// Everything lies on the 640 x 480 screen and nothing covers another.
+inline void ExpectOnScreenAndApart(const std::vector<Placed>& placed) {
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const tavik::MMShortBox& a = placed[i].box;
+        EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= 640 && a.bottom <= 480) << placed[i].what;
+        for (size_t j = i + 1; j < placed.size(); ++j) {
+            const tavik::MMShortBox& b = placed[j].box;
+            const bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+            EXPECT_FALSE(overlap) << placed[i].what << " and " << placed[j].what;
+        }
+    }
+}
 
 } // namespace taviktest

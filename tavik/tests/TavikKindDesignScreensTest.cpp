@@ -18,9 +18,6 @@
 #include "tavik/pages/Pane.h"
 #include "tavik/pages/Project.h"
 #include "tavik/scenes/BaseButton.h"
-#include "tavik/scenes/ItemLeaves.h"
-#include "tavik/scenes/ScriptLeaf.h"
-#include "tavik/engine/MMPictureCollection.h"
 #include "tavik/tests/TavikDiscScenes.h"
 
 #include <gtest/gtest.h>
@@ -268,24 +265,11 @@ TEST_F(KindDesignScreensTest, TheDatedKindsButtonsStepTheirHeading) {
 // No two buttons of a kind's screen cover each other: its layout's (tabs,
 // page turning, date buttons) and the standing ones, all on the screen.
 TEST_F(KindDesignScreensTest, NoButtonOfAKindsScreenCoversAnother) {
-    struct Placed {
-        std::string what;
-        tavik::MMShortBox box;
-    };
+    using taviktest::Placed;
     const auto buttonsOf = [](tavik::ScriptedLeafID sceneLeaf, std::vector<Placed>& placed) {
-        const tavik::SceneLeaf scene(sceneLeaf);
-        for (int32_t i = 0; i < scene.SelectorCount(); ++i) {
-            const tavik::SelectorLeaf selector(scene.Selector(i));
-            if (selector.ChoiceTag() != tavik::SelectorLeaf::kButton) continue;
-            const tavik::ButtonLeaf button(selector.ChoiceLeaf());
-            int16_t width = 0, height = 0;
-            const tavik::MMPictureHandle picture = tavik::MMPictureHandle::MMPictureHandleFromID(button.NormalPicture());
-            if (!picture.IsValid() || !picture.Size(width, height)) continue;
-            const tavik::MMShortPoint at = button.Position();
-            placed.push_back({button.Label() + " (" + std::to_string(button.EventCode()) + ":" +
-                                  std::to_string(button.EventValue()) + ")",
-                              {at.x, at.y, static_cast<int16_t>(at.x + width), static_cast<int16_t>(at.y + height)}});
-        }
+        for (const taviktest::PlacedButton& button : taviktest::PlacedButtons(sceneLeaf))
+            placed.push_back({button.label + " (" + std::to_string(button.event) + ":" + std::to_string(button.value) + ")",
+                              button.box});
     };
     tavik::DesignScreenIndex index;
     index.Read(DesignScene::kIndexLeaf);
@@ -296,15 +280,7 @@ TEST_F(KindDesignScreensTest, NoButtonOfAKindsScreenCoversAnother) {
         buttonsOf(leaf.Leaf(22), placed);
         buttonsOf(DesignScene::kStandingButtonsLeaf, placed);
         EXPECT_GT(placed.size(), 4u);
-        for (size_t i = 0; i < placed.size(); ++i) {
-            const tavik::MMShortBox& a = placed[i].box;
-            EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= 640 && a.bottom <= 480) << placed[i].what;
-            for (size_t j = i + 1; j < placed.size(); ++j) {
-                const tavik::MMShortBox& b = placed[j].box;
-                const bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-                EXPECT_FALSE(overlap) << placed[i].what << " and " << placed[j].what;
-            }
-        }
+        taviktest::ExpectOnScreenAndApart(placed);
     }
 }
 

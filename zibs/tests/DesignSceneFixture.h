@@ -12,10 +12,12 @@
 #include "engine/MMPictureLoader.h"
 #include "engine/MMVisual.h"
 #include "platform/Folders.h"
+#include "zibs/CDib.h"
 #include "zibs/ScriptAnimations.h"
 #include "zibs/design/DesignScene.h"
 #include "zibs/pages/AssetFactory.h"
 #include "zibs/pages/LayoutRecord.h"
+#include "zibs/pages/Pane.h"
 #include "zibs/pages/PageInterfaces.h"
 #include "zibs/pages/Project.h"
 #include "zibs/scenes/AnimatedButtonMolecule.h"
@@ -100,6 +102,17 @@ protected:
 
     void Ticks(int32_t n, uint32_t ms = 10) {
         for (int32_t i = 0; i < n; ++i) Tick(ms);
+    }
+    // Places the disc's photograph of the dogs on the current page, as the
+    // Get Photos dialog does with a chosen file.
+    void PlaceDiscPhoto() {
+        const std::string path = plat::ProgramFolder() + "../disc/Photos/Dogs.jpg";
+        CDibPtr picture = LoadPictureFile(path.c_str());
+        ASSERT_TRUE(picture);
+        fDesign->PlacePhoto(std::move(picture), path);
+        Ticks(2);
+        const Pane* page = TheProject().Pane(TheProject().CurrentPaneIndex());
+        ASSERT_TRUE(page != nullptr && page->FindAssetOfKind(Pane::kPrintPhotoSlot, false) != nullptr);
     }
     std::string PageLabel() const {
         MMVisualMolecule* label = BaseScene::FindTextVisual(fDesign->LayoutTexts(), DesignScene::kPageLabel);

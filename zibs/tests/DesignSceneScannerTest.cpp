@@ -10,6 +10,7 @@
 #include "framework/tests/FrameworkTestSupport.h"
 #include "platform/MessageQueue.h"
 #include "platform/tests/GuiTestSupport.h"
+#include "platform/tests/MachineNeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -154,9 +155,7 @@ TEST(DesignSceneScannerTest, TheLoopServesTheStagesScanAndTellsTheStage) {
 int main(int argc, char** argv) {
     // The scanner library reads its configuration when it starts.
     frameworktest::TempFolder config;
-    std::ofstream(config.Path() + "dll.conf") << "test\n";
-    std::ofstream(config.Path() + "test.conf")
-        << "number_of_devices 1\nmode Color\nresolution 50.0\ntest-picture \"Color pattern\"\n";
+    testsupport::WriteTestScannerConfig(config.Path(), 1);
     setenv("SANE_CONFIG_DIR", config.Path().c_str(), 1);
     return testsupport::RunGuiTests(argc, argv);
 }

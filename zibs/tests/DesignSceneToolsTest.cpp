@@ -260,14 +260,6 @@ protected:
         ASSERT_EQ(fDesign->CurrentTab(), DesignScene::kPhotoToolsTab);
     }
     Pane& Page() const { return *TheProject().Pane(TheProject().CurrentPaneIndex()); }
-    void PlacePhoto() {
-        const std::string path = plat::ProgramFolder() + "../disc/Photos/Dogs.jpg";
-        CDibPtr picture = LoadPictureFile(path.c_str());
-        ASSERT_TRUE(picture);
-        fDesign->PlacePhoto(std::move(picture), path);
-        Ticks(2);
-        ASSERT_NE(Page().FindAssetOfKind(Pane::kPrintPhotoSlot, false), nullptr);
-    }
     // The step buttons that do not answer.
     std::set<int32_t> DisabledSteps() const {
         std::set<int32_t> disabled;
@@ -320,7 +312,7 @@ TEST_F(DesignScenePhotoTest, WithoutAPhotoTheStepsAreDisabledAndTheToolsRefuse) 
 // button whose step would leave it is disabled (the steps themselves never
 // sound).
 TEST_F(DesignScenePhotoTest, StepsAndValuesKeepTheirRangesAndTheButtonsFollow) {
-    PlacePhoto();
+    PlaceDiscPhoto();
     EXPECT_TRUE(DisabledSteps().empty());
     EXPECT_EQ(Page().ScalePercent(Pane::kPrintPhotoSlot), 100);
     EXPECT_EQ(Page().Brightness(Pane::kPrintPhotoSlot), 50);
@@ -362,7 +354,7 @@ TEST_F(DesignScenePhotoTest, StepsAndValuesKeepTheirRangesAndTheButtonsFollow) {
 // Mirror and turn change the photo's pixels without a sound; deleting the
 // selected photo empties the slot and the steps are disabled again.
 TEST_F(DesignScenePhotoTest, MirrorTurnAndDeleteThePhoto) {
-    PlacePhoto();
+    PlaceDiscPhoto();
     const auto* photo = dynamic_cast<const PhotoAsset*>(Page().FindAssetOfKind(Pane::kPrintPhotoSlot, false));
     ASSERT_NE(photo, nullptr);
     ASSERT_NE(photo->Picture(), nullptr);

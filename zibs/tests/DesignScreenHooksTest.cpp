@@ -62,12 +62,8 @@ TEST_F(DesignScreenHooksTest, PhotoChoosersOpenAtThePagesPhoto) {
     EXPECT_EQ(OpenedValue(*zoom), 100);
     EXPECT_EQ(OpenedValue(*other), 7) << "not a photo chooser";
 
-    const std::string path = plat::ProgramFolder() + "../disc/Photos/Dogs.jpg";
-    CDibPtr picture = LoadPictureFile(path.c_str());
-    ASSERT_TRUE(picture);
-    fDesign->PlacePhoto(std::move(picture), path);
-    Ticks(2);
-    ASSERT_NE(Page().FindAssetOfKind(Pane::kPrintPhotoSlot, false), nullptr);
+    PlaceDiscPhoto();
+    if (HasFatalFailure()) return;
     Send(DesignScene::kEventContrast, 30);
     Send(DesignScene::kEventBrightness, 80);
     Send(DesignScene::kEventScale, 150);

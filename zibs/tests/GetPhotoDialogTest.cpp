@@ -23,6 +23,7 @@
 #include "zibs/design/PictureImportDialog.h"
 #include "zibs/tests/SampleDisc.h"
 #include "zibs/tests/SceneFixture.h"
+#include "platform/tests/MachineNeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -360,9 +361,7 @@ TEST(GetPhotoDialogPicture, AnAcquiredPhotoKeepsItsPixels) {
 int main(int argc, char** argv) {
     // The scanner library reads its configuration when it starts.
     frameworktest::TempFolder config;
-    std::ofstream(config.Path() + "dll.conf") << "test\n";
-    std::ofstream(config.Path() + "test.conf")
-        << "number_of_devices 2\nmode Color\nresolution 50.0\ntest-picture \"Color pattern\"\n";
+    testsupport::WriteTestScannerConfig(config.Path(), 2);
     setenv("SANE_CONFIG_DIR", config.Path().c_str(), 1);
     setenv("PC_SOUND_OUTPUT", "none", 0);
     return testsupport::RunGuiTests(argc, argv);
