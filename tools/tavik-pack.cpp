@@ -294,7 +294,8 @@ Statement ReadLeafRow(const std::string& keyword, const std::vector<std::string>
 // (the program's ink and paper: labels, the first text colour and calendar
 // lines are drawn in 10, a dark grey; label grounds, the text editor's panel
 // and calendars are filled with 11), 16 to 231 a 6 x 6 x 6 colour cube,
-// 232 to 255 the greys between. Every picture carries it, so whichever one
+// 232 to 254 the greys between, 255 white (the paper under the design
+// screen, whose pages show it). Every picture carries it, so whichever one
 // sets the screen's colours, the others show true.
 void MakeColors(tavik::MMColorEntry* colors) {
     colors[0] = {0, 0, 0, 0};
@@ -308,10 +309,11 @@ void MakeColors(tavik::MMColorEntry* colors) {
         colors[i] = {static_cast<uint8_t>(c % 6 * 51), static_cast<uint8_t>(c / 6 % 6 * 51),
                      static_cast<uint8_t>(c / 36 * 51), 0};
     }
-    for (int i = 232; i < 256; ++i) {
+    for (int i = 232; i < 255; ++i) {
         const auto grey = static_cast<uint8_t>(8 + (i - 232) * 10);
         colors[i] = {grey, grey, grey, 0};
     }
+    colors[255] = {255, 255, 255, 0};
 }
 
 // The nearest entry of the colour table to a colour, index 0 left out.
