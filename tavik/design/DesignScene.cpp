@@ -6,7 +6,6 @@
 #include "tavik/design/DesignScene.h"
 
 #include "tavik/KindTable.h"
-#include "tavik/design/DesignSceneScanner.h"
 #include "tavik/design/PaneMolecule.h"
 #include "tavik/design/PhotoTabAssets.h"
 #include "tavik/engine/MMApplication.h"
@@ -23,6 +22,7 @@
 #include "tavik/scenes/FontDropDown.h"
 #include "tavik/scenes/SceneServices.h"
 #include "zibs/CentredBoxMapping.h"
+#include "zibs/design/DesignSceneScanner.h"
 #include "zibs/scenes/HotSpotVisuals.h"
 
 #include <new>
@@ -526,8 +526,10 @@ void DesignScene::ShowPhotoPopUp() {
 bool DesignScene::IsScannerAvailable() {
     if (!fScanner) {
         MMApplication* application = CurrentSceneServices().Application();
+        // The program's window and stage share one thread: the session is
+        // started, brought up and served there while the scene waits.
         fScanner.reset(new (std::nothrow)
-                           DesignSceneScanner(application != nullptr ? application->MainWindow() : plat::kNoWindow));
+                           zibs::DesignSceneScanner(application != nullptr ? application->MainWindow() : plat::kNoWindow));
     }
     return fScanner && fScanner->IsAvailable();
 }

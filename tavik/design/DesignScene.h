@@ -73,12 +73,12 @@
 
 namespace zibs {
 class CentredBoxMapping;
+class DesignSceneScanner;
 }
 
 namespace tavik {
 
 class AnimatedScrollBar;
-class DesignSceneScanner;
 class EditDialog;
 class FontDropDown;
 class MMCursorHandle;
@@ -672,7 +672,7 @@ private:
     int32_t fCountdownTotal = 0;
     std::unique_ptr<MMSoundChannel> fRefusalChannel;
     // The scanner session, opened when the photo pop-up first shows.
-    std::unique_ptr<DesignSceneScanner> fScanner;
+    std::unique_ptr<zibs::DesignSceneScanner> fScanner;
     zibs::CDibPtr fScannedPicture;
 };
 

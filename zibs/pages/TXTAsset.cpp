@@ -9,14 +9,13 @@
 #include "platform/CodePage.h"
 #include "platform/DrawContext.h"
 #include "platform/Font.h"
-#include "zibs/Agent.h"
 #include "zibs/CentredBoxMapping.h"
 #include "zibs/ScriptLeaf.h"
 #include "zibs/pages/LayoutRecord.h"
 #include "zibs/pages/PageInterfaces.h"
 #include "zibs/pages/Pane.h"
-#include "zibs/pages/PhotoAsset.h"
 #include "zibs/pages/Project.h"
+#include "zibs/pages/ViewerPictures.h"
 #include "zibs/scenes/BaseScene.h"
 #include "zibs/text/StyleInformation.h"
 #include "zibs/text/TSMStyledText.h"
@@ -34,8 +33,6 @@ namespace {
 constexpr int32_t kFixedHeaderBytes = 5 * 4;
 constexpr int32_t kChunkHeadBytes = 12;
 constexpr int32_t kViewerResolution = 300;
-constexpr int32_t kImageRecordSize = 16;
-constexpr int32_t kBitmapHeadersSize = 14 + 40 + 1024;
 // The face layout item whose value 2 is an empty box's point size.
 constexpr int32_t kSecondTextSlot = 11;
 
@@ -65,21 +62,6 @@ TSMRichTextProxyMolecule* SceneTextProxy() {
     auto* scene = stage != nullptr ? dynamic_cast<BaseScene*>(stage->CurrentScene()) : nullptr;
     if (scene == nullptr) return nullptr;
     return dynamic_cast<TSMRichTextProxyMolecule*>(scene->RichTextProxy());
-}
-
-int32_t RowBytes(int32_t width, int32_t bits) {
-    return static_cast<int32_t>(((int64_t{width} * bits + 31) / 32) * 4);
-}
-
-// A bitmap file image of the bitmap's pixels (none: an image of no rows).
-void WriteBitmapImage(UURandomAccessStream& stream, const MMBitmap* bitmap, int32_t bits, bool bottomUp) {
-    const bool usable = bitmap != nullptr && bitmap->fPixelBase != nullptr && bitmap->fBitsPerPixel == bits;
-    const int32_t width = usable ? bitmap->fBounds.Width() : 0;
-    const int32_t height = usable ? bitmap->fBounds.Height() : 0;
-    PhotoAsset::WriteBitmapFile(stream, width, height, bits, [&](int32_t i) -> const uint8_t* {
-        const int32_t y = bottomUp ? bitmap->fBounds.fBottom - 1 - i : bitmap->fBounds.fTop + i;
-        return bitmap->PixelAddress(bitmap->fBounds.fLeft, y);
-    });
 }
 
 } // namespace
@@ -173,62 +155,19 @@ int32_t TXTAsset::WriteForViewer(UURandomAccessStream& stream, const Pane* pane)
     WritePackedBox(stream, fTextBox);
     const int32_t kind = GetKind();
     stream.WriteLongs(&kind, 1);
-    const int32_t recordAt = stream.Tell();
-    int32_t record[4] = {recordAt + kImageRecordSize, 0, 0, 0};
-    stream.WriteLongs(record, 4);
-
-    // The slot's text asset of the pane (normally this one) draws both.
+    // The slot's text asset of the pane (normally this one) draws both
+    // pictures, fitted: as large as the slot's text visual, and at print
+    // quality.
     TXTAsset* drawer = this;
     if (pane != nullptr) {
         if (auto* text = dynamic_cast<TXTAsset*>(pane->FindAssetOfKind(kind, false))) drawer = text;
     }
-
-    // 1. As the screen shows it: 8 bits with the application palette, as
-    // large as the slot's text visual.
-    MMBitmap shownBox;
-    PaneView* molecule = DesignPaneMolecule();
-    const int32_t visualSlot = kind == kSecondTextSlot ? kSecondTextSlot : 3;
-    UUOwned<WinMMOffscreenSurface> shown;
-    if (molecule != nullptr && molecule->AssetVisualOfKind(visualSlot, shownBox) && shownBox.fBounds.Width() > 0 &&
-        shownBox.fBounds.Height() > 0) {
-        shown = MMMakeOffscreenSurface(8, UUBox(0, 0, shownBox.fBounds.Width(), shownBox.fBounds.Height()),
-                                       ApplicationPalette());
-    }
-    MMBitmap shownPixels;
-    bool haveShown = false;
-    if (shown.IsSet()) {
-        drawer->DrawFitted(*shown);
-        haveShown = shown->GetBitmap(shownPixels);
-    }
-    WriteBitmapImage(stream, haveShown ? &shownPixels : nullptr, 8, false);
-    const int32_t shownWidth = haveShown ? shownPixels.fBounds.Width() : 0;
-    const int32_t shownHeight = haveShown ? shownPixels.fBounds.Height() : 0;
-    record[2] = static_cast<int32_t>(int64_t{RowBytes(shownWidth, 8)} * shownHeight + kBitmapHeadersSize);
-
-    // 2. At print quality on white.
-    record[1] = stream.Tell();
-    const zibs::Box assetBox = CentreBox();
-    zibs::Box printBox(0, 0, static_cast<int32_t>(int64_t{assetBox.Width()} * kViewerResolution / 1000),
-                 static_cast<int32_t>(int64_t{assetBox.Height()} * kViewerResolution / 1000));
-    if (GetPane() != nullptr && GetPane()->Owner() != nullptr)
-        printBox = GetPane()->Owner()->ScaleBoxToResolution(kViewerResolution, assetBox);
-    ArtistAgent artist;
-    WinMMOffscreenSurface* printed =
-        printBox.Width() > 0 && printBox.Height() > 0
-            ? artist.CreateSurfaceFilled(printBox.Size(), MMColor::MMColorFromRGB(255, 255, 255))
-            : nullptr;
-    MMBitmap printedPixels;
-    bool havePrinted = false;
-    if (printed != nullptr) {
-        drawer->DrawFitted(*printed);
-        havePrinted = printed->GetBitmap(printedPixels);
-    }
-    WriteBitmapImage(stream, havePrinted ? &printedPixels : nullptr, 32, true);
-
-    const int32_t end = stream.Tell();
-    stream.Seek(recordAt, kUUSeekBegin);
-    stream.WriteLongs(record, 4);
-    stream.Seek(end, kUUSeekBegin);
+    ViewerPictureDrawing drawing;
+    drawing.shownSlot = kind == kSecondTextSlot ? kSecondTextSlot : 3;
+    drawing.resolution = kViewerResolution;
+    drawing.drawShown = [drawer](MMSurface& surface) { drawer->DrawFitted(surface); };
+    drawing.drawPrinted = drawing.drawShown;
+    WriteDrawnViewerPictures(stream, GetPane(), CentreBox(), drawing);
     writer.EndHeader();
     Asset::Write(stream);
     return writer.End();

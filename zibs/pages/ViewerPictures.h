@@ -1,7 +1,7 @@
 #pragma once
-// The two pictures that photos, calendars and calendar headings carry in
-// their viewer-file packets, so that the viewer can show and print them
-// without the edition's engines. Edition Tavik's assets write their own
+// The two pictures that photos, texts, calendars and calendar headings
+// carry in their viewer-file packets, so that the viewer can show and print
+// them without the edition's engines. Edition Tavik's assets write their own
 // 8-bit bitmap files inside the same record (WriteViewerPictureRecord).
 //
 // In the packet's header, at the stream position where the writer stands:
